@@ -1,0 +1,7 @@
+// The control library's version, for hosts that check what they loaded.
+#include "Brenlow.h"
+
+int BrenlowVersion()
+{
+    return 1;
+}

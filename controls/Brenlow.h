@@ -1,0 +1,4 @@
+// Version of the Brenlow control library.
+#pragma once
+
+int BrenlowVersion();
