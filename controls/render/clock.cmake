@@ -1,0 +1,4 @@
+# The clock strip and its auto-play cart, part of the render object library.
+target_sources(brenlow_render PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/cAutoPlay.h
+  ${CMAKE_CURRENT_LIST_DIR}/cAutoPlay.cpp)
