@@ -1,0 +1,42 @@
+// Whole-file replacement that never leaves a half-written file behind: the
+// new contents go to a temporary file in the same folder, which is renamed
+// over the old one. Shared by the registry store and the INI engine.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace kzos {
+
+struct AtomicWriteOptions {
+    // Mode of a file that does not exist yet; std::nullopt gives 0666 less the
+    // umask. An existing file keeps its mode unless forceMode is set.
+    std::optional<mode_t> createMode;
+    // Applied to the file whether it existed or not (0600 for files that hold secrets).
+    std::optional<mode_t> forceMode;
+    // Create missing parent folders (mode 0700 for the first level made).
+    bool createParents = true;
+};
+
+// Replaces the file at path with data. Returns false, with a readable reason in
+// *error, when the file could not be written; the old file is then untouched.
+bool atomicWriteFile(const std::string& path, const std::string& data, std::string* error = nullptr,
+                     const AtomicWriteOptions& options = {});
+
+// Reads a whole file. Returns false when it cannot be opened (a missing file is
+// reported with *missing = true).
+bool readWholeFile(const std::string& path, std::string& data, bool* missing = nullptr,
+                   std::string* error = nullptr);
+
+// Creates path and its missing parents as folders.
+bool makeFolders(const std::string& path, std::string* error = nullptr);
+
+// Test hook: called after the temporary file is complete and before it is
+// renamed into place, with the target path. Returning false makes the write
+// stop there, as if the process had been interrupted; the temporary file is
+// removed and the write reports failure. Pass an empty function to clear it.
+void setBeforeRenameHookForTest(std::function<bool(const std::string& path)> hook);
+
+} // namespace kzos
