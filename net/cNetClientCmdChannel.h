@@ -1,0 +1,218 @@
+// The client side of the station's command protocol: one TCP connection to the
+// command port, one request line per request, a table of requests in flight,
+// and the reply dispatcher that stores what each waiting request reads.
+#pragma once
+
+#include "net/cNetDataChannel.h"
+#include "net/cSocketControl.h"
+#include "platform/os/OleDate.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class cAudioFormat;
+class cDatabaseInfo;
+class cDatabaseList;
+class cHDItem;
+class cKivClientSettings;
+class cLogItem;
+class cLogItems;
+class cUser;
+
+// Result of Login: 0 logged in, 16384 not sent or not answered, else the server's reason.
+enum enLoginStatus : int32_t {
+    lsLoggedIn = 0,
+    lsNoAnswer = 16384,
+};
+
+// One request in flight.
+struct tyPendingRequest {
+    QString MsgID; // "" marks a free slot
+    bool Answered = false;
+    std::chrono::steady_clock::time_point LastActivity{};
+    bool Result = false;
+    double ReplyDate = 0;
+    std::shared_ptr<void> ReplyObject; // a cHDItem or a cLogItems
+    int32_t ReplyLong1 = 0;
+    int32_t ReplyLong2 = 0;
+    kzos::tySplitDate ReplyTime;
+    double ReplyReference = 0;
+    QString ReplyText;
+    float ReplySingle = 0;
+};
+
+class cNetClientCmdChannel : public QObject {
+    Q_OBJECT
+public:
+    // Program-wide state the channel sets and reads. The program points these at
+    // its globals (the logged-in user, the last cart number, the open station log,
+    // the audio cache names, the log window's cancel flag); unset ones do nothing.
+    struct tyGlobals {
+        std::function<void(std::shared_ptr<cUser>)> SetCurrentUser;
+        std::function<void(const QString&)> SetLastHDReference;
+        std::function<bool()> IsStationLogOpen;
+        std::function<QString(const QString& HDReference)> GetHDAudioFileName;
+        std::function<bool()> CancelOperation;
+    };
+
+    explicit cNetClientCmdChannel(QObject* parent = nullptr);
+    ~cNetClientCmdChannel() override;
+
+    bool AllowClearServerCache = false;
+    bool AllowBlankPasswordLogins = false;
+
+    bool IsConnected() const;
+    std::shared_ptr<cKivClientSettings> Settings() const { return mSettings; }
+    void setSettings(std::shared_ptr<cKivClientSettings> settings);
+    bool Connect(const QString& strIPAddress, int16_t iPort);
+    void Disconnect();
+    int32_t Login(const QString& strUserName, const QString& strPassword);
+    QString DatabaseSettingsSerial() const { return mDatabaseSettingsSerial; }
+    bool GetAvailableDatabases();
+    bool SelectDatabase(const QString& strID);
+    kzos::tySplitDate GetCurrentHour();
+    QString RemoteIP() const;
+    int16_t RemotePort() const;
+    int16_t Status() const;
+    QString ConnectStatus() const;
+    int16_t LocalPort() const;
+
+    // Log requests.
+    std::shared_ptr<cLogItems> GetLogSection(double dStartRef, double dEndRef, int32_t lNumEntries,
+                                             bool DisplayOnly);
+    bool IsLogEmpty();
+    std::shared_ptr<cLogItem> GetLogItem(double Reference, bool DisplayOnly);
+    std::shared_ptr<cLogItem> GetFirstLogItem(double Reference);
+    std::shared_ptr<cLogItem> GetLastLogItem(double Reference);
+    std::shared_ptr<cLogItem> GetHourStartLogItem(double Reference);
+    std::shared_ptr<cLogItem> GetNextLogItem(double Reference);
+    std::shared_ptr<cLogItem> GetPreviousLogItem(double Reference);
+
+    // Log edit requests.
+    bool SendLogItem(const std::shared_ptr<cLogItem>& clsLogItem);
+    bool DeleteRestoreItem(double Reference, bool DeletePermanently, bool DeleteVoiceLinkAudio);
+    double MoveLogItem(double SourceReference, double DestInsertBeforeReference);
+    bool ConvertToVoiceLinkItem(double Reference);
+    bool DeleteRestoreHour(double Reference, bool bDelete, bool bPermanent);
+    bool ChangeHourMode(double Reference, int32_t PlayoutMode, bool AutoFade);
+    bool LockItem(double Reference);
+    bool UnLockItem(double Reference);
+    bool AddHDItemToLog(double Reference, const QString& HDReference, bool Sweeper, bool ReplaceEntry);
+    bool AddHDOrLibItemToLog(double Reference, const QString& HDReference, bool ReplaceEntry);
+
+    QString GetLogItemNotes(double Reference, int32_t NotesType);
+    double GetLogFirstReference(double Reference);
+    double GetLogFirstReferenceBySQL(const QString& SQLWhere, const QString& SQLOrder);
+    double GetLogFirstReferenceByEstSD(const kzos::tySplitDate& sdEstDate);
+    double GetLogLastReference(double Reference);
+    bool GetHourInfo(double Reference, float& EstLength, int32_t& HourMode, bool& AutoFade,
+                     QString& ShowName);
+    // No value when unanswered; callers read that as 0.
+    std::optional<double> GetLogItemReferenceByOffset(double Reference, int32_t Offset,
+                                                      bool& ReturnEndReached);
+
+    tyGlobals Globals;
+    cNetDataChannel* DataChannel() const { return clsDataChannel.get(); }
+    const cAudioFormat& VoiceLinkFormat() const { return *clsVoiceLinkFormat; }
+
+    // How long a request may stay without activity before its wait ends, and how
+    // long an unreleased slot is kept; tests shorten them.
+    void setRequestIdleLimit(std::chrono::milliseconds limit) { mIdleLimit = limit; }
+    void setSlotExpiry(std::chrono::milliseconds limit) { mSlotExpiry = limit; }
+    void setConnectTimeout(std::chrono::milliseconds limit) { mConnectTimeout = limit; }
+    // A reply line longer than this closes the connection.
+    void setMaxLineLength(qsizetype bytes) { mMaxLine = bytes; }
+    // Slots in the request table, slot 0 included.
+    int32_t RequestTableSize() const { return static_cast<int32_t>(mRequests.size()); }
+
+    int32_t DownloadLength = 0;
+    double DownloadModified = 0;
+    QString DownloadHDRef;
+    QString UploadHDRef;
+
+signals:
+    void Connected();
+    void ConnectionFail(const QString& strReason);
+    void ConnectionClose();
+    void ChooseDatabase(const std::shared_ptr<cDatabaseList>& clsDBList, QString& strChosenID);
+    void DatabaseOpened(const std::shared_ptr<cDatabaseInfo>& clsDBInfo);
+    void DatabaseOpenFail(const std::shared_ptr<cDatabaseInfo>& clsDBInfo, const QString& strReason);
+    void DatabaseClosed();
+    void NetworkActive(bool bActive);
+    void LogSection(const std::shared_ptr<cLogItems>& clsLogSection, bool DisplayOnly);
+    void HDItemUnavailable(const QString& strHDRef, const QString& strReason);
+    void HDDownloadPrepare(const QString& strHDRef);
+    void HDDownloadPrepareProgress(const QString& strHDRef, int16_t iPercent);
+    void HDDownloadStarted(const QString& strHDRef);
+    void HDDownloadProgress(const QString& strHDRef, int16_t iPercent, bool& bCancel);
+    void HDDownloadComplete(const QString& strHDRef, bool bCancelled);
+    void HDUploadStarted(const QString& strHDRef);
+    void HDUploadSaveProgress(const QString& strHDRef, int16_t iPercent);
+    void HDUploadProgress(const QString& strHDRef, int16_t iPercent, bool& bCancel);
+    void HDUploadComplete(const QString& strHDRef);
+    void CompressStarted();
+    void CompressProgress(int32_t iPrg, bool& bCancel);
+    void CompressFinished();
+    void DeCompressStarted();
+    void DeCompressProgress(int32_t iPrg, bool& bCancel);
+    void DeCompressFinished();
+    void PeakScanStarted();
+    void PeakScanProgress(int32_t iPrg, bool& bCancel);
+    void PeakScanFinished();
+    void AudioPrepareStarted();
+    void AudioPrepareProgress(int32_t iPrg);
+    void AudioPrepareFinished();
+    void RequestStarted();
+    void RequestComplete();
+    void LogItemSaved(const std::shared_ptr<cLogItem>& LogItem);
+
+private:
+    QString SendCommand(const QString& Keyword, const QString& Params);
+    void RegisterRequest(const QString& MsgID);
+    void ReleaseRequest(const QString& MsgID);
+    int32_t FindRequest(const QString& MsgID) const;
+    bool IsRequestAnswered(const QString& MsgID) const;
+    bool IsRequestDone(const QString& MsgID) const;
+    void MarkRequestAnswered(const QString& MsgID);
+    void CloseConnection(bool bError);
+    void DispatchReply(const QString& Keyword, QString& MsgID, const QString& Params);
+    std::shared_ptr<cDatabaseInfo> ParseDatabaseInfo(const QString& Text) const;
+
+    void onDataArrival();
+    // Waits for the request as every request does; false when nothing was sent.
+    void WaitForRequest(const QString& MsgID);
+    // Sends, waits and hands the answered slot to read (nothing when unanswered).
+    bool Request(const QString& Keyword, const QString& Params,
+                 const std::function<void(const tyPendingRequest&)>& read);
+    std::shared_ptr<cLogItem> OneLogItem(const QString& Params);
+    double LogReferenceRequest(const QString& Params);
+    bool ResultRequest(const QString& Keyword, const QString& Params);
+    bool isIdle(const tyPendingRequest& slot, std::chrono::milliseconds limit) const;
+    void pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+    std::unique_ptr<cSocketControl> clsSocket;
+    std::unique_ptr<cNetDataChannel> clsDataChannel;
+    std::unique_ptr<cAudioFormat> clsVoiceLinkFormat;
+    std::shared_ptr<cKivClientSettings> mSettings;
+    QList<tyPendingRequest> mRequests;
+    QString mDatabaseSettingsSerial;
+    QByteArray ReceiveBuffer;
+    bool ReaderBusy = false;
+    bool ConnectionClosed = false;
+    bool SocketConnected = false;
+    bool ServerAccepted = false;
+    int32_t LoginStatus = 0;
+    uint64_t mNextMessageID = 1;
+
+    std::chrono::milliseconds mIdleLimit{10000};
+    std::chrono::milliseconds mSlotExpiry{20000};
+    std::chrono::milliseconds mConnectTimeout{10000};
+    qsizetype mMaxLine = 64 * 1024 * 1024;
+};

@@ -1,0 +1,327 @@
+// The data channel's transfers: sending a file or text after a PUT header, and
+// taking a PUT answer to a GET into a file or a text.
+#include "net/cNetDataChannel.h"
+
+#include "platform/os/Cp1252.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTimer>
+
+namespace {
+
+QByteArray header(const char* keyword, const QString& ref)
+{
+    QByteArray bytes(keyword);
+    bytes += kzos::toCp1252(ref);
+    bytes += '\0';
+    return bytes;
+}
+
+QString newTempFileName()
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/kivXXXXXX.TMP"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return file.fileName();
+}
+
+} // namespace
+
+cNetDataChannel::cNetDataChannel(QObject* parent)
+    : QObject(parent), clsSocket(std::make_unique<cSocketControl>())
+{
+    connect(clsSocket.get(), &cSocketControl::Connected, this, [this] { mConnected = true; });
+    connect(clsSocket.get(), &cSocketControl::Closed, this, &cNetDataChannel::onClosed);
+    connect(clsSocket.get(), &cSocketControl::Error, this, &cNetDataChannel::onError);
+    connect(clsSocket.get(), &cSocketControl::SendComplete, this, [this] { mSendComplete = true; });
+    connect(clsSocket.get(), &cSocketControl::DataArrival, this, [this](qint64) { onDataArrival(); });
+}
+
+cNetDataChannel::~cNetDataChannel()
+{
+    clsSocket->disconnect(this);
+    clsSocket->Close();
+    if (mReceiveFile) {
+        mReceiveFile->close();
+        QFile::remove(mReceivePath);
+    }
+}
+
+bool cNetDataChannel::isConnected() const
+{
+    return clsSocket->State() == sckConnected;
+}
+
+void cNetDataChannel::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    // Sleeps in the event loop between events; the timer wakes it at the deadline.
+    QDeadlineTimer deadline(limit);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+bool cNetDataChannel::Connect(const QString& strIPAddress, int32_t iPort)
+{
+    if (iPort <= 0)
+        return false;
+    if (clsSocket->State() != sckClosed) {
+        clsSocket->Close();
+        mConnected = false;
+    }
+    // A fragment of an earlier connection's header never joins the next one.
+    mHeaderBuffer.clear();
+    mRequestedRef.clear();
+    clsSocket->setLocalPort(0);
+    if (!clsSocket->Connect(strIPAddress, iPort))
+        return false;
+    pumpUntil([this] { return mConnected; }, mConnectTimeout);
+    return mConnected;
+}
+
+bool cNetDataChannel::GetData(const QString& strRef)
+{
+    if (!isConnected())
+        return false;
+    mRequestedRef = strRef;
+    return clsSocket->SendData(header("GET", strRef));
+}
+
+bool cNetDataChannel::PutData(const QString& strRef)
+{
+    if (!isConnected()) {
+        CloseTransfer(false);
+        return false;
+    }
+    int32_t type = drtRefused;
+    emit GetRefType(strRef, type);
+    QString data;
+    emit GetRefData(strRef, true, data);
+
+    if (type == drtFile) {
+        if (!QFileInfo(data).isFile()) {
+            CloseTransfer(false);
+            return false;
+        }
+        QFile file(data);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        if (!clsSocket->SendData(header("PUT", strRef))) {
+            file.close();
+            CloseTransfer(false);
+            return false;
+        }
+        QCoreApplication::processEvents();
+        const qint64 total = file.size();
+        qint64 sent = 0;
+        bool cancel = false;
+        while (isConnected() && !file.atEnd() && !cancel) {
+            QByteArray block = file.read(kBlockSize);
+            if (block.isEmpty())
+                break;
+            emit ProcessSendData(block.constData(), static_cast<int32_t>(block.size()));
+            mSendComplete = false;
+            if (!clsSocket->SendData(block)) {
+                file.close();
+                CloseTransfer(false);
+                return false;
+            }
+            pumpUntil([this] { return mSendComplete || !isConnected(); }, std::chrono::hours(24));
+            if (mSendComplete)
+                sent += block.size();
+            emit SendProgress(static_cast<int32_t>(std::min(file.pos() + 1, total)),
+                              static_cast<int32_t>(total), cancel);
+        }
+        file.close();
+        const bool whole = sent == total && !cancel;
+        emit FileSent(data);
+        CloseTransfer(false);
+        return whole;
+    }
+    if (type == drtText) {
+        const bool written = clsSocket->SendData(header("PUT", strRef) + kzos::toCp1252(data));
+        QCoreApplication::processEvents();
+        CloseTransfer(false);
+        return written;
+    }
+    CloseTransfer(false);
+    return true;
+}
+
+QString cNetDataChannel::RemoteIP() const
+{
+    return clsSocket->RemoteHostIP();
+}
+
+int32_t cNetDataChannel::RemotePort() const
+{
+    return clsSocket->RemotePort();
+}
+
+QString cNetDataChannel::ConnectStatus() const
+{
+    return ConnectionStateText(clsSocket->State());
+}
+
+bool cNetDataChannel::listen(int32_t)
+{
+    return false;
+}
+
+int32_t cNetDataChannel::LocalPort() const
+{
+    return clsSocket->LocalPort();
+}
+
+void cNetDataChannel::onDataArrival()
+{
+    while (!mReceiving) {
+        if (clsSocket->BytesReceived() <= 0)
+            return;
+        const QByteArray available = clsSocket->PeekData();
+        const qsizetype zero = available.indexOf('\0');
+        if (zero < 0) {
+            mHeaderBuffer += clsSocket->GetData(available.size());
+            if (mHeaderBuffer.size() > kMaxHeader) {
+                mHeaderBuffer.clear();
+                CloseTransfer(false);
+            }
+            return;
+        }
+        const QByteArray head = mHeaderBuffer + available.left(zero);
+        mHeaderBuffer.clear();
+        clsSocket->GetData(zero + 1);
+        if (head.size() > kMaxHeader) {
+            CloseTransfer(false);
+            return;
+        }
+        const QString text = kzos::fromCp1252(head);
+        const QString keyword = text.left(3).toUpper();
+        const QString ref = text.mid(3);
+        // Only the answer to our own GET is taken: the client serves nobody.
+        if (keyword != QLatin1String("PUT") || mRequestedRef.isEmpty() || ref != mRequestedRef) {
+            CloseTransfer(false);
+            return;
+        }
+        mReference = ref;
+        mRefType = drtRefused;
+        emit GetRefType(ref, mRefType);
+        if (mRefType == drtFile) {
+            QString path;
+            emit GetRefData(ref, false, path);
+            if (path.isEmpty())
+                path = newTempFileName();
+            auto file = std::make_unique<QFile>(path);
+            if (path.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                CloseTransfer(true);
+                emit ConnectionFail(QStringLiteral("Unable to open the file for ") + ref);
+                return;
+            }
+            mReceivePath = path;
+            mReceiveFile = std::move(file);
+            mReceiving = true;
+            mBytesReceived = 0;
+        } else if (mRefType == drtText) {
+            mReceivedText.clear();
+            mReceiving = true;
+        } else {
+            CloseTransfer(false);
+            return;
+        }
+    }
+
+    if (clsSocket->BytesReceived() <= 0)
+        return;
+    QByteArray body = clsSocket->GetData();
+    if (mRefType == drtFile && mReceiveFile) {
+        mBytesReceived += static_cast<int32_t>(body.size());
+        if (mReceiveFile->write(body) != body.size()) {
+            CloseTransfer(true);
+            emit ConnectionFail(QStringLiteral("Unable to write the file for ") + mReference);
+            return;
+        }
+        bool cancel = false;
+        emit ReceivedProgress(mBytesReceived, cancel);
+        if (cancel) {
+            mReceiveCancelled = true;
+            CloseTransfer(false);
+        }
+    } else if (mRefType == drtText) {
+        mReceivedText += body;
+    }
+}
+
+void cNetDataChannel::onClosed()
+{
+    // Bytes that came with the close belong to the body.
+    onDataArrival();
+    mHeaderBuffer.clear();
+    CloseTransfer(false);
+}
+
+void cNetDataChannel::onError(int, const QString& description)
+{
+    CloseTransfer(true);
+    emit ConnectionFail(description);
+}
+
+void cNetDataChannel::CloseTransfer(bool bError)
+{
+    if (mInCloseTransfer)
+        return;
+    mInCloseTransfer = true;
+    clsSocket->Close();
+    if (bError) {
+        if (mReceiveFile) {
+            mReceiveFile->close();
+            mReceiveFile.reset();
+            QFile::remove(mReceivePath);
+        }
+    } else {
+        if (mReceiving) {
+            int32_t type = drtRefused;
+            emit GetRefType(mReference, type);
+            if (type == drtFile || (type == drtRefused && mRefType == drtFile)) {
+                if (mReceiveFile) {
+                    mReceiveFile->close();
+                    mReceiveFile.reset();
+                }
+                bool deleteFile = true;
+                if (!mReceiveCancelled)
+                    emit DataReceived(mReference, mReceivePath, deleteFile);
+                if (deleteFile || mReceiveCancelled)
+                    QFile::remove(mReceivePath);
+            } else if (type == drtText) {
+                bool deleteFile = false;
+                emit DataReceived(mReference, kzos::fromCp1252(mReceivedText), deleteFile);
+            }
+        }
+        emit ConnectionClose();
+    }
+    mConnected = false;
+    mReceiveCancelled = false;
+    mRequestedRef.clear();
+    ResetTransfer();
+    mInCloseTransfer = false;
+}
+
+void cNetDataChannel::ResetTransfer()
+{
+    if (mReceiveFile) {
+        mReceiveFile->close();
+        mReceiveFile.reset();
+    }
+    mReceiving = false;
+    mRefType = drtRefused;
+    mReceivePath.clear();
+    mReceivedText.clear();
+    mReference.clear();
+}

@@ -1,0 +1,92 @@
+// The data channel: one file or text per TCP connection to the server's data
+// port, "GET"/"PUT", the reference, a 0 byte, then the body up to the close.
+#pragma once
+
+#include "net/cSocketControl.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// How a reference travels: refused, the content of a file, or a text.
+enum enDataRefType : int32_t {
+    drtRefused = 0,
+    drtFile = 1,
+    drtText = 2,
+};
+
+class cNetDataChannel : public QObject {
+    Q_OBJECT
+public:
+    explicit cNetDataChannel(QObject* parent = nullptr);
+    ~cNetDataChannel() override;
+
+    // Asks the peer for a reference; the answer arrives as a PUT on this connection.
+    bool GetData(const QString& strRef);
+    // Sends a reference to the peer and closes the connection. False when nothing
+    // or not all of it went out (cancelled, or the connection left first).
+    bool PutData(const QString& strRef);
+    bool Connect(const QString& strIPAddress, int32_t iPort);
+    QString RemoteIP() const;
+    int32_t RemotePort() const;
+    QString ConnectStatus() const;
+    // The client never serves the peer, so it never listens: always False.
+    bool listen(int32_t iPort);
+    int32_t LocalPort() const;
+
+    // How long Connect waits for the connection.
+    void setConnectTimeout(std::chrono::milliseconds limit) { mConnectTimeout = limit; }
+
+    static constexpr int kBlockSize = 8000;
+    // A header longer than this is refused.
+    static constexpr int kMaxHeader = 4096;
+
+signals:
+    void Connected();
+    void ConnectionFail(const QString& strReason);
+    void ConnectionClose();
+    void FileSent(const QString& strRef);
+    void DataSent(const QString& strRef);
+    void DataReceived(const QString& strRef, const QString& strData, bool& bDeleteFile);
+    void GetRefData(const QString& strRef, bool bIsUpload, QString& strData);
+    void GetRefType(const QString& strRef, int32_t& eRefType);
+    void ReceivedProgress(int32_t iBytesReceived, bool& bCancel);
+    void SendProgress(int32_t iBytesSent, int32_t iBytesTotal, bool& bCancel);
+    void ProcessSendData(const char* pBuffer, int32_t iBufferLen);
+    void ProcessReceivedData(char* pBuffer, int32_t iBufferLen);
+
+private:
+    void onDataArrival();
+    void onClosed();
+    void onError(int number, const QString& description);
+    void CloseTransfer(bool bError);
+    void ResetTransfer();
+    bool isConnected() const;
+    // Runs the event loop until done() holds or the deadline passes.
+    void pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+    std::unique_ptr<cSocketControl> clsSocket;
+    std::chrono::milliseconds mConnectTimeout{10000};
+
+    bool mReceiving = false;
+    int32_t mRefType = drtRefused;
+    std::unique_ptr<QFile> mReceiveFile;
+    QString mReceivePath;
+    QByteArray mReceivedText;
+    QString mReference;
+    int32_t mBytesReceived = 0;
+
+    bool mConnected = false;
+    bool mSendComplete = false;
+    bool mReceiveCancelled = false;
+    QByteArray mHeaderBuffer;
+    // The reference asked for with GetData on this connection; only its PUT is taken.
+    QString mRequestedRef;
+    bool mInCloseTransfer = false;
+};

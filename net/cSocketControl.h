@@ -1,0 +1,68 @@
+// The socket control the channels talk through: a TCP connection or a listening
+// port with the states of enConnectionState and the notifications the channels
+// handle. QTcpSocket and QTcpServer do the work.
+#pragma once
+
+#include "net/enConnectionState.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+
+class QTcpServer;
+class QTcpSocket;
+
+class cSocketControl : public QObject {
+    Q_OBJECT
+public:
+    explicit cSocketControl(QObject* parent = nullptr);
+    ~cSocketControl() override;
+
+    int16_t State() const;
+    QString RemoteHostIP() const;
+    int32_t RemotePort() const;
+    int32_t LocalPort() const;
+    // The local port used by the next Connect or Listen.
+    void setLocalPort(int32_t port) { mLocalPort = port; }
+
+    // Starts connecting; false when the request itself is refused (bad port, no address).
+    bool Connect(const QString& host, int32_t port);
+    bool Listen();
+    // Takes the pending connection of a ConnectionRequest; false when it is gone.
+    bool Accept(int32_t requestID);
+    // Queues bytes; false when the socket is not connected.
+    bool SendData(const QByteArray& data);
+    QByteArray PeekData() const;
+    // Takes up to maxBytes (all when negative) of what has arrived.
+    QByteArray GetData(qint64 maxBytes = -1);
+    qint64 BytesReceived() const;
+    qint64 BytesToWrite() const;
+    // Closes the connection or the listening port; raises no Closed.
+    void Close();
+
+signals:
+    void Connected();
+    // The peer closed the connection.
+    void Closed();
+    void DataArrival(qint64 bytesTotal);
+    void Error(int number, const QString& description);
+    void SendProgress(qint64 bytesSent, qint64 bytesRemaining);
+    void SendComplete();
+    void ConnectionRequest(int32_t requestID);
+
+private:
+    void attach(QTcpSocket* socket);
+    void detach();
+
+    QPointer<QTcpSocket> mSocket;
+    QPointer<QTcpServer> mServer;
+    QMap<int32_t, QPointer<QTcpSocket>> mPending;
+    int32_t mNextRequestID = 1;
+    int32_t mLocalPort = 0;
+    bool mError = false;
+    bool mPeerClosed = false;
+};
