@@ -1,0 +1,20 @@
+// The cache marker file routines of the RemoteVoiceFN module: the 8-byte .dlf
+// file beside each cached audio file (audio parts as a little-endian 32-bit
+// integer, then the date of the last transfer as a little-endian IEEE single).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace RemoteVoiceFN {
+
+// Writes AudioParts at offset 0 and the present date and time at offset 4,
+// creating the file or keeping the rest of an existing one.
+void WriteCacheMarker(const QString& Path, int32_t AudioParts);
+// The audio parts of the marker; 0 when it is missing or cannot be read.
+int32_t ReadCacheMarkerAudioParts(const QString& Path);
+// The marker's date (OLE date); 0 when it is missing or cannot be read.
+double ReadCacheMarkerDate(const QString& Path);
+
+} // namespace RemoteVoiceFN

@@ -1,0 +1,119 @@
+// One entry of the station log, with the text form that the server stores and
+// sends in log sections. The text begins with its ref attribute.
+#pragma once
+
+#include "platform/os/OleDate.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/tyIndexed.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class cLogItem {
+public:
+    double Reference = 0;         // log reference, days
+    int32_t ItemType = 0;         // enItemType
+    int32_t ItemFlags = 0;        // enItemFlags bits
+    int32_t ItemStatus = 0;       // enItemStatus bits
+    int32_t ScheduledEndType = 0; // enEndType
+    int32_t ActualEndType = 0;
+
+    QString HDReference;             // cart number text, empty without a cart
+    std::shared_ptr<cHDItem> HDItem; // nothing when none
+
+    QString ItemTitle;
+    tyIndexed<QString, 3> ArtistName;
+    int32_t ItemNumber = 0;
+    int32_t ItemTitleNumber = 0;
+    tyIndexed<int32_t, 3> ArtistNumber;
+    int32_t AlbumNumber = 0;
+    QString CommandText;
+    QString StudioNotes;
+    QString WebNotes;
+    QString DABNotes;
+    QString ExtraText;
+    QString ItemKey;
+
+    // Kind-specific values: hardware line and mode, hook settings, split groups...
+    tyIndexed<float, 4> Information;
+    tyIndexed<QString, 4> InformationString;
+
+    int32_t EstimatedLength = 0;
+    float ScheduledLength = 0; // seconds
+    float EditedLength = 0;    // seconds, 0 when none
+    kzos::tySplitDate EstimatedStartDateTime;
+
+    double ItemDate = 0;        // whole day number (split advert breaks)
+    float ItemTime = 0;         // seconds of the day
+    double ScheduledDay = 0;    // day number
+    float ScheduledSeconds = 0; // seconds of the day
+
+    bool IsPlaying = false;
+    bool Played = false;
+    bool Ticked = false;
+    bool Changed = false;
+    bool FadeInOnLoad = false;
+    bool UseAltLevel = false;
+
+    // Play timings in seconds into the item's audio.
+    float SegueTime = 0;
+    float ExtroTime = 0;
+    float ExtroOverride = 0;
+    float PreCueOverride = 0;
+    float FadeInAt = 0;
+    float FadeInLength = 0;
+    float EarlyFadeAt = 0;
+    float EarlyFadeLength = 0;
+    float EarlyFadeStart = 0;
+    float AutoFadeStart = 0;
+    float AutoFadeLength = 0;
+    float DuckAt = 0;
+    float RestoreAt = 0;
+
+    double SweeperReference = 0;
+    QString SweeperHDReference;
+    float SweeperStartAt = 0;
+
+    // A voice link played over this item.
+    double VCReference = 0;
+    QString VCHDReference;
+    std::shared_ptr<cHDItem> VCHDItem;
+    float VCStart = 0;
+    float VCFadeInAt = 0;
+    float VCFadeInLength = 0;
+    float VCEarlyFadeAt = 0;
+    float VCEarlyFadeLength = 0;
+
+    int32_t EngineAction = 0; // enTAEAction
+    tyIndexed<int32_t, 2> HardwareEndTestNumber;
+    tyIndexed<int32_t, 2> HardwareEndTestState;
+
+    bool IsFadeable() const { return (ItemFlags & 2) != 0; }
+    double ReferenceDate() const;
+    float ReferenceTime() const; // seconds of the day of Reference
+    kzos::tySplitDate ReferenceSD() const;
+    kzos::tySplitDate ItemDateTime() const { return {static_cast<int32_t>(ItemDate), ItemTime}; }
+    // The item's own date and time: ItemDateTime when a date is set, else ReferenceSD.
+    kzos::tySplitDate ItemTimeSD() const;
+    // The scheduled hour as ten digits yyyymmddhh.
+    QString ScheduledHour() const;
+
+    static QString ItemTypeName(int32_t itemType);
+    QString ItemTypeDescription(int Style = 0) const { return ItemTypeName(ItemType); }
+    // A short text of the entry (Mode 0): its title and first artist, or its
+    // command, or the name of its kind.
+    QString DescriptionText(int Mode = 0) const;
+
+    // The text form. With IncludeCarts the entry's carts go with it as nested
+    // texts; the server stores the form without them.
+    QString Serialise(bool IncludeCarts = false) const;
+    // Fills the entry from its text, starting from a new entry; ReadCarts takes
+    // the nested carts too. Result (and the return) is False for a text without
+    // a ref attribute.
+    bool Deserialise(const QString& Text, bool ReadCarts, bool& Result);
+    bool Deserialise(const QString& Text, bool ReadCarts = true);
+
+    bool operator==(const cLogItem& other) const;
+};

@@ -1,0 +1,19 @@
+// Makes the user object of a login and keeps the logged-in user.
+#pragma once
+
+#include "platform/wendlock/cUser.h"
+
+#include <cstdint>
+#include <memory>
+
+class cUserManager {
+public:
+    // A new, empty user that becomes the current one; Flags is reserved.
+    std::shared_ptr<cUser> NewUser(int32_t Flags = 0);
+    // The logged-in user, or nothing.
+    std::shared_ptr<cUser> CurrentUser() const { return mCurrent; }
+    void SetCurrentUser(std::shared_ptr<cUser> user) { mCurrent = std::move(user); }
+
+private:
+    std::shared_ptr<cUser> mCurrent;
+};
