@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -41,6 +42,8 @@ public:
 public slots:
     void cmdOK_Click();
     void cmdCancel_Click();
+    // Escape is the Cancel button.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -56,8 +59,9 @@ private:
     void sizeWindow();
 
     QList<uHoverButton*> mButtons;
+    QStringList mTags;
+    const QKeyEvent* mArrowHandled = nullptr;
     QString mAnswer;
     int16_t mSelected = 0;
     int16_t mCount = 0;
-    int mLastTop = 60;
 };
