@@ -1,0 +1,373 @@
+// One connection profile: Settings.ini, connection files and the audio cache.
+#include "net/cKivClientSettings.h"
+
+#include "net/RemoteVoiceFN.h"
+#include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/OleDate.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QString kServer = QStringLiteral("Server");
+const QString kLogin = QStringLiteral("Login");
+const QString kCache = QStringLiteral("Cache");
+const QString kAudio = QStringLiteral("AudioSettings");
+const QString kDefaultProfile = QStringLiteral("Profile1");
+
+constexpr int kMaxEvictions = 5;
+constexpr double kFreshDays = 30.0 / (24 * 60);
+
+// Every file these settings write may hold the password digest.
+const kzos::ini::WriteOptions kPrivate{.privateFile = true};
+
+QString flag(bool v)
+{
+    return v ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A key whose value equals its default is deleted, so a file holds only what
+// differs from the defaults.
+bool writeIniValue(const QString& file, const QString& section, const QString& key, const QString& value,
+                   const QString& def)
+{
+    if (value == def)
+        return kzos::ini::deleteKey(file, section, key, kPrivate);
+    return kzos::ini::writeString(file, section, key, value, kPrivate);
+}
+
+int16_t readInt16(const QString& file, const QString& section, const QString& key, int16_t def)
+{
+    const int v = kzos::ini::readInt(file, section, key, def);
+    return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max()
+               ? static_cast<int16_t>(v)
+               : def;
+}
+
+bool readFlag(const QString& file, const QString& section, const QString& key, int def)
+{
+    return kzos::ini::readInt(file, section, key, def) == 1;
+}
+
+// A quota that is not a number, or out of range, takes the default.
+int32_t quotaFromText(const QString& text, int32_t def)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+        return def;
+    return static_cast<int32_t>(std::nearbyint(v)); // half to even
+}
+
+// "1" to "9999" (leading zeros allowed) as five digits; empty otherwise.
+QString cartDigits(const QString& HDRef)
+{
+    const QString t = HDRef.trimmed();
+    if (t.isEmpty() || t.size() > 5)
+        return QString();
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    const int n = t.toInt();
+    if (n < 1 || n > 9999)
+        return QString();
+    return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+// True when path is a real folder strictly inside root (after resolving links).
+bool isInside(const QString& path, const QString& root)
+{
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    return !canonicalRoot.isEmpty() && !canonicalPath.isEmpty() &&
+           canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+qint64 folderSize(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// Removes every file of folder called stem followed by "." and anything.
+void removeFilesOf(const QString& folder, const QString& stem)
+{
+    const QString prefix = stem + QLatin1Char('.');
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(prefix))
+            QFile::remove(dir.filePath(name));
+}
+
+} // namespace
+
+cKivClientSettings::cKivClientSettings()
+{
+    CachePath = ProfileFolder(kDefaultProfile) + QStringLiteral("/Cache");
+    PRXFile = ProductFolder() + QStringLiteral("/kiv.prx");
+    QDir().mkpath(QFileInfo(PRXFile).path());
+    if (!QFileInfo::exists(PRXFile)) {
+        const QString shipped = kzos::findResource(QStringLiteral("kiv.prx"));
+        if (!shipped.isEmpty())
+            QFile::copy(shipped, PRXFile);
+    }
+}
+
+QString cKivClientSettings::ProductFolder()
+{
+    return kzos::commonAppDataFolder() + QStringLiteral("/Kestrane/Talven v3/Tools/Kiv");
+}
+
+QString cKivClientSettings::ProfileFolder(const QString& ProfileName)
+{
+    return ProductFolder() + QStringLiteral("/Profiles/") + ProfileName;
+}
+
+bool cKivClientSettings::ReadSettings(const QString& ProfileName)
+{
+    if (ProfileName.isEmpty())
+        return false;
+    mstrProfileName = ProfileName;
+    const QString folder = ProfileFolder(ProfileName);
+    mstrSettingsFile = folder + QStringLiteral("/Settings.ini");
+    QDir().mkpath(folder);
+
+    ReadCoreSettingsFromFile(mstrSettingsFile);
+    RememberLastDB = readFlag(mstrSettingsFile, kServer, QStringLiteral("RememberLastDB"), 1);
+    CachePath = kzos::ini::readString(mstrSettingsFile, kCache, QStringLiteral("Path"),
+                                      folder + QStringLiteral("/Cache"));
+    CacheQuotaMB = quotaFromText(
+        kzos::ini::readString(mstrSettingsFile, kCache, QStringLiteral("Quota"), QStringLiteral("500")), 500);
+    VCUseDBLevelTrigger = readFlag(mstrSettingsFile, kAudio, QStringLiteral("VCUseDBLevelTrigger"), 1);
+    VCUseLevelTrigger = readFlag(mstrSettingsFile, kAudio, QStringLiteral("VCUseLevelTrigger"), 1);
+    VCTriggerLevel = readInt16(mstrSettingsFile, kAudio, QStringLiteral("VCTriggerLevel"), 30);
+    return !ServerAddress.isEmpty();
+}
+
+bool cKivClientSettings::WriteSettings(const QString& ProfileName)
+{
+    const QString profile = !ProfileName.isEmpty()       ? ProfileName
+                            : !mstrProfileName.isEmpty() ? mstrProfileName
+                                                         : kDefaultProfile;
+    mstrProfileName = profile;
+    const QString folder = ProfileFolder(profile);
+    mstrSettingsFile = folder + QStringLiteral("/Settings.ini");
+    QDir().mkpath(folder);
+
+    bool ok = WriteCoreSettingsToFile(mstrSettingsFile);
+    ok &= writeIniValue(mstrSettingsFile, kServer, QStringLiteral("RememberLastDB"), flag(RememberLastDB),
+                        QStringLiteral("1"));
+    ok &= writeIniValue(mstrSettingsFile, kCache, QStringLiteral("Path"), CachePath,
+                        folder + QStringLiteral("/Cache"));
+    ok &= writeIniValue(mstrSettingsFile, kCache, QStringLiteral("Quota"), QString::number(CacheQuotaMB),
+                        QStringLiteral("500"));
+    ok &= writeIniValue(mstrSettingsFile, kAudio, QStringLiteral("VCUseDBLevelTrigger"),
+                        flag(VCUseDBLevelTrigger), QStringLiteral("1"));
+    ok &= writeIniValue(mstrSettingsFile, kAudio, QStringLiteral("VCUseLevelTrigger"),
+                        flag(VCUseLevelTrigger), QStringLiteral("1"));
+    ok &= writeIniValue(mstrSettingsFile, kAudio, QStringLiteral("VCTriggerLevel"),
+                        QString::number(VCTriggerLevel), QStringLiteral("30"));
+    return ok;
+}
+
+bool cKivClientSettings::ReadCoreSettingsFromFile(const QString& strFileName)
+{
+    ServerAddress = kzos::ini::readString(strFileName, kServer, QStringLiteral("Address"));
+    ServerPort = readInt16(strFileName, kServer, QStringLiteral("CommandPort"), 6944);
+    ServerDataPort = readInt16(strFileName, kServer, QStringLiteral("DataPort"), 6945);
+    UserName = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Username"));
+    Password = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Password"));
+    RememberPassword = readFlag(strFileName, kLogin, QStringLiteral("RememberPassword"), 0);
+    return !ServerAddress.isEmpty();
+}
+
+bool cKivClientSettings::WriteCoreSettingsToFile(const QString& strFileName)
+{
+    bool ok = writeIniValue(strFileName, kServer, QStringLiteral("Address"), ServerAddress, QString());
+    ok &= writeIniValue(strFileName, kServer, QStringLiteral("CommandPort"), QString::number(ServerPort),
+                        QStringLiteral("6944"));
+    ok &= writeIniValue(strFileName, kServer, QStringLiteral("DataPort"), QString::number(ServerDataPort),
+                        QStringLiteral("6945"));
+    ok &= writeIniValue(strFileName, kServer, QStringLiteral("RememberLastDB"), flag(RememberLastDB),
+                        QStringLiteral("1"));
+    ok &= writeIniValue(strFileName, kLogin, QStringLiteral("Username"), UserName, QString());
+    // The digest is kept only while the user asks for it.
+    ok &= writeIniValue(strFileName, kLogin, QStringLiteral("Password"),
+                        RememberPassword ? Password : QString(), QString());
+    ok &= writeIniValue(strFileName, kLogin, QStringLiteral("RememberPassword"), flag(RememberPassword),
+                        QStringLiteral("0"));
+    return ok;
+}
+
+bool cKivClientSettings::IsUsableServerAddress(const QString& Address)
+{
+    // The address names a folder inside the cache, never the cache itself or
+    // anything beside it.
+    return !Address.isEmpty() && Address != QLatin1String(".") && !Address.contains(QLatin1Char('/')) &&
+           !Address.contains(QLatin1Char('\\')) && !Address.contains(QLatin1String("..")) &&
+           !Address.contains(QChar(0));
+}
+
+QString cKivClientSettings::ServerCacheFolder() const
+{
+    if (CachePath.isEmpty() || !IsUsableServerAddress(ServerAddress))
+        return QString();
+    return CachePath + QLatin1Char('/') + ServerAddress;
+}
+
+QString cKivClientSettings::GetHDRefBaseFilename(const QString& HDRef)
+{
+    const QString digits = cartDigits(HDRef);
+    const QString folder = ServerCacheFolder();
+    if (digits.isEmpty() || folder.isEmpty())
+        return QString();
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    return folder + QStringLiteral("/tal") + digits;
+}
+
+QString cKivClientSettings::GetHDRefPeakBaseFilename(const QString& HDRef)
+{
+    const QString digits = cartDigits(HDRef);
+    const QString server = ServerCacheFolder();
+    if (digits.isEmpty() || server.isEmpty())
+        return QString();
+    const QString folder = server + QStringLiteral("/PeakFiles");
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    return folder + QStringLiteral("/tal") + digits;
+}
+
+bool cKivClientSettings::ClearCache()
+{
+    const auto say = [this](const QString& message, bool warning) {
+        if (MessageHandler)
+            MessageHandler(message, warning);
+    };
+    const QString folder = ServerCacheFolder();
+    if (folder.isEmpty()) {
+        say(QStringLiteral("Your Cart Cache has not been cleared: the server address does not name a cache "
+                           "folder"),
+            true);
+        return false;
+    }
+    const QFileInfo info(folder);
+    if (info.exists()) {
+        if (info.isSymLink() || !info.isDir() || !isInside(folder, CachePath)) {
+            say(QStringLiteral(
+                    "Your Cart Cache has not been cleared: the server folder lies outside the cache"),
+                true);
+            return false;
+        }
+        QDir dir(folder);
+        const auto entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+    }
+    GetHDRefBaseFilename(QStringLiteral("1"));
+    GetHDRefPeakBaseFilename(QStringLiteral("1"));
+    say(QStringLiteral("Your Cart Cache has been cleared"), false);
+    return true;
+}
+
+void cKivClientSettings::CheckCacheQuota()
+{
+    CheckCacheQuota(kzos::oleNow());
+}
+
+void cKivClientSettings::CheckCacheQuota(double Now)
+{
+    if (CachePath.isEmpty() || !QFileInfo(CachePath).isDir())
+        return;
+    const qint64 quota = static_cast<qint64>(CacheQuotaMB) * 1048576;
+    if (folderSize(CachePath) <= quota)
+        return;
+
+    struct Candidate {
+        QString path;
+        double date;
+    };
+    // The oldest markers first; only five places are kept, so memory stays flat.
+    std::vector<Candidate> oldest;
+    const QDir root(CachePath);
+    const auto byName = QDir::Name | QDir::IgnoreCase;
+    for (const QString& server :
+         root.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, byName)) {
+        const QDir serverDir(root.filePath(server));
+        for (const QString& marker :
+             serverDir.entryList({QStringLiteral("*.dlf")}, QDir::Files | QDir::Hidden, byName)) {
+            const QString path = serverDir.filePath(marker);
+            const double date = RemoteVoiceFN::ReadCacheMarkerDate(path);
+            if (!(date < Now - kFreshDays))
+                continue;
+            size_t at = 0;
+            while (at < oldest.size() && !(oldest[at].date > date))
+                ++at;
+            if (at >= kMaxEvictions)
+                continue;
+            oldest.insert(oldest.begin() + static_cast<std::ptrdiff_t>(at), {path, date});
+            if (oldest.size() > kMaxEvictions)
+                oldest.pop_back();
+        }
+    }
+
+    for (const Candidate& c : oldest) {
+        const QFileInfo marker(c.path);
+        if (!marker.exists())
+            continue;
+        const QString stem = marker.completeBaseName();
+        removeFilesOf(marker.path(), stem);
+        const QString peakFolder = marker.path() + QStringLiteral("/PeakFiles");
+        const QString peak = stem + QStringLiteral(".ppk");
+        if (QFileInfo::exists(peakFolder + QLatin1Char('/') + peak)) {
+            QFile::remove(peakFolder + QLatin1Char('/') + peak);
+            removeFilesOf(peakFolder, peak);
+        }
+    }
+}
+
+QString cKivClientSettings::LastDBName() const
+{
+    if (mstrSettingsFile.isEmpty())
+        return QString();
+    return kzos::ini::readString(mstrSettingsFile, kServer, QStringLiteral("LastDBName"));
+}
+
+void cKivClientSettings::setLastDBName(const QString& Value)
+{
+    if (!mstrSettingsFile.isEmpty())
+        writeIniValue(mstrSettingsFile, kServer, QStringLiteral("LastDBName"), Value, QString());
+}
+
+QString cKivClientSettings::LastDBDescription() const
+{
+    if (mstrSettingsFile.isEmpty())
+        return QString();
+    return kzos::ini::readString(mstrSettingsFile, kServer, QStringLiteral("LastDBDescription"));
+}
+
+void cKivClientSettings::setLastDBDescription(const QString& Value)
+{
+    if (!mstrSettingsFile.isEmpty())
+        writeIniValue(mstrSettingsFile, kServer, QStringLiteral("LastDBDescription"), Value, QString());
+}

@@ -1,0 +1,238 @@
+// Client settings: Settings.ini, connection files, defaults and file modes.
+#include "net/cKivClientSettings.h"
+#include "platform/os/IniFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kDigest = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 0777;
+}
+
+// Every member but PRXFile, which is fixed at creation.
+void expectSameMembers(const cKivClientSettings& a, const cKivClientSettings& b)
+{
+    EXPECT_EQ(a.ServerAddress, b.ServerAddress);
+    EXPECT_EQ(a.ServerPort, b.ServerPort);
+    EXPECT_EQ(a.ServerDataPort, b.ServerDataPort);
+    EXPECT_EQ(a.CachePath, b.CachePath);
+    EXPECT_EQ(a.CacheQuotaMB, b.CacheQuotaMB);
+    EXPECT_EQ(a.RememberLastDB, b.RememberLastDB);
+    EXPECT_EQ(a.UserName, b.UserName);
+    EXPECT_EQ(a.Password, b.Password);
+    EXPECT_EQ(a.RememberPassword, b.RememberPassword);
+    EXPECT_EQ(a.VCUseDBLevelTrigger, b.VCUseDBLevelTrigger);
+    EXPECT_EQ(a.VCUseLevelTrigger, b.VCUseLevelTrigger);
+    EXPECT_EQ(a.VCTriggerLevel, b.VCTriggerLevel);
+}
+
+void fillNonDefaults(cKivClientSettings& s, const QString& cache)
+{
+    s.ServerAddress = QStringLiteral("studio.example");
+    s.ServerPort = 7000;
+    s.ServerDataPort = 7001;
+    s.CachePath = cache;
+    s.CacheQuotaMB = 5000;
+    s.RememberLastDB = false;
+    s.UserName = QStringLiteral("Jo Smith=") + QChar(0xE9);
+    s.Password = kDigest;
+    s.RememberPassword = true;
+    s.VCUseDBLevelTrigger = false;
+    s.VCUseLevelTrigger = false;
+    s.VCTriggerLevel = 12;
+}
+
+TEST(ClientSettings, NewObjectHoldsTheCreationValues)
+{
+    cKivClientSettings s;
+    EXPECT_EQ(s.ServerPort, 6944);
+    EXPECT_EQ(s.ServerDataPort, 6945);
+    EXPECT_EQ(s.CacheQuotaMB, 500);
+    EXPECT_FALSE(s.RememberLastDB);
+    EXPECT_TRUE(s.VCUseDBLevelTrigger);
+    EXPECT_TRUE(s.VCUseLevelTrigger);
+    EXPECT_EQ(s.VCTriggerLevel, 30);
+    EXPECT_EQ(s.CachePath, cKivClientSettings::ProfileFolder(QStringLiteral("Profile1")) + "/Cache");
+    EXPECT_EQ(s.PRXFile, cKivClientSettings::ProductFolder() + "/kiv.prx");
+    EXPECT_TRUE(QFileInfo(cKivClientSettings::ProductFolder()).isDir());
+    EXPECT_TRUE(s.ProfileName().isEmpty());
+}
+
+TEST(ClientSettings, ProfileRoundTripsThroughSettingsIniWithPrivateMode)
+{
+    cKivClientSettings written;
+    fillNonDefaults(written, kztest::newTempDir() + QStringLiteral("/my cache"));
+    ASSERT_TRUE(written.WriteSettings(QStringLiteral("RoundTrip")));
+    const QString file = cKivClientSettings::ProfileFolder(QStringLiteral("RoundTrip")) + "/Settings.ini";
+    EXPECT_EQ(written.SettingsFile(), file);
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    cKivClientSettings read;
+    EXPECT_TRUE(read.ReadSettings(QStringLiteral("RoundTrip")));
+    expectSameMembers(read, written);
+}
+
+TEST(ClientSettings, DefaultsLeaveNoKeysAndReadBackTheSame)
+{
+    cKivClientSettings s;
+    fillNonDefaults(s, QStringLiteral("/tmp/elsewhere"));
+    ASSERT_TRUE(s.WriteSettings(QStringLiteral("Defaults")));
+
+    cKivClientSettings defaults;
+    defaults.RememberLastDB = true; // the read default, unlike the creation value
+    defaults.CachePath = cKivClientSettings::ProfileFolder(QStringLiteral("Defaults")) + "/Cache";
+    ASSERT_TRUE(defaults.WriteSettings(QStringLiteral("Defaults")));
+    for (const QString& section : kzos::ini::sections(defaults.SettingsFile())) {
+        SCOPED_TRACE(section.toStdString());
+        EXPECT_TRUE(kzos::ini::keys(defaults.SettingsFile(), section).isEmpty());
+    }
+    cKivClientSettings read;
+    EXPECT_FALSE(read.ReadSettings(QStringLiteral("Defaults")));
+    expectSameMembers(read, defaults);
+}
+
+TEST(ClientSettings, ConnectionFileCarriesOnlyTheServerAndLoginPart)
+{
+    const QString file = kztest::newTempDir() + QStringLiteral("/studio.kiv");
+    cKivClientSettings written;
+    fillNonDefaults(written, QStringLiteral("/tmp/written-cache"));
+    ASSERT_TRUE(written.WriteCoreSettingsToFile(file));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(kzos::ini::readString(file, "Server", "RememberLastDB"), QStringLiteral("0"));
+
+    cKivClientSettings read;
+    read.CachePath = QStringLiteral("/tmp/own-cache");
+    read.VCTriggerLevel = 44;
+    read.RememberLastDB = true;
+    EXPECT_TRUE(read.ReadCoreSettingsFromFile(file));
+    EXPECT_EQ(read.ServerAddress, written.ServerAddress);
+    EXPECT_EQ(read.ServerPort, written.ServerPort);
+    EXPECT_EQ(read.ServerDataPort, written.ServerDataPort);
+    EXPECT_EQ(read.UserName, written.UserName);
+    EXPECT_EQ(read.Password, kDigest);
+    EXPECT_TRUE(read.RememberPassword);
+    // RememberLastDB is written to a connection file but not read back.
+    EXPECT_TRUE(read.RememberLastDB);
+    EXPECT_EQ(read.CachePath, QStringLiteral("/tmp/own-cache"));
+    EXPECT_EQ(read.VCTriggerLevel, 44);
+}
+
+TEST(ClientSettings, ForgettingThePasswordDeletesTheStoredDigest)
+{
+    const QString file = kztest::newTempDir() + QStringLiteral("/p.kiv");
+    cKivClientSettings s;
+    fillNonDefaults(s, QStringLiteral("/tmp/c"));
+    ASSERT_TRUE(s.WriteCoreSettingsToFile(file));
+    ASSERT_TRUE(kzos::ini::hasKey(file, "Login", "Password"));
+    s.RememberPassword = false;
+    ASSERT_TRUE(s.WriteCoreSettingsToFile(file));
+    EXPECT_FALSE(kzos::ini::hasKey(file, "Login", "Password"));
+    EXPECT_FALSE(QFile(file).open(QIODevice::ReadOnly) && QFile(file).readAll().contains(kDigest.toLatin1()));
+}
+
+TEST(ClientSettings, WritesToAnUnwritablePlaceReportFailure)
+{
+    const QString dir = kztest::newTempDir();
+    // A regular file where a folder should be stops every write, even as root.
+    QFile blocker(dir + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    cKivClientSettings s;
+    fillNonDefaults(s, QStringLiteral("/tmp/c"));
+    EXPECT_FALSE(s.WriteCoreSettingsToFile(dir + QStringLiteral("/blocker/x.kiv")));
+
+    const QString profileFolder = cKivClientSettings::ProfileFolder(QStringLiteral("Blocked"));
+    QDir().mkpath(QFileInfo(profileFolder).path());
+    QFile profileBlocker(profileFolder);
+    ASSERT_TRUE(profileBlocker.open(QIODevice::WriteOnly));
+    profileBlocker.close();
+    EXPECT_FALSE(s.WriteSettings(QStringLiteral("Blocked")));
+}
+
+TEST(ClientSettings, EmptyProfileNameReadsNothing)
+{
+    cKivClientSettings s;
+    s.ServerAddress = QStringLiteral("kept");
+    EXPECT_FALSE(s.ReadSettings(QString()));
+    EXPECT_EQ(s.ServerAddress, QStringLiteral("kept"));
+    EXPECT_TRUE(s.ProfileName().isEmpty());
+}
+
+TEST(ClientSettings, WriteWithoutANameUsesTheLastProfileElseProfile1)
+{
+    cKivClientSettings s;
+    ASSERT_TRUE(s.WriteSettings());
+    EXPECT_EQ(s.ProfileName(), QStringLiteral("Profile1"));
+    s.ReadSettings(QStringLiteral("Other"));
+    ASSERT_TRUE(s.WriteSettings());
+    EXPECT_EQ(s.ProfileName(), QStringLiteral("Other"));
+}
+
+TEST(ClientSettings, ValuesOutsideTheirRangeFallBackToTheReadDefaults)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Server", "CommandPort", "70000"},
+        {"Server", "DataPort", "abc"},
+        {"Cache", "Quota", "lots"},
+        {"AudioSettings", "VCTriggerLevel", "99999"},
+    };
+    cKivClientSettings s;
+    const QString profile = QStringLiteral("Odd");
+    s.WriteSettings(profile);
+    for (const Case& c : cases)
+        ASSERT_TRUE(kzos::ini::writeString(s.SettingsFile(), c.section, c.key, QString::fromLatin1(c.text)));
+    ASSERT_TRUE(kzos::ini::writeString(s.SettingsFile(), "Login", "RememberPassword", "1x"));
+
+    cKivClientSettings read;
+    read.ReadSettings(profile);
+    EXPECT_EQ(read.ServerPort, 6944);
+    EXPECT_EQ(read.ServerDataPort, 6945);
+    EXPECT_EQ(read.CacheQuotaMB, 500);
+    EXPECT_EQ(read.VCTriggerLevel, 30);
+    EXPECT_TRUE(read.RememberPassword); // leading digits, as the INI reader takes them
+}
+
+TEST(ClientSettings, LastDatabaseGoesStraightToTheProfileFile)
+{
+    cKivClientSettings none;
+    none.setLastDBName(QStringLiteral("Main"));
+    EXPECT_TRUE(none.LastDBName().isEmpty());
+    EXPECT_TRUE(none.LastDBDescription().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(cKivClientSettings::ProfileFolder("Profile1") + "/Settings.ini"));
+
+    cKivClientSettings s;
+    s.ReadSettings(QStringLiteral("LastDB"));
+    s.setLastDBName(QStringLiteral("Main"));
+    s.setLastDBDescription(QStringLiteral("Main Studio, \"live\""));
+    EXPECT_EQ(kzos::ini::readString(s.SettingsFile(), "Server", "LastDBName"), QStringLiteral("Main"));
+    EXPECT_EQ(modeOf(s.SettingsFile()), 0600u);
+
+    cKivClientSettings other;
+    other.ReadSettings(QStringLiteral("LastDB"));
+    EXPECT_EQ(other.LastDBName(), QStringLiteral("Main"));
+    EXPECT_EQ(other.LastDBDescription(), QStringLiteral("Main Studio, \"live\""));
+    other.setLastDBName(QString());
+    EXPECT_FALSE(kzos::ini::hasKey(s.SettingsFile(), "Server", "LastDBName"));
+}
+
+} // namespace
