@@ -1,0 +1,84 @@
+// The nested-loop waiter.
+#include "platform/os/WaitUntil.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace kzos {
+
+Waiter::~Waiter() = default;
+
+Waiter& Waiter::setPollInterval(int ms)
+{
+    mPollMs = std::max(1, ms);
+    return *this;
+}
+
+WaitResult Waiter::run(const std::function<bool()>& condition, int timeoutMs,
+                       const std::function<bool()>& abort)
+{
+    mChecks = 0;
+    std::optional<WaitResult> result;
+    QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+
+    auto check = [&]() -> bool {
+        ++mChecks;
+        if (condition && condition())
+            result = WaitResult::Condition;
+        else if (abort && abort())
+            result = WaitResult::Aborted;
+        else if (deadline.hasExpired())
+            result = WaitResult::Deadline;
+        return result.has_value();
+    };
+    if (check())
+        return *result;
+
+    QEventLoop loop;
+    // The loop ends from a queued call, so a wake signal emitted from deep
+    // inside another handler does not unwind that handler's stack.
+    auto wake = [&]() {
+        if (!result && check())
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    QTimer poll;
+    poll.setTimerType(Qt::CoarseTimer);
+    poll.setInterval(mPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, wake);
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, &loop, wake);
+
+    QList<QMetaObject::Connection> connections;
+    const std::function<void()> wakeFn = wake;
+    for (const auto& source : mWakeSources)
+        connections.append(source(&loop, wakeFn));
+
+    poll.start();
+    if (!deadline.isForever())
+        end.start(std::max<qint64>(0, deadline.remainingTime()) + 1);
+    loop.exec();
+    for (const auto& c : connections)
+        QObject::disconnect(c);
+    // The loop was quit from elsewhere (the application is ending): the wait was cut short.
+    if (!result && !check())
+        return WaitResult::Aborted;
+    return *result;
+}
+
+WaitResult waitUntil(const std::function<bool()>& condition, int timeoutMs,
+                     const std::function<bool()>& abort, int pollMs)
+{
+    Waiter waiter;
+    waiter.setPollInterval(pollMs);
+    return waiter.run(condition, timeoutMs, abort);
+}
+
+} // namespace kzos
