@@ -203,6 +203,7 @@ public:
     bool flushing = false;
     int64_t dropFrames = 0;
     int64_t seekTarget = -1;
+    int64_t countSkip = 0;
 
     ~DecodedSource() override
     {
@@ -288,6 +289,10 @@ public:
                 const size_t before = buf.size();
                 appendFrame(frame, channels, buf);
                 av_frame_unref(frame);
+                if (countSkip > 0) {
+                    skip = std::min<int64_t>(countSkip, int64_t(buf.size() - before) / channels);
+                    countSkip -= skip;
+                }
                 if (skip > 0)
                     buf.erase(buf.begin() + before, buf.begin() + before + size_t(skip * channels));
                 return true;
@@ -347,6 +352,19 @@ public:
     bool seek(int64_t target) override
     {
         const AVStream* st = fmt->streams[stream];
+        if (isAsf) {
+            // ASF timestamps are too coarse to land on a frame: go back to the start
+            // and count decoded frames up to the target instead.
+            int r = av_seek_frame(fmt, stream, st->start_time != AV_NOPTS_VALUE ? st->start_time : 0,
+                                  AVSEEK_FLAG_BACKWARD);
+            if (r < 0) {
+                error = avErrorText(r);
+                return false;
+            }
+            resetDecoder();
+            countSkip = target;
+            return true;
+        }
         int64_t ts = av_rescale_q(target, AVRational{1, rate}, st->time_base);
         if (st->start_time != AV_NOPTS_VALUE)
             ts += st->start_time;
@@ -358,14 +376,21 @@ public:
             error = avErrorText(r);
             return false;
         }
+        resetDecoder();
+        seekTarget = target;
+        return true;
+    }
+
+    void resetDecoder()
+    {
         avcodec_flush_buffers(dec);
         buf.clear();
         bufPos = 0;
         ended = false;
         flushing = false;
         error.clear();
-        seekTarget = target;
-        return true;
+        seekTarget = -1;
+        countSkip = 0;
     }
 };
 
@@ -651,6 +676,16 @@ public:
     }
 };
 
+// FFmpeg's own chatter goes to stderr; keep only its errors.
+void quietLogs()
+{
+    static const bool once = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)once;
+}
+
 } // namespace
 
 QString avErrorText(int code)
@@ -772,6 +807,7 @@ std::unique_ptr<Source> openPcmWav(const QString& path, QString& error)
 
 std::unique_ptr<Source> openDecoded(const QString& path, QString& error)
 {
+    quietLogs();
     auto s = std::make_unique<DecodedSource>();
     if (!s->open(path)) {
         error = s->error;
@@ -814,6 +850,7 @@ std::unique_ptr<Sink> createSink(const QString& path, const SinkFormat& format, 
         }
         return s;
     }
+    quietLogs();
     auto s = std::make_unique<EncodedSink>();
     s->format = format;
     if (!s->open(path)) {

@@ -3,10 +3,7 @@
 
 #include "platform/jor/JorWmaProfile.h"
 #include "platform/jor/cJorAudioFile.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "platform/os/Folders.h"
 
 namespace {
 QString& defaultProfileOverride()
@@ -27,14 +24,7 @@ QString cJorWMACoder::DefaultProfileFile()
 {
     if (!defaultProfileOverride().isEmpty())
         return defaultProfileOverride();
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-         {dir + QStringLiteral("/share/kiv.prx"), dir + QStringLiteral("/../share/kiv.prx"),
-          dir + QStringLiteral("/../share/kestrane/kiv.prx")}) {
-        if (QFileInfo(candidate).isFile())
-            return QDir::cleanPath(candidate);
-    }
-    return dir + QStringLiteral("/share/kiv.prx");
+    return kzos::findResource(QStringLiteral("kiv.prx"));
 }
 
 void cJorWMACoder::setDefaultProfileFile(const QString& path)
