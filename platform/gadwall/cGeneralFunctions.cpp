@@ -2,6 +2,8 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 
 #include "platform/os/Cp1252.h"
+#include "platform/os/VbNumbers.h"
+#include "platform/os/VbUnits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,13 +72,6 @@ QString formatValue(const QString& value, const QString& separator, bool escape,
     QString inner = value;
     inner.replace(QLatin1Char('"'), QLatin1Char('\''));
     return QLatin1Char('"') + inner + QLatin1Char('"');
-}
-
-template <class T> QString shortestText(T value)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return QString::fromLatin1(buf, r.ptr - buf);
 }
 
 template <class T> bool parseNumber(const QString& text, T& result)
@@ -311,11 +306,7 @@ QString cGeneralFunctions::GetNextToken(const QString& Text, int32_t Start, cons
 
 QString cGeneralFunctions::DoubleToString(double Value)
 {
-    if (std::isnan(Value))
-        return QStringLiteral("NaN");
-    if (std::isinf(Value))
-        return Value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    return shortestText(Value);
+    return kzos::DoubleToString(Value);
 }
 
 bool cGeneralFunctions::StringToDouble(const QString& Text, double& Result)
@@ -497,5 +488,8 @@ bool cGeneralFunctions::WriteTextFile(const QString& Path, bool Append, const QS
 
 int32_t cGeneralFunctions::TranslateColour(int32_t OleColour)
 {
-    return OleColour & 0xFFFFFF;
+    const auto value = static_cast<uint32_t>(OleColour);
+    if (kzos::isSystemColor(value))
+        return static_cast<int32_t>(kzos::qColorToVb(kzos::vbColorToQColor(value)) & 0xFFFFFFu);
+    return static_cast<int32_t>(value & 0xFFFFFFu);
 }
