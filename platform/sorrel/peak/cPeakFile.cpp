@@ -1,0 +1,140 @@
+// The peak scanner: one pass over the decoded audio, min/max per slice, written
+// through a temporary file so a reader never sees half a peak file.
+#include "platform/sorrel/peak/cPeakFile.h"
+
+#include "platform/jor/cJorAudioFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int32_t kSlicesPerSecond = 100;
+}
+
+cPeakFile::cPeakFile(QObject* parent) : QObject(parent) {}
+
+void cPeakFile::CancelScan()
+{
+    mCancel = true;
+}
+
+QString cPeakFile::PeakFileName(const QString& AudioFile)
+{
+    const QFileInfo info(AudioFile);
+    return info.absolutePath() + QStringLiteral("/PeakFiles/") + info.completeBaseName() +
+           QStringLiteral(".ppk");
+}
+
+bool cPeakFile::ScanAudioFile(const QString& AudioFile, int32_t& FramesPerPeak, int32_t& PeakCount,
+                              int32_t& LengthMs)
+{
+    mCancel = false;
+    cJorAudioFile in;
+    in.WMAMode = true;
+    if (!in.OpenFile(AudioFile, 0, jomRead))
+        return false;
+    const int32_t rate = in.SampleRate();
+    const int32_t channels = in.Channels();
+    const int32_t perPeak = std::max(1, rate / kSlicesPerSecond);
+    const int64_t total = in.LengthFrames();
+
+    emit ScanAudioStart();
+    std::vector<int16_t> minMax;
+    minMax.reserve(size_t(std::max<int64_t>(total / perPeak + 1, 1)) * 2 * size_t(channels));
+    std::vector<int16_t> sliceMin(size_t(channels), INT16_MAX), sliceMax(size_t(channels), INT16_MIN);
+    int32_t inSlice = 0;
+    int64_t frames = 0;
+    int32_t lastPercent = -1;
+    bool ok = true;
+    JorSamples block;
+    // Whole slices per read keep the inner loop simple.
+    const int32_t blockFrames = perPeak * 50;
+    while (!mCancel) {
+        if (!in.ReadSamples(blockFrames, block)) {
+            ok = false;
+            break;
+        }
+        if (block.empty())
+            break;
+        const size_t n = block.size() / size_t(channels);
+        const int16_t* s = block.data();
+        for (size_t i = 0; i < n; ++i, s += channels) {
+            for (int32_t c = 0; c < channels; ++c) {
+                sliceMin[size_t(c)] = std::min(sliceMin[size_t(c)], s[c]);
+                sliceMax[size_t(c)] = std::max(sliceMax[size_t(c)], s[c]);
+            }
+            if (++inSlice == perPeak) {
+                for (int32_t c = 0; c < channels; ++c) {
+                    minMax.push_back(sliceMin[size_t(c)]);
+                    minMax.push_back(sliceMax[size_t(c)]);
+                }
+                std::fill(sliceMin.begin(), sliceMin.end(), INT16_MAX);
+                std::fill(sliceMax.begin(), sliceMax.end(), INT16_MIN);
+                inSlice = 0;
+            }
+        }
+        frames += int64_t(n);
+        const int32_t percent = total > 0 ? int32_t(std::clamp<int64_t>(frames * 100 / total, 0, 100)) : 0;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            emit ScanAudioProgress(percent);
+        }
+    }
+    if (inSlice > 0)
+        for (int32_t c = 0; c < channels; ++c) {
+            minMax.push_back(sliceMin[size_t(c)]);
+            minMax.push_back(sliceMax[size_t(c)]);
+        }
+    in.CloseFile();
+
+    const bool cancelled = mCancel;
+    if (ok && !cancelled) {
+        const QString name = PeakFileName(AudioFile);
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        QSaveFile out(name);
+        tyPeakFileHeader h{};
+        std::memcpy(h.Magic, "KZPK", 4);
+        h.Version = kVersion;
+        h.SampleRate = uint32_t(rate);
+        h.Channels = uint32_t(channels);
+        h.FramesPerPeak = uint32_t(perPeak);
+        h.TotalFrames = uint64_t(frames);
+        h.PeakCount = minMax.size() / (2 * size_t(channels));
+        ok = out.open(QIODevice::WriteOnly) &&
+             out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) &&
+             out.write(reinterpret_cast<const char*>(minMax.data()), qint64(minMax.size() * 2)) ==
+                 qint64(minMax.size() * 2) &&
+             out.commit();
+        if (ok) {
+            FramesPerPeak = perPeak;
+            PeakCount = int32_t(h.PeakCount);
+            LengthMs = int32_t(frames * 1000 / std::max(rate, 1));
+        }
+    }
+    emit ScanAudioEnd();
+    return ok && !cancelled;
+}
+
+bool cPeakFile::ReadPeakFile(const QString& PeakFile, tyPeakData& Data)
+{
+    QFile f(PeakFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    tyPeakFileHeader h{};
+    if (f.read(reinterpret_cast<char*>(&h), sizeof h) != qint64(sizeof h) ||
+        std::memcmp(h.Magic, "KZPK", 4) != 0 || h.Version != kVersion || h.Channels == 0 || h.Channels > 64)
+        return false;
+    const qint64 bytes = qint64(h.PeakCount) * h.Channels * 4;
+    if (bytes != f.size() - qint64(sizeof h))
+        return false;
+    Data.SampleRate = h.SampleRate;
+    Data.Channels = h.Channels;
+    Data.FramesPerPeak = h.FramesPerPeak;
+    Data.TotalFrames = h.TotalFrames;
+    Data.MinMax.resize(size_t(bytes / 2));
+    return f.read(reinterpret_cast<char*>(Data.MinMax.data()), bytes) == bytes;
+}
