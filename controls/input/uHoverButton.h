@@ -181,7 +181,6 @@ private:
     void onAccessKey(int keyCode);
     void updateShortcuts();
     void notify(const char* name);
-    void mouseStep(int kind, QMouseEvent* event);
     void raiseSimple(void (uHoverButton::*signal)(), const char* name);
 
     QString mCaption;
@@ -208,7 +207,8 @@ private:
     QString mWrappedCaption;
     bool mLoading = false;
     bool mhTheme = false;
-    bool mOutside = false; // the pointer left while a button was held
+    bool mOutside = false;  // the pointer left while a button was held
+    bool mTracking = false; // a leave notification is due
     bool mDefault = false, mCancel = false;
     QString mAccessKeys;
     QShortcut* mAccessShortcut = nullptr;

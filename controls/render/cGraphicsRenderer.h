@@ -11,6 +11,7 @@
 class QPainter;
 class frmGraphicsHolder;
 class cGraRendSvc;
+class cGraphicsRenderer;
 
 namespace GraphicFunctions {
 std::shared_ptr<cGraphicsRenderer> AcquireDefaultRenderer();

@@ -1,0 +1,68 @@
+// Helpers the library's controls share: colour conversion, the form an
+// option group belongs to, and raising events so that a fault in a host's
+// handler never reaches the control's own drawing or mouse code.
+#pragma once
+
+#include "controls/render/GraphicTypes.h"
+
+#include <QColor>
+#include <QRect>
+#include <QRgb>
+#include <QVariant>
+
+#include <exception>
+
+class QWidget;
+
+namespace brenlow {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+inline QRgb toQRgb(OleColour c)
+{
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+inline QColor toQColor(OleColour c)
+{
+    return QColor(toQRgb(c));
+}
+inline OleColour fromQRgb(QRgb p)
+{
+    return OleColour(qRed(p)) | (OleColour(qGreen(p)) << 8) | (OleColour(qBlue(p)) << 16);
+}
+inline QRect toQRect(const tyRect& r)
+{
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+// The button mask of the mouse events (1 left, 2 right, 4 middle) and the
+// shift mask (1 Shift, 2 Ctrl, 4 Alt).
+int16_t vbButtons(Qt::MouseButtons buttons);
+int16_t vbShift(Qt::KeyboardModifiers modifiers);
+
+// Windows virtual-key code of a Qt key, 0 for keys without one.
+int16_t vkFromQtKey(int key);
+
+// An OLE colour to the RGB value to draw with: system colours resolve
+// through the application palette.
+OleColour TranslateColour(OleColour colour);
+
+// The form (top-level window, or a control marked as a container of its own)
+// whose controls form one option group.
+QWidget* formOf(QWidget* widget);
+
+// Traces a fault raised by a host's handler; the raising member goes on.
+void traceHandlerFault(const char* where, const char* what);
+
+template <class F> void raiseSafely(const char* where, F&& raise)
+{
+    try {
+        raise();
+    } catch (const std::exception& e) {
+        traceHandlerFault(where, e.what());
+    } catch (...) {
+        traceHandlerFault(where, "unknown exception");
+    }
+}
+
+} // namespace brenlow

@@ -1,0 +1,615 @@
+// The drawn panel: painting, the follow check of its colours against the
+// renderer, the mouse table of its four styles and its saved properties.
+#include "controls/render/uPanel.h"
+
+#include "controls/render/ControlSupport.h"
+#include "controls/render/GraphicFunctions.h"
+#include "controls/render/cGraphicsRenderer.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+using brenlow::toQColor;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// VB's Trim: blanks only, line breaks stay.
+QString trimBlanks(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] == u' ')
+        ++a;
+    while (b > a && s[b - 1] == u' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
+int textWidth(const QFontMetrics& fm, const QString& text)
+{
+    int w = 0;
+    for (const QString& line : text.split(kCrLf))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+QImage maskedImage(const QImage& src, OleColour mask)
+{
+    QImage img = src.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = brenlow::toQRgb(mask) & 0xFFFFFF;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key)
+                line[x] = 0;
+    }
+    return img;
+}
+
+} // namespace
+
+uPanel::uPanel(QWidget* parent) : QWidget(parent)
+{
+    mInitialising = true;
+    bindRenderer(GraphicFunctions::AcquireDefaultRenderer());
+    mInitialising = false;
+    resize(3195 / brenlow::kTwipsPerPixel, 540 / brenlow::kTwipsPerPixel);
+    InitProperties();
+}
+
+uPanel::~uPanel()
+{
+    disconnect(mRendererConnection);
+    mRenderer.reset();
+    GraphicFunctions::ReleaseDefaultRenderer();
+}
+
+void uPanel::InitProperties()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(12);
+    f.setBold(true);
+    QWidget::setFont(f);
+    mUseMaskColour = false;
+    mMaskColour = 0;
+    mTextColour = mRenderer->TextColour();
+    mInnerTextColour = mRenderer->InnerTextColour();
+    mPressedInnerColour = mRenderer->InnerColour();
+    mUnPressedInnerColour = mRenderer->MainColour();
+    mBoxType = grbtNormal;
+    followCheck();
+    mDisplayPressedBevel = true;
+    mDisplayUnPressedBevel = true;
+    setOLEDropMode(odmManual);
+    mBackColour = mRenderer->MainColour();
+}
+
+void uPanel::ReadProperties(const PropertyBag& bag)
+{
+    QWidget::setFont(bag.ReadProperty(QStringLiteral("Font"), font()).value<QFont>());
+    mPicture = StdPicture::fromVariant(bag.ReadProperty(QStringLiteral("Picture")));
+    mUseMaskColour = bag.ReadProperty(QStringLiteral("UseMaskColour"), false).toBool();
+    mMaskColour = bag.ReadProperty(QStringLiteral("MaskColour"), 0u).toUInt();
+    mCaption = bag.ReadProperty(QStringLiteral("Caption"), QString()).toString();
+    mTextColour = bag.ReadProperty(QStringLiteral("TextColour"), mRenderer->TextColour()).toUInt();
+    mInnerTextColour =
+        bag.ReadProperty(QStringLiteral("InnerTextColour"), mRenderer->InnerTextColour()).toUInt();
+    mPressedInnerColour =
+        bag.ReadProperty(QStringLiteral("PressedInnerColour"), mRenderer->InnerColour()).toUInt();
+    mUnPressedInnerColour =
+        bag.ReadProperty(QStringLiteral("UnPressedInnerColour"), mRenderer->MainColour()).toUInt();
+    mBoxType = enGraRenBoxType(bag.ReadProperty(QStringLiteral("BoxType"), 0).toInt());
+    followCheck();
+    mStyle = enPanel3Style(bag.ReadProperty(QStringLiteral("Style"), 0).toInt());
+    mValue = bag.ReadProperty(QStringLiteral("Value"), 0).toInt();
+    mDisplayPressedBevel = bag.ReadProperty(QStringLiteral("DisplayPressedBevel"), true).toBool();
+    mDisplayUnPressedBevel = bag.ReadProperty(QStringLiteral("DisplayUnPressedBevel"), true).toBool();
+    setOLEDropMode(OLEDropModeConstants(bag.ReadProperty(QStringLiteral("OleDropMode"), 1).toInt()));
+    setEnabled(bag.ReadProperty(QStringLiteral("Enabled"), true).toBool());
+    mBackColour = mRenderer->MainColour();
+    update();
+}
+
+void uPanel::WriteProperties(PropertyBag& bag) const
+{
+    const std::pair<QString, std::pair<QVariant, QVariant>> entries[] = {
+        {QStringLiteral("UseMaskColour"), {mUseMaskColour, false}},
+        {QStringLiteral("MaskColour"), {mMaskColour, 0u}},
+        {QStringLiteral("Font"), {font(), QFont()}},
+        {QStringLiteral("Picture"), {mPicture.toVariant(), QVariant()}},
+        {QStringLiteral("Caption"), {mCaption, QString()}},
+        {QStringLiteral("TextColour"), {mTextColour, mRenderer->TextColour()}},
+        {QStringLiteral("InnerTextColour"), {mInnerTextColour, mRenderer->InnerTextColour()}},
+        {QStringLiteral("PressedInnerColour"), {mPressedInnerColour, mRenderer->InnerColour()}},
+        {QStringLiteral("UnPressedInnerColour"), {mUnPressedInnerColour, mRenderer->MainColour()}},
+        {QStringLiteral("UseDefaultColours"), {mUseDefaultColours, true}},
+        {QStringLiteral("BoxType"), {int(mBoxType), 0}},
+        {QStringLiteral("Style"), {int(mStyle), 0}},
+        {QStringLiteral("Value"), {mValue, 0}},
+        {QStringLiteral("DisplayPressedBevel"), {mDisplayPressedBevel, true}},
+        {QStringLiteral("DisplayUnPressedBevel"), {mDisplayUnPressedBevel, true}},
+        {QStringLiteral("OleDropMode"), {int(mOLEDropMode), 1}},
+        {QStringLiteral("Enabled"), {isEnabled(), true}},
+    };
+    // A key that cannot be written is skipped; the others still go.
+    for (const auto& [key, values] : entries)
+        bag.WriteProperty(key, values.first, values.second);
+}
+
+void uPanel::bindRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer)
+{
+    if (!renderer)
+        return;
+    disconnect(mRendererConnection);
+    mRenderer = renderer;
+    mRendererConnection = connect(mRenderer.get(), &cGraphicsRenderer::FactorsChanged, this,
+                                  &uPanel::onFactorsChanged, Qt::DirectConnection);
+}
+
+void uPanel::setGraphicsRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer)
+{
+    if (!renderer)
+        return;
+    bindRenderer(renderer);
+    takeSchemeColours();
+    followCheck();
+    if (!mInitialising)
+        repaintNow();
+}
+
+void uPanel::takeSchemeColours()
+{
+    auto kindColour = [this](int kind, OleColour current) {
+        switch (kind) {
+        case 1:
+            return mRenderer->MainColour();
+        case 2:
+            return mRenderer->InnerColour();
+        case 3:
+            return mRenderer->LightColour();
+        default:
+            return current;
+        }
+    };
+    mPressedInnerColour = kindColour(mPressedColourKind, mPressedInnerColour);
+    mUnPressedInnerColour = kindColour(mUnPressedColourKind, mUnPressedInnerColour);
+    if (mTextColourFollows)
+        mTextColour = mRenderer->TextColour();
+    if (mInnerTextColourFollows)
+        mInnerTextColour = mRenderer->InnerTextColour();
+}
+
+void uPanel::onFactorsChanged()
+{
+    takeSchemeColours();
+    repaintNow();
+}
+
+void uPanel::followCheck()
+{
+    mTextColourFollows = mTextColour == mRenderer->TextColour();
+    mInnerTextColourFollows = mInnerTextColour == mRenderer->InnerTextColour();
+    auto kindOf = [this](OleColour c) {
+        if (c == mRenderer->InnerColour())
+            return 2;
+        if (c == mRenderer->MainColour())
+            return 1;
+        if (c == mRenderer->LightColour())
+            return 3;
+        return 0;
+    };
+    mPressedColourKind = kindOf(mPressedInnerColour);
+    mUnPressedColourKind = kindOf(mUnPressedInnerColour);
+    if (mTextColourFollows && mInnerTextColourFollows && mPressedColourKind == 2 && mUnPressedColourKind == 1)
+        mUseDefaultColours = true;
+    const OleColour back = mValue == 1 ? mPressedInnerColour : mUnPressedInnerColour;
+    if (back != mBackColour)
+        mBackColour = back;
+}
+
+void uPanel::repaintNow()
+{
+    if (isVisible())
+        repaint();
+    else
+        update();
+}
+
+void uPanel::UpdateDisplay()
+{
+    repaintNow();
+}
+
+void uPanel::setFont(const QFont& font)
+{
+    QWidget::setFont(font);
+    repaintNow();
+    emit PropertyChanged(QStringLiteral("Font"));
+}
+
+void uPanel::setCaption(const QString& value)
+{
+    QString v = value;
+    v.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n').replace(QStringLiteral("\n"), kCrLf);
+    mCaption = v;
+    repaintNow();
+    emit PropertyChanged(QStringLiteral("Caption"));
+}
+
+#define KZ_PANEL_COLOUR_SETTER(Name, member)                                                                 \
+    void uPanel::set##Name(OleColour value)                                                                  \
+    {                                                                                                        \
+        member = value;                                                                                      \
+        followCheck();                                                                                       \
+        repaintNow();                                                                                        \
+        emit PropertyChanged(QStringLiteral(#Name));                                                         \
+    }
+KZ_PANEL_COLOUR_SETTER(TextColour, mTextColour)
+KZ_PANEL_COLOUR_SETTER(InnerTextColour, mInnerTextColour)
+KZ_PANEL_COLOUR_SETTER(PressedInnerColour, mPressedInnerColour)
+KZ_PANEL_COLOUR_SETTER(UnPressedInnerColour, mUnPressedInnerColour)
+#undef KZ_PANEL_COLOUR_SETTER
+
+void uPanel::setStyle(enPanel3Style value)
+{
+    mStyle = value;
+    repaintNow();
+    emit PropertyChanged(QStringLiteral("Style"));
+}
+
+void uPanel::raiseValueEvent()
+{
+    if (mValue == 1)
+        raiseSimple(&uPanel::PressedDown, "uPanel.PressedDown");
+    else
+        raiseSimple(&uPanel::ReleasedUp, "uPanel.ReleasedUp");
+}
+
+void uPanel::setValue(int32_t value)
+{
+    switch (mStyle) {
+    case p3sPanel:
+        mValue = value;
+        raiseValueEvent();
+        repaintNow();
+        break;
+    case p3sButton:
+        break;
+    case p3sCheckBox:
+        if (value != mValue) {
+            mValue = value;
+            raiseValueEvent();
+            repaintNow();
+            raiseSimple(&uPanel::Click, "uPanel.Click");
+        }
+        break;
+    case p3sOption:
+        if (value != mValue) {
+            mValue = value;
+            raiseValueEvent();
+            optionSelection();
+        }
+        break;
+    }
+    emit PropertyChanged(QStringLiteral("Value"));
+}
+
+void uPanel::optionSelection()
+{
+    repaintNow();
+    if (mValue != 1)
+        return;
+    if (QWidget* form = brenlow::formOf(this)) {
+        for (uPanel* other : form->findChildren<uPanel*>()) {
+            if (other != this && other->mStyle == p3sOption && other->mValue == 1)
+                other->setValue(0);
+        }
+    }
+    raiseSimple(&uPanel::Click, "uPanel.Click");
+}
+
+void uPanel::setDisplayPressedBevel(bool value)
+{
+    if (value == mDisplayPressedBevel)
+        return;
+    mDisplayPressedBevel = value;
+    if (mValue == 1)
+        repaintNow();
+    emit PropertyChanged(QStringLiteral("DisplayPressedBevel"));
+}
+
+void uPanel::setDisplayUnPressedBevel(bool value)
+{
+    if (value == mDisplayUnPressedBevel)
+        return;
+    mDisplayUnPressedBevel = value;
+    if (mValue == 0)
+        repaintNow();
+    emit PropertyChanged(QStringLiteral("DisplayUnPressedBevel"));
+}
+
+void uPanel::setEnabled(bool value)
+{
+    QWidget::setEnabled(value);
+    emit PropertyChanged(QStringLiteral("Enabled"));
+    repaintNow();
+}
+
+void uPanel::setPicture(const StdPicture& value)
+{
+    mPicture = value;
+    emit PropertyChanged(QStringLiteral("Picture"));
+    repaintNow();
+}
+
+void uPanel::Press()
+{
+    const int32_t oldValue = mValue;
+    const enPanel3Style oldStyle = mStyle;
+    mStyle = p3sPanel;
+    setValue(1);
+    raiseSimple(&uPanel::Click, "uPanel.Click");
+    if (oldValue != 1)
+        setValue(0);
+    if (oldStyle != p3sPanel)
+        mStyle = oldStyle;
+}
+
+void uPanel::setOLEDropMode(OLEDropModeConstants value)
+{
+    mOLEDropMode = value;
+    setAcceptDrops(value == odmManual);
+}
+
+void uPanel::setBoxType(enGraRenBoxType value)
+{
+    mBoxType = value;
+    repaintNow();
+}
+
+void uPanel::setUseMaskColour(bool value)
+{
+    mUseMaskColour = value;
+    repaintNow();
+    emit PropertyChanged(QStringLiteral("UseMaskColour"));
+}
+
+void uPanel::setMaskColour(OleColour value)
+{
+    mMaskColour = value;
+    repaintNow();
+    emit PropertyChanged(QStringLiteral("MaskColour"));
+}
+
+QString uPanel::WrappedCaption() const
+{
+    const QFontMetrics fm(font());
+    const int w = width();
+    if (!(w - 8 < textWidth(fm, mCaption) && mCaption.contains(u' ')))
+        return mCaption;
+    const QStringList words = mCaption.split(u' ');
+    QString text = words.first();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (w - 8 < textWidth(fm, text + words[i]))
+            text = trimBlanks(text) + kCrLf + words[i];
+        else
+            text = trimBlanks(text) + u' ' + words[i];
+    }
+    return text;
+}
+
+void uPanel::paintBackground(QPainter& p, int w, int h)
+{
+    const tyRect r{0, 0, w, h};
+    const bool pressed = mValue == 1;
+    const bool bevel = pressed ? mDisplayPressedBevel : mDisplayUnPressedBevel;
+    const OleColour fill = pressed ? mPressedInnerColour : mUnPressedInnerColour;
+    if (!bevel) {
+        p.fillRect(0, 0, w, h, toQColor(fill));
+        return;
+    }
+    if (mBoxType == grbtNormal) {
+        if (pressed)
+            mRenderer->DrawLargeInnerBox(&p, r, fill);
+        else
+            mRenderer->DrawLargeOuterBox(&p, r, fill);
+    } else if (mBoxType == grbtCurvedSmall) {
+        if (pressed)
+            mRenderer->DrawSmallInnerBox(&p, r, fill);
+        else
+            mRenderer->DrawCurvedOuterBox(&p, r, fill);
+    }
+}
+
+void uPanel::paintPicture(QPainter& p)
+{
+    if (mPicture.isEmpty())
+        return;
+    const int pw = mPicture.Width(), ph = mPicture.Height();
+    const int d = (mStyle != p3sPanel && mValue == 1) ? 2 : 0;
+    const int x = int(std::nearbyint((width() - pw) / 2.0 + d));
+    const int y = mCaption.isEmpty() ? int(std::nearbyint((height() - ph) / 2.0 + d)) : 6 + d;
+    if (mPicture.Type == StdPicture::Bitmap && mUseMaskColour)
+        p.drawImage(QPoint(x, y), maskedImage(mPicture.Image, mMaskColour));
+    else
+        p.drawImage(QRect(x, y, pw, ph), mPicture.Image);
+}
+
+void uPanel::paintCaption(QPainter& p)
+{
+    if (mCaption.isEmpty())
+        return;
+    OleColour colour;
+    if (isEnabled())
+        colour = mValue == 1 ? mInnerTextColour : mTextColour;
+    else
+        colour = mValue == 1 ? mRenderer->MainColour() : mRenderer->InnerColour();
+    p.setFont(font());
+    p.setPen(toQColor(colour));
+    const QFontMetrics fm(font());
+    const QStringList lines = WrappedCaption().split(kCrLf);
+    const int blockHeight = int(lines.size()) * fm.height();
+    int y = mPicture.isEmpty() ? (height() - blockHeight) / 2 : height() - 6 - blockHeight;
+    for (const QString& line : lines) {
+        const int x = (width() - fm.horizontalAdvance(line)) / 2;
+        p.drawText(x, y + fm.ascent(), line);
+        y += fm.height();
+    }
+}
+
+void uPanel::paintEvent(QPaintEvent*)
+{
+    const int w = width(), h = height();
+    if (w <= 0 || h <= 0)
+        return;
+    QImage face(w, h, QImage::Format_RGB32);
+    face.fill(toQColor(mBackColour));
+    {
+        QPainter fp(&face);
+        paintBackground(fp, w, h);
+        paintPicture(fp);
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, face);
+    paintCaption(p);
+}
+
+void uPanel::resizeEvent(QResizeEvent*)
+{
+    update();
+    raiseSimple(&uPanel::Resize, "uPanel.Resize");
+}
+
+void uPanel::raiseSimple(void (uPanel::*signal)(), const char* name)
+{
+    brenlow::raiseSafely(name, [&] { (this->*signal)(); });
+}
+
+void uPanel::raiseMouse(void (uPanel::*signal)(int16_t&, int16_t&, float&, float&), const char* name,
+                        QMouseEvent* event, Qt::MouseButtons buttons)
+{
+    int16_t button = brenlow::vbButtons(buttons);
+    int16_t shift = brenlow::vbShift(event->modifiers());
+    float x = float(event->position().x());
+    float y = float(event->position().y());
+    brenlow::raiseSafely(name, [&] { (this->*signal)(button, shift, x, y); });
+}
+
+void uPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mLeftPressed = true;
+    if (mStyle == p3sButton) {
+        mValue = 1;
+        raiseSimple(&uPanel::PressedDown, "uPanel.PressedDown");
+        repaintNow();
+    }
+    raiseMouse(&uPanel::MouseDown, "uPanel.MouseDown", event, event->button());
+}
+
+void uPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    raiseMouse(&uPanel::MouseMove, "uPanel.MouseMove", event, event->buttons());
+}
+
+void uPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (mStyle == p3sButton) {
+        mValue = 0;
+        raiseSimple(&uPanel::ReleasedUp, "uPanel.ReleasedUp");
+        repaintNow();
+    }
+    raiseMouse(&uPanel::MouseUp, "uPanel.MouseUp", event, event->button());
+    const bool click =
+        event->button() == Qt::LeftButton && mLeftPressed && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        mLeftPressed = false;
+    if (!click)
+        return;
+    switch (mStyle) {
+    case p3sPanel:
+    case p3sButton:
+        raiseSimple(&uPanel::Click, "uPanel.Click");
+        break;
+    case p3sCheckBox:
+        mValue = mValue == 1 ? 0 : 1;
+        raiseValueEvent();
+        repaintNow();
+        raiseSimple(&uPanel::Click, "uPanel.Click");
+        break;
+    case p3sOption:
+        if (mValue == 0) {
+            mValue = 1;
+            raiseSimple(&uPanel::PressedDown, "uPanel.PressedDown");
+        }
+        optionSelection();
+        break;
+    }
+}
+
+void uPanel::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // The second press of a double click is no press of its own, so the
+    // release that follows raises no Click.
+    mLeftPressed = false;
+    raiseSimple(&uPanel::DblClick, "uPanel.DblClick");
+}
+
+void uPanel::raiseDrag(QDropEvent* event, int16_t state, bool drop)
+{
+    const QMimeData* data = event->mimeData();
+    int32_t effect = int32_t(event->proposedAction()) & 7;
+    int16_t button = brenlow::vbButtons(event->buttons());
+    int16_t shift = brenlow::vbShift(event->modifiers());
+    const double scale = mScaleUnits.toLower() == QLatin1String("twip") ? brenlow::kTwipsPerPixel : 1.0;
+    float x = float(event->position().x() * scale);
+    float y = float(event->position().y() * scale);
+    if (drop)
+        brenlow::raiseSafely("uPanel.OLEDragDrop",
+                             [&] { emit OLEDragDrop(data, effect, button, shift, x, y); });
+    else
+        brenlow::raiseSafely("uPanel.OLEDragOver",
+                             [&] { emit OLEDragOver(data, effect, button, shift, x, y, state); });
+    if (effect == 0) {
+        event->ignore();
+    } else {
+        event->setDropAction(Qt::DropAction(effect & event->possibleActions()) ? Qt::DropAction(effect & 7)
+                                                                               : event->proposedAction());
+        event->accept();
+    }
+}
+
+void uPanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    raiseDrag(event, 0, false);
+    // Stay a drop target for the moves that follow whatever the host said.
+    event->accept();
+}
+
+void uPanel::dragMoveEvent(QDragMoveEvent* event)
+{
+    raiseDrag(event, 2, false);
+}
+
+void uPanel::dragLeaveEvent(QDragLeaveEvent*)
+{
+    int32_t effect = 0;
+    int16_t button = 0, shift = 0, state = 1;
+    float x = 0, y = 0;
+    brenlow::raiseSafely("uPanel.OLEDragOver",
+                         [&] { emit OLEDragOver(nullptr, effect, button, shift, x, y, state); });
+}
+
+void uPanel::dropEvent(QDropEvent* event)
+{
+    raiseDrag(event, 0, true);
+}
