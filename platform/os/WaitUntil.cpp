@@ -57,7 +57,11 @@ WaitResult Waiter::run(const std::function<bool()>& condition, int timeoutMs,
     QObject::connect(&end, &QTimer::timeout, &loop, wake);
 
     QList<QMetaObject::Connection> connections;
-    const std::function<void()> wakeFn = wake;
+    // A signal's other receivers may update what the predicates read after
+    // ours runs, so the check waits until the emission is over.
+    const std::function<void()> wakeFn = [&loop, wake] {
+        QMetaObject::invokeMethod(&loop, wake, Qt::QueuedConnection);
+    };
     for (const auto& source : mWakeSources)
         connections.append(source(&loop, wakeFn));
 

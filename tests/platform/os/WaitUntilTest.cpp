@@ -55,10 +55,14 @@ TEST(WaitUntil, AWakeSignalEndsTheWaitWithoutWaitingForThePoll)
     bool done = false;
     QTimer trigger;
     trigger.setSingleShot(true);
-    QObject::connect(&trigger, &QTimer::timeout, [&] { done = true; });
     waiter.wakeOn(&trigger, &QTimer::timeout);
-    trigger.start(5);
-    EXPECT_EQ(waiter.run([&] { return done; }, 60 * 60 * 1000), WaitResult::Condition);
+    // The receiver that sets the flag is connected after the waiter's own, so
+    // the check must come after the whole emission to see it.
+    QTimer::singleShot(0, [&] {
+        QObject::connect(&trigger, &QTimer::timeout, [&] { done = true; });
+        trigger.start(5);
+    });
+    EXPECT_EQ(waiter.run([&] { return done; }, 60 * 1000), WaitResult::Condition);
     EXPECT_LE(waiter.lastChecks(), 3);
 }
 
