@@ -101,7 +101,7 @@ public:
     QString ScheduledHour() const;
 
     static QString ItemTypeName(int32_t itemType);
-    QString ItemTypeDescription(int Style = 0) const { return ItemTypeName(ItemType); }
+    QString ItemTypeDescription(int /*Style*/ = 0) const { return ItemTypeName(ItemType); }
     // A short text of the entry (Mode 0): its title and first artist, or its
     // command, or the name of its kind.
     QString DescriptionText(int Mode = 0) const;

@@ -1,0 +1,86 @@
+// One cart and its text form.
+#include "platform/sorrel/cHDItem.h"
+
+#include "platform/sorrel/ModelText.h"
+
+// Found by argument-dependent lookup from the field templates.
+static QString toText(const cHDItemHardware& v)
+{
+    return QString::number(v.Line) + QLatin1Char(';') + QString::number(v.Action);
+}
+
+static void fromText(const QString& s, cHDItemHardware& v)
+{
+    const QStringList parts = s.split(QLatin1Char(';'));
+    if (parts.size() != 2)
+        return;
+    cHDItemHardware h;
+    kzsorrel::fromText(parts[0], h.Line);
+    kzsorrel::fromText(parts[1], h.Action);
+    v = h;
+}
+
+using namespace kzsorrel;
+
+// The fields of the text form, in the order they are written. The audio
+// format is written apart: it is an object of its own.
+#define KZ_HDITEM_FIELDS(X)                                                                                  \
+    X(HDReference)                                                                                           \
+    X(Title) X(Artist) X(Description) X(Notes) X(DABNotes) X(WebNotes) X(ExtraNotes) X(ContentType)          \
+        X(ContentSubType) X(AudioFormatType) X(AudioFileName) X(ItemLength) X(Length) X(AudioLength)         \
+            X(PlayLength) X(IntroLength) X(HookLength) X(TailLength) X(StartPoint) X(EndPoint) X(Intro)      \
+                X(IntroStart) X(IntroEnd) X(IntroPoint1) X(IntroPoint2) X(HookStart) X(HookEnd)              \
+                    X(ExtroStart) X(Extro) X(MarkerPosition) X(LoopLength) X(LoopValue)                      \
+                        X(IntroStartHardware) X(IntroEndHardware) X(HookStartHardware) X(HookEndHardware)    \
+                            X(ExtroHardware) X(EndingType) X(BackColour) X(ForeColour) X(PartID) X(PartText)
+
+QString cHDItem::EndingText(int Mode) const
+{
+    const bool narrow = Mode == 0;
+    switch (EndingType) {
+    case 0:
+        return narrow ? QStringLiteral("?") : QStringLiteral("Unknown");
+    case 1:
+        return narrow ? QStringLiteral("C") : QStringLiteral("Cold");
+    case 2:
+        return narrow ? QStringLiteral("F") : QStringLiteral("Fades");
+    case 4:
+        return narrow ? QStringLiteral("S") : QStringLiteral("Sustained");
+    case 8:
+        return narrow ? QStringLiteral("SF") : QStringLiteral("Slow Fade");
+    default:
+        return narrow ? QString::number(EndingType) : QStringLiteral("Ending %1").arg(EndingType);
+    }
+}
+
+QString cHDItem::Serialise() const
+{
+    QString text;
+#define X(f) putField(text, QStringLiteral(#f), f);
+    KZ_HDITEM_FIELDS(X)
+#undef X
+    putValue(text, QStringLiteral("AudioFormat"), AudioFormat ? AudioFormat->FormatText() : QString());
+    return text.mid(1);
+}
+
+bool cHDItem::Deserialise(const QString& Text)
+{
+    cHDItem item;
+#define X(f) getField(Text, QStringLiteral(#f), item.f);
+    KZ_HDITEM_FIELDS(X)
+#undef X
+    const QString format = getValue(Text, QStringLiteral("AudioFormat"));
+    if (!format.isEmpty()) {
+        item.AudioFormat = std::make_shared<cAudioFormat>();
+        item.AudioFormat->setFormatText(format);
+    }
+    *this = std::move(item);
+    return !HDReference.isEmpty();
+}
+
+bool cHDItem::operator==(const cHDItem& other) const
+{
+#define X(f) &&sameField(f, other.f)
+    return true KZ_HDITEM_FIELDS(X) && sameField(AudioFormat, other.AudioFormat);
+#undef X
+}

@@ -1,0 +1,180 @@
+// One log entry and its text form.
+#include "platform/sorrel/cLogItem.h"
+
+#include "platform/sorrel/ModelText.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace kzsorrel;
+
+// The fields of the text form after ref, in the order they are written. The
+// carts are written apart: they are objects of their own.
+#define KZ_LOGITEM_FIELDS(X)                                                                                 \
+    X(ItemType)                                                                                              \
+    X(ItemFlags) X(ItemStatus) X(ScheduledEndType) X(ActualEndType) X(HDReference) X(ItemTitle)              \
+        X(ArtistName) X(ItemNumber) X(ItemTitleNumber) X(ArtistNumber) X(AlbumNumber) X(CommandText)         \
+            X(StudioNotes) X(WebNotes) X(DABNotes) X(ExtraText) X(ItemKey) X(Information)                    \
+                X(InformationString) X(EstimatedLength) X(ScheduledLength) X(EditedLength)                   \
+                    X(EstimatedStartDateTime) X(ItemDate) X(ItemTime) X(ScheduledDay) X(ScheduledSeconds)    \
+                        X(IsPlaying) X(Played) X(Ticked) X(Changed) X(FadeInOnLoad) X(UseAltLevel)           \
+                            X(SegueTime) X(ExtroTime) X(ExtroOverride) X(PreCueOverride) X(FadeInAt)         \
+                                X(FadeInLength) X(EarlyFadeAt) X(EarlyFadeLength) X(EarlyFadeStart)          \
+                                    X(AutoFadeStart) X(AutoFadeLength) X(DuckAt) X(RestoreAt)                \
+                                        X(SweeperReference) X(SweeperHDReference) X(SweeperStartAt)          \
+                                            X(VCReference) X(VCHDReference) X(VCStart) X(VCFadeInAt)         \
+                                                X(VCFadeInLength) X(VCEarlyFadeAt) X(VCEarlyFadeLength)      \
+                                                    X(EngineAction) X(HardwareEndTestNumber)                 \
+                                                        X(HardwareEndTestState)
+
+namespace {
+
+const QString kRef = QStringLiteral("ref");
+const QString kHDItem = QStringLiteral("HDItem");
+const QString kVCHDItem = QStringLiteral("VCHDItem");
+
+std::shared_ptr<cHDItem> readCart(const QString& text, const QString& name)
+{
+    const QString value = getValue(text, name);
+    if (value.isEmpty())
+        return nullptr;
+    auto cart = std::make_shared<cHDItem>();
+    cart->Deserialise(value);
+    return cart;
+}
+
+} // namespace
+
+double cLogItem::ReferenceDate() const
+{
+    return kzos::oleDay(Reference);
+}
+
+float cLogItem::ReferenceTime() const
+{
+    return kzos::splitDate(Reference).seconds;
+}
+
+kzos::tySplitDate cLogItem::ReferenceSD() const
+{
+    return kzos::splitDate(Reference);
+}
+
+kzos::tySplitDate cLogItem::ItemTimeSD() const
+{
+    return ItemDate > 0 ? ItemDateTime() : ReferenceSD();
+}
+
+QString cLogItem::ScheduledHour() const
+{
+    // Counted from the day number itself, so a clock change cannot move the hour.
+    const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(ScheduledDay)));
+    const int hour = std::clamp(static_cast<int>(ScheduledSeconds / 3600.0f), 0, 23);
+    return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
+}
+
+QString cLogItem::ItemTypeName(int32_t itemType)
+{
+    switch (itemType) {
+    case 1:
+        return QStringLiteral("Absolute Time");
+    case 2:
+        return QStringLiteral("Cart");
+    case 3:
+        return QStringLiteral("Link");
+    case 4:
+        return QStringLiteral("Advert Break");
+    case 5:
+        return QStringLiteral("Hardware");
+    case 6:
+        return QStringLiteral("Clock Rules");
+    case 7:
+        return QStringLiteral("Song");
+    case 8:
+        return QStringLiteral("Script");
+    case 9:
+        return QStringLiteral("Voice Link");
+    case 11:
+        return QStringLiteral("Command");
+    case 12:
+        return QStringLiteral("Split Cart");
+    case 13:
+        return QStringLiteral("Split Cart Group");
+    case 14:
+        return QStringLiteral("Split Advert Break");
+    case 21:
+        return QStringLiteral("Auto-Hook");
+    case 31:
+        return QStringLiteral("Reset Time");
+    case 41:
+        return QStringLiteral("News Story");
+    case 42:
+        return QStringLiteral("News Audio");
+    case 51:
+        return QStringLiteral("Social Post");
+    case 97:
+        return QStringLiteral("Hour End");
+    case 98:
+        return QStringLiteral("Hour Start");
+    default:
+        return QStringLiteral("Unknown (%1)").arg(itemType);
+    }
+}
+
+QString cLogItem::DescriptionText(int) const
+{
+    const QString title = ItemTitle.trimmed();
+    const QString artist = ArtistName(1).trimmed();
+    if (!title.isEmpty())
+        return artist.isEmpty() ? title : title + QStringLiteral(" - ") + artist;
+    if (!CommandText.trimmed().isEmpty())
+        return CommandText.trimmed();
+    return ItemTypeName(ItemType);
+}
+
+QString cLogItem::Serialise(bool IncludeCarts) const
+{
+    QString text;
+    putField(text, kRef, Reference);
+#define X(f) putField(text, QStringLiteral(#f), f);
+    KZ_LOGITEM_FIELDS(X)
+#undef X
+    if (IncludeCarts && HDItem)
+        putValue(text, kHDItem, HDItem->Serialise());
+    if (IncludeCarts && VCHDItem)
+        putValue(text, kVCHDItem, VCHDItem->Serialise());
+    // The builder puts a blank before every attribute; the entry begins with ref.
+    return text.mid(1);
+}
+
+bool cLogItem::Deserialise(const QString& Text, bool ReadCarts, bool& Result)
+{
+    cLogItem item;
+    Result = !getValue(Text, kRef).isEmpty();
+    getField(Text, kRef, item.Reference);
+#define X(f) getField(Text, QStringLiteral(#f), item.f);
+    KZ_LOGITEM_FIELDS(X)
+#undef X
+    if (ReadCarts) {
+        item.HDItem = readCart(Text, kHDItem);
+        item.VCHDItem = readCart(Text, kVCHDItem);
+    }
+    *this = std::move(item);
+    return Result;
+}
+
+bool cLogItem::Deserialise(const QString& Text, bool ReadCarts)
+{
+    bool result = false;
+    return Deserialise(Text, ReadCarts, result);
+}
+
+bool cLogItem::operator==(const cLogItem& other) const
+{
+#define X(f) &&sameField(f, other.f)
+    return sameField(Reference, other.Reference) KZ_LOGITEM_FIELDS(X) && sameField(HDItem, other.HDItem) &&
+           sameField(VCHDItem, other.VCHDItem);
+#undef X
+}
