@@ -1,0 +1,1604 @@
+// The capture object: life cycle, recording engine, tick, filters, meter, gate,
+// automatic gain and the mixer operations behind the dev and src members.
+#include "capture/CAudioRecord2.h"
+
+#include "capture/CaptureMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace tarnwick {
+
+using namespace mixer;
+
+namespace {
+
+std::atomic<int> gObjects{0};
+
+thread_local bool tHasError = false;
+thread_local ErrorInfo tError;
+
+bool isTrue(VARIANT_BOOL v)
+{
+    return v != 0;
+}
+
+VARIANT_BOOL toBool(bool b)
+{
+    return b ? TWK_TRUE : TWK_FALSE;
+}
+
+bool acceptedRate(int32_t rate)
+{
+    switch (rate) {
+    case 6000:
+    case 8000:
+    case 11025:
+    case 12000:
+    case 16000:
+    case 22050:
+    case 24000:
+    case 32000:
+    case 44100:
+    case 48000:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct ErrorRow {
+    int32_t code;
+    uint32_t hresult;
+    const char* text;
+};
+
+constexpr ErrorRow kErrors[] = {
+    {BUSY, 0x80040301, "Busy error."},
+    {MEMORY, 0x80040302, "Exceeded available memory."},
+    {FORMATFILE, 0x80040303, "FormatFile error."},
+    {FORMATNOTSUPPORT, 0x80040304, "Format is not supported."},
+    {OUTDRIVER, 0x80040305, "Output Driver error."},
+    {INPDRIVER, 0x80040306, "Input Driver error."},
+    {MIXERDRIVER, 0x80040307, "Mixer Driver error."},
+    {ACMDRIVER, 0x80040308, "ACM Driver error."},
+    {FILEACCESS, 0x80040309, "File Access error."},
+    {INVALIDOPERATION, 0x8004030A, "Invalid operation."},
+    {INVALIDPARAM, 0x8004030B, "Invalid parameter(argument)."},
+    {ASPIDRIVER, 0x8004030C, "Aspi Driver error."},
+    {CONTROLNOTINSTALLED, 0x8004030D, "Control(object) isn't installed."},
+    {INDEXOUTOFRANGE, 0x8004030E, "Index is out of range."},
+    {STREAM, 0x8004030F, "The stream is closed or unavailable."},
+};
+
+// Completed blocks kept for a client that does not collect them: a minute of
+// audio, at least 16 blocks; older ones are dropped.
+constexpr int32_t kWaitingSeconds = 60;
+constexpr int32_t kMinWaitingBlocks = 16;
+
+} // namespace
+
+int liveObjectCount()
+{
+    return gObjects;
+}
+
+// ---------------------------------------------------------------------------
+// Error reporting
+
+HRESULT CAudioRecord2::ReportError(int32_t code)
+{
+    if (code == NOERRORS)
+        return TWK_S_OK;
+    const ErrorRow* row = nullptr;
+    for (const ErrorRow& r : kErrors)
+        if (r.code == code)
+            row = &r;
+    tError.iid = IID_IAudioRecord2;
+    tError.source = TWK_PROGID;
+    tError.description = row ? row->text : "Unexpected error.";
+    tHasError = true;
+    return static_cast<HRESULT>(row ? row->hresult : 0x80040300u);
+}
+
+HRESULT GetErrorInfo(ErrorInfo* info)
+{
+    if (!tHasError)
+        return TWK_S_FALSE;
+    if (info)
+        *info = tError;
+    tHasError = false;
+    tError = {};
+    return TWK_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+CAudioRecord2::CAudioRecord2()
+{
+    ++gObjects;
+    mDevices = wavein::captureDevices();
+    mDevInputCount = static_cast<int16_t>(std::min<size_t>(mDevices.size(), 32767));
+    SetFormatArray(FQ_44_KHZ, STEREO);
+    setupFilters();
+    for (int c = 0; c < 2; ++c) {
+        mNotch[c].Reset();
+        mHighPass[c].Reset();
+        mLowPass[c].Reset();
+    }
+    UpdateAccuTicks();
+    mGainStep = math::gainStep(mAGCAttackTime, mTimerInterval);
+}
+
+HRESULT CAudioRecord2::FinalConstruct()
+{
+    return put_devInput(1);
+}
+
+CAudioRecord2::~CAudioRecord2()
+{
+    StopDevice();
+    closeDevice();
+    freeHistory();
+    mTimer.StopAndWait();
+    for (AdvancedRow& row : mAdvanced)
+        TwkVariantClear(&row.value);
+    --gObjects;
+}
+
+void CAudioRecord2::closeDevice()
+{
+    if (mDevice && mDevice->isOpen()) {
+        mDevice->reset();
+        mDevice->close();
+    }
+    mDeviceHandle = nullptr;
+    mDevice.reset();
+}
+
+HRESULT CAudioRecord2::QueryInterface(const GUID& iid, void** object)
+{
+    if (!object)
+        return TWK_E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAudioRecord2)
+        *object = static_cast<IAudioRecord2*>(this);
+    else if (iid == IID_ISupportErrorInfo)
+        *object = static_cast<ISupportErrorInfo*>(this);
+    else if (iid == IID_IConnectionPointContainer)
+        *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IObjectSafety)
+        *object = static_cast<IObjectSafety*>(this);
+    else
+        return TWK_E_NOINTERFACE;
+    AddRef();
+    return TWK_S_OK;
+}
+
+uint32_t CAudioRecord2::AddRef()
+{
+    return ++mRefs;
+}
+
+uint32_t CAudioRecord2::Release()
+{
+    const uint32_t left = --mRefs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT CAudioRecord2::InterfaceSupportsErrorInfo(const GUID& iid)
+{
+    return iid == IID_IAudioRecord2 ? TWK_S_OK : TWK_S_FALSE;
+}
+
+HRESULT CAudioRecord2::EnumConnectionPoints(void** enumerator)
+{
+    if (enumerator)
+        *enumerator = nullptr;
+    return TWK_E_NOTIMPL;
+}
+
+HRESULT CAudioRecord2::FindConnectionPoint(const GUID& iid, IConnectionPoint** point)
+{
+    if (!point)
+        return TWK_E_POINTER;
+    *point = nullptr;
+    if (!(iid == DIID__IAudioRecord2Events))
+        return static_cast<HRESULT>(0x80040200u + 0); // CONNECT_E_NOCONNECTION
+    *point = &mConnectionPoint;
+    mConnectionPoint.AddRef();
+    return TWK_S_OK;
+}
+
+// The object never declares itself safe for untrusted callers or data: it
+// drives hardware and can be made to allocate without bound.
+HRESULT CAudioRecord2::GetInterfaceSafetyOptions(const GUID& iid, uint32_t* supported, uint32_t* enabled)
+{
+    if (!supported || !enabled)
+        return TWK_E_POINTER;
+    *supported = *enabled = 0;
+    void* probe = nullptr;
+    const HRESULT hr = QueryInterface(iid, &probe);
+    if (hr != TWK_S_OK)
+        return hr;
+    static_cast<IUnknown*>(probe)->Release();
+    *enabled = mSafetyOptions;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::SetInterfaceSafetyOptions(const GUID& iid, uint32_t mask, uint32_t options)
+{
+    void* probe = nullptr;
+    if (QueryInterface(iid, &probe) != TWK_S_OK)
+        return TWK_E_NOINTERFACE;
+    static_cast<IUnknown*>(probe)->Release();
+    if ((mask & options) != 0)
+        return TWK_E_FAIL; // nothing is supported
+    mSafetyOptions &= ~mask;
+    return TWK_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Connection point and events
+
+CProxy_IAudioRecord2Events::~CProxy_IAudioRecord2Events()
+{
+    for (IDispatch*& sink : mSinks)
+        if (sink) {
+            IDispatch* s = sink;
+            sink = nullptr;
+            s->Release();
+        }
+}
+
+HRESULT CProxy_IAudioRecord2Events::QueryInterface(const GUID& iid, void** object)
+{
+    if (!object)
+        return TWK_E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+        *object = static_cast<IConnectionPoint*>(this);
+        AddRef();
+        return TWK_S_OK;
+    }
+    return TWK_E_NOINTERFACE;
+}
+
+uint32_t CProxy_IAudioRecord2Events::AddRef()
+{
+    return mOwner->AddRef();
+}
+
+uint32_t CProxy_IAudioRecord2Events::Release()
+{
+    return mOwner->Release();
+}
+
+HRESULT CProxy_IAudioRecord2Events::GetConnectionInterface(GUID* iid)
+{
+    if (!iid)
+        return TWK_E_POINTER;
+    *iid = DIID__IAudioRecord2Events;
+    return TWK_S_OK;
+}
+
+HRESULT CProxy_IAudioRecord2Events::GetConnectionPointContainer(IConnectionPointContainer** container)
+{
+    if (!container)
+        return TWK_E_POINTER;
+    *container = mOwner;
+    mOwner->AddRef();
+    return TWK_S_OK;
+}
+
+HRESULT CProxy_IAudioRecord2Events::Advise(IUnknown* sink, uint32_t* cookie)
+{
+    if (!sink || !cookie)
+        return TWK_E_POINTER;
+    void* dispatch = nullptr;
+    if (sink->QueryInterface(DIID__IAudioRecord2Events, &dispatch) != TWK_S_OK &&
+        sink->QueryInterface(IID_IDispatch, &dispatch) != TWK_S_OK)
+        return static_cast<HRESULT>(0x80040202u); // CONNECT_E_CANNOTCONNECT
+    for (size_t i = 0; i < mSinks.size(); ++i) {
+        if (!mSinks[i]) {
+            mSinks[i] = static_cast<IDispatch*>(dispatch);
+            *cookie = static_cast<uint32_t>(i + 1);
+            return TWK_S_OK;
+        }
+    }
+    mSinks.push_back(static_cast<IDispatch*>(dispatch));
+    *cookie = static_cast<uint32_t>(mSinks.size());
+    return TWK_S_OK;
+}
+
+HRESULT CProxy_IAudioRecord2Events::Unadvise(uint32_t cookie)
+{
+    if (cookie < 1 || cookie > mSinks.size() || !mSinks[cookie - 1])
+        return TWK_CONNECT_E_NOCONNECTION;
+    IDispatch* sink = mSinks[cookie - 1];
+    mSinks[cookie - 1] = nullptr;
+    sink->Release();
+    return TWK_S_OK;
+}
+
+HRESULT CProxy_IAudioRecord2Events::fire(int32_t dispid, const int32_t* args, uint32_t count)
+{
+    HRESULT last = TWK_S_OK;
+    // A handler may advise or unadvise: walk by index over the slots as they are.
+    for (size_t i = 0; i < mSinks.size(); ++i) {
+        IDispatch* sink = mSinks[i];
+        if (!sink)
+            continue;
+        sink->AddRef();
+        VARIANT params[3];
+        for (uint32_t a = 0; a < count; ++a) {
+            TwkVariantInit(&params[a]);
+            params[a].vt = TWK_VT_I4;
+            params[a].u.lVal = args[count - 1 - a];
+        }
+        VARIANT result;
+        TwkVariantInit(&result);
+        try {
+            last = sink->Invoke(dispid, IID_NULL, 0x400, TWK_DISPATCH_METHOD, params, count, &result);
+        } catch (...) {
+            last = TWK_E_FAIL;
+        }
+        TwkVariantClear(&result);
+        sink->Release();
+    }
+    return last;
+}
+
+HRESULT CProxy_IAudioRecord2Events::Fire_EndArrayRecord(int32_t nBlock)
+{
+    return fire(DISPID_EndArrayRecord, &nBlock, 1);
+}
+
+HRESULT CProxy_IAudioRecord2Events::Fire_Timer(int32_t CurrentSamples, int32_t LevelLeft, int32_t LevelRight)
+{
+    const int32_t args[3] = {CurrentSamples, LevelLeft, LevelRight};
+    return fire(DISPID_Timer, args, 3);
+}
+
+HRESULT CProxy_IAudioRecord2Events::Fire_GainChange(int32_t newVolume)
+{
+    return fire(DISPID_GainChange, &newVolume, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Format, device and block queue
+
+HRESULT CAudioRecord2::SetFormatArray(FrequencyConstants Frequency, ChannelsConstants nChannels)
+{
+    mLastError = NOERRORS;
+    if (mRecording)
+        return mLastError = BUSY, ReportError(BUSY);
+    if (!acceptedRate(Frequency) || (nChannels != MONO && nChannels != STEREO))
+        return mLastError = FORMATNOTSUPPORT, ReportError(FORMATNOTSUPPORT);
+    mFormat.formatTag = 1;
+    mFormat.channels = static_cast<uint16_t>(nChannels);
+    mFormat.samplesPerSec = static_cast<uint32_t>(Frequency);
+    mFormat.bitsPerSample = 16;
+    mFormat.blockAlign = static_cast<uint16_t>(2 * nChannels);
+    mFormat.avgBytesPerSec = mFormat.blockAlign * mFormat.samplesPerSec;
+    mFormat.cbSize = 0;
+    setupFilters();
+    return TWK_S_OK;
+}
+
+void CAudioRecord2::setupFilters()
+{
+    const float fs = static_cast<float>(mFormat.samplesPerSec);
+    for (int c = 0; c < 2; ++c) {
+        mNotch[c].Setup(CFilter::Notch, 0, mNotchFrequency, fs, mNotchQuality);
+        mHighPass[c].Setup(CFilter::HighPass, 0, mHighPassFrequency, fs, mHighPassQuality);
+        mLowPass[c].Setup(CFilter::LowPass, 0, mLowPassFrequency, fs, mLowPassQuality);
+    }
+}
+
+void CAudioRecord2::freeHistory()
+{
+    std::vector<char>().swap(mHistory);
+    mHistorySize = 0;
+}
+
+bool CAudioRecord2::allocateHistory(int64_t bytes)
+{
+    freeHistory();
+    if (bytes < 0 || bytes > 0x7FFFFFFF - 1024)
+        return false;
+    try {
+        mHistory.assign(static_cast<size_t>(bytes) + 1024, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    mHistorySize = static_cast<int32_t>(bytes);
+    return true;
+}
+
+HRESULT CAudioRecord2::put_BufferSize(int32_t value)
+{
+    if (mRecording)
+        return TWK_S_OK;
+    mBufferSize = std::max(value, 100);
+    // A size whose blocks cannot be addressed is limited to what can.
+    mBufferSize = std::min(mBufferSize, (0x7FFFFFFF - 80000 - 1024) / 4);
+    allocateHistory(int64_t(mFormat.blockAlign) * mBufferSize + 80000);
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_BufferSize(int32_t* value)
+{
+    if (value)
+        *value = mBufferSize;
+    return TWK_S_OK;
+}
+
+void CAudioRecord2::WaveInProc(WaveInDevice* device, uint32_t message, void* instance, WaveHeader*)
+{
+    auto* self = static_cast<CAudioRecord2*>(instance);
+    if (message == wavein::kMessageData && device == self->mDeviceHandle.load()) {
+        ++self->mPendingBlocks;
+        ++self->mBlockNumber;
+    }
+}
+
+HRESULT CAudioRecord2::StartDevice()
+{
+    mLastError = NOERRORS;
+    if (mRecording)
+        return mLastError = BUSY, ReportError(BUSY);
+
+    if (!allocateHistory(3 * int64_t(mFormat.avgBytesPerSec) + 80000))
+        return mLastError = MEMORY, ReportError(MEMORY);
+    closeDevice();
+
+    const std::string pcm = mDevInput == 0 ? std::string("default")
+                            : mDevInput <= static_cast<int16_t>(mDevices.size())
+                                ? mDevices[mDevInput - 1].pcmName
+                                : std::string();
+    mDevice = std::make_unique<WaveInDevice>();
+    const int opened =
+        pcm.empty() ? wavein::kBadDeviceId
+                    : mDevice->open(pcm, mFormat, mPolling ? nullptr : &CAudioRecord2::WaveInProc, this);
+    if (opened == wavein::kBadFormat) {
+        mDevice.reset();
+        return mLastError = FORMATNOTSUPPORT, ReportError(FORMATNOTSUPPORT);
+    }
+    if (opened != wavein::kOk) {
+        mDevice.reset();
+        return mLastError = INPDRIVER, ReportError(INPDRIVER);
+    }
+    mDeviceHandle = mDevice.get();
+    if (mDevice->reset() != wavein::kOk || mDevice->start() != wavein::kOk) {
+        closeDevice();
+        return mLastError = INPDRIVER, ReportError(INPDRIVER);
+    }
+
+    mBusy = false;
+    const size_t scratch = static_cast<size_t>(((mFormat.avgBytesPerSec / 1000) + 2) * mTimerInterval + 256);
+    mScratch1.assign(scratch, 0);
+    mScratch2.assign(scratch, 0);
+    mRecordingPosition = 0;
+    mReceivedFrames = 0;
+    DrainBlocks();
+    mPendingBlocks = 0;
+    mBlockNumber = 0;
+    mLastRawPosition = 0;
+    mPositionGuard = false;
+    mPrevLeft = mPrevRight = 0;
+    mNotch[0].Reset();
+    mNotch[1].Reset();
+    mDecay = math::decayFactor(mFormat.samplesPerSec, mMeterDecayMs);
+    mRecording = true;
+
+    QueueBlock();
+    mBlocks.current = mBlocks.head;
+    for (int i = 0; i < 3; ++i)
+        QueueBlock();
+    mTimer.Start(this, static_cast<uint32_t>(mTimerInterval));
+    return TWK_S_OK;
+}
+
+void CAudioRecord2::DrainBlocks()
+{
+    while (mBlocks.head) {
+        if (mDevice)
+            mDevice->unprepareHeader(&mBlocks.head->header);
+        mBlocks.RemoveHead();
+    }
+    mWaiting = 0;
+}
+
+void CAudioRecord2::QueueBlock()
+{
+    if (!mRecording)
+        return;
+    if (!mBlocks.AddBlock(int64_t(mFormat.blockAlign) * mBufferSize)) {
+        mLastError = MEMORY;
+        return;
+    }
+    mBlocks.PrepareTail();
+    if (mDevice) {
+        mDevice->prepareHeader(&mBlocks.tail->header);
+        mDevice->addBuffer(&mBlocks.tail->header);
+    }
+}
+
+HRESULT CAudioRecord2::StopDevice()
+{
+    mLastError = NOERRORS;
+    mBusy = true;
+    mRecording = false;
+    mBlockNumber = 0;
+    if (mDevice && mDevice->isOpen())
+        mDevice->stop();
+    std::vector<int16_t>().swap(mScratch1);
+    std::vector<int16_t>().swap(mScratch2);
+    mBusy = false;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::RestartDevice()
+{
+    if (!mRecording)
+        return TWK_S_OK;
+    StopDevice();
+    StartDevice();
+    return TWK_S_OK;
+}
+
+int32_t CAudioRecord2::maxWaitingBlocks() const
+{
+    const int64_t perMinute = int64_t(mFormat.samplesPerSec) * kWaitingSeconds / std::max(mBufferSize, 1);
+    return static_cast<int32_t>(std::max<int64_t>(kMinWaitingBlocks, perMinute));
+}
+
+void CAudioRecord2::BlockStep()
+{
+    CaptureBlock* current = mBlocks.current;
+    if (!current) {
+        QueueBlock();
+        return;
+    }
+    // Only a block the device has given back moves on; the callback count says
+    // one did, the header says which.
+    if (!(current->header.flags & wavein::kDone))
+        return;
+    const uint32_t n = current->header.bytesRecorded;
+    if (n > current->header.bufferLength - 2 && current->data && mHistorySize > 0) {
+        char* h = mHistory.data();
+        if (static_cast<int64_t>(mHistorySize) > n) {
+            std::memmove(h, h + n, static_cast<size_t>(mHistorySize) - n);
+            std::memcpy(h + mHistorySize - n, current->data.get(), n);
+        } else {
+            std::memcpy(h, current->data.get() + (n - mHistorySize), static_cast<size_t>(mHistorySize));
+        }
+    }
+    QueueBlock();
+    mBlocks.current = current->next;
+    ++mWaiting;
+    if (mGateOpen) {
+        // Too many uncollected blocks: the oldest goes, so memory stays bounded.
+        while (mWaiting > maxWaitingBlocks() && mBlocks.head != mBlocks.current) {
+            if (mDevice)
+                mDevice->unprepareHeader(&mBlocks.head->header);
+            mBlocks.RemoveHead();
+            --mWaiting;
+        }
+        mConnectionPoint.Fire_EndArrayRecord(mBlockNumber);
+    } else if (mBlocks.head && mBlocks.head != mBlocks.current) {
+        if (mDevice)
+            mDevice->unprepareHeader(&mBlocks.head->header);
+        mBlocks.RemoveHead();
+        --mWaiting;
+    }
+    if (mPendingBlocks > 0)
+        --mPendingBlocks;
+}
+
+int64_t CAudioRecord2::ReadPosition()
+{
+    if (mPositionGuard)
+        return mRecordingPosition;
+    mPositionGuard = true;
+    int64_t delta = 0;
+    uint32_t p = 0;
+    if (mDevice && mDevice->getPosition(&p) == wavein::kOk)
+        delta = math::positionDelta(p, &mLastRawPosition, mFormat.samplesPerSec);
+    mPositionGuard = false;
+    return mRecordingPosition + delta;
+}
+
+HRESULT CAudioRecord2::ReceiveArray(std::vector<int16_t>* WavArray)
+{
+    if (!WavArray)
+        return TWK_E_POINTER;
+    mBusy = true;
+    WavArray->clear();
+    CaptureBlock* head = mBlocks.head;
+    // While recording only completed blocks go out, never the one being filled.
+    const bool ready = head && (!mRecording || head != mBlocks.current);
+    // A stopped device has given back the block it was filling with exactly the
+    // bytes it holds, so that count is the partial length.
+    const uint32_t n = ready ? std::min(head->header.bytesRecorded.load(), head->size) : 0;
+    if (n > 0) {
+        const int32_t count = static_cast<int32_t>(n / 2);
+        WavArray->resize(static_cast<size_t>(count));
+        FilterBlock(reinterpret_cast<const int16_t*>(head->data.get()), WavArray->data(), count);
+        if (mDevice)
+            mDevice->unprepareHeader(&head->header);
+        mReceivedFrames += n / mFormat.blockAlign;
+        const bool wasWaiting = head != mBlocks.current;
+        mBlocks.RemoveHead();
+        if (wasWaiting && mWaiting > 0)
+            --mWaiting;
+    }
+    mBusy = false;
+    if (!mRecording && (n < 1 || !mBlocks.head)) {
+        freeHistory();
+        closeDevice();
+    }
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::SecToSamples(int32_t Millisec, int32_t* Samples)
+{
+    if (Samples)
+        *Samples = math::secToSamples(Millisec, mFormat.samplesPerSec);
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::SamplesToSec(int32_t Samples, int32_t* Millisec)
+{
+    if (Millisec)
+        *Millisec = math::samplesToSec(Samples, mFormat.samplesPerSec);
+    return TWK_S_OK;
+}
+
+int32_t CAudioRecord2::CopyRecentAudio(char* destination, int32_t byteCount)
+{
+    if (byteCount <= 0)
+        return 0;
+    const int64_t blockBytes = int64_t(mFormat.blockAlign) * mBufferSize;
+    const int64_t currentBytes = blockBytes > 0 ? (mRecordingPosition * mFormat.blockAlign) % blockBytes : 0;
+    const int64_t lagBytes = (int64_t(mLagMs) * mFormat.avgBytesPerSec + 500) / 1000;
+    int64_t available = currentBytes - lagBytes;
+    int64_t remaining = byteCount;
+    CaptureBlock* current = mBlocks.current;
+    if (available > 0 && current && current->data) {
+        const int64_t k = std::min<int64_t>(byteCount, available);
+        std::memcpy(destination + (byteCount - k), current->data.get() + (available - k),
+                    static_cast<size_t>(k));
+        available -= k;
+        remaining = byteCount - k;
+    }
+    if (remaining > 0) {
+        // The older part comes from the end of the history; whatever would lie
+        // outside it reads as silence.
+        std::memset(destination, 0, static_cast<size_t>(remaining));
+        int64_t end = mHistorySize + std::min<int64_t>(available, 0);
+        if (end < remaining)
+            end = remaining;
+        const int64_t start = end - remaining;
+        const int64_t from = std::max<int64_t>(start, 0);
+        const int64_t to = std::min<int64_t>(end, mHistorySize);
+        if (to > from && !mHistory.empty())
+            std::memcpy(destination + (from - start), mHistory.data() + from, static_cast<size_t>(to - from));
+    }
+    return byteCount;
+}
+
+HRESULT CAudioRecord2::GetCurrentArray(int32_t nSamples, std::vector<int16_t>* Buffer)
+{
+    if (!Buffer)
+        return TWK_E_POINTER;
+    Buffer->clear();
+    if (mBusy)
+        nSamples = 0;
+    // No history, or more than it holds: nothing to read from.
+    if (nSamples <= 0 || mHistory.empty() || int64_t(nSamples) * 2 > mHistorySize)
+        return TWK_S_OK;
+    Buffer->resize(static_cast<size_t>(nSamples));
+    CopyRecentAudio(reinterpret_cast<char*>(Buffer->data()), nSamples * 2);
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_ArrayChannels(ChannelsConstants* value)
+{
+    if (value)
+        *value = static_cast<ChannelsConstants>(mFormat.channels);
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_ArrayFrequency(FrequencyConstants* value)
+{
+    if (value)
+        *value = static_cast<FrequencyConstants>(mFormat.samplesPerSec);
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_nSamplesCurrent(int32_t* value)
+{
+    if (value)
+        *value = static_cast<int32_t>(static_cast<uint32_t>(mRecordingPosition));
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_nSamplesReceive(int32_t* value)
+{
+    if (value)
+        *value = static_cast<int32_t>(static_cast<uint32_t>(mReceivedFrames));
+    return TWK_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Tick
+
+HRESULT CAudioRecord2::_OnTimer()
+{
+    if (!mRecording)
+        return TWK_S_OK;
+    int32_t left = 0, right = 0;
+    MeasureLevels(&left, &right);
+    const int32_t mean = (left + right) / 2;
+    updateGate(mean);
+    gainControl(mean);
+    if (!mRecording)
+        return TWK_S_OK; // a handler stopped the recording
+    if (mPolling || mPendingBlocks > 0)
+        BlockStep();
+    if (!mRecording)
+        return TWK_S_OK;
+    mRecordingPosition = ReadPosition();
+    if (isTrue(mTimerEnabled))
+        mConnectionPoint.Fire_Timer(static_cast<int32_t>(static_cast<uint32_t>(mRecordingPosition)), left,
+                                    right);
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_TimerEnabled(VARIANT_BOOL* value)
+{
+    if (value)
+        *value = mTimerEnabled;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_TimerEnabled(VARIANT_BOOL value)
+{
+    mTimerEnabled = value;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_TimerInterval(int16_t* value)
+{
+    if (value)
+        *value = mTimerInterval;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_TimerInterval(int16_t value)
+{
+    // No period of zero or less: the thread would spin and the gate divides by it.
+    if (value < 1)
+        return TWK_S_OK;
+    mTimerInterval = value;
+    mGainStep = math::gainStep(mAGCAttackTime, mTimerInterval);
+    return TWK_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Filters
+
+void CAudioRecord2::FilterBlock(const int16_t* source, int16_t* destination, int32_t n)
+{
+    if (n < 1)
+        return;
+    const bool notch = isTrue(mNotchEnabled), high = isTrue(mHighPassEnabled), low = isTrue(mLowPassEnabled);
+    if (!notch && !high && !low) {
+        std::memcpy(destination, source, static_cast<size_t>(n) * 2);
+        return;
+    }
+    const int channels = std::clamp<int>(mFormat.channels, 1, 2);
+    const int32_t frames = n / channels;
+    float peak = 0;
+    for (int c = 0; c < channels; ++c) {
+        // Samples beyond the last whole frame belong to channel 0.
+        const int32_t count = frames + (c < n - frames * channels ? 1 : 0);
+        std::vector<float>& work = mFilterWork[c];
+        work.resize(static_cast<size_t>(count));
+        mFilterScratch.resize(std::max<size_t>(mFilterScratch.size(), static_cast<size_t>(count)));
+        for (int32_t i = 0; i < count; ++i)
+            work[i] = source[i * channels + c];
+        if (notch)
+            mNotch[c].Process(work.data(), mFilterScratch.data(), count);
+        if (high)
+            mHighPass[c].Process(work.data(), mFilterScratch.data(), count);
+        if (low)
+            mLowPass[c].Process(work.data(), mFilterScratch.data(), count);
+        for (int32_t i = 0; i < count; ++i)
+            peak = std::max(peak, std::fabs(work[i]));
+    }
+    const float scale = peak > 32767.0f ? 32767.0f / peak : 1.0f;
+    for (int c = 0; c < channels; ++c) {
+        const std::vector<float>& work = mFilterWork[c];
+        for (size_t i = 0; i < work.size(); ++i) {
+            float v = work[i] * scale;
+            if (!std::isfinite(v))
+                v = 0;
+            destination[i * channels + c] =
+                static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0f, 32767.0f));
+        }
+    }
+}
+
+#define TWK_FILTER_MEMBERS(Name, field, enabled, filters, type, quality)                                     \
+    HRESULT CAudioRecord2::get_##Name##FilterFrequency(float* value)                                         \
+    {                                                                                                        \
+        if (value)                                                                                           \
+            *value = field;                                                                                  \
+        return TWK_S_OK;                                                                                     \
+    }                                                                                                        \
+    HRESULT CAudioRecord2::put_##Name##FilterFrequency(float value)                                          \
+    {                                                                                                        \
+        field = value;                                                                                       \
+        for (CFilter & f : filters)                                                                          \
+            f.Setup(type, 0, field, static_cast<float>(mFormat.samplesPerSec), quality);                     \
+        return TWK_S_OK;                                                                                     \
+    }                                                                                                        \
+    HRESULT CAudioRecord2::get_##Name##FilterEnabled(VARIANT_BOOL* value)                                    \
+    {                                                                                                        \
+        if (value)                                                                                           \
+            *value = enabled;                                                                                \
+        return TWK_S_OK;                                                                                     \
+    }                                                                                                        \
+    HRESULT CAudioRecord2::put_##Name##FilterEnabled(VARIANT_BOOL value)                                     \
+    {                                                                                                        \
+        enabled = value;                                                                                     \
+        for (CFilter & f : filters)                                                                          \
+            f.Reset();                                                                                       \
+        return TWK_S_OK;                                                                                     \
+    }
+
+TWK_FILTER_MEMBERS(Notch, mNotchFrequency, mNotchEnabled, mNotch, CFilter::Notch, mNotchQuality)
+TWK_FILTER_MEMBERS(HighPass, mHighPassFrequency, mHighPassEnabled, mHighPass, CFilter::HighPass,
+                   mHighPassQuality)
+TWK_FILTER_MEMBERS(LowPass, mLowPassFrequency, mLowPassEnabled, mLowPass, CFilter::LowPass, mLowPassQuality)
+#undef TWK_FILTER_MEMBERS
+
+// ---------------------------------------------------------------------------
+// Meter, gate and automatic gain
+
+void CAudioRecord2::MeasureLevels(int32_t* left, int32_t* right)
+{
+    *left = *right = 0;
+    const int64_t align = mFormat.blockAlign;
+    int64_t n = (int64_t(mFormat.avgBytesPerSec) * mTimerInterval + 500) / 1000;
+    n = n / align * align;
+    // The scratch buffers were sized at start; a longer interval since then
+    // reads no more than they hold.
+    const int64_t capacity = int64_t(mScratch1.size()) * 2 / align * align;
+    n = std::min(n, capacity);
+    if (n <= 0 || mScratch2.size() * 2 < static_cast<size_t>(n / 2))
+        return;
+    int16_t* first = mScratch1.data();
+    CopyRecentAudio(reinterpret_cast<char*>(first), static_cast<int32_t>(n));
+    if (mFormat.channels == 1) {
+        int32_t l = mRecording ? math::peakLevelDb(first, static_cast<int32_t>(n / 2)) : 0;
+        l = math::fallBack(l, mPrevLeft, mDecay);
+        *left = *right = l;
+    } else {
+        const int32_t f = static_cast<int32_t>(n / 4);
+        int16_t* second = mScratch2.data();
+        for (int32_t i = 0; i < f; ++i) {
+            second[i] = first[2 * i + 1];
+            first[i] = first[2 * i];
+        }
+        int32_t l = mRecording ? math::peakLevelDb(first, f) : 0;
+        int32_t r = mRecording ? math::peakLevelDb(second, f) : 0;
+        *left = math::fallBack(l, mPrevLeft, mDecay);
+        *right = math::fallBack(r, mPrevRight, mDecay);
+    }
+    mPrevLeft = *left;
+    mPrevRight = *right;
+}
+
+void CAudioRecord2::UpdateAccuTicks()
+{
+    mGateOpen = !isTrue(mAccuEnabled);
+    mAttackCounter = mReleaseCounter = 0;
+    mReleaseTicks = mAccuReleaseTime / mTimerInterval;
+    mAttackTicks = mAccuAttackTime / mTimerInterval;
+}
+
+void CAudioRecord2::updateGate(int32_t m)
+{
+    if (!isTrue(mAccuEnabled))
+        return;
+    if (mGateOpen) {
+        if (m > mAccuReleaseLevel) {
+            mReleaseCounter = 0;
+        } else if (++mReleaseCounter >= mReleaseTicks) {
+            mGateOpen = false;
+            mAttackCounter = 0;
+        }
+    } else {
+        if (m < mAccuAttackLevel) {
+            mAttackCounter = 0;
+        } else if (++mAttackCounter >= mAttackTicks) {
+            mGateOpen = true;
+            mReleaseCounter = 0;
+        }
+    }
+}
+
+void CAudioRecord2::gainControl(int32_t m)
+{
+    if (!isTrue(mAGCEnabled) || mSrcInputCount < 0)
+        return;
+    const int16_t chosen = mSrcInput;
+    for (int16_t i = 0; i <= mSrcInputCount; ++i) {
+        put_srcInput(i);
+        VARIANT_BOOL selected = TWK_FALSE;
+        get_srcSelect(&selected);
+        if (!isTrue(selected) && isTrue(mSrcSelectEnabled))
+            continue;
+        ReadSourceVolume();
+        if (mSrcVolume < 1)
+            mSrcVolume = 1;
+        if (m > mAGCHighLevel) {
+            mSrcVolume = math::gainDown(mSrcVolume, mGainStep);
+            if (WriteSourceVolume())
+                mConnectionPoint.Fire_GainChange(mSrcVolume);
+        } else if (m < mAGCLowLevel) {
+            mSrcVolume = math::gainUp(mSrcVolume, mGainStep);
+            if (WriteSourceVolume())
+                mConnectionPoint.Fire_GainChange(mSrcVolume);
+        }
+    }
+    // The client's own choice of line is given back.
+    put_srcInput(chosen);
+}
+
+#define TWK_LEVEL_PROPERTY(Name, field, after)                                                               \
+    HRESULT CAudioRecord2::get_##Name(int32_t* value)                                                        \
+    {                                                                                                        \
+        if (value)                                                                                           \
+            *value = math::propertyLevel(field);                                                             \
+        return TWK_S_OK;                                                                                     \
+    }                                                                                                        \
+    HRESULT CAudioRecord2::put_##Name(int32_t value)                                                         \
+    {                                                                                                        \
+        field = math::storedLevel(value);                                                                    \
+        after;                                                                                               \
+        return TWK_S_OK;                                                                                     \
+    }
+
+TWK_LEVEL_PROPERTY(AccuAttackLevel, mAccuAttackLevel, UpdateAccuTicks())
+TWK_LEVEL_PROPERTY(AccuReleaseLevel, mAccuReleaseLevel, UpdateAccuTicks())
+TWK_LEVEL_PROPERTY(AGCLowLevel, mAGCLowLevel, (void)0)
+TWK_LEVEL_PROPERTY(AGCHighLevel, mAGCHighLevel, (void)0)
+#undef TWK_LEVEL_PROPERTY
+
+HRESULT CAudioRecord2::get_AccuAttackTime(int32_t* value)
+{
+    if (value)
+        *value = mAccuAttackTime;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_AccuAttackTime(int32_t value)
+{
+    mAccuAttackTime = value;
+    UpdateAccuTicks();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_AccuReleaseTime(int32_t* value)
+{
+    if (value)
+        *value = mAccuReleaseTime;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_AccuReleaseTime(int32_t value)
+{
+    mAccuReleaseTime = value;
+    UpdateAccuTicks();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_AccuEnabled(VARIANT_BOOL* value)
+{
+    if (value)
+        *value = mAccuEnabled;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_AccuEnabled(VARIANT_BOOL value)
+{
+    mAccuEnabled = value;
+    UpdateAccuTicks();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_AGCAttackTime(int32_t* value)
+{
+    if (value)
+        *value = mAGCAttackTime;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_AGCAttackTime(int32_t value)
+{
+    // Zero or less has no meaning as a time constant and the step divides by it.
+    if (value < 1)
+        return TWK_S_OK;
+    mAGCAttackTime = value;
+    mGainStep = math::gainStep(mAGCAttackTime, mTimerInterval);
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_AGCEnabled(VARIANT_BOOL* value)
+{
+    if (value)
+        *value = mAGCEnabled;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_AGCEnabled(VARIANT_BOOL value)
+{
+    mAGCEnabled = value;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_LastErrorNum(ErrorConstants* value)
+{
+    if (value)
+        *value = static_cast<ErrorConstants>(mLastError);
+    return TWK_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Device selection
+
+HRESULT CAudioRecord2::get_devInputCount(int16_t* value)
+{
+    if (value)
+        *value = mDevInputCount;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_devInputName(std::string* value)
+{
+    if (value)
+        *value = mDevInputName;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_devInput(int16_t* value)
+{
+    if (value)
+        *value = mDevInput;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_devSrcEnabled(VARIANT_BOOL* value)
+{
+    if (value)
+        *value = mDevSrcEnabled;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_devInput(int16_t value)
+{
+    if (mRecording)
+        return TWK_S_OK;
+    mDevInput = std::clamp<int16_t>(value, 0, mDevInputCount);
+    wavein::DeviceInfo info;
+    if (mDevInput == 0)
+        info = wavein::mapperDevice();
+    else if (mDevInput <= static_cast<int16_t>(mDevices.size()))
+        info = mDevices[mDevInput - 1];
+    mDevInputName = info.productName;
+    mDevSrcEnabled = TWK_FALSE;
+    closeDevice();
+    if (!info.pcmName.empty()) {
+        WaveFormat test; // 44100 Hz, 16 bits, stereo
+        WaveInDevice probe;
+        if (probe.open(info.pcmName, test, nullptr, nullptr) == wavein::kOk) {
+            mDevSrcEnabled = TWK_TRUE;
+            probe.close();
+        }
+    }
+    ScanMixer();
+    mListSelect = toBool(HasListSelect());
+    return TWK_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Mixer
+
+void CAudioRecord2::ScanMixer()
+{
+    for (RecordingLine& line : mLines)
+        line = {};
+    mSrcInputCount = -1;
+    mMixerNumber = -1;
+    const std::vector<MixerInfo> mixers = listMixers();
+    auto matches = [&](const std::string& product) {
+        const int p = std::max<int>(static_cast<int>(product.size()) - 4, 3);
+        const std::string prefix =
+            product.substr(0, std::min<size_t>(product.size(), static_cast<size_t>(p)));
+        return mDevInputName.find(prefix) != std::string::npos;
+    };
+    int rows = 0;
+    const bool shortcut = mixers.size() == 1 && mDevInputCount == 1;
+    for (size_t number = 0; number < mixers.size(); ++number) {
+        if (!shortcut && !matches(mixers[number].productName))
+            continue;
+        mMixerNumber = static_cast<int16_t>(number);
+        Mixer m;
+        if (!m.open(static_cast<int>(number)))
+            break;
+        rows = 0;
+        bool failed = false;
+        auto addRow = [&](const LineInfo& line) {
+            if (rows >= 20)
+                return;
+            mLines[rows] = {line.name.substr(0, 64), line.lineId, line.componentType};
+            ++rows;
+        };
+        for (uint32_t d = 0; d < m.destinationCount() && !failed; ++d) {
+            LineInfo dest;
+            if (!m.destination(d, &dest)) {
+                failed = true;
+                break;
+            }
+            std::vector<LineInfo> sources;
+            for (uint32_t s = 0; s < dest.sources; ++s) {
+                LineInfo src;
+                if (!m.source(d, s, &src)) {
+                    failed = true;
+                    break;
+                }
+                sources.push_back(src);
+            }
+            if (dest.componentType == kComponentDstWaveIn) {
+                addRow(dest);
+                for (const LineInfo& src : sources)
+                    addRow(src);
+            }
+        }
+        if (rows > 0 || failed || shortcut)
+            break;
+        mMixerNumber = -1;
+    }
+    if (mMixerNumber >= 0)
+        mSrcInputCount = static_cast<int16_t>(rows - 1);
+}
+
+bool CAudioRecord2::openMixer(Mixer& m)
+{
+    return mMixerNumber >= 0 && m.open(mMixerNumber);
+}
+
+bool CAudioRecord2::findControl(Mixer& m, int row, uint32_t wantedType, LineInfo* line, ControlInfo* control,
+                                std::vector<ControlInfo>* all)
+{
+    if (row < 0 || row >= 20 || mLines[row].lineId < 0 || !openMixer(m))
+        return false;
+    const uint32_t id = static_cast<uint32_t>(mLines[row].lineId);
+    std::vector<ControlInfo> controls;
+    if (!m.lineById(id, line) || !m.lineControls(id, &controls))
+        return false;
+    if (controls.size() > 100)
+        controls.resize(100);
+    if (all)
+        *all = controls;
+    bool found = false;
+    for (const ControlInfo& c : controls) {
+        if (c.type == wantedType) {
+            *control = c;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool CAudioRecord2::HasListSelect()
+{
+    Mixer m;
+    LineInfo line;
+    ControlInfo control;
+    std::vector<ControlInfo> all;
+    if (mLines[0].lineId < 0)
+        return false;
+    findControl(m, 0, 0, &line, &control, &all);
+    for (const ControlInfo& c : all)
+        if ((c.type & kClassMask) == kClassList)
+            return true;
+    return false;
+}
+
+bool CAudioRecord2::ReadSourceVolume()
+{
+    mSrcVolumeEnabled = mSrcVolumeBalanceEnabled = TWK_FALSE;
+    Mixer m;
+    LineInfo line;
+    ControlInfo control;
+    if (!findControl(m, mSrcInput, kTypeVolume, &line, &control))
+        return false;
+    const uint32_t channels = (control.flags & kFlagDisabled)  ? 0
+                              : (control.flags & kFlagUniform) ? 1
+                                                               : line.channels;
+    std::vector<int32_t> values;
+    if (!m.readValues(control, channels, &values))
+        return false;
+    int64_t L = 0, R = 0;
+    if (values.size() == 2 && channels == 2) {
+        L = values[0], R = values[1];
+        mSrcVolumeEnabled = mSrcVolumeBalanceEnabled = TWK_TRUE;
+    } else if (values.size() == 1 && channels == 1) {
+        L = R = values[0];
+        mSrcVolumeEnabled = TWK_TRUE;
+    }
+    mSrcVolume = static_cast<int32_t>(std::max(L, R));
+    if (L > R)
+        mSrcVolumeBalance = static_cast<int16_t>(std::trunc(double(R) / double(L) * 50.0));
+    else if (L == R)
+        mSrcVolumeBalance = 50;
+    else
+        mSrcVolumeBalance = static_cast<int16_t>(std::trunc(100.0 - double(L) / double(R) * 50.0));
+    return true;
+}
+
+bool CAudioRecord2::WriteSourceVolume()
+{
+    Mixer m;
+    LineInfo line;
+    ControlInfo control;
+    if (!findControl(m, mSrcInput, kTypeVolume, &line, &control))
+        return false;
+    const uint32_t channels = (control.flags & kFlagDisabled)  ? 0
+                              : (control.flags & kFlagUniform) ? 1
+                                                               : line.channels;
+    std::vector<int32_t> values;
+    if (!m.readValues(control, channels, &values))
+        return false;
+    if (channels == 2) {
+        const double b = mSrcVolumeBalance;
+        double leftFactor = 1, rightFactor = 1;
+        if (b < 50)
+            rightFactor = 1 - (50 - b) / 50;
+        else if (b > 50)
+            leftFactor = 1 - (b - 50) / 50;
+        const std::vector<int32_t> out = {static_cast<int32_t>(std::trunc(mSrcVolume * leftFactor)),
+                                          static_cast<int32_t>(std::trunc(mSrcVolume * rightFactor))};
+        return m.writeValues(control, 2, out);
+    }
+    if (channels == 1) {
+        mSrcVolumeBalance = 50;
+        return m.writeValues(control, 1, {mSrcVolume});
+    }
+    return true;
+}
+
+bool CAudioRecord2::findListControl(Mixer& m, ControlInfo* control, int* matching,
+                                    std::vector<int32_t>* values)
+{
+    LineInfo line;
+    std::vector<ControlInfo> all;
+    if (mLines[0].lineId < 0)
+        return false;
+    findControl(m, 0, 0, &line, control, &all);
+    bool found = false;
+    for (const ControlInfo& c : all) {
+        if (c.type == kTypeSingleSelect || c.type == kTypeMux || c.type == kTypeMultipleSelect ||
+            c.type == kTypeMixer) {
+            *control = c;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    std::vector<ListItem> items;
+    if (!m.listTexts(*control, &items))
+        return false;
+    if (items.size() > 100)
+        items.resize(100);
+    *matching = -1;
+    if (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0)
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].param1 == static_cast<uint32_t>(mLines[mSrcInput].lineId) &&
+                items[i].param2 == mLines[mSrcInput].componentType)
+                *matching = static_cast<int>(i);
+    if (*matching < 0)
+        return false;
+    return m.readValues(*control, 1, values) && values->size() > static_cast<size_t>(*matching);
+}
+
+bool CAudioRecord2::ReadListSelect()
+{
+    bool result = false, selected = false;
+    Mixer m;
+    ControlInfo control;
+    int matching = -1;
+    std::vector<int32_t> values;
+    if (findListControl(m, &control, &matching, &values)) {
+        selected = values[matching] != 0;
+        result = true;
+    }
+    mSrcSelect = toBool(selected);
+    return result;
+}
+
+bool CAudioRecord2::WriteListSelect()
+{
+    Mixer m;
+    ControlInfo control;
+    int matching = -1;
+    std::vector<int32_t> values;
+    if (!findListControl(m, &control, &matching, &values))
+        return false;
+    if (control.type == kTypeSingleSelect || control.type == kTypeMux)
+        std::fill(values.begin(), values.end(), 0);
+    values[matching] = 1;
+    if (m.writeValues(control, 1, values))
+        return true;
+    values[matching] = -1;
+    return m.writeValues(control, 1, values);
+}
+
+bool CAudioRecord2::ReadMuteSelect()
+{
+    Mixer m;
+    LineInfo line;
+    ControlInfo control;
+    std::vector<int32_t> values;
+    if (!findControl(m, mSrcInput, kTypeMute, &line, &control) || !m.readValues(control, 1, &values) ||
+        values.empty()) {
+        mSrcSelect = TWK_FALSE;
+        return false;
+    }
+    mSrcSelect = toBool(values[0] == 0);
+    return true;
+}
+
+bool CAudioRecord2::WriteMuteSelect()
+{
+    Mixer m;
+    LineInfo line;
+    ControlInfo control;
+    std::vector<int32_t> values;
+    if (!findControl(m, mSrcInput, kTypeMute, &line, &control) || !m.readValues(control, 1, &values))
+        return false;
+    return m.writeValues(control, 1, {isTrue(mSrcSelect) ? 0 : 1});
+}
+
+void CAudioRecord2::ScanAdvancedControls()
+{
+    mSrcAdvancedCount = -1;
+    for (AdvancedRow& row : mAdvanced) {
+        TwkVariantClear(&row.value);
+        row = AdvancedRow{};
+    }
+    Mixer m;
+    LineInfo line;
+    ControlInfo unused;
+    std::vector<ControlInfo> all;
+    findControl(m, mSrcInput, 0, &line, &unused, &all);
+    if (all.empty())
+        return;
+    int rows = 0;
+    for (size_t position = 0; position < all.size() && rows < 10; ++position) {
+        const ControlInfo& c = all[position];
+        if (c.type == kTypeVolume || c.type == kTypeMute || c.type == kTypeSingleSelect ||
+            c.type == kTypeMux || c.type == kTypeMultipleSelect || c.type == kTypeMixer ||
+            c.type == kTypePeakMeter || c.type == kTypeSignedMeter || c.type == kTypeUnsignedMeter)
+            continue;
+        std::vector<int32_t> values;
+        if (!m.readValues(c, 1, &values) || values.empty())
+            break;
+        AdvancedRow& row = mAdvanced[rows];
+        TwkVariantInit(&row.value);
+        if (c.type & kUnitsBoolean) {
+            row.value.vt = TWK_VT_BOOL;
+            row.value.u.boolVal = values[0] != 0 ? 1 : 0;
+        } else {
+            row.value.vt = TWK_VT_I4;
+            row.value.u.lVal = values[0];
+        }
+        row.name = c.name.substr(0, 64);
+        row.position = static_cast<uint32_t>(position);
+        ++rows;
+    }
+    mSrcAdvancedCount = static_cast<int16_t>(rows - 1);
+}
+
+bool CAudioRecord2::WriteAdvancedControl(int row)
+{
+    Mixer m;
+    LineInfo line;
+    ControlInfo unused;
+    std::vector<ControlInfo> all;
+    findControl(m, mSrcInput, 0, &line, &unused, &all);
+    if (mAdvanced[row].position >= all.size())
+        return false;
+    const ControlInfo& c = all[mAdvanced[row].position];
+    std::vector<int32_t> values;
+    if (!m.readValues(c, 1, &values) || values.empty())
+        return false;
+    const VARIANT& v = mAdvanced[row].value;
+    int32_t value;
+    if ((c.type & kClassMask) == kClassSwitch || (c.type & kSubclassButton))
+        value = static_cast<int16_t>(v.vt == TWK_VT_I4 ? static_cast<int16_t>(v.u.lVal) : v.u.iVal);
+    else
+        value = v.vt == TWK_VT_I2 || v.vt == TWK_VT_BOOL ? v.u.iVal : v.u.lVal;
+    values[0] = value;
+    return m.writeValues(c, 1, values);
+}
+
+HRESULT CAudioRecord2::get_srcInputCount(int16_t* value)
+{
+    if (value)
+        *value = mSrcInputCount;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcInputName(std::string* value)
+{
+    if (value)
+        *value = (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0) ? mLines[mSrcInput].name
+                                                                                     : std::string();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcInput(int16_t* value)
+{
+    if (value)
+        *value = mSrcInput;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_srcInput(int16_t value)
+{
+    mSrcInput = std::min<int16_t>(value, mSrcInputCount);
+    if (mSrcInput < 0)
+        mSrcInput = 0;
+    ReadSourceVolume();
+    VARIANT_BOOL unused;
+    get_srcSelect(&unused);
+    ScanAdvancedControls();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcVolumeEnabled(VARIANT_BOOL* value)
+{
+    if (value)
+        *value = mSrcVolumeEnabled;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcVolume(int32_t* value)
+{
+    ReadSourceVolume();
+    if (value)
+        *value = mSrcVolume;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_srcVolume(int32_t value)
+{
+    mSrcVolume = std::clamp(value, 0, 65535);
+    WriteSourceVolume();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcVolumeBalanceEnabled(VARIANT_BOOL* value)
+{
+    if (value)
+        *value = mSrcVolumeBalanceEnabled;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcVolumeBalance(int16_t* value)
+{
+    ReadSourceVolume();
+    if (value)
+        *value = mSrcVolumeBalance;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_srcVolumeBalance(int16_t value)
+{
+    mSrcVolumeBalance = std::clamp<int16_t>(value, 0, 100);
+    WriteSourceVolume();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcSelectEnabled(VARIANT_BOOL* value)
+{
+    if (value)
+        *value = mSrcSelectEnabled;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcSelect(VARIANT_BOOL* value)
+{
+    mSrcSelect = TWK_FALSE;
+    mSrcSelectEnabled = toBool(isTrue(mListSelect) ? ReadListSelect() : ReadMuteSelect());
+    if (value)
+        *value = mSrcSelect;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_srcSelect(VARIANT_BOOL value)
+{
+    if (value == mSrcSelect)
+        return TWK_S_OK;
+    mSrcSelect = value;
+    if (isTrue(mListSelect))
+        WriteListSelect();
+    else
+        WriteMuteSelect();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcAdvancedCount(int16_t* value)
+{
+    if (value)
+        *value = mSrcAdvancedCount;
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcAdvancedName(int16_t index, std::string* value)
+{
+    if (value)
+        *value = (index >= 0 && index <= mSrcAdvancedCount) ? mAdvanced[index].name : std::string();
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::get_srcAdvancedValue(int16_t index, VARIANT* value)
+{
+    if (!value)
+        return TWK_S_OK;
+    TwkVariantInit(value);
+    if (index >= 0 && index <= mSrcAdvancedCount)
+        *value = mAdvanced[index].value; // Boolean or integer: nothing to copy deeply
+    return TWK_S_OK;
+}
+
+HRESULT CAudioRecord2::put_srcAdvancedValue(int16_t index, const VARIANT& value)
+{
+    if (index < 0 || index > mSrcAdvancedCount)
+        return TWK_S_OK;
+    VARIANT stored;
+    TwkVariantInit(&stored);
+    switch (value.vt) {
+    case TWK_VT_BOOL:
+        stored.vt = TWK_VT_BOOL, stored.u.boolVal = value.u.boolVal;
+        break;
+    case TWK_VT_I2:
+        stored.vt = TWK_VT_I4, stored.u.lVal = value.u.iVal;
+        break;
+    case TWK_VT_I4:
+        stored.vt = TWK_VT_I4, stored.u.lVal = value.u.lVal;
+        break;
+    case TWK_VT_R4:
+        stored.vt = TWK_VT_I4, stored.u.lVal = static_cast<int32_t>(std::lround(value.u.fltVal));
+        break;
+    default:
+        return TWK_S_OK; // nothing that converts to a control value
+    }
+    mAdvanced[index].value = stored;
+    WriteAdvancedControl(index);
+    return TWK_S_OK;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,357 @@
+// ALSA simple-mixer elements seen as the recording lines and controls of a
+// classic sound-card mixer.
+#include "capture/MixerDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tarnwick::mixer {
+
+namespace {
+
+constexpr uint32_t kSourceIdBase = 0x10000;
+
+uint32_t componentFor(const std::string& name)
+{
+    if (name.find("Mic") != std::string::npos)
+        return kComponentSrcMicrophone;
+    if (name.find("Line") != std::string::npos)
+        return kComponentSrcLine;
+    if (name.find("CD") != std::string::npos)
+        return kComponentSrcCompactDisc;
+    return kComponentSrcAnalog;
+}
+
+bool isCaptureElement(snd_mixer_elem_t* e)
+{
+    return snd_mixer_selem_has_capture_volume(e) || snd_mixer_selem_has_capture_switch(e);
+}
+
+bool isEnumCapture(snd_mixer_elem_t* e)
+{
+    return snd_mixer_selem_is_enumerated(e) && snd_mixer_selem_is_enum_capture(e);
+}
+
+int32_t toUnits(long raw, long min, long max)
+{
+    if (max <= min)
+        return 0;
+    const double units = std::round(double(raw - min) * 65535.0 / double(max - min));
+    return static_cast<int32_t>(std::clamp(units, 0.0, 65535.0));
+}
+
+long fromUnits(int32_t units, long min, long max)
+{
+    const double u = std::clamp(double(units), 0.0, 65535.0);
+    return min + static_cast<long>(std::round(u * double(max - min) / 65535.0));
+}
+
+} // namespace
+
+std::vector<MixerInfo> listMixers()
+{
+    std::vector<MixerInfo> mixers;
+    int card = -1;
+    while (snd_card_next(&card) >= 0 && card >= 0) {
+        char* name = nullptr;
+        std::string product = "Card " + std::to_string(card);
+        if (snd_card_get_name(card, &name) >= 0 && name) {
+            product = name;
+            free(name);
+        }
+        mixers.push_back({"hw:" + std::to_string(card), product});
+    }
+    snd_ctl_t* ctl = nullptr;
+    if (snd_ctl_open(&ctl, "default", 0) >= 0) {
+        if (snd_ctl_type(ctl) != SND_CTL_TYPE_HW) {
+            snd_ctl_card_info_t* info = nullptr;
+            snd_ctl_card_info_alloca(&info);
+            std::string product = "default";
+            if (snd_ctl_card_info(ctl, info) >= 0 && snd_ctl_card_info_get_name(info)[0])
+                product = snd_ctl_card_info_get_name(info);
+            mixers.push_back({"default", product});
+        }
+        snd_ctl_close(ctl);
+    }
+    return mixers;
+}
+
+Mixer::~Mixer()
+{
+    if (mHandle)
+        snd_mixer_close(mHandle);
+}
+
+bool Mixer::open(int number)
+{
+    if (mHandle)
+        return true;
+    const std::vector<MixerInfo> mixers = listMixers();
+    if (number < 0 || number >= static_cast<int>(mixers.size()))
+        return false;
+    snd_mixer_t* handle = nullptr;
+    if (snd_mixer_open(&handle, 0) < 0)
+        return false;
+    if (snd_mixer_attach(handle, mixers[number].ctlName.c_str()) < 0 ||
+        snd_mixer_selem_register(handle, nullptr, nullptr) < 0 || snd_mixer_load(handle) < 0) {
+        snd_mixer_close(handle);
+        return false;
+    }
+    mHandle = handle;
+    mProduct = mixers[number].productName;
+    build();
+    return true;
+}
+
+void Mixer::build()
+{
+    std::vector<snd_mixer_elem_t*> capture, playbackOnly;
+    snd_mixer_elem_t* enumCapture = nullptr;
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mHandle); e; e = snd_mixer_elem_next(e)) {
+        if (!snd_mixer_selem_is_active(e))
+            continue;
+        if (isEnumCapture(e)) {
+            if (!enumCapture)
+                enumCapture = e;
+        } else if (isCaptureElement(e)) {
+            capture.push_back(e);
+        } else if (snd_mixer_selem_has_playback_volume(e) || snd_mixer_selem_has_playback_switch(e)) {
+            playbackOnly.push_back(e);
+        }
+    }
+    if (capture.empty() && !enumCapture)
+        return;
+
+    auto channelsOf = [](snd_mixer_elem_t* e) -> uint32_t {
+        if (!e || !isCaptureElement(e))
+            return 0;
+        return snd_mixer_selem_is_capture_mono(e) ? 1 : 2;
+    };
+    snd_mixer_elem_t* destElem = nullptr;
+    for (snd_mixer_elem_t* e : capture)
+        if (std::string(snd_mixer_selem_get_name(e)) == "Capture")
+            destElem = e;
+
+    Line dest;
+    dest.elem = destElem;
+    dest.info = {0, kComponentDstWaveIn, channelsOf(destElem), 0, "Capture"};
+    mLines.push_back(dest);
+    for (snd_mixer_elem_t* e : capture) {
+        if (e == destElem)
+            continue;
+        const std::string name = snd_mixer_selem_get_name(e);
+        Line src;
+        src.elem = e;
+        src.info = {kSourceIdBase + static_cast<uint32_t>(mLines.size() - 1), componentFor(name),
+                    channelsOf(e), 0, name};
+        mLines.push_back(src);
+    }
+    mLines[0].info.sources = static_cast<uint32_t>(mLines.size() - 1);
+
+    uint32_t nextId = 1;
+    auto add = [&](uint32_t lineId, snd_mixer_elem_t* e, uint32_t type, uint32_t flags, uint32_t items,
+                   const std::string& name) {
+        mControls.push_back({lineId, e, {nextId++, type, flags, items, name}});
+    };
+    auto addPlayback = [&](uint32_t lineId, snd_mixer_elem_t* e) {
+        const std::string name = snd_mixer_selem_get_name(e);
+        if (snd_mixer_selem_has_playback_volume(e))
+            add(lineId, e, kTypeFader, kFlagUniform, 0, name + " Playback Volume");
+        if (snd_mixer_selem_has_playback_switch(e))
+            add(lineId, e, kTypeOnOff, kFlagUniform, 0, name + " Playback Switch");
+    };
+    for (const Line& line : mLines) {
+        snd_mixer_elem_t* e = line.elem;
+        if (e && snd_mixer_selem_has_capture_volume(e)) {
+            const uint32_t flags =
+                (snd_mixer_selem_is_capture_mono(e) || snd_mixer_selem_has_capture_volume_joined(e))
+                    ? kFlagUniform
+                    : 0;
+            add(line.info.lineId, e, kTypeVolume, flags, 0, line.info.name + " Volume");
+        }
+        if (e && snd_mixer_selem_has_capture_switch(e))
+            add(line.info.lineId, e, kTypeMute, kFlagUniform, 0, line.info.name + " Mute");
+        if (line.info.lineId == 0) {
+            if (enumCapture) {
+                const int items = snd_mixer_selem_get_enum_items(enumCapture);
+                add(0, enumCapture, kTypeMux, kFlagUniform, static_cast<uint32_t>(std::max(items, 0)),
+                    snd_mixer_selem_get_name(enumCapture));
+            }
+            for (snd_mixer_elem_t* p : playbackOnly)
+                addPlayback(0, p);
+        } else if (e) {
+            addPlayback(line.info.lineId, e);
+        }
+    }
+}
+
+uint32_t Mixer::destinationCount() const
+{
+    return mLines.empty() ? 0 : 1;
+}
+
+bool Mixer::destination(uint32_t index, LineInfo* line) const
+{
+    if (index >= destinationCount() || !line)
+        return false;
+    *line = mLines[0].info;
+    return true;
+}
+
+bool Mixer::source(uint32_t destination, uint32_t index, LineInfo* line) const
+{
+    if (destination >= destinationCount() || !line || index + 1 >= mLines.size())
+        return false;
+    *line = mLines[index + 1].info;
+    return true;
+}
+
+bool Mixer::lineById(uint32_t lineId, LineInfo* line) const
+{
+    for (const Line& l : mLines) {
+        if (l.info.lineId == lineId) {
+            if (line)
+                *line = l.info;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Mixer::lineControls(uint32_t lineId, std::vector<ControlInfo>* controls) const
+{
+    if (!lineById(lineId, nullptr) || !controls)
+        return false;
+    controls->clear();
+    for (const Control& c : mControls)
+        if (c.lineId == lineId)
+            controls->push_back(c.info);
+    return true;
+}
+
+const Mixer::Control* Mixer::findControl(uint32_t controlId) const
+{
+    for (const Control& c : mControls)
+        if (c.info.controlId == controlId)
+            return &c;
+    return nullptr;
+}
+
+bool Mixer::readValues(const ControlInfo& control, uint32_t channels, std::vector<int32_t>* values) const
+{
+    const Control* c = findControl(control.controlId);
+    if (!c || !values)
+        return false;
+    snd_mixer_elem_t* e = c->elem;
+    values->clear();
+    switch (c->info.type) {
+    case kTypeVolume: {
+        long min = 0, max = 0;
+        snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+        const snd_mixer_selem_channel_id_t ids[2] = {SND_MIXER_SCHN_FRONT_LEFT, SND_MIXER_SCHN_FRONT_RIGHT};
+        for (uint32_t i = 0; i < std::min<uint32_t>(channels, 2); ++i) {
+            long raw = 0;
+            const snd_mixer_selem_channel_id_t id =
+                snd_mixer_selem_is_capture_mono(e) ? SND_MIXER_SCHN_MONO : ids[i];
+            if (snd_mixer_selem_get_capture_volume(e, id, &raw) < 0)
+                return false;
+            values->push_back(toUnits(raw, min, max));
+        }
+        return true;
+    }
+    case kTypeMute: {
+        int on = 0;
+        if (snd_mixer_selem_get_capture_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on) < 0)
+            return false;
+        values->push_back(on ? 0 : 1);
+        return true;
+    }
+    case kTypeMux: {
+        unsigned int item = 0;
+        if (snd_mixer_selem_get_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, &item) < 0)
+            return false;
+        for (uint32_t i = 0; i < c->info.items; ++i)
+            values->push_back(i == item ? 1 : 0);
+        return true;
+    }
+    case kTypeFader: {
+        long raw = 0;
+        if (snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0)
+            return false;
+        values->push_back(static_cast<int32_t>(raw));
+        return true;
+    }
+    case kTypeOnOff: {
+        int on = 0;
+        if (snd_mixer_selem_get_playback_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on) < 0)
+            return false;
+        values->push_back(on ? 1 : 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Mixer::writeValues(const ControlInfo& control, uint32_t channels, const std::vector<int32_t>& values)
+{
+    const Control* c = findControl(control.controlId);
+    if (!c || values.empty())
+        return false;
+    snd_mixer_elem_t* e = c->elem;
+    switch (c->info.type) {
+    case kTypeVolume: {
+        long min = 0, max = 0;
+        snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+        if (channels >= 2 && values.size() >= 2 && !snd_mixer_selem_is_capture_mono(e)) {
+            return snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT,
+                                                      fromUnits(values[0], min, max)) >= 0 &&
+                   snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_RIGHT,
+                                                      fromUnits(values[1], min, max)) >= 0;
+        }
+        return snd_mixer_selem_set_capture_volume_all(e, fromUnits(values[0], min, max)) >= 0;
+    }
+    case kTypeMute:
+        return snd_mixer_selem_set_capture_switch_all(e, values[0] ? 0 : 1) >= 0;
+    case kTypeMux:
+        for (uint32_t i = 0; i < values.size() && i < c->info.items; ++i)
+            if (values[i] != 0)
+                return snd_mixer_selem_set_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, i) >= 0;
+        return false;
+    case kTypeFader: {
+        long min = 0, max = 0;
+        snd_mixer_selem_get_playback_volume_range(e, &min, &max);
+        return snd_mixer_selem_set_playback_volume_all(e, std::clamp<long>(values[0], min, max)) >= 0;
+    }
+    case kTypeOnOff:
+        return snd_mixer_selem_set_playback_switch_all(e, values[0] ? 1 : 0) >= 0;
+    default:
+        return false;
+    }
+}
+
+bool Mixer::listTexts(const ControlInfo& control, std::vector<ListItem>* items) const
+{
+    const Control* c = findControl(control.controlId);
+    if (!c || !items || c->info.type != kTypeMux)
+        return false;
+    items->clear();
+    for (uint32_t i = 0; i < c->info.items; ++i) {
+        char name[64] = {};
+        if (snd_mixer_selem_get_enum_item_name(c->elem, i, sizeof name, name) < 0)
+            return false;
+        ListItem item;
+        item.name = name;
+        for (const Line& l : mLines) {
+            if (l.info.lineId != 0 && l.info.name == item.name) {
+                item.param1 = l.info.lineId;
+                item.param2 = l.info.componentType;
+            }
+        }
+        items->push_back(item);
+    }
+    return true;
+}
+
+} // namespace tarnwick::mixer

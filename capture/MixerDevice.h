@@ -1,0 +1,116 @@
+// The sound card's mixer as recording lines and controls, over ALSA's simple
+// mixer. The capture destination is one line of component type wave-in whose
+// sources are the card's other capture elements; each line offers volume,
+// mute, a source list and its further (playback) controls, in the numbering
+// the capture object works with.
+#pragma once
+
+#include <alsa/asoundlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick::mixer {
+
+constexpr uint32_t kComponentDstUndefined = 0;
+constexpr uint32_t kComponentDstWaveIn = 7;
+constexpr uint32_t kComponentSrcUndefined = 0x1000;
+constexpr uint32_t kComponentSrcLine = 0x1002;
+constexpr uint32_t kComponentSrcMicrophone = 0x1003;
+constexpr uint32_t kComponentSrcCompactDisc = 0x1005;
+constexpr uint32_t kComponentSrcAnalog = 0x100A;
+
+constexpr uint32_t kTypeVolume = 0x50030001;
+constexpr uint32_t kTypeFader = 0x50030000;
+constexpr uint32_t kTypeMute = 0x20010002;
+constexpr uint32_t kTypeOnOff = 0x20010001;
+constexpr uint32_t kTypeSingleSelect = 0x70010000;
+constexpr uint32_t kTypeMux = 0x70010001;
+constexpr uint32_t kTypeMultipleSelect = 0x71010000;
+constexpr uint32_t kTypeMixer = 0x71010001;
+constexpr uint32_t kTypePeakMeter = 0x10020001;
+constexpr uint32_t kTypeSignedMeter = 0x10020000;
+constexpr uint32_t kTypeUnsignedMeter = 0x10030000;
+constexpr uint32_t kClassMask = 0xF0000000;
+constexpr uint32_t kClassList = 0x70000000;
+constexpr uint32_t kClassSwitch = 0x20000000;
+constexpr uint32_t kUnitsBoolean = 0x00010000;
+constexpr uint32_t kSubclassButton = 0x01000000;
+constexpr uint32_t kFlagDisabled = 0x80000000;
+constexpr uint32_t kFlagUniform = 0x00000001;
+constexpr uint32_t kNoLine = 0xFFFFFFFF;
+
+struct MixerInfo {
+    std::string ctlName;
+    std::string productName;
+};
+
+// Cards first, then the default control device when it is not a card (a sound
+// server's control).
+std::vector<MixerInfo> listMixers();
+
+struct LineInfo {
+    uint32_t lineId = kNoLine;
+    uint32_t componentType = 0;
+    uint32_t channels = 0;
+    uint32_t sources = 0; // for a destination
+    std::string name;
+};
+
+struct ControlInfo {
+    uint32_t controlId = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    uint32_t items = 0; // list controls: number of entries
+    std::string name;
+};
+
+struct ListItem {
+    uint32_t param1 = kNoLine; // line identifier of the source the entry selects
+    uint32_t param2 = 0;       // its component type
+    std::string name;
+};
+
+class Mixer {
+public:
+    Mixer() = default;
+    ~Mixer(); // closes on every path
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    bool open(int number);
+    bool isOpen() const { return mHandle != nullptr; }
+    std::string productName() const { return mProduct; }
+
+    uint32_t destinationCount() const;
+    bool destination(uint32_t index, LineInfo* line) const;
+    bool source(uint32_t destination, uint32_t index, LineInfo* line) const;
+    bool lineById(uint32_t lineId, LineInfo* line) const;
+    bool lineControls(uint32_t lineId, std::vector<ControlInfo>* controls) const;
+    // Values of a control: channels values (1 for uniform), or one per entry for
+    // lists. Volumes are in mixer units 0..65535.
+    bool readValues(const ControlInfo& control, uint32_t channels, std::vector<int32_t>* values) const;
+    bool writeValues(const ControlInfo& control, uint32_t channels, const std::vector<int32_t>& values);
+    bool listTexts(const ControlInfo& control, std::vector<ListItem>* items) const;
+
+private:
+    struct Line {
+        snd_mixer_elem_t* elem = nullptr; // null for a destination without an element of its own
+        LineInfo info;
+    };
+    struct Control {
+        uint32_t lineId;
+        snd_mixer_elem_t* elem;
+        ControlInfo info;
+    };
+    void build();
+    const Control* findControl(uint32_t controlId) const;
+
+    snd_mixer_t* mHandle = nullptr;
+    std::string mProduct;
+    std::vector<Line> mLines; // [0] is the capture destination
+    std::vector<Control> mControls;
+};
+
+} // namespace tarnwick::mixer

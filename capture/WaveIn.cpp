@@ -1,0 +1,354 @@
+// ALSA capture behind the wave-in operations the capture object needs. The PCM
+// runs non-blocking; its thread waits in poll() on the PCM and on an eventfd
+// that stop() uses to wake it, so no ALSA call is made from two threads at once.
+#include "capture/WaveIn.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace wavein {
+
+uint32_t positionCounter(uint64_t frames)
+{
+    if (frames == 0)
+        return 0;
+    return static_cast<uint32_t>((frames - 1) % kPositionPeriod) + 1;
+}
+
+namespace {
+
+std::string hintText(void* hint, const char* id)
+{
+    char* value = snd_device_name_get_hint(hint, id);
+    if (!value)
+        return {};
+    std::string text(value);
+    free(value);
+    return text;
+}
+
+std::string oneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string describe(const std::string& pcmName, const std::string& desc)
+{
+    return desc.empty() ? pcmName : oneLine(desc);
+}
+
+} // namespace
+
+std::vector<DeviceInfo> captureDevices()
+{
+    std::vector<DeviceInfo> devices;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
+        return devices;
+    for (void** h = hints; *h; ++h) {
+        const std::string name = hintText(*h, "NAME");
+        const std::string io = hintText(*h, "IOID");
+        if (name.empty() || name == "default" || name == "null")
+            continue;
+        if (!io.empty() && io != "Input")
+            continue;
+        devices.push_back({name, describe(name, hintText(*h, "DESC"))});
+    }
+    snd_device_name_free_hint(hints);
+    return devices;
+}
+
+DeviceInfo mapperDevice()
+{
+    DeviceInfo mapper{"default", "Default capture device"};
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
+        return mapper;
+    for (void** h = hints; *h; ++h) {
+        if (hintText(*h, "NAME") == "default") {
+            const std::string desc = hintText(*h, "DESC");
+            if (!desc.empty())
+                mapper.productName = oneLine(desc);
+            break;
+        }
+    }
+    snd_device_name_free_hint(hints);
+    return mapper;
+}
+
+} // namespace wavein
+
+using namespace wavein;
+
+WaveInDevice::~WaveInDevice()
+{
+    close();
+}
+
+int WaveInDevice::open(const std::string& pcmName, const WaveFormat& format, Callback callback,
+                       void* instance)
+{
+    if (mPcm)
+        return kError;
+    if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels < 1 ||
+        format.samplesPerSec < 1)
+        return kBadFormat;
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, pcmName.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+        return kBadDeviceId;
+
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    int result = kOk;
+    if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
+        snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
+        result = kError;
+    } else if (snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) < 0 ||
+               snd_pcm_hw_params_set_channels(pcm, hw, format.channels) < 0 ||
+               snd_pcm_hw_params_set_rate(pcm, hw, format.samplesPerSec, 0) < 0) {
+        result = kBadFormat;
+    } else {
+        // Short periods keep the position fresh for the meter's 50 ms ticks.
+        unsigned int period = 10000, buffer = 200000;
+        snd_pcm_hw_params_set_period_time_near(pcm, hw, &period, nullptr);
+        snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer, nullptr);
+        if (snd_pcm_hw_params(pcm, hw) < 0)
+            result = kBadFormat;
+    }
+    if (result != kOk) {
+        snd_pcm_close(pcm);
+        return result;
+    }
+    mPcm = pcm;
+    mFormat = format;
+    mCallback = callback;
+    mInstance = instance;
+    mFrames = 0;
+    return kOk;
+}
+
+int WaveInDevice::prepareHeader(WaveHeader* header)
+{
+    if (!header || !header->data)
+        return kInvalidParam;
+    header->flags |= kPrepared;
+    return kOk;
+}
+
+int WaveInDevice::unprepareHeader(WaveHeader* header)
+{
+    if (!header)
+        return kInvalidParam;
+    if (header->flags & kInQueue)
+        return kStillPlaying;
+    header->flags &= ~kPrepared;
+    return kOk;
+}
+
+int WaveInDevice::addBuffer(WaveHeader* header)
+{
+    if (!mPcm)
+        return kInvalidHandle;
+    if (!header || !header->data)
+        return kInvalidParam;
+    if (!(header->flags & kPrepared))
+        return kUnprepared;
+    header->flags = (header->flags & ~kDone) | kInQueue;
+    header->bytesRecorded = 0;
+    {
+        std::lock_guard lock(mMutex);
+        mQueue.push_back(header);
+    }
+    if (mWakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(mWakeFd, &one, sizeof one);
+    }
+    return kOk;
+}
+
+int WaveInDevice::start()
+{
+    if (!mPcm)
+        return kInvalidHandle;
+    if (mRunning)
+        return kOk;
+    snd_pcm_state_t state = snd_pcm_state(mPcm);
+    if (state != SND_PCM_STATE_PREPARED && snd_pcm_prepare(mPcm) < 0)
+        return kError;
+    if (snd_pcm_start(mPcm) < 0)
+        return kError;
+    mWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (mWakeFd < 0) {
+        snd_pcm_drop(mPcm);
+        return kError;
+    }
+    mRunning = true;
+    try {
+        mThread = std::thread([this] { run(); });
+    } catch (...) {
+        mRunning = false;
+        ::close(mWakeFd);
+        mWakeFd = -1;
+        snd_pcm_drop(mPcm);
+        return kError;
+    }
+    return kOk;
+}
+
+void WaveInDevice::run()
+{
+    const int count = snd_pcm_poll_descriptors_count(mPcm);
+    std::vector<pollfd> fds(static_cast<size_t>(std::max(count, 0)) + 1);
+    fds[0] = {mWakeFd, POLLIN, 0};
+    if (count > 0)
+        snd_pcm_poll_descriptors(mPcm, fds.data() + 1, static_cast<unsigned>(count));
+    const uint32_t align = mFormat.blockAlign;
+
+    while (mRunning) {
+        bool haveBuffer;
+        {
+            std::lock_guard lock(mMutex);
+            haveBuffer = !mQueue.empty();
+        }
+        // Without a buffer nothing is read: audio waits in the PCM (and is lost
+        // on an overrun), so block contents and the position stay in step.
+        const nfds_t watched = haveBuffer ? fds.size() : 1;
+        if (::poll(fds.data(), watched, 100) < 0 && errno != EINTR)
+            break;
+        uint64_t drained;
+        while (::read(mWakeFd, &drained, sizeof drained) > 0) {
+        }
+        if (!mRunning)
+            break;
+        while (mRunning) {
+            WaveHeader* header = nullptr;
+            {
+                std::lock_guard lock(mMutex);
+                if (!mQueue.empty())
+                    header = mQueue.front();
+            }
+            if (!header)
+                break;
+            const snd_pcm_uframes_t want = (header->bufferLength - header->bytesRecorded) / align;
+            if (want == 0) {
+                complete(header);
+                continue;
+            }
+            const snd_pcm_sframes_t got = snd_pcm_readi(mPcm, header->data + header->bytesRecorded, want);
+            if (got == -EAGAIN || got == 0)
+                break;
+            if (got < 0) {
+                // An overrun or a suspend: start again, the lost audio is gone.
+                if (snd_pcm_recover(mPcm, static_cast<int>(got), 1) < 0 || snd_pcm_start(mPcm) < 0)
+                    mRunning = false;
+                break;
+            }
+            mFrames += static_cast<uint64_t>(got);
+            header->bytesRecorded += static_cast<uint32_t>(got) * align;
+            if (header->bufferLength - header->bytesRecorded < align)
+                complete(header);
+        }
+    }
+}
+
+void WaveInDevice::complete(WaveHeader* header)
+{
+    {
+        std::lock_guard lock(mMutex);
+        if (mQueue.empty() || mQueue.front() != header)
+            return;
+        mQueue.pop_front();
+    }
+    header->flags = (header->flags & ~kInQueue) | kDone;
+    if (mCallback)
+        mCallback(this, kMessageData, mInstance, header);
+}
+
+void WaveInDevice::stopThread()
+{
+    if (mThread.joinable()) {
+        mRunning = false;
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(mWakeFd, &one, sizeof one);
+        mThread.join();
+    }
+    mRunning = false;
+    if (mWakeFd >= 0) {
+        ::close(mWakeFd);
+        mWakeFd = -1;
+    }
+}
+
+int WaveInDevice::stop()
+{
+    if (!mPcm)
+        return kInvalidHandle;
+    stopThread();
+    snd_pcm_drop(mPcm);
+    WaveHeader* partial = nullptr;
+    {
+        std::lock_guard lock(mMutex);
+        if (!mQueue.empty() && mQueue.front()->bytesRecorded > 0)
+            partial = mQueue.front();
+    }
+    if (partial)
+        complete(partial);
+    return kOk;
+}
+
+int WaveInDevice::reset()
+{
+    if (!mPcm)
+        return kInvalidHandle;
+    stopThread();
+    snd_pcm_drop(mPcm);
+    for (;;) {
+        WaveHeader* header = nullptr;
+        {
+            std::lock_guard lock(mMutex);
+            if (mQueue.empty())
+                break;
+            header = mQueue.front();
+        }
+        complete(header);
+    }
+    mFrames = 0;
+    return kOk;
+}
+
+int WaveInDevice::close()
+{
+    if (!mPcm)
+        return kInvalidHandle;
+    reset();
+    snd_pcm_close(mPcm);
+    mPcm = nullptr;
+    mCallback = nullptr;
+    mInstance = nullptr;
+    return kOk;
+}
+
+int WaveInDevice::getPosition(uint32_t* frames)
+{
+    if (!mPcm)
+        return kInvalidHandle;
+    if (!frames)
+        return kInvalidParam;
+    *frames = positionCounter(mFrames);
+    return kOk;
+}
+
+int WaveInDevice::pollDescriptorCount() const
+{
+    return mPcm ? snd_pcm_poll_descriptors_count(mPcm) : 0;
+}
+
+} // namespace tarnwick
