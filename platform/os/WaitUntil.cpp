@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -67,7 +68,7 @@ WaitResult Waiter::run(const std::function<bool()>& condition, int timeoutMs,
 
     poll.start();
     if (!deadline.isForever())
-        end.start(std::max<qint64>(0, deadline.remainingTime()) + 1);
+        end.start(static_cast<int>(std::clamp<qint64>(deadline.remainingTime() + 1, 0, INT_MAX)));
     loop.exec();
     for (const auto& c : connections)
         QObject::disconnect(c);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using kzos::WaitResult;
 
 TEST(WaitUntil, EndsOnConditionAbortOrDeadline)
@@ -19,6 +21,10 @@ TEST(WaitUntil, EndsOnConditionAbortOrDeadline)
 
     EXPECT_EQ(kzos::waitUntil([] { return false; }, 20, [] { return false; }), WaitResult::Deadline);
     EXPECT_EQ(kzos::waitUntil([] { return false; }, 0), WaitResult::Deadline);
+    // The longest deadline a caller can pass does not upset the timers.
+    bool soon = false;
+    QTimer::singleShot(5, [&] { soon = true; });
+    EXPECT_EQ(kzos::waitUntil([&] { return soon; }, INT_MAX), WaitResult::Condition);
 
     // Both at once: the condition wins, and a condition that holds needs no loop.
     kzos::Waiter waiter;
