@@ -2,9 +2,7 @@
 // the top of the local hour.
 #include "controls/render/cAutoPlay.h"
 
-#include <QDebug>
-
-#include <exception>
+#include "controls/render/ControlSupport.h"
 
 namespace clockstrip {
 
@@ -27,13 +25,7 @@ cAutoPlay::cAutoPlay(QObject* parent) : QObject(parent), mClock(clockstrip::Syst
 template <typename Signal, typename... Args> void cAutoPlay::raise(Signal signal, Args&&... args)
 {
     // A holder's failing handler must not stop the caller's timer.
-    try {
-        (this->*signal)(std::forward<Args>(args)...);
-    } catch (const std::exception& e) {
-        qWarning() << "cAutoPlay: handler failed:" << e.what();
-    } catch (...) {
-        qWarning() << "cAutoPlay: handler failed";
-    }
+    brenlow::raiseSafely("cAutoPlay", [&] { (this->*signal)(std::forward<Args>(args)...); });
 }
 
 void cAutoPlay::setCueTime(float value)
