@@ -35,6 +35,10 @@ void WriteDebugLog(const QString& Message, int32_t Level = dlDefault, int32_t In
 void InitDebugMode();
 // The trace file a line written now would go to (folder as WriteDebugLog finds it).
 QString DebugLogFile();
+// Texts that never reach the trace file (the password digest): every
+// occurrence in a line is replaced by asterisks. An empty text is ignored.
+void AddTraceSecret(const QString& Secret);
+void RemoveTraceSecret(const QString& Secret);
 // Working set and private (pagefile-backed) bytes of this process.
 void GetProcessMemory(int64_t& WorkingSet, int64_t& PagefileUsage);
 
@@ -85,9 +89,18 @@ void StringToByteArray(char* Bytes, qsizetype Size, const QString& Text);
 QString GetTempFile(const QString& Folder = QString(), const QString& Extension = QString());
 
 // Writes Key=Value, or deletes Key when Value equals Default. Non-zero when
-// the file was written.
+// the file was written. PrivateFile gives the file mode 0600 (files that hold
+// the password digest).
 int32_t WriteINIValue(const QString& Section, const QString& Key, const QString& Value, const QString& File,
-                      const QString& Default = QString());
+                      const QString& Default = QString(), bool PrivateFile = false);
+
+// Ends a search of cFileFunctions::FindFirstFile and sets Handle to 0.
+void CloseFindHandle(int32_t& Handle);
+// True when the array holds no storage at all.
+template <class Container> bool IsArrayEmpty(const Container& Array)
+{
+    return Array.size() == 0;
+}
 
 // "YYYY-MM-DDThh:mm:ss" of a split date.
 QString FormatISODateTime(const kzos::tySplitDate& Date);
