@@ -5,13 +5,13 @@
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/OleDate.h"
+#include "platform/os/VbNumbers.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -57,15 +57,15 @@ bool readFlag(const QString& file, const QString& section, const QString& key, i
     return kzos::ini::readInt(file, section, key, def) == 1;
 }
 
-// A quota that is not a number, or out of range, takes the default.
+// Val's reading of the quota; a text that holds no number at all, or one out
+// of range, takes the default rather than a quota of 0 that would empty the cache.
 int32_t quotaFromText(const QString& text, int32_t def)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < std::numeric_limits<int32_t>::min() ||
-        v > std::numeric_limits<int32_t>::max())
+    const QString t = text.trimmed();
+    const double v = kzos::Val(t);
+    if (v == 0 && (t.isEmpty() || !(t[0].isDigit() || QStringLiteral("+-.&").contains(t[0]))))
         return def;
-    return static_cast<int32_t>(std::nearbyint(v)); // half to even
+    return kzos::roundToInt32(v).value_or(def);
 }
 
 // "1" to "9999" (leading zeros allowed) as five digits; empty otherwise.

@@ -212,6 +212,25 @@ TEST(ClientSettings, ValuesOutsideTheirRangeFallBackToTheReadDefaults)
     EXPECT_TRUE(read.RememberPassword); // leading digits, as the INI reader takes them
 }
 
+TEST(ClientSettings, QuotaTextIsReadAsItsLeadingNumber)
+{
+    struct Case {
+        const char* text;
+        int32_t quota;
+    };
+    const Case cases[] = {{"750", 750}, {" 12MB", 12}, {"2.5", 2},    {"3.5", 4},
+                          {"0", 0},     {"lots", 500}, {"1e12", 500}, {"", 500}};
+    cKivClientSettings s;
+    s.WriteSettings(QStringLiteral("Quota"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(kzos::ini::writeString(s.SettingsFile(), "Cache", "Quota", QString::fromLatin1(c.text)));
+        cKivClientSettings read;
+        read.ReadSettings(QStringLiteral("Quota"));
+        EXPECT_EQ(read.CacheQuotaMB, c.quota);
+    }
+}
+
 TEST(ClientSettings, LastDatabaseGoesStraightToTheProfileFile)
 {
     cKivClientSettings none;
