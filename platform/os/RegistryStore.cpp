@@ -285,13 +285,16 @@ std::unique_ptr<Node> parseHive(const std::string& text, Hive hive)
 void writeNode(const Node& node, const std::string& path, std::string& out, bool isRoot)
 {
     if (!isRoot || !node.values.empty()) {
-        out += "[" + path + "]\r\n";
+        out.append("[").append(path).append("]\r\n");
         for (const auto& v : node.values) {
-            out += v.name.empty() ? std::string("@") : "\"" + regEscape(v.name) + "\"";
+            if (v.name.empty())
+                out += '@';
+            else
+                out.append("\"").append(regEscape(v.name)).append("\"");
             out += '=';
             switch (v.type) {
             case RegType::String:
-                out += "\"" + regEscape(v.text) + "\"";
+                out.append("\"").append(regEscape(v.text)).append("\"");
                 break;
             case RegType::Dword: {
                 char buffer[16];

@@ -31,6 +31,13 @@ std::string fileText(const std::string& path)
     return text;
 }
 
+std::string valueName(int i)
+{
+    std::string name = "v";
+    name += std::to_string(i);
+    return name;
+}
+
 const char* const kKey = "Software\\Kestrane\\Talven v4\\Tools";
 
 } // namespace
@@ -80,13 +87,13 @@ TEST(RegistryStore, TextsRoundTripThroughTheFile)
         RegistryStore writer(folder);
         int i = 0;
         for (const auto& t : texts)
-            ASSERT_TRUE(writer.writeString(Hive::User, kKey, "v" + std::to_string(i++), t));
+            ASSERT_TRUE(writer.writeString(Hive::User, kKey, valueName(i++), t));
     }
     RegistryStore reader(folder); // a fresh store reads the file
     int i = 0;
     for (const auto& t : texts) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(reader.readString(Hive::User, kKey, "v" + std::to_string(i++)), t);
+        EXPECT_EQ(reader.readString(Hive::User, kKey, valueName(i++)), t);
     }
 }
 
