@@ -1,102 +1,79 @@
 // The profile store's outside services.
 #include "controls/profiles/ProfileServices.h"
 
-#include "platform/os/IniFile.h"
-#include "platform/os/RegistryStore.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/os/VbUnits.h"
+#include "shell/kzGeneral.h"
 
-#include <QDebug>
 #include <QInputDialog>
 #include <QLineEdit>
-
-#include <cmath>
 
 namespace ProfileServices {
 
 namespace {
 
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
-
-kzos::RegistryStore& store()
-{
-    return kzos::RegistryStore::global();
-}
+constexpr uint32_t kRoot = cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT;
 
 } // namespace
 
 QString getString(const QString& key, const QString& name)
 {
-    const auto value = store().readString(kzos::Hive::Machine, s(key), s(name));
-    return value ? QString::fromStdString(*value) : QString();
+    return cRegistryFunctions::GetRegistryString(kRoot, key, name, QString());
 }
 
 int32_t getLong(const QString& key, const QString& name)
 {
-    const auto value = store().readDword(kzos::Hive::Machine, s(key), s(name));
-    return value ? static_cast<int32_t>(*value) : 0;
+    return cRegistryFunctions::GetRegistryLong(kRoot, key, name, 0);
 }
 
 bool saveString(const QString& key, const QString& name, const QString& value)
 {
-    std::string error;
-    const bool ok = store().writeString(kzos::Hive::Machine, s(key), s(name), s(value), &error);
+    const bool ok = cRegistryFunctions::SaveRegistryString(kRoot, key, name, value);
     if (!ok)
-        trace(QStringLiteral("Profile store write failed: ") + QString::fromStdString(error));
+        trace(QStringLiteral("Profile store: value ") + name + QStringLiteral(" not written under ") + key);
     return ok;
 }
 
 bool saveLong(const QString& key, const QString& name, int32_t value)
 {
-    std::string error;
-    const bool ok =
-        store().writeDword(kzos::Hive::Machine, s(key), s(name), static_cast<uint32_t>(value), &error);
+    const bool ok = cRegistryFunctions::SaveRegistryLong(kRoot, key, name, value);
     if (!ok)
-        trace(QStringLiteral("Profile store write failed: ") + QString::fromStdString(error));
+        trace(QStringLiteral("Profile store: value ") + name + QStringLiteral(" not written under ") + key);
     return ok;
 }
 
 QStringList subKeys(const QString& key)
 {
-    QStringList names;
-    for (const std::string& name : store().subKeys(kzos::Hive::Machine, s(key)))
-        names << QString::fromStdString(name);
-    return names;
+    return cRegistryFunctions::GetRegistrySubKeys(kRoot, key);
 }
 
 bool deleteKey(const QString& key)
 {
-    std::string error;
-    const bool ok = store().deleteKey(kzos::Hive::Machine, s(key), &error);
+    const bool ok = cRegistryFunctions::DeleteRegistryKey(kRoot, key);
     if (!ok)
-        trace(QStringLiteral("Profile store delete failed: ") + QString::fromStdString(error));
+        trace(QStringLiteral("Profile store: key not deleted: ") + key);
     return ok;
 }
 
 QString iniString(const QString& section, const QString& key, const QString& file)
 {
-    return kzos::ini::readString(file, section, key);
+    return cRegistryFunctions::GetIniString(section, key, QString(), file);
 }
 
 void trace(const QString& message)
 {
-    qInfo().noquote() << message;
+    kzGeneral::WriteDebugLog(message, kzGeneral::dlNormal);
 }
 
 int twipsToPixels(int twips)
 {
-    return static_cast<int>(std::nearbyint(twips / 15.0));
+    return kzos::twipsToPixels(twips);
 }
 
 QString alphaNumericOnly(const QString& text)
 {
-    QString out;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            out += c;
-    }
-    return out;
+    return cGeneralFunctions::AlphaNumericOnly(text, 2);
 }
 
 bool askNewProfileName(QWidget* owner, QString& typed)
