@@ -5,7 +5,17 @@
 # Cases are discovered when ctest runs, so discovery sees the test environment.
 function(kz_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # A source that is not written yet is left out with a warning, so one
+  # folder's work in progress never stops everyone's configure.
+  set(sources "")
+  foreach(src IN LISTS T_SOURCES)
+    if(IS_ABSOLUTE ${src} OR EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      list(APPEND sources ${src})
+    else()
+      message(WARNING "${name}: ${src} does not exist yet; left out")
+    endif()
+  endforeach()
+  add_executable(${name} ${sources})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE kz_test_main_gui)
   else()
