@@ -1,8 +1,9 @@
 // Shared helpers of the drawn controls.
 #include "controls/render/ControlSupport.h"
 
-#include <QApplication>
-#include <QPalette>
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "shell/kzGeneral.h"
+
 #include <QWidget>
 #include <QtDebug>
 
@@ -83,58 +84,7 @@ int16_t vkFromQtKey(int key)
 
 OleColour TranslateColour(OleColour colour)
 {
-    if ((colour & 0x80000000u) == 0)
-        return colour & 0xFFFFFF;
-    const QPalette pal = QGuiApplication::palette();
-    QColor c;
-    switch (colour & 0xFF) {
-    case 0x01:
-        c = pal.color(QPalette::Window);
-        break; // desktop
-    case 0x05:
-        c = pal.color(QPalette::Base);
-        break; // window
-    case 0x08:
-        c = pal.color(QPalette::Text);
-        break; // window text
-    case 0x0D:
-        c = pal.color(QPalette::Highlight);
-        break; // highlight
-    case 0x0E:
-        c = pal.color(QPalette::HighlightedText);
-        break;
-    case 0x0F:
-        c = pal.color(QPalette::Button);
-        break; // button face
-    case 0x10:
-        c = pal.color(QPalette::Dark);
-        break; // button shadow
-    case 0x11:
-        c = pal.color(QPalette::Disabled, QPalette::Text);
-        break;
-    case 0x12:
-        c = pal.color(QPalette::ButtonText);
-        break; // button text
-    case 0x14:
-        c = pal.color(QPalette::Light);
-        break; // button highlight
-    case 0x15:
-        c = pal.color(QPalette::Shadow);
-        break; // dark shadow
-    case 0x16:
-        c = pal.color(QPalette::Midlight);
-        break;
-    case 0x17:
-        c = pal.color(QPalette::ToolTipText);
-        break;
-    case 0x18:
-        c = pal.color(QPalette::ToolTipBase);
-        break;
-    default:
-        c = pal.color(QPalette::Window);
-        break;
-    }
-    return fromQRgb(c.rgb());
+    return OleColour(cGeneralFunctions::TranslateColour(int32_t(colour))) & 0xFFFFFF;
 }
 
 QWidget* formOf(QWidget* widget)
@@ -147,7 +97,8 @@ QWidget* formOf(QWidget* widget)
 
 void traceHandlerFault(const char* where, const char* what)
 {
-    qWarning("Brenlow: a handler of %s failed: %s", where, what);
+    kzGeneral::WriteDebugLog(QStringLiteral("Brenlow: a handler of %1 failed: %2")
+                                 .arg(QLatin1String(where), QString::fromLocal8Bit(what)));
 }
 
 } // namespace brenlow

@@ -4,6 +4,7 @@
 #include "controls/render/ControlSupport.h"
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/frmGraphicsHolder.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 
 #include <QPainter>
 
@@ -36,7 +37,7 @@ constexpr Preset kPresets[] = {
 
 float clampFactor(double value)
 {
-    return float(std::clamp(value, 0.0, 2.0));
+    return float(cGeneralFunctions::ClampDouble(value, 0.0, 2.0));
 }
 
 // Flood fill of the 4-connected area of pixels exactly equal to `target`.
@@ -100,9 +101,9 @@ void cGraphicsRenderer::SetCustomFactors(float RedFactor, float GreenFactor, flo
 
 void cGraphicsRenderer::SetToColour(OleColour Colour)
 {
-    const float r = float(double(Colour & 0xFF) / 170.0);
-    const float g = float(double((Colour >> 8) & 0xFF) / 170.0);
-    const float b = float(double((Colour >> 16) & 0xFF) / 170.0);
+    const float r = float(cGeneralFunctions::RedComponent(int32_t(Colour)) / 170.0);
+    const float g = float(cGeneralFunctions::GreenComponent(int32_t(Colour)) / 170.0);
+    const float b = float(cGeneralFunctions::BlueComponent(int32_t(Colour)) / 170.0);
     SetCustomFactors(r, g, b);
 }
 
@@ -264,7 +265,7 @@ void cGraphicsRenderer::DrawTabBoxPieces(QPainter* hDC, const tyRect& rct)
         return;
     const QImage& pic = mHolder->picRenderTabs[0];
     const int L = rct.Left, T = rct.Top;
-    const int rightX = int(std::nearbyint(std::max(0.0, double(rct.Right) - 10.0)));
+    const int rightX = int(std::nearbyint(cGeneralFunctions::MaxDouble(0.0, double(rct.Right) - 10.0)));
     const int bottomY = rct.Bottom - 10;
     auto row = [&](int y, int height, int srcRow, bool stretchSides) {
         const int srcH = 9;

@@ -5,6 +5,7 @@
 #include "controls/render/ControlSupport.h"
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "shell/LocalisationFN.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -60,6 +61,7 @@ QImage maskedImage(const QImage& src, OleColour mask)
 uPanel::uPanel(QWidget* parent) : QWidget(parent)
 {
     mInitialising = true;
+    LocalisationFN::InitLocale(true);
     bindRenderer(GraphicFunctions::AcquireDefaultRenderer());
     mInitialising = false;
     resize(3195 / brenlow::kTwipsPerPixel, 540 / brenlow::kTwipsPerPixel);

@@ -69,7 +69,7 @@ protected:
 
 private:
     void onPanelClick();
-    void raise(void (uStatus::*signal)(), const char* name);
+    void raiseEvent(void (uStatus::*signal)(), const char* name);
 
     std::shared_ptr<cGraphicsRenderer> mRenderer;
     QMetaObject::Connection mRendererConnection;
