@@ -1,5 +1,6 @@
 // Client settings: Settings.ini, connection files, defaults and file modes.
 #include "net/cKivClientSettings.h"
+#include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "tests/support/TestEnv.h"
 
@@ -69,6 +70,9 @@ TEST(ClientSettings, NewObjectHoldsTheCreationValues)
     EXPECT_EQ(s.CachePath, cKivClientSettings::ProfileFolder(QStringLiteral("Profile1")) + "/Cache");
     EXPECT_EQ(s.PRXFile, cKivClientSettings::ProductFolder() + "/kiv.prx");
     EXPECT_TRUE(QFileInfo(cKivClientSettings::ProductFolder()).isDir());
+    // The shipped WMA profile is put in place when the product folder lacks one.
+    if (!kzos::findResource(QStringLiteral("kiv.prx")).isEmpty())
+        EXPECT_TRUE(QFileInfo(s.PRXFile).isFile());
     EXPECT_TRUE(s.ProfileName().isEmpty());
 }
 
