@@ -1,0 +1,61 @@
+// Message boxes and widget helpers of the general module.
+#include "shell/kzGeneralUi.h"
+
+#include "shell/kzGeneral.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace kzGeneralUi {
+
+void install()
+{
+    kzGeneral::SetMessageSink([](const QString& text, kzGeneral::MessageIcon icon) {
+        QMessageBox box(icon == kzGeneral::MessageIcon::Critical      ? QMessageBox::Critical
+                        : icon == kzGeneral::MessageIcon::Information ? QMessageBox::Information
+                                                                      : QMessageBox::Warning,
+                        kzGeneral::ProgramTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    });
+    kzGeneral::SetCursorGuard([]() -> std::function<void()> {
+        if (!QApplication::overrideCursor())
+            return {};
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        return [] { QApplication::restoreOverrideCursor(); };
+    });
+}
+
+} // namespace kzGeneralUi
+
+namespace kzGeneral {
+
+bool IsFormLoaded(const QString& Name)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* window : windows) {
+        if (window->objectName() == Name)
+            return true;
+    }
+    return false;
+}
+
+QString TruncateToWidth(const QWidget* Picture, const QString& Text, int32_t Width)
+{
+    if (Text.isEmpty())
+        return QString();
+    if (!Picture)
+        return Text;
+    const QFontMetrics metrics(Picture->font());
+    qsizetype lastBlank = -1;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text.at(i) == QLatin1Char(' '))
+            lastBlank = i;
+        if (metrics.horizontalAdvance(Text.left(i + 1)) > Width)
+            return lastBlank >= 0 ? Text.left(lastBlank) : Text.left(i);
+    }
+    return Text;
+}
+
+} // namespace kzGeneral

@@ -1,0 +1,140 @@
+// The widget side of the general library: message boxes, file dialogs,
+// text fitting, loaded forms and text boxes.
+#include "TestEnv.h"
+#include "shell/cCommonDialogs.h"
+#include "shell/cTextBoxInput.h"
+#include "shell/kzGeneral.h"
+#include "shell/kzGeneralUi.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs action on the first top-level widget of type T once the event loop
+// shows it (the dialogs under test are modal).
+template <class T> void whenShown(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                action(t);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+TEST(GeneralUi, ErrorMessageShowsWarningBox)
+{
+    kzGeneralUi::install();
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        icon = box->icon();
+        title = box->windowTitle();
+        box->accept();
+    });
+    const QString sentence =
+        kzGeneral::ShowErrorMessage(QStringLiteral("printing your log"), QString(), false);
+    EXPECT_EQ(text, sentence);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(title, kzGeneral::ProgramTitle());
+    kzGeneral::SetMessageSink({});
+    kzGeneral::SetCursorGuard({});
+}
+
+TEST(GeneralUi, FilterConversion)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("All Files (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0),
+         QStringLiteral("All Files (*.*) (*.*)")},
+        {QStringLiteral("Rich Text Files (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All Files|*.*"),
+         QStringLiteral("Rich Text Files (*.rtf) (*.rtf);;Text files (*.txt) (*.txt);;All Files (*.*)")},
+        {QStringLiteral("Audio|*.wav;*.mp3"), QStringLiteral("Audio (*.wav *.mp3)")},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out.toStdString());
+        EXPECT_EQ(cCommonDialogs::ToQtFilter(c.in), c.out);
+    }
+}
+
+TEST(GeneralUi, SaveDialogAddsDefaultExtensionAndCancelGivesEmpty)
+{
+    const QString folder = kztest::newTempDir(QStringLiteral("dialogs"));
+    whenShown<QFileDialog>([](QFileDialog* dialog) {
+        dialog->selectFile(QStringLiteral("report"));
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept reads the chosen name
+    });
+    const QString chosen = cCommonDialogs::ShowSaveDialog(
+        nullptr, QString(), folder, QStringLiteral("Rich Text Files (*.rtf)|*.rtf"), 4, QString(),
+        QStringLiteral("rtf"), QStringLiteral("Save"));
+    EXPECT_EQ(chosen, folder + QStringLiteral("/report.rtf"));
+
+    whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(cCommonDialogs::ShowFolderDialog(nullptr, QStringLiteral("Pick"), folder), QString());
+}
+
+TEST(GeneralUi, TruncateToWidth)
+{
+    QWidget picture;
+    const QFontMetrics metrics(picture.font());
+    const QString word = QStringLiteral("Extraordinarily");
+    const int width = metrics.horizontalAdvance(QStringLiteral("Extra"));
+    struct Case {
+        QString text;
+        int width;
+        QString result;
+    };
+    const Case cases[] = {
+        {word, width, QStringLiteral("Extra")}, // cut without a blank
+        {QStringLiteral("Extra ordinary"), metrics.horizontalAdvance(QStringLiteral("Extra ord")),
+         QStringLiteral("Extra")},                                 // cut back to the blank
+        {QStringLiteral("Short"), 10000, QStringLiteral("Short")}, // everything fits
+        {QString(), 100, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(kzGeneral::TruncateToWidth(&picture, c.text, c.width), c.result);
+    }
+}
+
+TEST(GeneralUi, LoadedFormsAndTextBoxes)
+{
+    {
+        QWidget form;
+        form.setObjectName(QStringLiteral("frmAbout"));
+        EXPECT_TRUE(kzGeneral::IsFormLoaded(QStringLiteral("frmAbout")));
+        EXPECT_FALSE(kzGeneral::IsFormLoaded(QStringLiteral("frmabout")));
+    }
+    EXPECT_FALSE(kzGeneral::IsFormLoaded(QStringLiteral("frmAbout")));
+
+    QLineEdit box(QStringLiteral("some text"));
+    cTextBoxInput::SelectText(&box);
+    EXPECT_EQ(box.selectedText(), QStringLiteral("some text"));
+    cTextBoxInput::EnableTextBox(&box, false);
+    EXPECT_FALSE(box.isEnabled());
+    cTextBoxInput::EnableTextBox(&box, true);
+    EXPECT_TRUE(box.isEnabled());
+}
+
+} // namespace
