@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
@@ -82,7 +84,9 @@ frmProfileManagement::frmProfileManagement(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Profile Management"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(8.25);
+    setFont(font);
     setFixedSize(ProfileServices::twipsToPixels(6780), ProfileServices::twipsToPixels(4110));
 
     optSingleProfiles =
@@ -131,6 +135,22 @@ frmProfileManagement::frmProfileManagement(QWidget* parent) : QDialog(parent)
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setGeometry(twipsRect(5280, 3600, 1215, 375));
 
+    // The option texts are wider in this font than the design allowed for:
+    // the dialog grows to show them whole.
+    for (QRadioButton* option : {optSingleProfiles, optAllowMultipleProfiles})
+        option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
+    const int extra =
+        std::max(0, optAllowMultipleProfiles->geometry().right() + twipsRect(0, 0, 300, 0).width() -
+                        fraMultipleProfiles->geometry().right());
+    if (extra > 0) {
+        setFixedSize(width() + extra, height());
+        fraMultipleProfiles->resize(fraMultipleProfiles->width() + extra, fraMultipleProfiles->height());
+        lvwProfiles->resize(lvwProfiles->width() + extra, lvwProfiles->height());
+        for (QWidget* moved :
+             std::initializer_list<QWidget*>{cmdAddProfile, cmdRename, cmdDeleteProfile, cmdOK, cmdCancel})
+            moved->move(moved->x() + extra, moved->y());
+    }
+
     connect(cmdAddProfile, &QToolButton::clicked, this, &frmProfileManagement::cmdAddProfile_Click);
     connect(cmdRename, &QToolButton::clicked, this, &frmProfileManagement::cmdRename_Click);
     connect(cmdDeleteProfile, &QToolButton::clicked, this, &frmProfileManagement::cmdDeleteProfile_Click);
@@ -145,7 +165,7 @@ frmProfileManagement::frmProfileManagement(QWidget* parent) : QDialog(parent)
     lvwProfiles->setColumnCount(2);
     lvwProfiles->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Name")});
     lvwProfiles->header()->setStretchLastSection(false);
-    lvwProfiles->setColumnWidth(0, ProfileServices::twipsToPixels(5535 - 1500 - 225 - 90));
+    lvwProfiles->setColumnWidth(0, lvwProfiles->width() - ProfileServices::twipsToPixels(1500 + 225 + 90));
     lvwProfiles->setColumnWidth(1, ProfileServices::twipsToPixels(1500));
     if (ProfileStore::MultipleProfilesEnabled())
         optAllowMultipleProfiles->setChecked(true);
