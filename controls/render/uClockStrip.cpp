@@ -9,6 +9,7 @@
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "shell/LocalisationFN.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -71,6 +72,7 @@ QString fitText(const QString& text, const QFontMetrics& fm, int room)
 uClockStrip::uClockStrip(QWidget* parent) : QWidget(parent), mClock(clockstrip::SystemClock())
 {
     mInitialising = true;
+    LocalisationFN::InitLocale(true);
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(6450 / kTwipsPerPixel, 765 / kTwipsPerPixel);

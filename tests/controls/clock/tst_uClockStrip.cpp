@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -320,5 +322,33 @@ TEST_F(ClockStripTest, ScreenshotsOfEachDisplayWithAndWithoutTheDrop)
             EXPECT_TRUE(image.save(file));
             EXPECT_EQ(image.size(), QSize(430, 51));
         }
+    }
+}
+
+TEST_F(ClockStripTest, DragPositionsReachTheHolderInTheContainersUnits)
+{
+    QMimeData data;
+    data.setText("!KZHardDiskItem ref=42");
+    float x = 0, y = 0;
+    int16_t state = -1;
+    QObject::connect(
+        &strip, &uClockStrip::OLEDragOver,
+        [&](const QMimeData* d, int32_t& effect, int16_t&, int16_t&, float& px, float& py, int16_t& s) {
+            EXPECT_EQ(d->text(), "!KZHardDiskItem ref=42");
+            x = px;
+            y = py;
+            state = s;
+            effect = 1;
+        });
+    for (const char* units : {"pixel", "Twip"}) {
+        SCOPED_TRACE(units);
+        strip.setContainerScaleUnits(units);
+        QDragMoveEvent move(QPoint(10, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject&>(strip).event(&move);
+        const float scale = QString(units) == "Twip" ? 15.0f : 1.0f;
+        EXPECT_FLOAT_EQ(x, 10 * scale);
+        EXPECT_FLOAT_EQ(y, 4 * scale);
+        EXPECT_EQ(state, 2);
+        EXPECT_TRUE(move.isAccepted());
     }
 }
