@@ -79,4 +79,20 @@ template <class T> bool sameField(const std::shared_ptr<T>& a, const std::shared
     return a == b || (a && b && *a == *b);
 }
 
+// Only fields away from their creation value are written: reading starts from
+// a new object, so the text stays short and still reads back whole.
+template <class T> void putChanged(QString& text, const QString& name, const T& v, const T& def)
+{
+    if (!sameField(v, def))
+        putField(text, name, v);
+}
+
+template <class T, int N>
+void putChanged(QString& text, const QString& name, const tyIndexed<T, N>& v, const tyIndexed<T, N>& def)
+{
+    for (int i = 1; i <= N; ++i)
+        if (!sameField(v(i), def(i)))
+            putField(text, name + QString::number(i), v(i));
+}
+
 } // namespace kzsorrel

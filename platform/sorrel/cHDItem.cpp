@@ -22,17 +22,19 @@ static void fromText(const QString& s, cHDItemHardware& v)
 
 using namespace kzsorrel;
 
-// The fields of the text form, in the order they are written. The audio
-// format is written apart: it is an object of its own.
-#define KZ_HDITEM_FIELDS(X)                                                                                  \
-    X(HDReference)                                                                                           \
-    X(Title) X(Artist) X(Description) X(Notes) X(DABNotes) X(WebNotes) X(ExtraNotes) X(ContentType)          \
-        X(ContentSubType) X(AudioFormatType) X(AudioFileName) X(ItemLength) X(Length) X(AudioLength)         \
-            X(PlayLength) X(IntroLength) X(HookLength) X(TailLength) X(StartPoint) X(EndPoint) X(Intro)      \
-                X(IntroStart) X(IntroEnd) X(IntroPoint1) X(IntroPoint2) X(HookStart) X(HookEnd)              \
-                    X(ExtroStart) X(Extro) X(MarkerPosition) X(LoopLength) X(LoopValue)                      \
-                        X(IntroStartHardware) X(IntroEndHardware) X(HookStartHardware) X(HookEndHardware)    \
-                            X(ExtroHardware) X(EndingType) X(BackColour) X(ForeColour) X(PartID) X(PartText)
+// The fields of the text form after HDReference, in the order they are
+// written. The audio format is written apart: it is an object of its own.
+// clang-format off
+#define KZ_HDITEM_FIELDS(X)                                                                    \
+    X(Title) X(Artist) X(Description) X(Notes) X(DABNotes) X(WebNotes) X(ExtraNotes)          \
+    X(ContentType) X(ContentSubType) X(AudioFormatType) X(AudioFileName) X(ItemLength)        \
+    X(Length) X(AudioLength) X(PlayLength) X(IntroLength) X(HookLength) X(TailLength)         \
+    X(StartPoint) X(EndPoint) X(Intro) X(IntroStart) X(IntroEnd) X(IntroPoint1)               \
+    X(IntroPoint2) X(HookStart) X(HookEnd) X(ExtroStart) X(Extro) X(MarkerPosition)           \
+    X(LoopLength) X(LoopValue) X(IntroStartHardware) X(IntroEndHardware) X(HookStartHardware) \
+    X(HookEndHardware) X(ExtroHardware) X(EndingType) X(BackColour) X(ForeColour) X(PartID)   \
+    X(PartText)
+// clang-format on
 
 QString cHDItem::EndingText(int Mode) const
 {
@@ -55,17 +57,22 @@ QString cHDItem::EndingText(int Mode) const
 
 QString cHDItem::Serialise() const
 {
+    static const cHDItem kNew;
     QString text;
-#define X(f) putField(text, QStringLiteral(#f), f);
+    // The reference always goes, so even a new cart has a text of its own.
+    putField(text, QStringLiteral("HDReference"), HDReference);
+#define X(f) putChanged(text, QStringLiteral(#f), f, kNew.f);
     KZ_HDITEM_FIELDS(X)
 #undef X
-    putValue(text, QStringLiteral("AudioFormat"), AudioFormat ? AudioFormat->FormatText() : QString());
+    if (AudioFormat)
+        putValue(text, QStringLiteral("AudioFormat"), AudioFormat->FormatText());
     return text.mid(1);
 }
 
 bool cHDItem::Deserialise(const QString& Text)
 {
     cHDItem item;
+    getField(Text, QStringLiteral("HDReference"), item.HDReference);
 #define X(f) getField(Text, QStringLiteral(#f), item.f);
     KZ_HDITEM_FIELDS(X)
 #undef X
@@ -81,6 +88,7 @@ bool cHDItem::Deserialise(const QString& Text)
 bool cHDItem::operator==(const cHDItem& other) const
 {
 #define X(f) &&sameField(f, other.f)
-    return true KZ_HDITEM_FIELDS(X) && sameField(AudioFormat, other.AudioFormat);
+    return sameField(HDReference, other.HDReference) KZ_HDITEM_FIELDS(X) &&
+           sameField(AudioFormat, other.AudioFormat);
 #undef X
 }

@@ -12,22 +12,21 @@ using namespace kzsorrel;
 
 // The fields of the text form after ref, in the order they are written. The
 // carts are written apart: they are objects of their own.
-#define KZ_LOGITEM_FIELDS(X)                                                                                 \
-    X(ItemType)                                                                                              \
-    X(ItemFlags) X(ItemStatus) X(ScheduledEndType) X(ActualEndType) X(HDReference) X(ItemTitle)              \
-        X(ArtistName) X(ItemNumber) X(ItemTitleNumber) X(ArtistNumber) X(AlbumNumber) X(CommandText)         \
-            X(StudioNotes) X(WebNotes) X(DABNotes) X(ExtraText) X(ItemKey) X(Information)                    \
-                X(InformationString) X(EstimatedLength) X(ScheduledLength) X(EditedLength)                   \
-                    X(EstimatedStartDateTime) X(ItemDate) X(ItemTime) X(ScheduledDay) X(ScheduledSeconds)    \
-                        X(IsPlaying) X(Played) X(Ticked) X(Changed) X(FadeInOnLoad) X(UseAltLevel)           \
-                            X(SegueTime) X(ExtroTime) X(ExtroOverride) X(PreCueOverride) X(FadeInAt)         \
-                                X(FadeInLength) X(EarlyFadeAt) X(EarlyFadeLength) X(EarlyFadeStart)          \
-                                    X(AutoFadeStart) X(AutoFadeLength) X(DuckAt) X(RestoreAt)                \
-                                        X(SweeperReference) X(SweeperHDReference) X(SweeperStartAt)          \
-                                            X(VCReference) X(VCHDReference) X(VCStart) X(VCFadeInAt)         \
-                                                X(VCFadeInLength) X(VCEarlyFadeAt) X(VCEarlyFadeLength)      \
-                                                    X(EngineAction) X(HardwareEndTestNumber)                 \
-                                                        X(HardwareEndTestState)
+// clang-format off
+#define KZ_LOGITEM_FIELDS(X) \
+    X(ItemType) X(ItemFlags) X(ItemStatus) X(ScheduledEndType) X(ActualEndType)           \
+    X(HDReference) X(ItemTitle) X(ArtistName) X(ItemNumber) X(ItemTitleNumber)            \
+    X(ArtistNumber) X(AlbumNumber) X(CommandText) X(StudioNotes) X(WebNotes) X(DABNotes)  \
+    X(ExtraText) X(ItemKey) X(Information) X(InformationString) X(EstimatedLength)        \
+    X(ScheduledLength) X(EditedLength) X(EstimatedStartDateTime) X(ItemDate) X(ItemTime)  \
+    X(ScheduledDay) X(ScheduledSeconds) X(IsPlaying) X(Played) X(Ticked) X(Changed)       \
+    X(FadeInOnLoad) X(UseAltLevel) X(SegueTime) X(ExtroTime) X(ExtroOverride)             \
+    X(PreCueOverride) X(FadeInAt) X(FadeInLength) X(EarlyFadeAt) X(EarlyFadeLength)       \
+    X(EarlyFadeStart) X(AutoFadeStart) X(AutoFadeLength) X(DuckAt) X(RestoreAt)           \
+    X(SweeperReference) X(SweeperHDReference) X(SweeperStartAt) X(VCReference)            \
+    X(VCHDReference) X(VCStart) X(VCFadeInAt) X(VCFadeInLength) X(VCEarlyFadeAt)          \
+    X(VCEarlyFadeLength) X(EngineAction) X(HardwareEndTestNumber) X(HardwareEndTestState)
+// clang-format on
 
 namespace {
 
@@ -136,9 +135,10 @@ QString cLogItem::DescriptionText(int) const
 
 QString cLogItem::Serialise(bool IncludeCarts) const
 {
+    static const cLogItem kNew;
     QString text;
     putField(text, kRef, Reference);
-#define X(f) putField(text, QStringLiteral(#f), f);
+#define X(f) putChanged(text, QStringLiteral(#f), f, kNew.f);
     KZ_LOGITEM_FIELDS(X)
 #undef X
     if (IncludeCarts && HDItem)

@@ -105,6 +105,19 @@ TEST(LogItem, StoredFormLeavesTheCartsOut)
     EXPECT_EQ(noCarts.HDItem, nullptr);
 }
 
+TEST(LogItem, NewCartsAndNewEntriesKeepATextOfTheirOwn)
+{
+    // Fields at their creation value are left out of the text; a new cart
+    // must still come back as a cart.
+    cLogItem e;
+    e.HDItem = std::make_shared<cHDItem>();
+    cLogItem read;
+    ASSERT_TRUE(read.Deserialise(e.Serialise(true), true));
+    ASSERT_NE(read.HDItem, nullptr);
+    EXPECT_EQ(read, e);
+    EXPECT_EQ(cLogItem().Serialise(), QStringLiteral("ref=0"));
+}
+
 TEST(LogItem, ReadingStartsFromANewEntryAndIgnoresUnknownAttributes)
 {
     cLogItem read = *entry(QStringLiteral("old"));

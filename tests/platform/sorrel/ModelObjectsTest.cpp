@@ -117,6 +117,12 @@ TEST(StationSettings, TextFormReadsBackIntoEqualSettings)
         s.SplitLengthTolerance = 2.5f;
         s.UseCartTitles = true;
         s.LogHighlightColour = static_cast<int32_t>(0x8000000F);
+        s.AdvertPlayerLast = 4;
+        s.AutoFadeLastItemMax = 8;
+        s.FadeUnderTalkOver = true;
+        s.UseLogItemExtro = true;
+        s.VoiceLinkPlayerLast = 2;
+        s.HookStopAtNextAutoHook = true;
         cStationSettings read;
         read.LoadFromText(s.SaveToText());
         EXPECT_EQ(read, s);
