@@ -1407,7 +1407,8 @@ void CAudioRecord2::ScanAdvancedControls()
             break;
         AdvancedRow& row = mAdvanced[rows];
         TwkVariantInit(&row.value);
-        if (c.type & kUnitsBoolean) {
+        // Unsigned units (faders, bass, treble) share that bit: the whole field decides.
+        if ((c.type & kUnitsMask) == kUnitsBoolean) {
             row.value.vt = TWK_VT_BOOL;
             row.value.u.boolVal = values[0] != 0 ? 1 : 0;
         } else {

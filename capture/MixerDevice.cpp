@@ -62,6 +62,24 @@ std::vector<MixerInfo> listMixers()
         }
         mixers.push_back({"hw:" + std::to_string(card), product});
     }
+    // Control devices the configuration names (a sound server's, say), known
+    // by their description.
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "ctl", &hints) >= 0 && hints) {
+        for (void** h = hints; *h; ++h) {
+            char* name = snd_device_name_get_hint(*h, "NAME");
+            char* desc = snd_device_name_get_hint(*h, "DESC");
+            const std::string n = name ? name : "";
+            std::string d = desc ? desc : "";
+            free(name);
+            free(desc);
+            if (n.empty() || n == "default" || n.find("CARD=") != std::string::npos || n.rfind("hw:", 0) == 0)
+                continue;
+            std::replace(d.begin(), d.end(), '\n', ' ');
+            mixers.push_back({n, d.empty() ? n : d});
+        }
+        snd_device_name_free_hint(hints);
+    }
     snd_ctl_t* ctl = nullptr;
     if (snd_ctl_open(&ctl, "default", 0) >= 0) {
         if (snd_ctl_type(ctl) != SND_CTL_TYPE_HW) {

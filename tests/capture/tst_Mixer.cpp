@@ -1,0 +1,192 @@
+// The mixer of a capture device on the audio bed: volume and balance, the
+// line's choice, further controls, and the automatic gain on a loud tone.
+#include "capture/CaptureMath.h"
+
+#include "CaptureTestSupport.h"
+
+#include <alsa/asoundlib.h>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace capturetest;
+
+namespace {
+
+const char* const kMixerDevice = "Bed mixer tone input";
+const char* const kAgcDevice = "Bed AGC tone input";
+
+// Reads the capture element straight from ALSA, in the object's units.
+struct Raw {
+    long left = -1, right = -1;
+    int captureOn = -1, playbackOn = -1;
+};
+
+Raw readRaw(const char* ctl)
+{
+    Raw r;
+    snd_mixer_t* m = nullptr;
+    if (snd_mixer_open(&m, 0) < 0)
+        return r;
+    if (snd_mixer_attach(m, ctl) >= 0 && snd_mixer_selem_register(m, nullptr, nullptr) >= 0 &&
+        snd_mixer_load(m) >= 0) {
+        snd_mixer_selem_id_t* id = nullptr;
+        snd_mixer_selem_id_alloca(&id);
+        snd_mixer_selem_id_set_name(id, "Capture");
+        if (snd_mixer_elem_t* e = snd_mixer_find_selem(m, id)) {
+            long min = 0, max = 0;
+            snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+            long l = 0, rr = 0;
+            snd_mixer_selem_get_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &l);
+            snd_mixer_selem_get_capture_volume(e, SND_MIXER_SCHN_FRONT_RIGHT, &rr);
+            r.left = std::lround(double(l - min) * 65535.0 / double(max - min));
+            r.right = std::lround(double(rr - min) * 65535.0 / double(max - min));
+            snd_mixer_selem_get_capture_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &r.captureOn);
+        }
+        snd_mixer_selem_id_set_name(id, "Master");
+        if (snd_mixer_elem_t* e = snd_mixer_find_selem(m, id))
+            snd_mixer_selem_get_playback_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &r.playbackOn);
+    }
+    snd_mixer_close(m);
+    return r;
+}
+
+class CaptureMixer : public testing::Test {
+protected:
+    void SetUp() override { REQUIRE_AUDIO_BED(); }
+};
+
+} // namespace
+
+TEST_F(CaptureMixer, RecordingLineVolumeBalanceChoiceAndFurtherControls)
+{
+    Ref<IAudioRecord2> o = create();
+    const int16_t device = deviceNamed(o.get(), kMixerDevice);
+    ASSERT_GT(device, 0);
+    o->put_devInput(device);
+    int16_t count = -2;
+    o->get_srcInputCount(&count);
+    ASSERT_EQ(count, 0) << "the recording destination alone";
+    o->put_srcInput(10);
+    int16_t line = -1;
+    o->get_srcInput(&line);
+    EXPECT_EQ(line, 0);
+    std::string name;
+    o->get_srcInputName(&name);
+    EXPECT_EQ(name, "Capture");
+    VARIANT_BOOL volumeOk = 0, balanceOk = 0;
+    o->get_srcVolumeEnabled(&volumeOk);
+    o->get_srcVolumeBalanceEnabled(&balanceOk);
+    EXPECT_EQ(volumeOk, TWK_TRUE);
+    EXPECT_EQ(balanceOk, TWK_TRUE);
+
+    struct Case {
+        int32_t volume;
+        int16_t balance;
+        long left, right;   // what the mixer holds
+        int32_t readVolume; // what reads back
+        int16_t readBalance;
+    };
+    const std::vector<Case> cases = {
+        {40000, 25, 40000, 20000, 40000, 25},
+        {40000, 75, 20000, 40000, 40000, 75},
+        {30000, 50, 30000, 30000, 30000, 50},
+        {70000, 50, 65535, 65535, 65535, 50}, // volume limited to the mixer's range
+        {20000, 150, 0, 20000, 20000, 100},   // balance limited to 0..100
+        {20000, -20, 20000, 0, 20000, 0},
+        {-5, 50, 0, 0, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " at " << c.balance);
+        o->put_srcVolumeBalance(c.balance);
+        o->put_srcVolume(c.volume);
+        const Raw raw = readRaw("kzbed_mix");
+        EXPECT_NEAR(raw.left, c.left, 1);
+        EXPECT_NEAR(raw.right, c.right, 1);
+        int32_t volume = -1;
+        int16_t balance = -1;
+        o->get_srcVolume(&volume);
+        o->get_srcVolumeBalance(&balance);
+        EXPECT_EQ(volume, c.readVolume);
+        EXPECT_EQ(balance, c.readBalance);
+    }
+
+    // The line is chosen through its capture switch.
+    VARIANT_BOOL selected = 0, selectable = 0;
+    o->get_srcSelect(&selected);
+    o->get_srcSelectEnabled(&selectable);
+    EXPECT_EQ(selectable, TWK_TRUE);
+    EXPECT_EQ(selected, TWK_TRUE);
+    o->put_srcSelect(TWK_FALSE);
+    EXPECT_EQ(readRaw("kzbed_mix").captureOn, 0);
+    o->get_srcSelect(&selected);
+    EXPECT_EQ(selected, TWK_FALSE);
+    o->put_srcSelect(TWK_TRUE);
+    EXPECT_EQ(readRaw("kzbed_mix").captureOn, 1);
+
+    // Further controls of the destination: the mixer's playback volume and switch.
+    int16_t advanced = -2;
+    o->get_srcAdvancedCount(&advanced);
+    ASSERT_EQ(advanced, 1);
+    std::string first, second, outside = "x";
+    o->get_srcAdvancedName(0, &first);
+    o->get_srcAdvancedName(1, &second);
+    o->get_srcAdvancedName(2, &outside);
+    EXPECT_EQ(first, "Master Playback Volume");
+    EXPECT_EQ(second, "Master Playback Switch");
+    EXPECT_EQ(outside, "");
+    VARIANT v;
+    o->get_srcAdvancedValue(1, &v);
+    EXPECT_EQ(v.vt, TWK_VT_BOOL);
+    EXPECT_EQ(v.u.boolVal, 1) << "a Boolean control that is on reads 1";
+    o->get_srcAdvancedValue(-1, &v);
+    EXPECT_EQ(v.vt, TWK_VT_EMPTY);
+
+    VARIANT off;
+    TwkVariantInit(&off);
+    off.vt = TWK_VT_BOOL;
+    off.u.boolVal = TWK_FALSE;
+    o->put_srcAdvancedValue(1, off);
+    EXPECT_EQ(readRaw("kzbed_mix").playbackOn, 0);
+    VARIANT level;
+    TwkVariantInit(&level);
+    level.vt = TWK_VT_I4;
+    level.u.lVal = 30000;
+    o->put_srcAdvancedValue(0, level);
+    o->put_srcInput(0); // reads the controls again
+    o->get_srcAdvancedValue(0, &v);
+    EXPECT_EQ(v.vt, TWK_VT_I4);
+    EXPECT_EQ(v.u.lVal, 30000);
+    o->get_srcAdvancedValue(1, &v);
+    EXPECT_EQ(v.u.boolVal, 0);
+    VARIANT on = off;
+    on.u.boolVal = TWK_TRUE;
+    o->put_srcAdvancedValue(1, on);
+    EXPECT_EQ(readRaw("kzbed_mix").playbackOn, 1);
+}
+
+TEST_F(CaptureMixer, AutomaticGainLowersTheVolumeOfALoudSource)
+{
+    Ref<IAudioRecord2> o = create();
+    o->put_devInput(deviceNamed(o.get(), kAgcDevice));
+    o->put_srcInput(0);
+    o->put_srcVolumeBalance(50);
+    o->put_srcVolume(65535); // the tone at -6 dBFS: above the -10 dBFS limit
+    o->SetFormatArray(FQ_48_KHZ, STEREO);
+    o->put_AGCLowLevel(-90); // never raise: the meter sees 500 ms of silence first
+    o->put_AGCEnabled(TWK_TRUE);
+    o->put_TimerEnabled(TWK_FALSE);
+    Events* events = advise(o.get());
+    ASSERT_EQ(o->StartDevice(), TWK_S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return events->gains.size() >= 4; }));
+    o->StopDevice();
+    EXPECT_TRUE(events->ticks.empty()) << "no Timer events while they are off";
+
+    EXPECT_EQ(events->gains[0], math::gainDown(65535, 5.0));
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_NEAR(events->gains[i], math::gainDown(events->gains[i - 1], 5.0), 1) << i;
+    int32_t volume = 0;
+    o->get_srcVolume(&volume);
+    EXPECT_NEAR(volume, events->gains.back(), 1);
+    EXPECT_NEAR(readRaw("kzbed_agc").left, events->gains.back(), 1);
+}
