@@ -55,6 +55,8 @@ public:
 
     tyStatusMessage CurrentMessage() const;
     int MessageCount() const { return int(mStack.size()); }
+    // The stack, oldest first.
+    QList<tyStatusMessage> Messages() const { return mStack; }
 
     uPanel* pnlStatus() const { return mPanel; }
 
