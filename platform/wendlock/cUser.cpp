@@ -4,6 +4,8 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "shell/kzGeneral.h"
 
+#include <limits>
+
 namespace {
 
 void put(QString& text, const char* name, const QString& value)
@@ -12,32 +14,58 @@ void put(QString& text, const char* name, const QString& value)
                                            QStringLiteral(" "));
 }
 
+void put(QString& text, const char* name, bool value)
+{
+    put(text, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void put(QString& text, const char* name, int32_t value)
+{
+    put(text, name, QString::number(value));
+}
+
+void put(QString& text, const char* name, float value)
+{
+    put(text, name, cGeneralFunctions::DoubleToString(value));
+}
+
 QString get(const QString& text, const char* name)
 {
     return kzGeneral::GetParameterValueEx(text, QLatin1String(name), QStringLiteral("="), true,
                                           QStringLiteral(" "), true);
 }
 
-QString flag(bool v)
-{
-    return v ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-bool readFlag(const QString& text, const char* name)
+bool getFlag(const QString& text, const char* name)
 {
     return get(text, name).toInt() != 0;
 }
 
+int32_t getNumber(const QString& text, const char* name)
+{
+    return get(text, name).toInt();
+}
+
+float getSingle(const QString& text, const char* name)
+{
+    float v = 0;
+    cGeneralFunctions::StringToSingle(get(text, name), v);
+    return v;
+}
+
 } // namespace
 
-cUser::cUser(QObject* parent) : QObject(parent) {}
-
-void cUser::SetPermissions(const cUserPermissions& permissions)
+cUser::cUser(QObject* parent) : QObject(parent)
 {
-    if (permissions == mPermissions)
+    mPreferences.Changed = [this](const QString& name) { emit PreferencesChanged(kAllApplications, name); };
+}
+
+void cUser::SetPermissions(const cUserPermissions& permissions, const cUserAudioPermissions& audioPermissions)
+{
+    if (permissions == mPermissions && audioPermissions == mAudioPermissions)
         return;
     mPermissions = permissions;
-    emit PermissionsChanged();
+    mAudioPermissions = audioPermissions;
+    emit PermissionsChanged(kAllApplications, QString());
 }
 
 void cUser::LoadVCard(const QString& VCard)
@@ -47,9 +75,18 @@ void cUser::LoadVCard(const QString& VCard)
     UserName = get(VCard, "UserName");
     DisplayName = get(VCard, "DisplayName");
     cUserPermissions rights;
-    rights.EditLog = readFlag(VCard, "EditLog");
-    rights.RemEditOnAirHour = readFlag(VCard, "RemEditOnAirHour");
-    SetPermissions(rights);
+    rights.EditLog = getFlag(VCard, "EditLog");
+    rights.RemEditOnAirHour = getFlag(VCard, "RemEditOnAirHour");
+    cUserAudioPermissions audio;
+    audio.FadeOnStopButton = getFlag(VCard, "FadeOnStopButton");
+    audio.FadeOnStopKey = getFlag(VCard, "FadeOnStopKey");
+    audio.StopFadeTime = getSingle(VCard, "StopFadeTime");
+    audio.LevelTriggerMode = getNumber(VCard, "LevelTriggerMode");
+    audio.LevelTriggerPercent = getSingle(VCard, "LevelTriggerPercent");
+    audio.LastRecordedCart = getNumber(VCard, "LastRecordedCart");
+    SetPermissions(rights, audio);
+    if (mPreferences.LoadFromText(get(VCard, "Preferences")))
+        emit PreferencesChanged(kAllApplications, QString());
 }
 
 QString cUser::VCard() const
@@ -59,13 +96,21 @@ QString cUser::VCard() const
     put(text, "LoginName", LoginName);
     put(text, "UserName", UserName);
     put(text, "DisplayName", DisplayName);
-    put(text, "EditLog", flag(mPermissions.EditLog));
-    put(text, "RemEditOnAirHour", flag(mPermissions.RemEditOnAirHour));
+    put(text, "EditLog", mPermissions.EditLog);
+    put(text, "RemEditOnAirHour", mPermissions.RemEditOnAirHour);
+    put(text, "FadeOnStopButton", mAudioPermissions.FadeOnStopButton);
+    put(text, "FadeOnStopKey", mAudioPermissions.FadeOnStopKey);
+    put(text, "StopFadeTime", mAudioPermissions.StopFadeTime);
+    put(text, "LevelTriggerMode", mAudioPermissions.LevelTriggerMode);
+    put(text, "LevelTriggerPercent", mAudioPermissions.LevelTriggerPercent);
+    put(text, "LastRecordedCart", mAudioPermissions.LastRecordedCart);
+    put(text, "Preferences", mPreferences.SaveToText());
     return text.mid(1);
 }
 
 bool cUser::operator==(const cUser& other) const
 {
     return UserGUID == other.UserGUID && LoginName == other.LoginName && UserName == other.UserName &&
-           DisplayName == other.DisplayName && mPermissions == other.mPermissions;
+           DisplayName == other.DisplayName && mPermissions == other.mPermissions &&
+           mAudioPermissions == other.mAudioPermissions && mPreferences == other.mPreferences;
 }

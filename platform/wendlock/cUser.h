@@ -1,16 +1,22 @@
-// The logged-in user: identity, names and rights, filled from the server's vcard.
+// The logged-in user: identity, names, rights and preferences, filled from the
+// server's vcard.
 #pragma once
 
+#include "platform/wendlock/cUserAudioPermissions.h"
 #include "platform/wendlock/cUserPermissions.h"
+#include "platform/wendlock/cUserPreferences.h"
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
+#include <cstdint>
 
 class cUser : public QObject {
     Q_OBJECT
 public:
+    // Bits of ApplicationMask in the notices: 1 the general values, 4 the log display's.
+    static constexpr int32_t kAllApplications = 5;
+
     explicit cUser(QObject* parent = nullptr);
 
     QString UserGUID;
@@ -20,20 +26,28 @@ public:
 
     cUserPermissions& Permissions() { return mPermissions; }
     const cUserPermissions& Permissions() const { return mPermissions; }
-    // Replaces the rights and says so (PermissionsChanged) when they differ.
-    void SetPermissions(const cUserPermissions& permissions);
+    cUserAudioPermissions& AudioPermissions() { return mAudioPermissions; }
+    const cUserAudioPermissions& AudioPermissions() const { return mAudioPermissions; }
+    cUserPreferences& Preferences() { return mPreferences; }
+    const cUserPreferences& Preferences() const { return mPreferences; }
 
-    // The vcard: the user's text form, one attribute a field. Loading starts
-    // from an empty user and ignores attributes it does not know.
+    // Replaces the log and cart rights and raises PermissionsChanged when they differ.
+    void SetPermissions(const cUserPermissions& permissions, const cUserAudioPermissions& audioPermissions);
+
+    // The vcard: the user's text form, one attribute a field, the preferences
+    // as one nested list. Loading starts from an empty user, ignores attributes
+    // it does not know and raises the notices for what changed.
     void LoadVCard(const QString& VCard);
     QString VCard() const;
 
     bool operator==(const cUser& other) const;
 
 signals:
-    void PermissionsChanged();
-    void PreferencesChanged();
+    void PermissionsChanged(int32_t ApplicationMask, const QString& PermissionName);
+    void PreferencesChanged(int32_t ApplicationMask, const QString& PreferenceName);
 
 private:
     cUserPermissions mPermissions;
+    cUserAudioPermissions mAudioPermissions;
+    cUserPreferences mPreferences;
 };

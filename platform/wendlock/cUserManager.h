@@ -1,7 +1,8 @@
-// Makes the user object of a login and keeps the logged-in user.
+// Makes the user object of a login and keeps the logged-in user and the history.
 #pragma once
 
 #include "platform/wendlock/cUser.h"
+#include "platform/wendlock/cUserHistory.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,9 @@ public:
     // The logged-in user, or nothing.
     std::shared_ptr<cUser> CurrentUser() const { return mCurrent; }
     void SetCurrentUser(std::shared_ptr<cUser> user) { mCurrent = std::move(user); }
+    cUserHistory& History() { return mHistory; }
 
 private:
     std::shared_ptr<cUser> mCurrent;
+    cUserHistory mHistory;
 };

@@ -1,0 +1,98 @@
+// Named per-user values and their text form.
+#include "platform/wendlock/cUserPreferences.h"
+
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "shell/kzGeneral.h"
+
+namespace {
+
+void put(QString& text, const QString& name, const QString& value)
+{
+    text = cGeneralFunctions::AddParameter(text, name, value, QStringLiteral("="), true, QStringLiteral(" "));
+}
+
+QString get(const QString& text, const QString& name)
+{
+    return kzGeneral::GetParameterValueEx(text, name, QStringLiteral("="), true, QStringLiteral(" "), true);
+}
+
+} // namespace
+
+qsizetype cUserPreferences::find(const QString& name) const
+{
+    for (qsizetype i = 0; i < mValues.size(); ++i)
+        if (mValues[i].first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool cUserPreferences::GetPreference(const QString& Name, const QString& Default, QString& Value) const
+{
+    const qsizetype at = find(Name);
+    Value = at >= 0 ? mValues[at].second : Default;
+    return at >= 0;
+}
+
+QString cUserPreferences::GetPreference(const QString& Name, const QString& Default) const
+{
+    QString value;
+    GetPreference(Name, Default, value);
+    return value;
+}
+
+void cUserPreferences::SavePreference(const QString& Name, const QString& Value, const QString& Default)
+{
+    const qsizetype at = find(Name);
+    const QString before = at >= 0 ? mValues[at].second : Default;
+    if (Value == Default) {
+        if (at >= 0)
+            mValues.removeAt(at);
+    } else if (at >= 0) {
+        mValues[at].second = Value;
+    } else {
+        mValues.append({Name, Value});
+    }
+    if (before != Value && Changed)
+        Changed(Name);
+}
+
+bool cUserPreferences::flag(const QString& name, bool def) const
+{
+    const qsizetype at = find(name);
+    return at >= 0 ? mValues[at].second.trimmed().toInt() != 0 : def;
+}
+
+int32_t cUserPreferences::number(const QString& name, int32_t def) const
+{
+    const qsizetype at = find(name);
+    bool ok = false;
+    const int32_t v = at >= 0 ? mValues[at].second.trimmed().toInt(&ok) : def;
+    return at >= 0 && !ok ? def : v;
+}
+
+// Names may hold anything, so each preference goes as a numbered pair.
+QString cUserPreferences::SaveToText() const
+{
+    QString text;
+    put(text, QStringLiteral("Count"), QString::number(mValues.size()));
+    for (qsizetype i = 0; i < mValues.size(); ++i) {
+        put(text, QStringLiteral("Name%1").arg(i + 1), mValues[i].first);
+        put(text, QStringLiteral("Value%1").arg(i + 1), mValues[i].second);
+    }
+    return text.mid(1);
+}
+
+bool cUserPreferences::LoadFromText(const QString& Text)
+{
+    QList<QPair<QString, QString>> values;
+    const int count = get(Text, QStringLiteral("Count")).toInt();
+    for (int i = 1; i <= count; ++i) {
+        const QString name = get(Text, QStringLiteral("Name%1").arg(i));
+        if (!name.isEmpty())
+            values.append({name, get(Text, QStringLiteral("Value%1").arg(i))});
+    }
+    if (values == mValues)
+        return false;
+    mValues = values;
+    return true;
+}
