@@ -46,6 +46,7 @@ struct tyPendingRequest {
     double ReplyReference = 0;
     QString ReplyText;
     float ReplySingle = 0;
+    QString ReplyKeyword; // the keyword of the line that answered, in upper case
 };
 
 class cNetClientCmdChannel : public QObject {
@@ -71,7 +72,7 @@ public:
     bool IsConnected() const;
     std::shared_ptr<cKivClientSettings> Settings() const { return mSettings; }
     void setSettings(std::shared_ptr<cKivClientSettings> settings);
-    bool Connect(const QString& strIPAddress, int16_t iPort);
+    bool Connect(const QString& strIPAddress, int32_t iPort);
     void Disconnect();
     int32_t Login(const QString& strUserName, const QString& strPassword);
     QString DatabaseSettingsSerial() const { return mDatabaseSettingsSerial; }
@@ -79,10 +80,10 @@ public:
     bool SelectDatabase(const QString& strID);
     kzos::tySplitDate GetCurrentHour();
     QString RemoteIP() const;
-    int16_t RemotePort() const;
+    int32_t RemotePort() const;
     int16_t Status() const;
     QString ConnectStatus() const;
-    int16_t LocalPort() const;
+    int32_t LocalPort() const;
 
     // Log requests.
     std::shared_ptr<cLogItems> GetLogSection(double dStartRef, double dEndRef, int32_t lNumEntries,

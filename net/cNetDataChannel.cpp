@@ -3,14 +3,12 @@
 #include "net/cNetDataChannel.h"
 
 #include "platform/os/Cp1252.h"
+#include "platform/os/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QTimer>
 
 namespace {
 
@@ -60,13 +58,14 @@ bool cNetDataChannel::isConnected() const
 
 void cNetDataChannel::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    // Sleeps in the event loop between events; the timer wakes it at the deadline.
-    QDeadlineTimer deadline(limit);
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(std::chrono::duration_cast<std::chrono::milliseconds>(limit));
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // Socket events wake the wait at once; the poll only watches the deadline.
+    kzos::Waiter waiter;
+    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected)
+        .wakeOn(clsSocket.get(), &cSocketControl::Closed)
+        .wakeOn(clsSocket.get(), &cSocketControl::Error)
+        .wakeOn(clsSocket.get(), &cSocketControl::SendComplete)
+        .setPollInterval(50);
+    waiter.run(done, static_cast<int>(std::min<int64_t>(limit.count(), INT32_MAX)));
 }
 
 bool cNetDataChannel::Connect(const QString& strIPAddress, int32_t iPort)
@@ -264,6 +263,17 @@ void cNetDataChannel::onClosed()
     // Bytes that came with the close belong to the body.
     onDataArrival();
     mHeaderBuffer.clear();
+    // The close ends the body, so a cut connection looks like an end: only the
+    // announced length tells them apart.
+    if (mReceiving && mRefType == drtFile && ExpectedLength >= 0 && mBytesReceived != ExpectedLength) {
+        const QString reason = QStringLiteral("The transfer of %1 ended after %2 of %3 bytes")
+                                   .arg(mReference)
+                                   .arg(mBytesReceived)
+                                   .arg(ExpectedLength);
+        CloseTransfer(true);
+        emit ConnectionFail(reason);
+        return;
+    }
     CloseTransfer(false);
 }
 
@@ -309,6 +319,7 @@ void cNetDataChannel::CloseTransfer(bool bError)
     mConnected = false;
     mReceiveCancelled = false;
     mRequestedRef.clear();
+    ExpectedLength = -1;
     ResetTransfer();
     mInCloseTransfer = false;
 }

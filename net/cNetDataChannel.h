@@ -40,6 +40,11 @@ public:
     bool listen(int32_t iPort);
     int32_t LocalPort() const;
 
+    // The body length the peer announced for the next received transfer; a body
+    // that ends short of it or runs past it is a failure. Negative: not known.
+    // Cleared when each transfer ends.
+    qint64 ExpectedLength = -1;
+
     // How long Connect waits for the connection.
     void setConnectTimeout(std::chrono::milliseconds limit) { mConnectTimeout = limit; }
 

@@ -1,0 +1,811 @@
+// The command channel: connecting, the request line and its table, the line
+// reader, the reply dispatcher and every log, edit and login request.
+#include "net/cNetClientCmdChannel.h"
+
+#include "net/ChannelText.h"
+#include "net/cKivClientSettings.h"
+#include "platform/os/AtomicFile.h"
+#include "platform/os/Cp1252.h"
+#include "platform/os/WaitUntil.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cDatabaseList.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
+#include "platform/teasel/cAudioFormat.h"
+#include "platform/wendlock/cUser.h"
+#include "platform/wendlock/cUserManager.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+using namespace std::chrono;
+using namespace chtext;
+
+namespace {
+
+// A prx file is a small XML profile; anything beyond this is not one.
+constexpr qsizetype kMaxPrxFile = 1024 * 1024;
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
+    : QObject(parent), clsSocket(std::make_unique<cSocketControl>()),
+      clsDataChannel(std::make_unique<cNetDataChannel>()),
+      clsVoiceLinkFormat(std::make_unique<cAudioFormat>())
+{
+    mRequests.resize(1);
+    connect(clsSocket.get(), &cSocketControl::Connected, this, [this] { SocketConnected = true; });
+    connect(clsSocket.get(), &cSocketControl::Closed, this, [this] { CloseConnection(false); });
+    connect(clsSocket.get(), &cSocketControl::Error, this, [this](int, const QString& description) {
+        CloseConnection(true);
+        emit ConnectionFail(description);
+    });
+    connect(clsSocket.get(), &cSocketControl::DataArrival, this, [this](qint64) { onDataArrival(); });
+}
+
+cNetClientCmdChannel::~cNetClientCmdChannel()
+{
+    mRequests.clear();
+    clsSocket->disconnect(this);
+    clsSocket->Close();
+}
+
+void cNetClientCmdChannel::setSettings(std::shared_ptr<cKivClientSettings> settings)
+{
+    mSettings = std::move(settings);
+}
+
+bool cNetClientCmdChannel::IsConnected() const
+{
+    return clsSocket->State() == sckConnected && LoginStatus == 0;
+}
+
+QString cNetClientCmdChannel::RemoteIP() const
+{
+    return clsSocket->RemoteHostIP();
+}
+
+int32_t cNetClientCmdChannel::RemotePort() const
+{
+    return clsSocket->RemotePort();
+}
+
+int16_t cNetClientCmdChannel::Status() const
+{
+    return clsSocket->State();
+}
+
+QString cNetClientCmdChannel::ConnectStatus() const
+{
+    return ConnectionStateText(clsSocket->State());
+}
+
+int32_t cNetClientCmdChannel::LocalPort() const
+{
+    return clsSocket->LocalPort();
+}
+
+void cNetClientCmdChannel::pumpUntil(const std::function<bool()>& done, milliseconds limit)
+{
+    // Socket events wake the wait at once; the poll watches the idle limits.
+    kzos::Waiter waiter;
+    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected)
+        .wakeOn(clsSocket.get(), &cSocketControl::Closed)
+        .wakeOn(clsSocket.get(), &cSocketControl::Error)
+        .wakeOn(clsSocket.get(), &cSocketControl::DataArrival)
+        .setPollInterval(static_cast<int>(std::clamp<int64_t>(mIdleLimit.count() / 20, 1, 50)));
+    waiter.run(done, static_cast<int>(std::min<int64_t>(limit.count(), INT32_MAX)));
+}
+
+bool cNetClientCmdChannel::Connect(const QString& strIPAddress, int32_t iPort)
+{
+    const QString address = strIPAddress.trimmed();
+    if (address.isEmpty() || iPort <= 0)
+        return false;
+    if (clsSocket->State() != sckClosed)
+        clsSocket->Close();
+    ConnectionClosed = false;
+    SocketConnected = false;
+    ServerAccepted = false;
+    LoginStatus = 0;
+    ReceiveBuffer.clear();
+    clsSocket->setLocalPort(0);
+    if (!clsSocket->Connect(address, iPort))
+        return false;
+    pumpUntil([this] { return SocketConnected || ConnectionClosed; }, mConnectTimeout);
+    if (!SocketConnected)
+        return false;
+    const QString id = SendCommand(QStringLiteral("KIVC_CONNECT"), QString());
+    if (!id.isEmpty()) {
+        WaitForRequest(id);
+        ReleaseRequest(id);
+    }
+    return true;
+}
+
+void cNetClientCmdChannel::Disconnect()
+{
+    CloseConnection(false);
+}
+
+void cNetClientCmdChannel::CloseConnection(bool bError)
+{
+    ConnectionClosed = true;
+    clsSocket->Close();
+    if (Globals.SetCurrentUser)
+        Globals.SetCurrentUser(nullptr);
+    emit DatabaseClosed();
+    if (!bError)
+        emit ConnectionClose();
+    SocketConnected = false;
+}
+
+QString cNetClientCmdChannel::SendCommand(const QString& Keyword, const QString& Params)
+{
+    if (!clsSocket)
+        return QString();
+    const QString id = QString::number(mNextMessageID++);
+    RegisterRequest(id);
+    QString line = addParameter(Keyword, QStringLiteral("msgid"), id);
+    if (!Params.isEmpty())
+        line = addParameter(line, QStringLiteral("params"), Params);
+    if (!clsSocket->SendData(kzos::toCp1252(line + QStringLiteral("\r\n")))) {
+        ReleaseRequest(id);
+        return QString();
+    }
+    return id;
+}
+
+bool cNetClientCmdChannel::isIdle(const tyPendingRequest& slot, milliseconds limit) const
+{
+    return steady_clock::now() - slot.LastActivity > limit;
+}
+
+void cNetClientCmdChannel::RegisterRequest(const QString& MsgID)
+{
+    int32_t taken = 0;
+    for (int32_t i = 1; i < mRequests.size(); ++i) {
+        if (!mRequests[i].MsgID.isEmpty() && isIdle(mRequests[i], mSlotExpiry))
+            mRequests[i] = tyPendingRequest();
+        if (mRequests[i].MsgID.isEmpty()) {
+            taken = i;
+            break;
+        }
+    }
+    if (taken == 0) {
+        taken = static_cast<int32_t>(mRequests.size());
+        mRequests.resize(mRequests.size() + 10);
+    }
+    tyPendingRequest& slot = mRequests[taken];
+    slot = tyPendingRequest();
+    slot.MsgID = MsgID;
+    slot.LastActivity = steady_clock::now();
+    emit NetworkActive(true);
+    emit RequestStarted();
+}
+
+void cNetClientCmdChannel::ReleaseRequest(const QString& MsgID)
+{
+    bool active = false;
+    for (int32_t i = 1; i < mRequests.size(); ++i) {
+        tyPendingRequest& slot = mRequests[i];
+        if (slot.MsgID.isEmpty())
+            continue;
+        if (slot.MsgID == MsgID || isIdle(slot, mSlotExpiry))
+            slot = tyPendingRequest();
+        else
+            active = true;
+    }
+    emit NetworkActive(active);
+    emit RequestComplete();
+}
+
+int32_t cNetClientCmdChannel::FindRequest(const QString& MsgID) const
+{
+    if (MsgID.isEmpty())
+        return 0;
+    for (int32_t i = 1; i < mRequests.size(); ++i)
+        if (mRequests[i].MsgID == MsgID)
+            return i;
+    return 0;
+}
+
+bool cNetClientCmdChannel::IsRequestAnswered(const QString& MsgID) const
+{
+    const int32_t i = FindRequest(MsgID);
+    return i > 0 && mRequests[i].Answered;
+}
+
+bool cNetClientCmdChannel::IsRequestDone(const QString& MsgID) const
+{
+    const int32_t i = FindRequest(MsgID);
+    return i == 0 || ConnectionClosed || mRequests[i].Answered || isIdle(mRequests[i], mIdleLimit);
+}
+
+void cNetClientCmdChannel::MarkRequestAnswered(const QString& MsgID)
+{
+    const int32_t i = FindRequest(MsgID);
+    if (i > 0)
+        mRequests[i].Answered = true;
+}
+
+void cNetClientCmdChannel::WaitForRequest(const QString& MsgID)
+{
+    // Slots may be reused while the loop runs; the id is looked up at each check.
+    pumpUntil([this, MsgID] { return IsRequestDone(MsgID); }, hours(24));
+}
+
+bool cNetClientCmdChannel::Request(const QString& Keyword, const QString& Params,
+                                   const std::function<void(const tyPendingRequest&)>& read)
+{
+    const QString id = SendCommand(Keyword, Params);
+    if (id.isEmpty())
+        return false;
+    WaitForRequest(id);
+    if (IsRequestAnswered(id) && read)
+        read(mRequests[FindRequest(id)]);
+    ReleaseRequest(id);
+    return true;
+}
+
+void cNetClientCmdChannel::onDataArrival()
+{
+    if (clsSocket->State() != sckConnected)
+        return;
+    QByteArray data = clsSocket->GetData();
+    data.replace("\r\n", "\r");
+    data.replace('\n', '\r');
+    ReceiveBuffer += data;
+    if (ReaderBusy)
+        return;
+    ReaderBusy = true;
+    QPointer<cNetClientCmdChannel> self(this);
+    qsizetype cr;
+    while ((cr = ReceiveBuffer.indexOf('\r')) >= 0) {
+        const QString line = kzos::fromCp1252(ReceiveBuffer.constData(), cr);
+        ReceiveBuffer.remove(0, cr + 1);
+        if (line.isEmpty())
+            continue;
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        const QString keyword = blank < 0 ? line : line.left(blank);
+        QString msgID;
+        QString params;
+        const bool plus = keyword.startsWith(QLatin1Char('+'));
+        if (plus) {
+            params = blank < 0 ? QString() : line.mid(blank);
+        } else {
+            msgID = readAttribute(line, QStringLiteral("messageid"));
+            params = readAttribute(line, QStringLiteral("params"));
+        }
+        try {
+            DispatchReply(keyword, msgID, params);
+        } catch (const std::exception&) {
+            // A reply that cannot be read still ends its request.
+        }
+        if (!self)
+            return;
+        if (!plus && !msgID.isEmpty())
+            MarkRequestAnswered(msgID);
+    }
+    // A line that never ends would grow without end.
+    if (ReceiveBuffer.size() > mMaxLine) {
+        ReceiveBuffer.clear();
+        ReaderBusy = false;
+        CloseConnection(true);
+        emit ConnectionFail(QStringLiteral("The server sent a line longer than %1 bytes").arg(mMaxLine));
+        return;
+    }
+    ReaderBusy = false;
+}
+
+std::shared_ptr<cDatabaseInfo> cNetClientCmdChannel::ParseDatabaseInfo(const QString& Text) const
+{
+    if (Text.isEmpty())
+        return nullptr;
+    auto info = std::make_shared<cDatabaseInfo>();
+    info->LoadFromText(Text);
+    return info->Name.isEmpty() ? nullptr : info;
+}
+
+void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID, const QString& Params)
+{
+    const QString key = Keyword.toUpper();
+    tyPendingRequest& slot = mRequests[FindRequest(MsgID)];
+    slot.ReplyKeyword = key;
+    auto text = [&Params](const char* name) { return readAttribute(Params, QString::fromLatin1(name)); };
+    auto raw = [&Params](const char* name) {
+        return readAttribute(Params, QString::fromLatin1(name), false);
+    };
+    auto isOne = [&](const char* name) { return valueOf(text(name)) == 1.0; };
+    auto nonZero = [&](const char* name) { return valueOf(text(name)) != 0.0; };
+
+    if (key == QLatin1String("+CONNECTREFUSED")) {
+        ServerAccepted = false;
+        emit ConnectionFail(Params);
+    } else if (key == QLatin1String("KIVS_CONNECTED")) {
+        const QString settings = text("settings");
+        auto inner = [&settings](const char* name) {
+            return readAttribute(settings, QString::fromLatin1(name));
+        };
+        AllowClearServerCache = valueOf(inner("allowcacheclear")) == 1.0;
+        AllowBlankPasswordLogins = valueOf(inner("allowblankpasswords")) == 1.0;
+        if (Globals.SetLastHDReference)
+            Globals.SetLastHDReference(QString::number(wholeOf(inner("lasthdref"))));
+        ServerAccepted = true;
+        emit Connected();
+    } else if (key == QLatin1String("KIVS_CONNECTFAIL")) {
+        ServerAccepted = false;
+        emit ConnectionFail(QStringLiteral("The server refused your connection. ") + text("reason"));
+    } else if (key == QLatin1String("KIVS_LOGGEDIN")) {
+        cUserManager manager;
+        std::shared_ptr<cUser> user = manager.NewUser(0);
+        if (Globals.SetCurrentUser)
+            Globals.SetCurrentUser(user);
+        if (!user) {
+            LoginStatus = lsNoAnswer;
+            return;
+        }
+        user->LoadVCard(text("vcard"));
+        user->UserGUID = text("guid");
+        user->LoginName = text("loginname");
+        user->Permissions().RemEditOnAirHour = nonZero("RemEditOnAirHour");
+        const QString prx = text("prxfiledata");
+        const QString prxPath = mSettings ? mSettings->PRXFile : QString();
+        QString format = text("VoiceLinkFormat");
+        format = replaceParameter(format, QStringLiteral("WMAPrxFile"), prxPath);
+        clsVoiceLinkFormat->setFormatText(format);
+        // The profile is written whole or not at all, and only when it is of sane size.
+        if (!prxPath.isEmpty() && prx.size() <= kMaxPrxFile)
+            kzos::atomicWriteFile(prxPath.toStdString(),
+                                  kzos::toCp1252(prx + QStringLiteral("\r\n")).toStdString());
+        LoginStatus = 0;
+    } else if (key == QLatin1String("KIVS_LOGINFAIL")) {
+        const int32_t reason = wholeOf(text("reason"));
+        // A refusal without a reason is still a refusal.
+        LoginStatus = reason == 0 ? lsNoAnswer : reason;
+    } else if (key == QLatin1String("KIVS_DBLIST")) {
+        const int32_t count = wholeOf(text("count"));
+        auto list = std::make_shared<cDatabaseList>();
+        for (int32_t i = 1; i <= count; ++i) {
+            auto info =
+                ParseDatabaseInfo(readAttribute(Params, QStringLiteral("database") + QString::number(i)));
+            if (info)
+                list->Add(info);
+        }
+        QString chosen;
+        if (list->Count() == 0)
+            emit DatabaseOpenFail(nullptr, QStringLiteral("There are no databases available"));
+        else if (list->Count() == 1)
+            chosen = list->Item(1)->Name;
+        else
+            emit ChooseDatabase(list, chosen);
+        if (!chosen.isEmpty()) {
+            QString params = addParameter(QString(), QStringLiteral("DBID"), chosen);
+            const QString id = SendCommand(QStringLiteral("KIVC_SELECTDB"), params);
+            if (id.isEmpty())
+                emit DatabaseOpenFail(list->Item(chosen), QStringLiteral("Unable to contact server"));
+            ReleaseRequest(id);
+        }
+    } else if (key == QLatin1String("KIVS_DBSELECTED")) {
+        auto info = ParseDatabaseInfo(text("database"));
+        if (!info) {
+            emit DatabaseOpenFail(nullptr, QStringLiteral("Server Data Corrupted in transit"));
+            return;
+        }
+        mDatabaseSettingsSerial = text("settings");
+        emit DatabaseOpened(info);
+    } else if (key == QLatin1String("KIVS_DBSELECTFAIL")) {
+        auto info = ParseDatabaseInfo(text("database"));
+        if (!info)
+            emit DatabaseOpenFail(nullptr, QStringLiteral("Server Data Corrupted in transit"));
+        else
+            emit DatabaseOpenFail(info, raw("reason"));
+    } else if (key == QLatin1String("KIVS_AUDIOREADY")) {
+        slot.Result = true;
+        auto item = std::make_shared<cHDItem>();
+        item->Deserialise(text("hditem"));
+        slot.ReplyObject = item;
+        slot.ReplyLong1 = wholeOf(text("filelength"));
+        slot.ReplyLong2 = wholeOf(text("audiopart"));
+        slot.ReplyDate = stringToDouble(text("modified"));
+        DownloadModified = slot.ReplyDate;
+        DownloadLength = slot.ReplyLong1;
+    } else if (key == QLatin1String("KIVS_SENDAUDIO")) {
+        slot.Result = true;
+        slot.ReplyLong1 = wholeOf(text("profile"));
+        slot.ReplyText = text("prxfile");
+    } else if (key == QLatin1String("KIVS_HDREFUNAVAIL")) {
+        slot.Result = false;
+        emit HDItemUnavailable(text("hdref"), text("reason"));
+    } else if (key == QLatin1String("KIVS_LOGSECTION")) {
+        const bool logOpen = Globals.IsStationLogOpen && Globals.IsStationLogOpen();
+        if (!logOpen || Params.isEmpty())
+            return;
+        auto items = std::make_shared<cLogItems>();
+        for (const QString& piece : Params.split(QLatin1Char(','))) {
+            if (!piece.left(3).startsWith(QLatin1String("ref"), Qt::CaseInsensitive) || piece.size() < 3)
+                continue;
+            auto item = std::make_shared<cLogItem>();
+            item->Deserialise(piece, true);
+            if (item->HDItem && Globals.GetHDAudioFileName)
+                item->HDItem->AudioFileName = Globals.GetHDAudioFileName(item->HDReference);
+            items->Add(item);
+        }
+        slot.ReplyObject = items;
+        emit LogSection(items, nonZero("DisplayOnly"));
+    } else if (key == QLatin1String("KIVS_ITEMADDED") || key == QLatin1String("KIVS_HDITEMDELETED") ||
+               key == QLatin1String("KIVS_CONVTOVOICELINK") || key == QLatin1String("KIVS_HOURDELETED") ||
+               key == QLatin1String("KIVS_HOURMODECHANGED")) {
+        slot.Result = isOne("result");
+    } else if (key == QLatin1String("KIVS_LOGENTRYOK") || key == QLatin1String("KIVS_HDREFVALID")) {
+        slot.Result = true;
+    } else if (key == QLatin1String("KIVS_LOGENTRYBAD") || key == QLatin1String("KIVS_HDREFINVALID")) {
+        slot.Result = false;
+    } else if (key == QLatin1String("KIVS_CURRENTHOUR")) {
+        slot.ReplyTime = protocolTextToSplitDate(text("time"));
+    } else if (key == QLatin1String("KIVS_LOGISEMPTY")) {
+        slot.Result = wholeOf(raw("value")) == 1;
+    } else if (key == QLatin1String("KIVS_LOGITEMMOVED")) {
+        slot.ReplyReference = stringToDouble(text("destref"));
+    } else if (key == QLatin1String("KIVS_LOGITEMMOVEFAIL")) {
+        slot.ReplyReference = 0;
+    } else if (key == QLatin1String("KIVS_LOGITEMNOTES") || key == QLatin1String("KIVS_HDITEMNOTES")) {
+        slot.ReplyText = text("notes");
+    } else if (key == QLatin1String("KIVS_NEXTEMPTYHDBYITEMTYPE")) {
+        slot.ReplyText = text("HDRef");
+    } else if (key == QLatin1String("KIVC_LOGREFERENCE")) {
+        slot.ReplyReference = stringToDouble(text("newreference"));
+    } else if (key == QLatin1String("KIVC_LOGREFOFFSET")) {
+        slot.ReplyReference = stringToDouble(text("newreference"));
+        slot.ReplyLong1 = nonZero("EndReached") ? -1 : 0;
+    } else if (key == QLatin1String("KIVC_LOGHOURINFO")) {
+        slot.ReplyReference = stringToDouble(text("reference"));
+        slot.ReplySingle = stringToSingle(text("EstLength"));
+        slot.ReplyLong1 = wholeOf(text("HourMode"));
+        slot.ReplyLong2 = nonZero("AutoFade") ? -1 : 0;
+        slot.ReplyText = text("ShowName");
+    } else if (key == QLatin1String("KIVS_HDMODIFIED")) {
+        slot.ReplyDate = stringToDouble(text("date"));
+    } else if (key == QLatin1String("KIVS_SENDHDREFERENCE")) {
+        slot.ReplyText = text("reference");
+    } else if (key == QLatin1String("KIVS_KEEPALIVE")) {
+        for (int32_t i = 1; i < mRequests.size(); ++i)
+            if (!MsgID.isEmpty() && mRequests[i].MsgID == MsgID)
+                mRequests[i].LastActivity = steady_clock::now();
+        MsgID.clear();
+        const QString op = raw("op").toLower();
+        const auto percent = static_cast<int16_t>(std::clamp(wholeOf(raw("prg")), 0, 100));
+        if (op == QLatin1String("compress"))
+            emit HDDownloadPrepareProgress(DownloadHDRef, percent);
+        else if (op == QLatin1String("decompress"))
+            emit HDUploadSaveProgress(UploadHDRef, percent);
+        if (Globals.CancelOperation && Globals.CancelOperation())
+            SendCommand(QStringLiteral("KIVC_CANCELCOMPRESS"), QString());
+    }
+}
+
+int32_t cNetClientCmdChannel::Login(const QString& strUserName, const QString& strPassword)
+{
+    if (!ServerAccepted)
+        return lsNoAnswer;
+    QString params = addParameter(QString(), QStringLiteral("username"), strUserName);
+    params = addParameter(params, QStringLiteral("password"), strPassword);
+    int32_t result = lsNoAnswer;
+    Request(QStringLiteral("KIVC_LOGIN"), params,
+            [this, &result](const tyPendingRequest&) { result = LoginStatus; });
+    return result;
+}
+
+bool cNetClientCmdChannel::GetAvailableDatabases()
+{
+    if (LoginStatus != 0)
+        return false;
+    return Request(QStringLiteral("KIVC_GETDBLIST"), QString(), nullptr);
+}
+
+bool cNetClientCmdChannel::SelectDatabase(const QString& strID)
+{
+    if (LoginStatus != 0)
+        return false;
+    return Request(QStringLiteral("KIVC_SELECTDB"), addParameter(QString(), QStringLiteral("DBID"), strID),
+                   nullptr);
+}
+
+kzos::tySplitDate cNetClientCmdChannel::GetCurrentHour()
+{
+    kzos::tySplitDate result;
+    Request(QStringLiteral("KIVC_GETCURRENTHOUR"), QString(),
+            [&result](const tyPendingRequest& slot) { result = slot.ReplyTime; });
+    return result;
+}
+
+std::shared_ptr<cLogItems> cNetClientCmdChannel::GetLogSection(double dStartRef, double dEndRef,
+                                                               int32_t lNumEntries, bool DisplayOnly)
+{
+    if (!ServerAccepted)
+        return nullptr;
+    QString params = addParameter(QString(), QStringLiteral("numitems"), QString::number(lNumEntries));
+    params = addParameter(params, QStringLiteral("startref"), doubleToString(dStartRef));
+    params = addParameter(params, QStringLiteral("endref"), doubleToString(dEndRef));
+    params = addParameter(params, QStringLiteral("DisplayOnly"), flag(DisplayOnly));
+    std::shared_ptr<cLogItems> result;
+    Request(QStringLiteral("KIVC_GETLOGSECTION"), params, [&result](const tyPendingRequest& slot) {
+        result = std::static_pointer_cast<cLogItems>(slot.ReplyObject);
+    });
+    return result;
+}
+
+bool cNetClientCmdChannel::IsLogEmpty()
+{
+    if (!ServerAccepted)
+        return false;
+    bool result = true;
+    if (!Request(QStringLiteral("KIVC_ISLOGEMPTY"), QString(),
+                 [&result](const tyPendingRequest& slot) { result = slot.Result; }))
+        return false;
+    return result;
+}
+
+std::shared_ptr<cLogItem> cNetClientCmdChannel::OneLogItem(const QString& Params)
+{
+    if (!ServerAccepted)
+        return nullptr;
+    std::shared_ptr<cLogItem> result;
+    Request(QStringLiteral("KIVC_GETLOGSECTION"), Params, [&result](const tyPendingRequest& slot) {
+        auto items = std::static_pointer_cast<cLogItems>(slot.ReplyObject);
+        if (items && items->Count() >= 1)
+            result = items->Item(1);
+    });
+    return result;
+}
+
+namespace {
+
+QString oneItemParams(const char* countName, double Reference, const char* op)
+{
+    QString params = addParameter(QString(), QString::fromLatin1(countName), QStringLiteral("1"));
+    params = addParameter(params, QStringLiteral("startref"), doubleToString(Reference));
+    return addParameter(params, QStringLiteral("op"), QString::fromLatin1(op));
+}
+
+} // namespace
+
+std::shared_ptr<cLogItem> cNetClientCmdChannel::GetLogItem(double Reference, bool DisplayOnly)
+{
+    QString params = addParameter(QString(), QStringLiteral("numitems"), QStringLiteral("1"));
+    params = addParameter(params, QStringLiteral("startref"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("DisplayOnly"), flag(DisplayOnly));
+    params = addParameter(params, QStringLiteral("op"), QStringLiteral("item"));
+    return OneLogItem(params);
+}
+
+std::shared_ptr<cLogItem> cNetClientCmdChannel::GetFirstLogItem(double Reference)
+{
+    return OneLogItem(oneItemParams("numitems", Reference, "first"));
+}
+
+std::shared_ptr<cLogItem> cNetClientCmdChannel::GetLastLogItem(double Reference)
+{
+    return OneLogItem(oneItemParams("numitems", Reference, "last"));
+}
+
+std::shared_ptr<cLogItem> cNetClientCmdChannel::GetHourStartLogItem(double Reference)
+{
+    return OneLogItem(oneItemParams("count", Reference, "hourstart"));
+}
+
+std::shared_ptr<cLogItem> cNetClientCmdChannel::GetNextLogItem(double Reference)
+{
+    return OneLogItem(oneItemParams("numitems", Reference, "next"));
+}
+
+std::shared_ptr<cLogItem> cNetClientCmdChannel::GetPreviousLogItem(double Reference)
+{
+    return OneLogItem(oneItemParams("numitems", Reference, "prev"));
+}
+
+QString cNetClientCmdChannel::GetLogItemNotes(double Reference, int32_t NotesType)
+{
+    if (!ServerAccepted || Reference == 0)
+        return QString();
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("type"), QString::number(NotesType));
+    QString result;
+    Request(QStringLiteral("KIVC_GETLOGITEMNOTES"), params,
+            [&result](const tyPendingRequest& slot) { result = slot.ReplyText; });
+    return result;
+}
+
+double cNetClientCmdChannel::LogReferenceRequest(const QString& Params)
+{
+    if (!ServerAccepted)
+        return 0;
+    double result = 0;
+    Request(QStringLiteral("KIVC_GETLOGREFERENCE"), Params,
+            [&result](const tyPendingRequest& slot) { result = slot.ReplyReference; });
+    return result;
+}
+
+double cNetClientCmdChannel::GetLogFirstReference(double Reference)
+{
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    return LogReferenceRequest(addParameter(params, QStringLiteral("op"), QStringLiteral("first")));
+}
+
+double cNetClientCmdChannel::GetLogFirstReferenceBySQL(const QString& SQLWhere, const QString& SQLOrder)
+{
+    QString params = addParameter(QString(), QStringLiteral("op"), QStringLiteral("firstbysql"));
+    params = addParameter(params, QStringLiteral("SQLWhere"), SQLWhere);
+    return LogReferenceRequest(addParameter(params, QStringLiteral("SQLOrder"), SQLOrder));
+}
+
+double cNetClientCmdChannel::GetLogFirstReferenceByEstSD(const kzos::tySplitDate& sdEstDate)
+{
+    QString params = addParameter(QString(), QStringLiteral("op"), QStringLiteral("firstbyestdate"));
+    return LogReferenceRequest(
+        addParameter(params, QStringLiteral("EstDateXML"), formatISODateTime(sdEstDate)));
+}
+
+double cNetClientCmdChannel::GetLogLastReference(double Reference)
+{
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    return LogReferenceRequest(addParameter(params, QStringLiteral("op"), QStringLiteral("last")));
+}
+
+bool cNetClientCmdChannel::GetHourInfo(double Reference, float& EstLength, int32_t& HourMode, bool& AutoFade,
+                                       QString& ShowName)
+{
+    if (!ServerAccepted)
+        return false;
+    bool answered = false;
+    Request(QStringLiteral("KIVC_GETLOGHOURINFO"),
+            addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference)),
+            [&](const tyPendingRequest& slot) {
+                EstLength = slot.ReplySingle;
+                HourMode = slot.ReplyLong1;
+                AutoFade = slot.ReplyLong2 != 0;
+                ShowName = slot.ReplyText;
+                answered = true;
+            });
+    return answered;
+}
+
+std::optional<double> cNetClientCmdChannel::GetLogItemReferenceByOffset(double Reference, int32_t Offset,
+                                                                        bool& ReturnEndReached)
+{
+    if (!ServerAccepted)
+        return std::nullopt;
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("offset"), QString::number(Offset));
+    std::optional<double> result;
+    Request(QStringLiteral("KIVC_GETLOGREFOFFSET"), params, [&](const tyPendingRequest& slot) {
+        result = slot.ReplyReference;
+        ReturnEndReached = slot.ReplyLong1 != 0;
+    });
+    return result;
+}
+
+bool cNetClientCmdChannel::SendLogItem(const std::shared_ptr<cLogItem>& clsLogItem)
+{
+    if (!ServerAccepted || !clsLogItem)
+        return false;
+    bool result = false;
+    const bool sent =
+        Request(QStringLiteral("KIVC_SENDLOGENTRY"),
+                addParameter(QString(), QStringLiteral("logitem"), clsLogItem->Serialise(false)),
+                [&result](const tyPendingRequest& slot) { result = slot.Result; });
+    if (sent)
+        emit LogItemSaved(clsLogItem);
+    return result;
+}
+
+bool cNetClientCmdChannel::DeleteRestoreItem(double Reference, bool DeletePermanently,
+                                             bool DeleteVoiceLinkAudio)
+{
+    if (!ServerAccepted)
+        return false;
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("deletepermanent"), flag(DeletePermanently));
+    params = addParameter(params, QStringLiteral("deletevoice"), flag(DeleteVoiceLinkAudio));
+    // Only the server's confirmation counts, not any line with our id.
+    bool deleted = false;
+    Request(QStringLiteral("KIVC_DELETERESTOREITEM"), params, [&deleted](const tyPendingRequest& slot) {
+        deleted = slot.ReplyKeyword == QLatin1String("KIVS_ITEMDELETED");
+    });
+    return deleted;
+}
+
+double cNetClientCmdChannel::MoveLogItem(double SourceReference, double DestInsertBeforeReference)
+{
+    if (!ServerAccepted)
+        return 0;
+    QString params = addParameter(QString(), QStringLiteral("sourceref"), doubleToString(SourceReference));
+    params = addParameter(params, QStringLiteral("destref"), doubleToString(DestInsertBeforeReference));
+    double result = 0;
+    Request(QStringLiteral("KIVC_MOVELOGITEM"), params,
+            [&result](const tyPendingRequest& slot) { result = slot.ReplyReference; });
+    return result;
+}
+
+bool cNetClientCmdChannel::ResultRequest(const QString& Keyword, const QString& Params)
+{
+    if (!ServerAccepted)
+        return false;
+    bool result = false;
+    Request(Keyword, Params, [&result](const tyPendingRequest& slot) { result = slot.Result; });
+    return result;
+}
+
+bool cNetClientCmdChannel::ConvertToVoiceLinkItem(double Reference)
+{
+    return ResultRequest(QStringLiteral("KIVC_CONVERTITEMTOVOICELINK"),
+                         addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference)));
+}
+
+bool cNetClientCmdChannel::DeleteRestoreHour(double Reference, bool bDelete, bool bPermanent)
+{
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("deletehour"), flag(bDelete));
+    params = addParameter(params, QStringLiteral("harddelete"), flag(bPermanent));
+    return ResultRequest(QStringLiteral("KIVC_DELETERESTOREHOUR"), params);
+}
+
+bool cNetClientCmdChannel::ChangeHourMode(double Reference, int32_t PlayoutMode, bool AutoFade)
+{
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("playoutmode"), QString::number(PlayoutMode));
+    params = addParameter(params, QStringLiteral("autofade"), flag(AutoFade));
+    return ResultRequest(QStringLiteral("KIVC_CHANGEHOURMODE"), params);
+}
+
+bool cNetClientCmdChannel::LockItem(double Reference)
+{
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    const QString id = SendCommand(QStringLiteral("KIVC_LOCKITEM"),
+                                   addParameter(params, QStringLiteral("lock"), flag(true)));
+    if (id.isEmpty())
+        return false;
+    ReleaseRequest(id);
+    return true;
+}
+
+bool cNetClientCmdChannel::UnLockItem(double Reference)
+{
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    const QString id = SendCommand(QStringLiteral("KIVC_LOCKITEM"),
+                                   addParameter(params, QStringLiteral("lock"), flag(false)));
+    if (id.isEmpty())
+        return false;
+    ReleaseRequest(id);
+    return true;
+}
+
+bool cNetClientCmdChannel::AddHDItemToLog(double Reference, const QString& HDReference, bool Sweeper,
+                                          bool ReplaceEntry)
+{
+    if (HDReference.isEmpty())
+        return false;
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("HDReference"), HDReference);
+    params = addParameter(params, QStringLiteral("replaceentry"), flag(ReplaceEntry));
+    params = addParameter(params, QStringLiteral("sweeper"), flag(Sweeper));
+    return ResultRequest(QStringLiteral("KIVC_ADDHDITEM"), params);
+}
+
+bool cNetClientCmdChannel::AddHDOrLibItemToLog(double Reference, const QString& HDReference,
+                                               bool ReplaceEntry)
+{
+    if (HDReference.isEmpty())
+        return false;
+    QString params = addParameter(QString(), QStringLiteral("reference"), doubleToString(Reference));
+    params = addParameter(params, QStringLiteral("HDReference"), HDReference);
+    params = addParameter(params, QStringLiteral("replaceentry"), flag(ReplaceEntry));
+    return ResultRequest(QStringLiteral("KIVC_ADDHDORLIBITEM"), params);
+}

@@ -1,0 +1,273 @@
+// The sample station: a week of log in two station databases, with live and
+// automated hours, songs, links, advert breaks, voice-link placeholders, time
+// markers and commands, and carts whose audio is a generated tone.
+#include "peer/SampleStation.h"
+
+#include "net/modCrypt.h"
+#include "peer/StationStore.h"
+#include "platform/os/Cp1252.h"
+#include "platform/os/OleDate.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "platform/teasel/cAudioFormat.h"
+#include "platform/wendlock/cUser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <numbers>
+
+namespace peer {
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr int kRate = 44100;
+
+const char* const kSongs[][2] = {
+    {"Morning Light", "The Harbour Lights"}, {"Paper Boats", "Ivy Lane"},
+    {"Northern Line", "Quiet Engines"},      {"Slow River", "Marla Keane"},
+    {"Open Roads", "The Ferrymen"},          {"Copper Sky", "Ivy Lane"},
+    {"Falling Leaves", "Tomas Reid"},        {"City Hum", "Quiet Engines"},
+    {"Lanterns", "The Harbour Lights"},      {"Blue Hour", "Marla Keane"},
+    {"Driftwood", "The Ferrymen"},           {"Small Hours", "Tomas Reid"},
+    {"Salt and Stone", "Ivy Lane"},          {"Home Again", "The Harbour Lights"},
+    {"Weather Vane", "Quiet Engines"},       {"Long Way Round", "Marla Keane"},
+};
+constexpr int kSongCount = static_cast<int>(std::size(kSongs));
+constexpr int kFirstSong = 1;
+constexpr int kFirstAdvert = 101;
+constexpr int kAdverts = 6;
+constexpr int kFirstJingle = 201;
+constexpr int kJingles = 3;
+
+// One second of a tone as 16-bit stereo WAV.
+QByteArray toneWav(double frequency, double seconds)
+{
+    const int frames = static_cast<int>(kRate * seconds);
+    QByteArray data(frames * 4, '\0');
+    for (int i = 0; i < frames; ++i) {
+        const auto v =
+            static_cast<int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * i / kRate)));
+        qToLittleEndian(v, data.data() + i * 4);
+        qToLittleEndian(v, data.data() + i * 4 + 2);
+    }
+    QByteArray wav("RIFF");
+    auto u32 = [&wav](uint32_t v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&wav](uint16_t v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    u32(36 + data.size());
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(kRate);
+    u32(kRate * 4);
+    u16(4);
+    u16(16);
+    wav += "data";
+    u32(data.size());
+    return wav + data;
+}
+
+const char* const kPrx = R"(<profile version="589824" storageformat="1" name="Voice links" description="">
+  <streamconfig majortype="{73647561-0000-0010-8000-00AA00389B71}" streamnumber="1" streamname="Audio Stream"
+      inputname="Audio409" bitrate="64000" bufferwindow="-1" reliabletransport="0" decodercomplexity="" rfc1766langid="en-us">
+    <wmmediatype subtype="{00000161-0000-0010-8000-00AA00389B71}" bfixedsizesamples="1" btemporalcompression="0" lsamplesize="2973">
+      <waveformatex wFormatTag="353" nChannels="2" nSamplesPerSec="44100" nAvgBytesPerSec="8000" nBlockAlign="2973"
+          wBitsPerSample="16" codecdata="008800000F0000000000"/>
+    </wmmediatype>
+  </streamconfig>
+</profile>)";
+
+} // namespace
+
+bool createSampleStation(const QString& folder, QString* error, int firstDay)
+{
+    QDir().mkpath(folder + QStringLiteral("/audio"));
+    const QString dbPath = folder + QStringLiteral("/station.sqlite");
+    QFile::remove(dbPath);
+    StationStore store;
+    if (!store.open(dbPath, error))
+        return false;
+    store.begin();
+
+    store.setSetting(QStringLiteral("allowcacheclear"), QStringLiteral("1"));
+    store.setSetting(QStringLiteral("allowblankpasswords"), QStringLiteral("1"));
+    store.setSetting(QStringLiteral("blankdigest"), modCrypt::MD5String(QString()));
+    store.setSetting(QStringLiteral("lasthdref"), QString::number(kFirstJingle + kJingles - 1));
+    cAudioFormat voice;
+    voice.FormatType = 16;
+    voice.SampleRate = 44100;
+    voice.Channels = 2;
+    voice.BitRate = 64000;
+    voice.WaveFormatTag = 353;
+    voice.WMAProfileNumber = 1;
+    voice.WMAProfileFile = QStringLiteral("kiv.prx");
+    store.setSetting(QStringLiteral("voicelinkformat"), voice.FormatText());
+
+    QFile prx(folder + QStringLiteral("/kiv.prx"));
+    if (prx.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        prx.write(kPrx);
+
+    auto addUser = [&store](const QString& login, const QString& password, const QString& name, bool onAir,
+                            bool remote) {
+        cUser user;
+        user.LoginName = login;
+        user.UserName = login;
+        user.DisplayName = name;
+        user.UserGUID = QStringLiteral("{5A1E0000-0000-4000-8000-%1}")
+                            .arg(login.toUtf8().toHex().left(12).toUpper(), 12, QLatin1Char('0'));
+        store.putUser({login, modCrypt::MD5String(password), user.UserGUID, user.VCard(), onAir, remote});
+    };
+    addUser(QString::fromLatin1(kSampleUser), QString::fromLatin1(kSamplePassword),
+            QStringLiteral("Demo Presenter"), true, true);
+    addUser(QString::fromLatin1(kSampleBlankUser), QString(), QStringLiteral("Guest"), false, true);
+    addUser(QString::fromLatin1(kSampleNoRightsUser), QStringLiteral("visitor"), QStringLiteral("Visitor"),
+            false, false);
+
+    const int day0 = firstDay != 0 ? firstDay : kzos::oleDay(kzos::oleNow());
+    const QStringList dbNames = {QStringLiteral("Main"), QStringLiteral("Second")};
+    for (int d = 0; d < dbNames.size(); ++d) {
+        const QString& db = dbNames[d];
+        cDatabaseInfo info;
+        info.Name = db;
+        info.Description = d == 0 ? QStringLiteral("Main studio") : QStringLiteral("Second studio");
+        cStationSettings settings;
+        settings.TriggerLevel = 30;
+        settings.NormalisePercentage = 95;
+        store.putDatabase({db, info.SaveToText(), settings.SaveToText()}, d + 1);
+
+        auto addCart = [&](int number, const QString& title, const QString& artist, double seconds,
+                           int32_t ending) {
+            cHDItem cart;
+            cart.HDReference = QString::number(number);
+            cart.Title = title;
+            cart.Artist(1) = artist;
+            cart.ItemLength = static_cast<float>(seconds);
+            cart.Length(1) = static_cast<float>(seconds);
+            cart.AudioLength(1) = 1.0f;
+            cart.PlayLength(1) = static_cast<float>(seconds);
+            cart.Extro(1) = static_cast<float>(seconds - 5);
+            cart.EndingType = ending;
+            store.putCart(db, {number, cart.Serialise(), kzos::oleNow(), QString()});
+        };
+        for (int i = 0; i < kSongCount; ++i)
+            addCart(kFirstSong + i, QString::fromLatin1(kSongs[i][0]), QString::fromLatin1(kSongs[i][1]),
+                    180 + 7 * i, 2);
+        for (int i = 0; i < kAdverts; ++i)
+            addCart(kFirstAdvert + i, QStringLiteral("Advert %1").arg(i + 1),
+                    QStringLiteral("Sponsor %1").arg(i + 1), 30, 0);
+        for (int i = 0; i < kJingles; ++i)
+            addCart(kFirstJingle + i, QStringLiteral("Station ident %1").arg(i + 1), QString(), 8, 0);
+
+        int song = d * 5;
+        int advert = 0;
+        for (int day = 0; day < 7; ++day) {
+            for (int h = 0; h < 24; ++h) {
+                const double hour = day0 + day + h / 24.0;
+                const bool live = (h >= 6 && h < 10) || (h >= 16 && h < 19);
+                HourRow hr;
+                hr.Reference = hour;
+                hr.Mode = live ? 1 : 2;
+                hr.AutoFade = !live && h % 2 == 0;
+                hr.ShowName = live ? (h < 12 ? QStringLiteral("Breakfast") : QStringLiteral("Drive Time"))
+                                   : QStringLiteral("Overnight Automation");
+                store.putHour(db, hr);
+
+                int second = 0;
+                auto add = [&](int32_t type, auto&& fill, int length) {
+                    cLogItem item;
+                    item.Reference = hour + second * kSecond;
+                    item.ItemType = type;
+                    item.ScheduledLength = static_cast<float>(length);
+                    item.EstimatedStartDateTime = kzos::splitDate(item.Reference);
+                    fill(item);
+                    store.putItem(
+                        db, {item.Reference, hour, type, item.Serialise(false), item.StudioNotes, false});
+                    second += std::max(length, 1);
+                };
+                add(
+                    98, [&](cLogItem& i) { i.ItemTitle = hr.ShowName; }, 0);
+                add(
+                    1, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("Top of the hour"); }, 0);
+                add(
+                    2,
+                    [&](cLogItem& i) {
+                        i.HDReference = QString::number(kFirstJingle + h % kJingles);
+                        i.ItemTitle = QStringLiteral("Station ident %1").arg(h % kJingles + 1);
+                    },
+                    8);
+                for (int s = 0; s < 4; ++s) {
+                    const int n = song++ % kSongCount;
+                    add(
+                        7,
+                        [&](cLogItem& i) {
+                            i.HDReference = QString::number(kFirstSong + n);
+                            i.ItemTitle = QString::fromLatin1(kSongs[n][0]);
+                            i.ArtistName(1) = QString::fromLatin1(kSongs[n][1]);
+                        },
+                        180 + 7 * n);
+                    if (s == 1)
+                        add(
+                            live ? 9 : 3,
+                            [&](cLogItem& i) {
+                                i.ItemTitle = live ? QStringLiteral("Voice link")
+                                                   : QStringLiteral("Link: weather and travel");
+                                if (!live)
+                                    i.StudioNotes = QStringLiteral("Read the travel news");
+                            },
+                            30);
+                }
+                add(
+                    4, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("Advert break"); }, 0);
+                for (int a = 0; a < 2; ++a) {
+                    const int n = advert++ % kAdverts;
+                    add(
+                        2,
+                        [&](cLogItem& i) {
+                            i.HDReference = QString::number(kFirstAdvert + n);
+                            i.ItemTitle = QStringLiteral("Advert %1").arg(n + 1);
+                        },
+                        30);
+                }
+                add(
+                    11,
+                    [&](cLogItem& i) {
+                        i.ItemTitle = QStringLiteral("Command");
+                        i.CommandText = QStringLiteral("LOADLOG NEXTHOUR");
+                    },
+                    0);
+                second = 3599;
+                add(
+                    97, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("End of hour"); }, 0);
+            }
+        }
+    }
+    store.commit();
+
+    auto writeAudio = [&folder](int number, double frequency) {
+        QFile f(folder + QStringLiteral("/audio/%1.wav").arg(number));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(toneWav(frequency, 1.0));
+    };
+    for (int i = 0; i < kSongCount; ++i)
+        writeAudio(kFirstSong + i, 220.0 + 20 * i);
+    for (int i = 0; i < kAdverts; ++i)
+        writeAudio(kFirstAdvert + i, 660.0 + 30 * i);
+    for (int i = 0; i < kJingles; ++i)
+        writeAudio(kFirstJingle + i, 880.0 + 40 * i);
+    return true;
+}
+
+} // namespace peer

@@ -1,0 +1,837 @@
+// The station peer's command and data ports.
+#include "peer/StationPeer.h"
+
+#include "net/ChannelText.h"
+#include "platform/os/Cp1252.h"
+#include "platform/os/OleDate.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/wendlock/cUser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace chtext;
+
+namespace peer {
+namespace {
+
+constexpr qsizetype kMaxRequestLine = 16 * 1024 * 1024;
+constexpr qsizetype kMaxDataHeader = 4096;
+constexpr qint64 kDataChunk = 64 * 1024;
+constexpr double kSecond = 1.0 / 86400.0;
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A cart number as the store keeps it: a whole number from 1 to 9999, else 0.
+int32_t cartNumber(const QString& text)
+{
+    static const QRegularExpression kDigits(QStringLiteral("^\\s*(\\d{1,4})\\s*$"));
+    const auto m = kDigits.match(text);
+    if (!m.hasMatch())
+        return 0;
+    const int32_t n = m.captured(1).toInt();
+    return n >= 1 && n <= 9999 ? n : 0;
+}
+
+// Resets the connection instead of closing it, so the other side sees a cut.
+void resetConnection(QTcpSocket* socket)
+{
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0) {
+        linger hard{1, 0};
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    socket->abort();
+}
+
+} // namespace
+
+struct StationPeer::Session {
+    QPointer<QTcpSocket> Socket;
+    QString Name;
+    QByteArray Buffer;
+    QByteArray Outgoing; // byte-by-byte replies waiting to go
+    bool Accepted = false;
+    bool LoggedIn = false;
+    QString User;
+    QString Database;
+};
+
+struct StationPeer::Transfer {
+    QPointer<QTcpSocket> Socket;
+    QByteArray Header;
+    bool HeaderDone = false;
+    QString Reference;
+    std::unique_ptr<QFile> Source; // a file being sent
+    bool HeaderPending = false;
+    qint64 BodySent = 0;
+    std::unique_ptr<QFile> Upload; // a file being received
+    QString UploadTarget;
+    qint64 BodyReceived = 0;
+};
+
+StationPeer::StationPeer(QObject* parent) : QObject(parent) {}
+
+StationPeer::~StationPeer()
+{
+    dropConnections();
+}
+
+bool StationPeer::openStation(const QString& folder, QString* error)
+{
+    mFolder = QDir(folder).absolutePath();
+    QDir().mkpath(audioFolder());
+    return mStore.open(mFolder + QStringLiteral("/station.sqlite"), error);
+}
+
+bool StationPeer::listen(const QHostAddress& address, quint16 commandPort, quint16 dataPort, QString* error)
+{
+    mCommandServer = new QTcpServer(this);
+    mDataServer = new QTcpServer(this);
+    if (!mCommandServer->listen(address, commandPort)) {
+        if (error)
+            *error = QStringLiteral("command port: ") + mCommandServer->errorString();
+        return false;
+    }
+    if (!mDataServer->listen(address, dataPort)) {
+        if (error)
+            *error = QStringLiteral("data port: ") + mDataServer->errorString();
+        return false;
+    }
+    connect(mCommandServer, &QTcpServer::newConnection, this, &StationPeer::onCommandConnection);
+    connect(mDataServer, &QTcpServer::newConnection, this, &StationPeer::onDataConnection);
+    return true;
+}
+
+quint16 StationPeer::commandPort() const
+{
+    return mCommandServer ? mCommandServer->serverPort() : 0;
+}
+
+quint16 StationPeer::dataPort() const
+{
+    return mDataServer ? mDataServer->serverPort() : 0;
+}
+
+void StationPeer::broadcast(const QString& line)
+{
+    for (const auto& session : std::as_const(mSessions))
+        sendLines(session.get(), {line});
+}
+
+void StationPeer::dropConnections()
+{
+    const auto sessions = mSessions;
+    for (const auto& session : sessions)
+        if (session->Socket)
+            session->Socket->abort();
+    const auto transfers = mTransfers;
+    for (const auto& transfer : transfers)
+        if (transfer->Socket)
+            transfer->Socket->abort();
+}
+
+void StationPeer::onCommandConnection()
+{
+    while (QTcpSocket* socket = mCommandServer->nextPendingConnection()) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto session = std::make_shared<Session>();
+        session->Socket = socket;
+        session->Name = QStringLiteral("session%1").arg(mNextSession++);
+        mSessions.insert(socket, session);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            // Held here: a line may close the connection, which drops the session.
+            if (std::shared_ptr<Session> held = mSessions.value(socket))
+                onCommandData(held.get());
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (auto it = mSessions.find(socket); it != mSessions.end()) {
+                mStore.dropLocks((*it)->Name);
+                mSessions.erase(it);
+            }
+            socket->deleteLater();
+        });
+    }
+}
+
+void StationPeer::onCommandData(Session* session)
+{
+    session->Buffer += session->Socket->readAll();
+    qsizetype end;
+    while (session->Socket && (end = session->Buffer.indexOf('\n')) >= 0) {
+        QByteArray bytes = session->Buffer.left(end);
+        session->Buffer.remove(0, end + 1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (!bytes.isEmpty())
+            handleLine(session, kzos::fromCp1252(bytes));
+    }
+    if (session->Socket && session->Buffer.size() > kMaxRequestLine)
+        session->Socket->abort();
+}
+
+void StationPeer::handleLine(Session* session, const QString& line)
+{
+    mReceived.append(line);
+    if (!mRecordFile.isEmpty()) {
+        QFile record(mRecordFile);
+        if (record.open(QIODevice::Append))
+            record.write(kzos::toCp1252(line) + '\n');
+    }
+    emit lineReceived(line);
+
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    const QString keyword = (blank < 0 ? line : line.left(blank)).toUpper();
+    const QString msgID = readAttribute(line, QStringLiteral("msgid"));
+    const QString params = readAttribute(line, QStringLiteral("params"));
+
+    if (mFaults.CloseOn.contains(keyword)) {
+        session->Socket->disconnectFromHost();
+        return;
+    }
+    if (mFaults.Drop.contains(keyword))
+        return;
+    QStringList lines;
+    if (auto it = mFaults.Replace.find(keyword); it != mFaults.Replace.end()) {
+        for (QString l : *it)
+            lines.append(l.replace(QStringLiteral("{id}"), msgID));
+    } else {
+        lines = answer(session, keyword, msgID, params);
+    }
+    if (lines.isEmpty())
+        return;
+
+    const int delay = mFaults.Delay.value(keyword, 0);
+    if (delay <= 0) {
+        sendLines(session, lines);
+        return;
+    }
+    QPointer<QTcpSocket> socket = session->Socket;
+    QTimer* keepAlive = nullptr;
+    if (mFaults.KeepAliveEveryMs > 0) {
+        keepAlive = new QTimer(this);
+        // The client reads these two without unescaping.
+        QString kaParams = addRawParameter(QString(), QStringLiteral("op"), mFaults.KeepAliveOp);
+        kaParams = addRawParameter(kaParams, QStringLiteral("prg"), QString::number(mFaults.KeepAlivePrg));
+        const QString kaLine = reply(QStringLiteral("KIVS_KEEPALIVE"), msgID, kaParams);
+        connect(keepAlive, &QTimer::timeout, this, [this, socket, kaLine] {
+            if (socket && mSessions.contains(socket))
+                sendLines(mSessions.value(socket).get(), {kaLine});
+        });
+        keepAlive->start(mFaults.KeepAliveEveryMs);
+    }
+    QTimer::singleShot(delay, this, [this, socket, lines, keepAlive] {
+        if (keepAlive)
+            keepAlive->deleteLater();
+        if (socket && mSessions.contains(socket))
+            sendLines(mSessions.value(socket).get(), lines);
+    });
+}
+
+QString StationPeer::reply(const QString& keyword, const QString& msgID, const QString& params) const
+{
+    QString line = addParameter(keyword, QStringLiteral("messageid"), msgID);
+    if (!params.isEmpty())
+        line = addParameter(line, QStringLiteral("params"), params);
+    return line;
+}
+
+void StationPeer::sendLines(Session* session, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& l : lines)
+        bytes += kzos::toCp1252(l) + mFaults.LineEnd;
+    writeBytes(session, bytes);
+}
+
+void StationPeer::writeBytes(Session* session, const QByteArray& bytes)
+{
+    if (!session->Socket)
+        return;
+    if (!mFaults.ByteByByte) {
+        session->Socket->write(bytes);
+        return;
+    }
+    const bool idle = session->Outgoing.isEmpty();
+    session->Outgoing += bytes;
+    if (!idle)
+        return;
+    // One byte a tick, so the other side reads each one on its own.
+    QPointer<QTcpSocket> socket = session->Socket;
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, socket, timer] {
+        auto it = socket ? mSessions.find(socket) : mSessions.end();
+        if (it == mSessions.end() || (*it)->Outgoing.isEmpty()) {
+            timer->deleteLater();
+            return;
+        }
+        Session* s = it->get();
+        s->Socket->write(s->Outgoing.left(1));
+        s->Socket->flush();
+        s->Outgoing.remove(0, 1);
+    });
+    timer->start(1);
+}
+
+QStringList StationPeer::answer(Session* session, const QString& keyword, const QString& msgID,
+                                const QString& params)
+{
+    auto one = [&](const QString& replyKeyword, const QString& replyParams = QString()) {
+        return QStringList{reply(replyKeyword, msgID, replyParams)};
+    };
+    auto param = [&params](const char* name) { return readAttribute(params, QString::fromLatin1(name)); };
+
+    if (keyword == QLatin1String("KIVC_CONNECT")) {
+        switch (mFaults.RefuseConnection) {
+        case PeerFaults::Refusal::ConnectFail:
+            session->Accepted = false;
+            return one(QStringLiteral("KIVS_CONNECTFAIL"),
+                       addParameter(QString(), QStringLiteral("reason"), mFaults.RefusalText));
+        case PeerFaults::Refusal::PlusRefused:
+            session->Accepted = false;
+            // Nothing more is said on this connection.
+            sendLines(session, {QStringLiteral("+CONNECTREFUSED ") + mFaults.RefusalText});
+            session->Socket->disconnectFromHost();
+            return {};
+        case PeerFaults::Refusal::None:
+            break;
+        }
+        session->Accepted = true;
+        QString settings =
+            addParameter(QString(), QStringLiteral("allowcacheclear"),
+                         mStore.setting(QStringLiteral("allowcacheclear"), QStringLiteral("0")));
+        settings = addParameter(settings, QStringLiteral("allowblankpasswords"),
+                                mStore.setting(QStringLiteral("allowblankpasswords"), QStringLiteral("0")));
+        settings = addParameter(settings, QStringLiteral("lasthdref"),
+                                mStore.setting(QStringLiteral("lasthdref"), QStringLiteral("0")));
+        return one(QStringLiteral("KIVS_CONNECTED"),
+                   addParameter(QString(), QStringLiteral("settings"), settings));
+    }
+    if (!session->Accepted)
+        return {};
+
+    if (keyword == QLatin1String("KIVC_LOGIN")) {
+        session->LoggedIn = false;
+        auto fail = [&](int32_t reason) {
+            return one(QStringLiteral("KIVS_LOGINFAIL"),
+                       reason < 0
+                           ? QString()
+                           : addParameter(QString(), QStringLiteral("reason"), QString::number(reason)));
+        };
+        if (mFaults.LoginFailReason != 0)
+            return fail(mFaults.LoginFailReason);
+        const auto user = mStore.user(param("username"));
+        const QString digest = param("password");
+        if (!user || user->Digest.compare(digest, Qt::CaseInsensitive) != 0)
+            return fail(1024);
+        const QString blank = mStore.setting(QStringLiteral("blankdigest"));
+        if (!blank.isEmpty() && digest.compare(blank, Qt::CaseInsensitive) == 0 &&
+            mStore.setting(QStringLiteral("allowblankpasswords")) != QLatin1String("1"))
+            return fail(4096);
+        if (!user->RemoteAccess)
+            return fail(8);
+        session->LoggedIn = true;
+        session->User = user->Login;
+        QString r = addParameter(QString(), QStringLiteral("vcard"), user->VCard);
+        r = addParameter(r, QStringLiteral("guid"), user->GUID);
+        r = addParameter(r, QStringLiteral("loginname"), user->Login);
+        r = addParameter(r, QStringLiteral("RemEditOnAirHour"), flag(user->OnAirHour));
+        QFile prx(mFolder + QStringLiteral("/kiv.prx"));
+        QString prxText;
+        if (prx.open(QIODevice::ReadOnly))
+            prxText = kzos::fromCp1252(prx.readAll());
+        r = addParameter(r, QStringLiteral("prxfiledata"), prxText);
+        r = addParameter(r, QStringLiteral("VoiceLinkFormat"),
+                         mStore.setting(QStringLiteral("voicelinkformat")));
+        return one(QStringLiteral("KIVS_LOGGEDIN"), r);
+    }
+    if (!session->LoggedIn)
+        return {};
+
+    if (keyword == QLatin1String("KIVC_GETDBLIST")) {
+        const auto rows = mStore.databases();
+        QString r = addParameter(QString(), QStringLiteral("count"), QString::number(rows.size()));
+        for (int i = 0; i < rows.size(); ++i)
+            r = addParameter(r, QStringLiteral("database") + QString::number(i + 1), rows[i].Info);
+        return one(QStringLiteral("KIVS_DBLIST"), r);
+    }
+    if (keyword == QLatin1String("KIVC_SELECTDB")) {
+        const QString id = param("DBID");
+        const auto row = mStore.database(id);
+        QString info;
+        if (row) {
+            info = row->Info;
+        } else {
+            cDatabaseInfo unknown;
+            unknown.Name = id;
+            info = unknown.SaveToText();
+        }
+        if (!row || !mFaults.SelectionFailReason.isEmpty()) {
+            QString r = addParameter(QString(), QStringLiteral("database"), info);
+            // Read raw by the client, so quoted rather than escaped.
+            r = addRawParameter(r, QStringLiteral("reason"),
+                                row ? mFaults.SelectionFailReason : QStringLiteral("No such database"));
+            return one(QStringLiteral("KIVS_DBSELECTFAIL"), r);
+        }
+        session->Database = row->Name;
+        QString r = addParameter(QString(), QStringLiteral("database"), info);
+        r = addParameter(r, QStringLiteral("settings"), row->Settings);
+        return one(QStringLiteral("KIVS_DBSELECTED"), r);
+    }
+    if (keyword == QLatin1String("KIVC_GETCURRENTHOUR")) {
+        return one(QStringLiteral("KIVS_CURRENTHOUR"),
+                   addParameter(QString(), QStringLiteral("time"),
+                                splitDateToProtocolText(kzos::splitDate(kzos::oleNow()))));
+    }
+    if (keyword == QLatin1String("KIVC_CANCELCOMPRESS"))
+        return {};
+    if (session->Database.isEmpty())
+        return {};
+
+    if (keyword == QLatin1String("KIVC_GETLOGSECTION"))
+        return one(QStringLiteral("KIVS_LOGSECTION"), logSection(session, params));
+    if (keyword == QLatin1String("KIVC_ISLOGEMPTY"))
+        return one(
+            QStringLiteral("KIVS_LOGISEMPTY"),
+            addParameter(QString(), QStringLiteral("value"), flag(mStore.itemCount(session->Database) == 0)));
+    if (keyword == QLatin1String("KIVC_GETLOGITEMNOTES")) {
+        const auto row = mStore.item(session->Database, stringToDouble(param("reference")));
+        return one(QStringLiteral("KIVS_LOGITEMNOTES"),
+                   addParameter(QString(), QStringLiteral("notes"), row ? row->Notes : QString()));
+    }
+    if (keyword == QLatin1String("KIVC_GETLOGREFERENCE"))
+        return one(QStringLiteral("KIVC_LOGREFERENCE"), logReference(session, params));
+    if (keyword == QLatin1String("KIVC_GETLOGHOURINFO"))
+        return one(QStringLiteral("KIVC_LOGHOURINFO"), hourInfo(session, params));
+    if (keyword == QLatin1String("KIVC_GETLOGREFOFFSET"))
+        return one(QStringLiteral("KIVC_LOGREFOFFSET"), offsetReference(session, params));
+    return edit(session, keyword, msgID, params);
+}
+
+QString StationPeer::logSection(Session* session, const QString& params)
+{
+    const QString& db = session->Database;
+    auto param = [&params](const char* name) { return readAttribute(params, QString::fromLatin1(name)); };
+    const double start = stringToDouble(param("startref"));
+    const QString op = param("op").toLower();
+    QList<ItemRow> rows;
+    std::optional<ItemRow> row;
+    if (op.isEmpty()) {
+        rows =
+            mStore.items(db, start, stringToDouble(param("endref")), std::max(0, wholeOf(param("numitems"))));
+    } else if (op == QLatin1String("item")) {
+        row = mStore.item(db, start);
+        if (row && row->Deleted)
+            row.reset();
+    } else if (op == QLatin1String("first")) {
+        row = mStore.firstFrom(db, start);
+    } else if (op == QLatin1String("last")) {
+        row = mStore.lastItem(db);
+    } else if (op == QLatin1String("hourstart")) {
+        row = mStore.hourStartOf(db, start);
+    } else if (op == QLatin1String("next")) {
+        row = mStore.nextAfter(db, start);
+    } else if (op == QLatin1String("prev")) {
+        row = mStore.previousBefore(db, start);
+    }
+    if (row)
+        rows.append(*row);
+
+    const auto hourStart = mStore.hourStartOf(db, start);
+    QString head = addParameter(QString(), QStringLiteral("count"), QString::number(rows.size()));
+    head = addParameter(head, QStringLiteral("hourstartitem"),
+                        doubleToString(hourStart ? hourStart->Reference : 0));
+    head = addParameter(head, QStringLiteral("DisplayOnly"), flag(valueOf(param("DisplayOnly")) != 0));
+    // The items follow the attributes as comma-separated texts; their own values are escaped.
+    QString text = head + QLatin1Char(' ');
+    for (const ItemRow& r : rows) {
+        cLogItem item;
+        item.Deserialise(r.Text, false);
+        if (const int32_t n = cartNumber(item.HDReference)) {
+            if (const auto c = mStore.cart(db, n)) {
+                auto cart = std::make_shared<cHDItem>();
+                cart->Deserialise(c->HDItem);
+                item.HDItem = cart;
+            }
+        }
+        text += QLatin1Char(',') + item.Serialise(true).trimmed();
+    }
+    return text;
+}
+
+QString StationPeer::logReference(Session* session, const QString& params)
+{
+    const QString& db = session->Database;
+    auto param = [&params](const char* name) { return readAttribute(params, QString::fromLatin1(name)); };
+    const QString op = param("op").toLower();
+    std::optional<ItemRow> row;
+    if (op == QLatin1String("first")) {
+        row = mStore.firstFrom(db, stringToDouble(param("reference")));
+    } else if (op == QLatin1String("last")) {
+        row = mStore.lastItem(db);
+    } else if (op == QLatin1String("firstbyestdate")) {
+        row = mStore.firstFrom(db, kzos::joinSplitDate(isoTextToSplitDate(param("EstDateXML"))));
+    } else if (op == QLatin1String("firstbysql")) {
+        // Only these forms are understood; their numbers are bound, never pasted into SQL.
+        static const QRegularExpression kWhere(QStringLiteral("^\\s*(?:ItemType\\s*=\\s*(\\d{1,3}))?\\s*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression kOrder(
+            QStringLiteral("^\\s*(?:(?:Reference|ItemReference)(?:\\s+(ASC|DESC))?)?\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto where = kWhere.match(param("SQLWhere"));
+        const auto order = kOrder.match(param("SQLOrder"));
+        if (where.hasMatch() && order.hasMatch()) {
+            const bool descending =
+                order.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            if (where.captured(1).isEmpty())
+                row = descending ? mStore.lastItem(db) : mStore.firstFrom(db, -1e9);
+            else
+                row = mStore.firstOfType(db, where.captured(1).toInt(), descending);
+        }
+    }
+    return addParameter(QString(), QStringLiteral("newreference"), doubleToString(row ? row->Reference : 0));
+}
+
+QString StationPeer::hourInfo(Session* session, const QString& params)
+{
+    const double ref = stringToDouble(readAttribute(params, QStringLiteral("reference")));
+    const auto hour = mStore.hourOf(session->Database, ref);
+    QString r =
+        addParameter(QString(), QStringLiteral("reference"), doubleToString(hour ? hour->Reference : 0));
+    r = addParameter(r, QStringLiteral("EstLength"), doubleToString(hour ? hour->EstLength : 0));
+    r = addParameter(r, QStringLiteral("HourMode"), QString::number(hour ? hour->Mode : 0));
+    r = addParameter(r, QStringLiteral("AutoFade"), flag(hour && hour->AutoFade));
+    return addParameter(r, QStringLiteral("ShowName"), hour ? hour->ShowName : QString());
+}
+
+QString StationPeer::offsetReference(Session* session, const QString& params)
+{
+    const double ref = stringToDouble(readAttribute(params, QStringLiteral("reference")));
+    const int32_t offset = wholeOf(readAttribute(params, QStringLiteral("offset")));
+    const QList<ItemRow> rows = mStore.items(session->Database, -1e9, 0, 0);
+    double result = 0;
+    bool end = true;
+    if (!rows.isEmpty()) {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), ref,
+                                         [](const ItemRow& r, double v) { return r.Reference < v; });
+        const qsizetype base = std::min<qsizetype>(at - rows.begin(), rows.size() - 1);
+        const qsizetype wanted = base + offset;
+        const qsizetype index = std::clamp<qsizetype>(wanted, 0, rows.size() - 1);
+        result = rows[index].Reference;
+        end = index != wanted;
+    }
+    QString r = addParameter(QString(), QStringLiteral("newreference"), doubleToString(result));
+    return addParameter(r, QStringLiteral("EndReached"), flag(end));
+}
+
+QStringList StationPeer::edit(Session* session, const QString& keyword, const QString& msgID,
+                              const QString& params)
+{
+    const QString& db = session->Database;
+    auto param = [&params](const char* name) { return readAttribute(params, QString::fromLatin1(name)); };
+    auto one = [&](const QString& replyKeyword, const QString& replyParams = QString()) {
+        return QStringList{reply(replyKeyword, msgID, replyParams)};
+    };
+    auto result = [&](const char* replyKeyword, bool ok) {
+        return one(QString::fromLatin1(replyKeyword),
+                   addParameter(QString(), QStringLiteral("result"), flag(ok)));
+    };
+    const double ref = stringToDouble(param("reference"));
+    auto lockedByOther = [&](double reference) {
+        const QString owner = mStore.lockOwner(db, reference);
+        return !owner.isEmpty() && owner != session->Name;
+    };
+
+    if (keyword == QLatin1String("KIVC_SENDLOGENTRY")) {
+        cLogItem item;
+        if (!item.Deserialise(param("logitem"), false) || item.Reference == 0 ||
+            lockedByOther(item.Reference))
+            return one(QStringLiteral("KIVS_LOGENTRYBAD"));
+        const auto hour = mStore.hourOf(db, item.Reference);
+        if (!hour)
+            return one(QStringLiteral("KIVS_LOGENTRYBAD"));
+        ItemRow row;
+        if (const auto old = mStore.item(db, item.Reference))
+            row = *old;
+        row.Reference = item.Reference;
+        row.Hour = hour->Reference;
+        row.Type = item.ItemType;
+        row.Text = item.Serialise(false);
+        mStore.putItem(db, row);
+        return one(QStringLiteral("KIVS_LOGENTRYOK"));
+    }
+    if (keyword == QLatin1String("KIVC_DELETERESTOREITEM")) {
+        const auto row = mStore.item(db, ref);
+        if (!row || lockedByOther(ref))
+            return one(QStringLiteral("KIVS_ITEMDELETEFAIL"));
+        if (valueOf(param("deletepermanent")) != 0)
+            mStore.removeItem(db, ref);
+        else
+            mStore.setItemDeleted(db, ref, !row->Deleted);
+        return one(QStringLiteral("KIVS_ITEMDELETED"));
+    }
+    if (keyword == QLatin1String("KIVC_MOVELOGITEM")) {
+        const double source = stringToDouble(param("sourceref"));
+        const double dest = stringToDouble(param("destref"));
+        const auto moving = mStore.item(db, source);
+        const auto target = mStore.item(db, dest);
+        if (!moving || !target || source == dest || lockedByOther(source))
+            return one(QStringLiteral("KIVS_LOGITEMMOVEFAIL"));
+        auto before = mStore.previousBefore(db, dest);
+        if (before && before->Reference == source)
+            before = mStore.previousBefore(db, source);
+        double newRef =
+            before && before->Hour == target->Hour ? (before->Reference + dest) / 2 : dest - kSecond;
+        if (mStore.item(db, newRef))
+            return one(QStringLiteral("KIVS_LOGITEMMOVEFAIL"));
+        cLogItem item;
+        item.Deserialise(moving->Text, false);
+        item.Reference = newRef;
+        mStore.moveItem(db, source, newRef, item.Serialise(false));
+        return one(QStringLiteral("KIVS_LOGITEMMOVED"),
+                   addParameter(QString(), QStringLiteral("destref"), doubleToString(newRef)));
+    }
+    if (keyword == QLatin1String("KIVC_CONVERTITEMTOVOICELINK")) {
+        auto row = mStore.item(db, ref);
+        if (!row || lockedByOther(ref))
+            return result("KIVS_CONVTOVOICELINK", false);
+        cLogItem item;
+        item.Deserialise(row->Text, false);
+        item.ItemType = 9;
+        row->Type = 9;
+        row->Text = item.Serialise(false);
+        mStore.putItem(db, *row);
+        return result("KIVS_CONVTOVOICELINK", true);
+    }
+    if (keyword == QLatin1String("KIVC_DELETERESTOREHOUR")) {
+        const auto hour = mStore.hourOf(db, ref);
+        return result("KIVS_HOURDELETED",
+                      hour && mStore.deleteRestoreHour(db, hour->Reference, valueOf(param("deletehour")) != 0,
+                                                       valueOf(param("harddelete")) != 0));
+    }
+    if (keyword == QLatin1String("KIVC_CHANGEHOURMODE")) {
+        const auto hour = mStore.hourOf(db, ref);
+        return result("KIVS_HOURMODECHANGED",
+                      hour && mStore.setHourMode(db, hour->Reference, wholeOf(param("playoutmode")),
+                                                 valueOf(param("autofade")) != 0));
+    }
+    if (keyword == QLatin1String("KIVC_LOCKITEM")) {
+        if (!lockedByOther(ref))
+            mStore.setLock(db, ref, session->Name, valueOf(param("lock")) != 0);
+        return {};
+    }
+    if (keyword == QLatin1String("KIVC_ADDHDITEM") || keyword == QLatin1String("KIVC_ADDHDORLIBITEM")) {
+        const int32_t number = cartNumber(param("HDReference"));
+        const auto cart = number ? mStore.cart(db, number) : std::nullopt;
+        const auto hour = mStore.hourOf(db, ref);
+        if (!cart || !hour || lockedByOther(ref))
+            return result("KIVS_ITEMADDED", false);
+        cHDItem hd;
+        hd.Deserialise(cart->HDItem);
+        const bool sweeper = keyword == QLatin1String("KIVC_ADDHDITEM") && valueOf(param("sweeper")) != 0;
+        if (valueOf(param("replaceentry")) != 0 || sweeper) {
+            auto row = mStore.item(db, ref);
+            if (!row)
+                return result("KIVS_ITEMADDED", false);
+            cLogItem item;
+            item.Deserialise(row->Text, false);
+            if (sweeper) {
+                item.SweeperHDReference = QString::number(number);
+            } else {
+                item.HDReference = QString::number(number);
+                item.ItemTitle = hd.Title;
+                item.ArtistName(1) = hd.Artist(1);
+            }
+            row->Text = item.Serialise(false);
+            mStore.putItem(db, *row);
+            return result("KIVS_ITEMADDED", true);
+        }
+        const auto next = mStore.nextAfter(db, ref);
+        double newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
+        if (mStore.item(db, newRef))
+            return result("KIVS_ITEMADDED", false);
+        cLogItem item;
+        item.Reference = newRef;
+        item.ItemType = 2;
+        item.HDReference = QString::number(number);
+        item.ItemTitle = hd.Title;
+        item.ArtistName(1) = hd.Artist(1);
+        mStore.putItem(db, {newRef, hour->Reference, 2, item.Serialise(false), QString(), false});
+        return result("KIVS_ITEMADDED", true);
+    }
+    return {};
+}
+
+void StationPeer::onDataConnection()
+{
+    while (QTcpSocket* socket = mDataServer->nextPendingConnection()) {
+        auto transfer = std::make_shared<Transfer>();
+        transfer->Socket = socket;
+        mTransfers.insert(socket, transfer);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (auto it = mTransfers.find(socket); it != mTransfers.end())
+                onTransferData(it->get());
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (auto it = mTransfers.find(socket); it != mTransfers.end())
+                pumpFile(it->get());
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (auto it = mTransfers.find(socket); it != mTransfers.end()) {
+                if ((*it)->Upload)
+                    onTransferData(it->get());
+                finishTransfer(it->get());
+                mTransfers.erase(it);
+            }
+            socket->deleteLater();
+        });
+    }
+}
+
+void StationPeer::onTransferData(Transfer* transfer)
+{
+    QTcpSocket* socket = transfer->Socket;
+    if (!socket)
+        return;
+    if (!transfer->HeaderDone) {
+        transfer->Header += socket->readAll();
+        const qsizetype zero = transfer->Header.indexOf('\0');
+        if (zero < 0) {
+            if (transfer->Header.size() > kMaxDataHeader)
+                socket->abort();
+            return;
+        }
+        const QString head = kzos::fromCp1252(transfer->Header.left(zero));
+        const QByteArray body = transfer->Header.mid(zero + 1);
+        transfer->Header.clear();
+        transfer->HeaderDone = true;
+        const QString keyword = head.left(3).toUpper();
+        transfer->Reference = head.mid(3);
+        const int32_t number = cartNumber(transfer->Reference);
+        if (number == 0) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (keyword == QLatin1String("GET")) {
+            sendFile(transfer, QString::number(number));
+            return;
+        }
+        if (keyword != QLatin1String("PUT")) {
+            socket->disconnectFromHost();
+            return;
+        }
+        transfer->UploadTarget = audioFolder() + QStringLiteral("/%1.wav").arg(number);
+        transfer->Upload = std::make_unique<QFile>(transfer->UploadTarget + QStringLiteral(".upload"));
+        if (!transfer->Upload->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            transfer->Upload.reset();
+            socket->abort();
+            return;
+        }
+        transfer->Upload->write(body);
+        transfer->BodyReceived = body.size();
+        return;
+    }
+    if (transfer->Upload) {
+        const QByteArray body = socket->readAll();
+        transfer->Upload->write(body);
+        transfer->BodyReceived += body.size();
+    } else {
+        socket->readAll();
+    }
+}
+
+void StationPeer::sendFile(Transfer* transfer, const QString& ref)
+{
+    auto file = std::make_unique<QFile>(audioFolder() + QLatin1Char('/') + ref + QStringLiteral(".wav"));
+    if (!file->open(QIODevice::ReadOnly)) {
+        transfer->Socket->disconnectFromHost();
+        return;
+    }
+    transfer->Source = std::move(file);
+    const QByteArray head =
+        (mFaults.DataLowerCaseKeyword ? QByteArrayLiteral("put") : QByteArrayLiteral("PUT")) +
+        kzos::toCp1252(transfer->Reference) + '\0';
+    transfer->HeaderPending = mFaults.DataHeaderInPieces;
+    if (!transfer->HeaderPending) {
+        transfer->Socket->write(head);
+        pumpFile(transfer);
+        return;
+    }
+    // Two bytes at a time, each on its own tick, then the body.
+    QPointer<QTcpSocket> socket = transfer->Socket;
+    auto* timer = new QTimer(this);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, this, [this, socket, timer, head, sent] {
+        auto it = socket ? mTransfers.find(socket) : mTransfers.end();
+        if (it == mTransfers.end()) {
+            timer->deleteLater();
+            return;
+        }
+        socket->write(head.mid(*sent, 2));
+        socket->flush();
+        *sent += 2;
+        if (*sent >= head.size()) {
+            timer->deleteLater();
+            (*it)->HeaderPending = false;
+            pumpFile(it->get());
+        }
+    });
+    timer->start(2);
+}
+
+void StationPeer::pumpFile(Transfer* transfer)
+{
+    QTcpSocket* socket = transfer->Socket;
+    if (!socket || !transfer->Source || transfer->HeaderPending)
+        return;
+    const qint64 cut = mFaults.CutDataAfter;
+    while (socket->bytesToWrite() < 4 * kDataChunk) {
+        qint64 want = kDataChunk;
+        if (cut >= 0)
+            want = std::min(want, cut - transfer->BodySent);
+        const QByteArray chunk = want > 0 ? transfer->Source->read(want) : QByteArray();
+        if (chunk.isEmpty())
+            break;
+        socket->write(chunk);
+        transfer->BodySent += chunk.size();
+    }
+    const bool cutNow = cut >= 0 && transfer->BodySent >= cut && !transfer->Source->atEnd();
+    if (socket->bytesToWrite() > 0 || (!cutNow && !transfer->Source->atEnd()))
+        return;
+    transfer->Source.reset();
+    emit dataTransferDone(transfer->Reference, transfer->BodySent);
+    if (cutNow)
+        resetConnection(socket);
+    else
+        socket->disconnectFromHost();
+}
+
+void StationPeer::finishTransfer(Transfer* transfer)
+{
+    if (!transfer->Upload)
+        return;
+    transfer->Upload->close();
+    const QString temp = transfer->Upload->fileName();
+    transfer->Upload.reset();
+    QFile::remove(transfer->UploadTarget);
+    QFile::rename(temp, transfer->UploadTarget);
+    emit dataTransferDone(transfer->Reference, transfer->BodyReceived);
+}
+
+} // namespace peer

@@ -1,0 +1,204 @@
+// The data channel against the peer's data port: downloads and uploads of
+// files of every size that matters, headers in pieces or in lower case, and
+// transfers cut part way.
+#include "PeerFixture.h"
+
+#include "TestEnv.h"
+#include "net/cNetDataChannel.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+using namespace kztest;
+
+namespace {
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator gen(static_cast<quint32>(size));
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(gen.generate() & 0xff);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class DataChannel : public PeerFixture {
+protected:
+    void SetUp() override
+    {
+        PeerFixture::SetUp();
+        mDir = newTempDir(QStringLiteral("data"));
+        auto* d = &mData;
+        QObject::connect(d, &cNetDataChannel::GetRefType,
+                         [](const QString&, int32_t& type) { type = drtFile; });
+        QObject::connect(d, &cNetDataChannel::GetRefData,
+                         [this](const QString& ref, bool upload, QString& path) {
+                             path = upload ? mUploadPath : mDir + QStringLiteral("/received-") + ref;
+                         });
+        QObject::connect(d, &cNetDataChannel::DataReceived,
+                         [this](const QString&, const QString& path, bool& del) {
+                             mReceived = readFile(path);
+                             mReceivedPath = path;
+                             ++mDataReceived;
+                             del = mDeleteReceived;
+                         });
+        QObject::connect(d, &cNetDataChannel::ConnectionClose, [this] { ++mClosed; });
+        QObject::connect(d, &cNetDataChannel::ConnectionFail, [this](const QString&) { ++mFailed; });
+        QObject::connect(d, &cNetDataChannel::ProcessSendData,
+                         [this](const char*, int32_t len) { mBlocks.append(len); });
+        QObject::connect(mPeer.get(), &peer::StationPeer::dataTransferDone,
+                         [this](const QString&, qint64) { ++mPeerDone; });
+    }
+    bool download(const QString& ref, qint64 expected = -1)
+    {
+        mClosed = mFailed = mDataReceived = 0;
+        mReceived.clear();
+        if (!mData.Connect(QStringLiteral("127.0.0.1"), mPeer->dataPort()))
+            return false;
+        mData.ExpectedLength = expected;
+        if (!mData.GetData(ref))
+            return false;
+        return waitFor([this] { return mClosed + mFailed > 0; });
+    }
+    QString audio(const QString& ref) const
+    {
+        return mPeer->audioFolder() + QLatin1Char('/') + ref + QStringLiteral(".wav");
+    }
+
+    cNetDataChannel mData;
+    QString mDir;
+    QString mUploadPath;
+    QByteArray mReceived;
+    QString mReceivedPath;
+    bool mDeleteReceived = false;
+    int mDataReceived = 0, mClosed = 0, mFailed = 0, mPeerDone = 0;
+    QList<int32_t> mBlocks;
+};
+
+TEST_F(DataChannel, DownloadsArriveByteForByte)
+{
+    const qint64 sizes[] = {0, 1, 8000, 8001, 5000000};
+    for (qint64 size : sizes) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = pattern(size);
+        ASSERT_TRUE(writeFile(audio(QStringLiteral("42")), bytes));
+        ASSERT_TRUE(download(QStringLiteral("42"), size));
+        EXPECT_EQ(mFailed, 0);
+        EXPECT_EQ(mClosed, 1);
+        ASSERT_EQ(mDataReceived, 1);
+        EXPECT_EQ(mReceived.size(), bytes.size());
+        EXPECT_TRUE(mReceived == bytes);
+        EXPECT_TRUE(QFile::exists(mReceivedPath)); // kept: the handler said so
+    }
+}
+
+TEST_F(DataChannel, AReceivedFileIsDeletedUnlessTheHandlerKeepsIt)
+{
+    ASSERT_TRUE(writeFile(audio(QStringLiteral("7")), pattern(100)));
+    mDeleteReceived = true;
+    ASSERT_TRUE(download(QStringLiteral("7")));
+    ASSERT_EQ(mDataReceived, 1);
+    EXPECT_FALSE(QFile::exists(mReceivedPath));
+}
+
+TEST_F(DataChannel, HeadersInPiecesOrInLowerCase)
+{
+    const QByteArray bytes = pattern(20000);
+    ASSERT_TRUE(writeFile(audio(QStringLiteral("1234")), bytes));
+    struct Case {
+        bool pieces;
+        bool lower;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.pieces ? "pieces " : "") + (c.lower ? "lower" : ""));
+        mPeer->faults().DataHeaderInPieces = c.pieces;
+        mPeer->faults().DataLowerCaseKeyword = c.lower;
+        ASSERT_TRUE(download(QStringLiteral("1234")));
+        ASSERT_EQ(mDataReceived, 1);
+        EXPECT_TRUE(mReceived == bytes);
+    }
+}
+
+TEST_F(DataChannel, ATransferCutPartWayIsAFailureAndLeavesNoFile)
+{
+    ASSERT_TRUE(writeFile(audio(QStringLiteral("55")), pattern(3000000)));
+    mPeer->faults().CutDataAfter = 100000;
+    ASSERT_TRUE(download(QStringLiteral("55"), 3000000));
+    EXPECT_EQ(mFailed, 1);
+    EXPECT_EQ(mDataReceived, 0);
+    EXPECT_EQ(mClosed, 0);
+    EXPECT_FALSE(QFile::exists(mDir + QStringLiteral("/received-55")));
+}
+
+TEST_F(DataChannel, AReferenceThePeerCannotServeEndsWithoutData)
+{
+    ASSERT_TRUE(download(QStringLiteral("9000")));
+    EXPECT_EQ(mDataReceived, 0);
+    EXPECT_EQ(mFailed, 0);
+    EXPECT_EQ(mClosed, 1);
+}
+
+TEST_F(DataChannel, UploadsGoOutInBlocksOf8000)
+{
+    struct Case {
+        qint64 size;
+        QList<int32_t> blocks;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {8000, {8000}},
+        {8001, {8000, 1}},
+        {20000, {8000, 8000, 4000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QByteArray bytes = pattern(c.size);
+        mUploadPath = mDir + QStringLiteral("/upload.wav");
+        ASSERT_TRUE(writeFile(mUploadPath, bytes));
+        mBlocks.clear();
+        mPeerDone = 0;
+        QFile::remove(audio(QStringLiteral("77")));
+        ASSERT_TRUE(mData.Connect(QStringLiteral("127.0.0.1"), mPeer->dataPort()));
+        EXPECT_TRUE(mData.PutData(QStringLiteral("77")));
+        EXPECT_EQ(mBlocks, c.blocks);
+        ASSERT_TRUE(waitFor([this] { return mPeerDone > 0; }));
+        EXPECT_TRUE(readFile(audio(QStringLiteral("77"))) == bytes);
+    }
+}
+
+TEST_F(DataChannel, PutDataWithoutAConnectionOrFileFails)
+{
+    mClosed = 0;
+    EXPECT_FALSE(mData.PutData(QStringLiteral("77")));
+    EXPECT_EQ(mClosed, 1);
+    mUploadPath = mDir + QStringLiteral("/missing.wav");
+    ASSERT_TRUE(mData.Connect(QStringLiteral("127.0.0.1"), mPeer->dataPort()));
+    EXPECT_FALSE(mData.PutData(QStringLiteral("77")));
+    EXPECT_EQ(mData.ConnectStatus(), QStringLiteral("Disconnected"));
+    EXPECT_FALSE(mData.listen(6000));
+}
+
+TEST_F(DataChannel, ACancelledUploadReportsFailure)
+{
+    mUploadPath = mDir + QStringLiteral("/upload.wav");
+    ASSERT_TRUE(writeFile(mUploadPath, pattern(40000)));
+    QObject::connect(&mData, &cNetDataChannel::SendProgress,
+                     [](int32_t sent, int32_t, bool& cancel) { cancel = sent > 16000; });
+    ASSERT_TRUE(mData.Connect(QStringLiteral("127.0.0.1"), mPeer->dataPort()));
+    EXPECT_FALSE(mData.PutData(QStringLiteral("78")));
+    EXPECT_EQ(mBlocks.size(), 2);
+}

@@ -1,0 +1,219 @@
+// Waiting for replies and reading lines: keep-alives, silence, the peer
+// closing mid-wait, the re-entry rule, unknown replies, and line framing.
+#include "PeerFixture.h"
+
+#include "platform/sorrel/cLogItems.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace kztest;
+using namespace std::chrono_literals;
+
+class Waiting : public PeerFixture {
+protected:
+    void SetUp() override
+    {
+        PeerFixture::SetUp();
+        openStation();
+        mLink = itemOfType(3);
+        ASSERT_NE(mLink, 0);
+    }
+    QString notes() { return mChannel->GetLogItemNotes(mLink, 1); }
+    const QString kNotes = QStringLiteral("Read the travel news");
+    const QString kNotesKeyword = QStringLiteral("KIVC_GETLOGITEMNOTES");
+    double mLink = 0;
+};
+
+TEST_F(Waiting, KeepAlivesStretchTheWaitPastTheIdleLimit)
+{
+    mChannel->setRequestIdleLimit(300ms);
+    peer::PeerFaults& f = mPeer->faults();
+    f.Delay[kNotesKeyword] = 1500;
+    f.KeepAliveEveryMs = 100;
+    QList<int> progress;
+    QObject::connect(mChannel.get(), &cNetClientCmdChannel::HDDownloadPrepareProgress,
+                     [&progress](const QString&, int16_t percent) { progress.append(percent); });
+    EXPECT_EQ(notes(), kNotes);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), 50);
+}
+
+TEST_F(Waiting, KeepAliveProgressIsClampedAndOnlyKnownOperationsReport)
+{
+    struct Case {
+        QString op;
+        int prg;
+        int downloads;
+        int uploads;
+        int percent;
+    };
+    const Case cases[] = {
+        {"compress", 150, 1, 0, 100},
+        {"DECOMPRESS", -20, 0, 1, 0},
+        {"index", 40, 0, 0, -1},
+    };
+    mChannel->setRequestIdleLimit(2000ms);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op.toStdString());
+        int downloads = 0, uploads = 0, percent = -1;
+        const auto a = QObject::connect(mChannel.get(), &cNetClientCmdChannel::HDDownloadPrepareProgress,
+                                        [&](const QString&, int16_t p) {
+                                            ++downloads;
+                                            percent = p;
+                                        });
+        const auto b = QObject::connect(mChannel.get(), &cNetClientCmdChannel::HDUploadSaveProgress,
+                                        [&](const QString&, int16_t p) {
+                                            ++uploads;
+                                            percent = p;
+                                        });
+        QString ka = chtext::addParameter(QString(), QStringLiteral("op"), c.op);
+        ka = chtext::addParameter(ka, QStringLiteral("prg"), QString::number(c.prg));
+        mPeer->faults().Replace[kNotesKeyword] = {
+            chtext::addParameter(QStringLiteral("KIVS_KEEPALIVE messageid={id}"), QStringLiteral("params"),
+                                 ka),
+            QStringLiteral("KIVS_LOGITEMNOTES messageid={id} params=%20notes%3Dok")};
+        EXPECT_EQ(notes(), QStringLiteral("ok"));
+        EXPECT_EQ(downloads, c.downloads);
+        EXPECT_EQ(uploads, c.uploads);
+        EXPECT_EQ(percent, c.percent);
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+    }
+}
+
+TEST_F(Waiting, EveryKeepAliveSendsACancelWhileTheCancelFlagIsSet)
+{
+    mChannel->Globals.CancelOperation = [] { return true; };
+    mChannel->setRequestIdleLimit(300ms);
+    mPeer->faults().Delay[kNotesKeyword] = 600;
+    mPeer->faults().KeepAliveEveryMs = 100;
+    EXPECT_EQ(notes(), kNotes);
+    const int cancels =
+        mPeer->receivedLines().filter(QRegularExpression(QStringLiteral("^KIVC_CANCELCOMPRESS "))).size();
+    EXPECT_GE(cancels, 3);
+    EXPECT_FALSE(lastSent(QStringLiteral("KIVC_CANCELCOMPRESS")).HasParams);
+}
+
+TEST_F(Waiting, SilenceEndsTheWaitUnanswered)
+{
+    mChannel->setRequestIdleLimit(300ms);
+    mPeer->faults().Delay[kNotesKeyword] = 5000;
+    mPeer->faults().Delay[QStringLiteral("KIVC_ISLOGEMPTY")] = 5000;
+    EXPECT_EQ(notes(), QString());
+    EXPECT_TRUE(mChannel->IsLogEmpty()); // unanswered reads as empty
+    EXPECT_TRUE(mChannel->IsConnected());
+}
+
+TEST_F(Waiting, ThePeerClosingEndsEveryWaitAtOnce)
+{
+    // Left at the full 10 s: only the close can end these waits quickly.
+    mPeer->faults().Delay[QStringLiteral("KIVC_GETLOGSECTION")] = 60000;
+    mPeer->faults().CloseOn.insert(kNotesKeyword);
+    QString inner = QStringLiteral("unset");
+    QTimer::singleShot(50, mChannel.get(), [&] { inner = notes(); });
+    EXPECT_FALSE(mChannel->GetLogSection(mDay, mDay + 0.01, 5, true));
+    EXPECT_EQ(inner, QString());
+    EXPECT_EQ(mEvents.filter(QRegularExpression(QStringLiteral("^(DatabaseClosed|ConnectionClose)$"))),
+              (QStringList{"DatabaseClosed", "ConnectionClose"}));
+    EXPECT_FALSE(mCurrentUser);
+    EXPECT_FALSE(mChannel->IsConnected());
+    EXPECT_EQ(notes(), QString()); // a send on the closed connection fails at once
+}
+
+TEST_F(Waiting, ARequestFromAReplyHandlerIsAnsweredOnlyAfterTheHandlerReturns)
+{
+    mChannel->setRequestIdleLimit(300ms);
+    int handled = 0;
+    bool innerEmpty = false;
+    QObject::connect(mChannel.get(), &cNetClientCmdChannel::LogSection, mChannel.get(),
+                     [&](const std::shared_ptr<cLogItems>&, bool) {
+                         if (handled++ == 0)
+                             innerEmpty = mChannel->IsLogEmpty();
+                     });
+    auto items = mChannel->GetLogSection(mDay, mDay + 0.01, 5, true);
+    ASSERT_TRUE(items);
+    EXPECT_GT(items->Count(), 0);
+    // The peer answered "not empty", but the handler could not see it.
+    EXPECT_TRUE(innerEmpty);
+    EXPECT_FALSE(lastSent(QStringLiteral("KIVC_ISLOGEMPTY")).Keyword.isEmpty());
+    EXPECT_FALSE(mChannel->IsLogEmpty()); // later requests are answered again
+}
+
+TEST_F(Waiting, AReplyWithAnUnknownKeywordEndsItsRequestWithNothingStored)
+{
+    // Unanswered, this would wait the full 10 s.
+    mPeer->faults().Replace[kNotesKeyword] = {
+        QStringLiteral("KIVS_SOMETHINGELSE messageid={id} params=%20notes%3Dx")};
+    EXPECT_EQ(notes(), QString());
+    mPeer->faults().Replace[QStringLiteral("KIVC_SENDLOGENTRY")] = {
+        QStringLiteral("KIVS_SOMETHINGELSE messageid={id}")};
+    auto item = mChannel->GetLogItem(mLink, false);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(mChannel->SendLogItem(item));
+    mPeer->faults().Replace[QStringLiteral("KIVC_DELETERESTOREITEM")] = {
+        QStringLiteral("KIVS_HOURDELETED messageid={id} params=%20result%3D1")};
+    EXPECT_FALSE(mChannel->DeleteRestoreItem(mLink, false, false)); // only the deletion's own reply counts
+}
+
+TEST_F(Waiting, RequestTableGrowsByTenAndReusesSlots)
+{
+    EXPECT_EQ(mChannel->RequestTableSize(), 11);
+    // Eleven requests in flight: nested waits, each started from the one before.
+    mChannel->setRequestIdleLimit(2000ms);
+    mPeer->faults().Delay[kNotesKeyword] = 300;
+    int depth = 0;
+    std::function<void()> nest = [&] {
+        if (++depth > 11)
+            return;
+        QTimer::singleShot(0, mChannel.get(), nest);
+        notes();
+    };
+    nest();
+    EXPECT_EQ(mChannel->RequestTableSize(), 21);
+    EXPECT_EQ(notes(), kNotes);
+    EXPECT_EQ(mChannel->RequestTableSize(), 21);
+}
+
+class Framing : public Waiting {};
+
+TEST_F(Framing, RepliesArriveWholeWhateverTheLineEndsAndReads)
+{
+    struct Case {
+        QByteArray lineEnd;
+        bool byteByByte;
+    };
+    const Case cases[] = {
+        {"\r\n", false}, {"\r", false}, {"\n", false}, {"\r\n", true}, {"\r", true}, {"\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lineEnd.toHex().toStdString() + (c.byteByByte ? " bytewise" : ""));
+        mPeer->faults().LineEnd = c.lineEnd;
+        mPeer->faults().ByteByByte = c.byteByByte;
+        EXPECT_EQ(notes(), kNotes);
+        EXPECT_FALSE(mChannel->IsLogEmpty());
+    }
+}
+
+TEST_F(Framing, TwoRepliesInOneReadAndPlusLines)
+{
+    // A notice, a reply to nobody, then the reply: all in one write.
+    mPeer->faults().Replace[kNotesKeyword] = {
+        QStringLiteral("+NOTICE hello there"),
+        QStringLiteral("KIVS_LOGITEMNOTES messageid=999999 params=%20notes%3Dwrong"),
+        QStringLiteral("kivs_logitemnotes messageid={id} params=%20notes%3Dright"),
+    };
+    EXPECT_EQ(notes(), QStringLiteral("right"));
+    EXPECT_FALSE(mEvents.join(QLatin1Char('|')).contains(QStringLiteral("ConnectionFail")));
+}
+
+TEST_F(Framing, AnEndlessLineClosesTheConnection)
+{
+    mChannel->setMaxLineLength(4096);
+    mPeer->faults().LineEnd = QByteArray();
+    mPeer->faults().Replace[kNotesKeyword] = {QString(10000, QLatin1Char('x'))};
+    EXPECT_EQ(notes(), QString());
+    EXPECT_EQ(mEvents.filter(QStringLiteral("ConnectionFail:")).size(), 1);
+    EXPECT_TRUE(mEvents.contains(QStringLiteral("DatabaseClosed")));
+    EXPECT_FALSE(mChannel->IsConnected());
+}

@@ -1,0 +1,116 @@
+// The station peer on its own: the sample station it makes, and the program
+// serving it over its ports.
+#include "TestEnv.h"
+#include "net/ChannelText.h"
+#include "peer/SampleStation.h"
+#include "peer/StationStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString peerProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/station-peer");
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+TEST(SampleStation, HoldsAWeekOfLogInTwoDatabasesWithCartsAndAudio)
+{
+    const QString dir = kztest::newTempDir(QStringLiteral("sample"));
+    QString error;
+    const int day = 46000;
+    ASSERT_TRUE(peer::createSampleStation(dir, &error, day)) << error.toStdString();
+    peer::StationStore store;
+    ASSERT_TRUE(store.open(dir + QStringLiteral("/station.sqlite")));
+    const auto dbs = store.databases();
+    ASSERT_EQ(dbs.size(), 2);
+    for (const auto& db : dbs) {
+        SCOPED_TRACE(db.Name.toStdString());
+        EXPECT_FALSE(db.Info.isEmpty());
+        EXPECT_FALSE(db.Settings.isEmpty());
+        QSet<int32_t> types;
+        QSet<int32_t> modes;
+        for (int h = 0; h < 7 * 24; ++h) {
+            const auto hour = store.hourOf(db.Name, day + h / 24.0);
+            ASSERT_TRUE(hour) << h;
+            modes.insert(hour->Mode);
+        }
+        EXPECT_EQ(modes, (QSet<int32_t>{1, 2}));
+        for (const auto& row : store.items(db.Name, day, 0, 0))
+            types.insert(row.Type);
+        EXPECT_EQ(types, (QSet<int32_t>{1, 2, 3, 4, 7, 9, 11, 97, 98}));
+        for (int cart : {1, 16, 101, 106, 201, 203}) {
+            EXPECT_TRUE(store.cart(db.Name, cart)) << cart;
+            EXPECT_GT(QFile(dir + QStringLiteral("/audio/%1.wav").arg(cart)).size(), 44) << cart;
+        }
+    }
+    EXPECT_TRUE(store.user(QString::fromLatin1(peer::kSampleUser)));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/kiv.prx")));
+}
+
+TEST(StationPeerProgram, ServesASampleStationItMadeAndRecordsWhatItHears)
+{
+    const QString dir = kztest::newTempDir(QStringLiteral("program"));
+    QProcess sample;
+    sample.start(peerProgram(), {QStringLiteral("--sample"), dir});
+    ASSERT_TRUE(sample.waitForFinished(60000));
+    ASSERT_EQ(sample.exitCode(), 0) << sample.readAllStandardError().toStdString();
+
+    const quint16 commandPort = freePort();
+    const quint16 dataPort = freePort();
+    const QString record = dir + QStringLiteral("/received.txt");
+    QProcess server;
+    server.start(peerProgram(), {QStringLiteral("--data"), dir, QStringLiteral("--command-port"),
+                                 QString::number(commandPort), QStringLiteral("--data-port"),
+                                 QString::number(dataPort), QStringLiteral("--record"), record});
+    ASSERT_TRUE(server.waitForReadyRead(30000)) << server.readAllStandardError().toStdString();
+    EXPECT_TRUE(server.readAllStandardOutput().contains("serving"));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, commandPort);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("KIVC_CONNECT msgid=1\r\n");
+    QByteArray line;
+    while (!line.contains('\n') && socket.waitForReadyRead(5000))
+        line += socket.readAll();
+    EXPECT_TRUE(line.startsWith("KIVS_CONNECTED messageid=1 params=")) << line.toStdString();
+    const QString settings = chtext::readAttribute(
+        chtext::readAttribute(QString::fromLatin1(line.trimmed()), QStringLiteral("params")),
+        QStringLiteral("settings"));
+    EXPECT_EQ(chtext::readAttribute(settings, QStringLiteral("lasthdref")), QStringLiteral("203"));
+
+    QTcpSocket data;
+    data.connectToHost(QHostAddress::LocalHost, dataPort);
+    ASSERT_TRUE(data.waitForConnected(5000));
+    data.write(QByteArray("GET201", 7));
+    QByteArray got;
+    while (data.state() == QAbstractSocket::ConnectedState && data.waitForReadyRead(5000))
+        got += data.readAll();
+    got += data.readAll();
+    QFile wav(dir + QStringLiteral("/audio/201.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(got == QByteArray("PUT201", 7) + wav.readAll());
+
+    server.terminate();
+    server.waitForFinished(5000);
+    QFile recorded(record);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recorded.readAll(), QByteArray("KIVC_CONNECT msgid=1\n"));
+}
