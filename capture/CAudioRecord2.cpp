@@ -942,6 +942,8 @@ void CAudioRecord2::gainControl(int32_t m)
     if (!isTrue(mAGCEnabled) || mSrcInputCount < 0)
         return;
     const int16_t chosen = mSrcInput;
+    // One connection to the mixer for the whole pass, closed again at its end.
+    MixerSession session(mMixerInfo);
     for (int16_t i = 0; i <= mSrcInputCount; ++i) {
         put_srcInput(i);
         VARIANT_BOOL selected = TWK_FALSE;
@@ -1143,8 +1145,9 @@ void CAudioRecord2::ScanMixer()
         if (!shortcut && !matches(mixers[number].productName))
             continue;
         mMixerNumber = static_cast<int16_t>(number);
+        mMixerInfo = mixers[number];
         Mixer m;
-        if (!m.open(static_cast<int>(number)))
+        if (!m.open(mMixerInfo))
             break;
         rows = 0;
         bool failed = false;
@@ -1185,7 +1188,7 @@ void CAudioRecord2::ScanMixer()
 
 bool CAudioRecord2::openMixer(Mixer& m)
 {
-    return mMixerNumber >= 0 && m.open(mMixerNumber);
+    return mMixerNumber >= 0 && m.open(mMixerInfo);
 }
 
 bool CAudioRecord2::findControl(Mixer& m, int row, uint32_t wantedType, LineInfo* line, ControlInfo* control,

@@ -253,6 +253,7 @@ private:
     std::string mDevInputName;
     VARIANT_BOOL mDevSrcEnabled = TWK_FALSE;
     int16_t mMixerNumber = -1;
+    mixer::MixerInfo mMixerInfo; // the matched mixer, as it was listed
     struct RecordingLine {
         std::string name;
         int64_t lineId = -1;

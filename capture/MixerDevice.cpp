@@ -95,38 +95,89 @@ std::vector<MixerInfo> listMixers()
     return mixers;
 }
 
-Mixer::~Mixer()
+struct Mixer::Control {
+    uint32_t lineId;
+    snd_mixer_elem_t* elem;
+    ControlInfo info;
+};
+
+struct Mixer::State {
+    struct Line {
+        snd_mixer_elem_t* elem = nullptr; // null for a destination without an element of its own
+        LineInfo info;
+    };
+    snd_mixer_t* handle = nullptr;
+    std::string ctl, product;
+    std::vector<Line> lines; // [0] is the capture destination
+    std::vector<Control> controls;
+    ~State()
+    {
+        if (handle)
+            snd_mixer_close(handle);
+    }
+    void build();
+};
+
+namespace {
+thread_local std::shared_ptr<Mixer::State> tSession;
+
+std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
 {
-    if (mHandle)
-        snd_mixer_close(mHandle);
+    if (tSession && tSession->ctl == info.ctlName)
+        return tSession;
+    auto state = std::make_shared<Mixer::State>();
+    if (snd_mixer_open(&state->handle, 0) < 0) {
+        state->handle = nullptr;
+        return nullptr;
+    }
+    if (snd_mixer_attach(state->handle, info.ctlName.c_str()) < 0 ||
+        snd_mixer_selem_register(state->handle, nullptr, nullptr) < 0 || snd_mixer_load(state->handle) < 0)
+        return nullptr; // the state's destructor closes the handle
+    state->ctl = info.ctlName;
+    state->product = info.productName;
+    state->build();
+    return state;
+}
+} // namespace
+
+MixerSession::MixerSession(const MixerInfo& info) : mPrevious(tSession)
+{
+    if (auto state = openState(info))
+        tSession = state;
+}
+
+MixerSession::~MixerSession()
+{
+    tSession = mPrevious;
+}
+
+std::string Mixer::productName() const
+{
+    return mState ? mState->product : std::string();
 }
 
 bool Mixer::open(int number)
 {
-    if (mHandle)
+    if (mState)
         return true;
     const std::vector<MixerInfo> mixers = listMixers();
     if (number < 0 || number >= static_cast<int>(mixers.size()))
         return false;
-    snd_mixer_t* handle = nullptr;
-    if (snd_mixer_open(&handle, 0) < 0)
-        return false;
-    if (snd_mixer_attach(handle, mixers[number].ctlName.c_str()) < 0 ||
-        snd_mixer_selem_register(handle, nullptr, nullptr) < 0 || snd_mixer_load(handle) < 0) {
-        snd_mixer_close(handle);
-        return false;
-    }
-    mHandle = handle;
-    mProduct = mixers[number].productName;
-    build();
-    return true;
+    return open(mixers[number]);
 }
 
-void Mixer::build()
+bool Mixer::open(const MixerInfo& info)
+{
+    if (!mState)
+        mState = openState(info);
+    return mState != nullptr;
+}
+
+void Mixer::State::build()
 {
     std::vector<snd_mixer_elem_t*> capture, playbackOnly;
     snd_mixer_elem_t* enumCapture = nullptr;
-    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mHandle); e; e = snd_mixer_elem_next(e)) {
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(handle); e; e = snd_mixer_elem_next(e)) {
         if (!snd_mixer_selem_is_active(e))
             continue;
         if (isEnumCapture(e)) {
@@ -154,23 +205,23 @@ void Mixer::build()
     Line dest;
     dest.elem = destElem;
     dest.info = {0, kComponentDstWaveIn, channelsOf(destElem), 0, "Capture"};
-    mLines.push_back(dest);
+    lines.push_back(dest);
     for (snd_mixer_elem_t* e : capture) {
         if (e == destElem)
             continue;
         const std::string name = snd_mixer_selem_get_name(e);
         Line src;
         src.elem = e;
-        src.info = {kSourceIdBase + static_cast<uint32_t>(mLines.size() - 1), componentFor(name),
+        src.info = {kSourceIdBase + static_cast<uint32_t>(lines.size() - 1), componentFor(name),
                     channelsOf(e), 0, name};
-        mLines.push_back(src);
+        lines.push_back(src);
     }
-    mLines[0].info.sources = static_cast<uint32_t>(mLines.size() - 1);
+    lines[0].info.sources = static_cast<uint32_t>(lines.size() - 1);
 
     uint32_t nextId = 1;
     auto add = [&](uint32_t lineId, snd_mixer_elem_t* e, uint32_t type, uint32_t flags, uint32_t items,
                    const std::string& name) {
-        mControls.push_back({lineId, e, {nextId++, type, flags, items, name}});
+        controls.push_back({lineId, e, {nextId++, type, flags, items, name}});
     };
     auto addPlayback = [&](uint32_t lineId, snd_mixer_elem_t* e) {
         const std::string name = snd_mixer_selem_get_name(e);
@@ -179,7 +230,7 @@ void Mixer::build()
         if (snd_mixer_selem_has_playback_switch(e))
             add(lineId, e, kTypeOnOff, kFlagUniform, 0, name + " Playback Switch");
     };
-    for (const Line& line : mLines) {
+    for (const Line& line : lines) {
         snd_mixer_elem_t* e = line.elem;
         if (e && snd_mixer_selem_has_capture_volume(e)) {
             const uint32_t flags =
@@ -206,28 +257,30 @@ void Mixer::build()
 
 uint32_t Mixer::destinationCount() const
 {
-    return mLines.empty() ? 0 : 1;
+    return (!mState || mState->lines.empty()) ? 0 : 1;
 }
 
 bool Mixer::destination(uint32_t index, LineInfo* line) const
 {
     if (index >= destinationCount() || !line)
         return false;
-    *line = mLines[0].info;
+    *line = mState->lines[0].info;
     return true;
 }
 
 bool Mixer::source(uint32_t destination, uint32_t index, LineInfo* line) const
 {
-    if (destination >= destinationCount() || !line || index + 1 >= mLines.size())
+    if (destination >= destinationCount() || !line || index + 1 >= mState->lines.size())
         return false;
-    *line = mLines[index + 1].info;
+    *line = mState->lines[index + 1].info;
     return true;
 }
 
 bool Mixer::lineById(uint32_t lineId, LineInfo* line) const
 {
-    for (const Line& l : mLines) {
+    if (!mState)
+        return false;
+    for (const State::Line& l : mState->lines) {
         if (l.info.lineId == lineId) {
             if (line)
                 *line = l.info;
@@ -242,7 +295,7 @@ bool Mixer::lineControls(uint32_t lineId, std::vector<ControlInfo>* controls) co
     if (!lineById(lineId, nullptr) || !controls)
         return false;
     controls->clear();
-    for (const Control& c : mControls)
+    for (const Control& c : mState->controls)
         if (c.lineId == lineId)
             controls->push_back(c.info);
     return true;
@@ -250,7 +303,9 @@ bool Mixer::lineControls(uint32_t lineId, std::vector<ControlInfo>* controls) co
 
 const Mixer::Control* Mixer::findControl(uint32_t controlId) const
 {
-    for (const Control& c : mControls)
+    if (!mState)
+        return nullptr;
+    for (const Control& c : mState->controls)
         if (c.info.controlId == controlId)
             return &c;
     return nullptr;
@@ -361,7 +416,7 @@ bool Mixer::listTexts(const ControlInfo& control, std::vector<ListItem>* items) 
             return false;
         ListItem item;
         item.name = name;
-        for (const Line& l : mLines) {
+        for (const State::Line& l : mState->lines) {
             if (l.info.lineId != 0 && l.info.name == item.name) {
                 item.param1 = l.info.lineId;
                 item.param2 = l.info.componentType;

@@ -8,6 +8,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,13 +77,14 @@ struct ListItem {
 class Mixer {
 public:
     Mixer() = default;
-    ~Mixer(); // closes on every path
+    ~Mixer() = default; // the handle closes with its last user, on every path
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
     bool open(int number);
-    bool isOpen() const { return mHandle != nullptr; }
-    std::string productName() const { return mProduct; }
+    bool open(const MixerInfo& info);
+    bool isOpen() const { return mState != nullptr; }
+    std::string productName() const;
 
     uint32_t destinationCount() const;
     bool destination(uint32_t index, LineInfo* line) const;
@@ -95,23 +97,26 @@ public:
     bool writeValues(const ControlInfo& control, uint32_t channels, const std::vector<int32_t>& values);
     bool listTexts(const ControlInfo& control, std::vector<ListItem>* items) const;
 
-private:
-    struct Line {
-        snd_mixer_elem_t* elem = nullptr; // null for a destination without an element of its own
-        LineInfo info;
-    };
-    struct Control {
-        uint32_t lineId;
-        snd_mixer_elem_t* elem;
-        ControlInfo info;
-    };
-    void build();
-    const Control* findControl(uint32_t controlId) const;
+    struct State;
 
-    snd_mixer_t* mHandle = nullptr;
-    std::string mProduct;
-    std::vector<Line> mLines; // [0] is the capture destination
-    std::vector<Control> mControls;
+private:
+    struct Control;
+    const Control* findControl(uint32_t controlId) const;
+    std::shared_ptr<State> mState;
+};
+
+// While a session lives, every Mixer of this thread opened on the same control
+// device shares one handle, so a run of operations (one tick's gain control)
+// connects once instead of once per operation.
+class MixerSession {
+public:
+    explicit MixerSession(const MixerInfo& info);
+    ~MixerSession();
+    MixerSession(const MixerSession&) = delete;
+    MixerSession& operator=(const MixerSession&) = delete;
+
+private:
+    std::shared_ptr<Mixer::State> mPrevious;
 };
 
 } // namespace tarnwick::mixer
