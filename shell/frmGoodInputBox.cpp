@@ -1,0 +1,101 @@
+// The input box window.
+#include "shell/frmGoodInputBox.h"
+
+#include "platform/os/VbUnits.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(kzos::twipsToPixels(left), kzos::twipsToPixels(top), kzos::twipsToPixels(width),
+                 kzos::twipsToPixels(height));
+}
+
+} // namespace
+
+frmGoodInputBox::frmGoodInputBox(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmGoodInputBox"));
+    setFixedSize(kzos::twipsToPixels(3450), kzos::twipsToPixels(2070));
+
+    lblCaption = new QLabel(this);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    lblCaption->setGeometry(twips(180, 120, 3075, 1035));
+    lblCaption->setWordWrap(true);
+    lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(180, 1200, 3075, 345));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9.75);
+    Text1->setFont(font);
+    Text1->installEventFilter(this);
+
+    cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setGeometry(twips(2160, 1620, 1155, 375));
+    cmdOk->setDefault(true);
+    cmdOk->setAutoDefault(true);
+
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(twips(120, 1620, 1155, 375));
+    cmdCancel->setAutoDefault(false);
+
+    connect(cmdOk, &QPushButton::clicked, this, &frmGoodInputBox::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmGoodInputBox::cmdCancel_Click);
+    ReturnText = true;
+    setTLength(0);
+}
+
+void frmGoodInputBox::setTLength(int length)
+{
+    mTLength = length < 0 ? 0 : length;
+    Text1->setMaxLength(mTLength > 0 ? mTLength : 32767);
+}
+
+void frmGoodInputBox::cmdOk_Click()
+{
+    Tag = Text1->text();
+    CancelL = QStringLiteral("0");
+    hide();
+}
+
+void frmGoodInputBox::cmdCancel_Click()
+{
+    CancelL = QStringLiteral("1");
+    Tag.clear();
+    hide();
+}
+
+void frmGoodInputBox::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmGoodInputBox::closeEvent(QCloseEvent* event)
+{
+    // The close box only hides the window; the outcome stays cancelled.
+    event->ignore();
+    CancelL = QStringLiteral("1");
+    Tag.clear();
+    hide();
+}
+
+bool frmGoodInputBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1 && event->type() == QEvent::FocusIn) {
+        // After the focus event, so a mouse click does not undo the selection.
+        QTimer::singleShot(0, Text1, [edit = Text1] { edit->selectAll(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,105 @@
+// The input box entry point.
+#include "shell/modGoodInputBox.h"
+
+#include "platform/os/VbUnits.h"
+#include "platform/os/WaitUntil.h"
+#include "shell/frmGoodInputBox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+
+#include <memory>
+
+namespace {
+
+// Shows each typed character of a password box as the caller's character.
+class PasswordStyle : public QProxyStyle {
+public:
+    explicit PasswordStyle(QChar mask) : mMask(mask) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return mMask.unicode();
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QChar mMask;
+};
+
+void centreOn(QWidget* window, QWidget* owner)
+{
+    QRect area;
+    if (owner && owner->window()->isVisible())
+        area = owner->window()->frameGeometry();
+    else if (const QScreen* screen = window->screen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        window->move(area.center() - window->rect().center());
+}
+
+} // namespace
+
+namespace modGoodInputBox {
+
+bool GoodInputBox(const QString& Prompt, const QString& Title, const QString& Default, int32_t MaxLength,
+                  QString& Result, QWidget* Owner, const QString& PasswordChar, bool Modal,
+                  int32_t BackColour, const QIcon& Icon)
+{
+    auto form = std::make_unique<frmGoodInputBox>(Owner);
+    std::unique_ptr<PasswordStyle> style;
+    if (!Icon.isNull())
+        form->setWindowIcon(Icon);
+    else if (Owner)
+        form->setWindowIcon(Owner->window()->windowIcon());
+
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, kzos::vbColorToQColor(static_cast<uint32_t>(BackColour)));
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
+    form->setWindowTitle(Title.trimmed());
+    form->lblCaption->setText(Prompt.trimmed());
+
+    form->Text1->setMaxLength(Default.size() > 0 ? Default.size() : 32767);
+    form->Text1->setText(Default);
+    form->setTLength(MaxLength);
+    form->Text1->show();
+    if (!PasswordChar.isEmpty()) {
+        style = std::make_unique<PasswordStyle>(PasswordChar.at(0));
+        form->Text1->setStyle(style.get());
+        form->Text1->setEchoMode(QLineEdit::Password);
+    }
+    form->Text1->setFocus();
+    centreOn(form.get(), Owner);
+
+    QPointer<frmGoodInputBox> guard(form.get());
+    if (Modal) {
+        form->setWindowModality(Qt::ApplicationModal);
+        form->exec();
+    } else {
+        form->show();
+        kzos::waitUntil([&] { return !guard || !guard->isVisible(); }, -1);
+    }
+
+    bool cancelled = true;
+    if (guard) {
+        cancelled = form->CancelL.toInt() > 0;
+        Result = cancelled ? QString() : form->Tag;
+        form->Text1->setStyle(nullptr);
+    } else {
+        form.release(); // already deleted by someone else during the wait
+        Result.clear();
+    }
+    form.reset();
+    if (Owner)
+        Owner->window()->show();
+    return cancelled;
+}
+
+} // namespace modGoodInputBox
