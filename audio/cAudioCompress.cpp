@@ -276,7 +276,8 @@ bool cAudioCompress::DeCompressFile(const QString& strSrcFilename, const QString
             scale = peak > 0 ? NormalisePercent / peak * 100.0f : 100.0f;
             decoder->SeekFrame(0, jsoStart);
         }
-        const double share = dRequiredLength > 0 ? decoded / dRequiredLength * 100.0 : 100.0;
+        // Without silence to add, the decoding is all the work there is.
+        const double share = fill && dRequiredLength > 0 ? decoded / dRequiredLength * 100.0 : 100.0;
         double base = 0;
         if (fill && eFileAudioPart == apExtro) {
             if (!PadWithSilenceClip(writer.get(), dRequiredLength - decoded, 0,

@@ -251,6 +251,13 @@ public:
         else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
             lengthFrames = av_rescale(fmt->duration, rate, AV_TIME_BASE);
         blockFrames = dec->frame_size > 0 ? dec->frame_size : 4096;
+        if (dec->codec_id == AV_CODEC_ID_WMAV2 || dec->codec_id == AV_CODEC_ID_WMAV1) {
+            // WMA's frame length follows from its rate. The container counts every
+            // coded frame; the decoder delivers one fewer.
+            blockFrames = rate <= 16000 ? 512 : rate <= 22050 ? 1024 : 2048;
+            if (lengthFrames > blockFrames)
+                lengthFrames -= blockFrames;
+        }
         pkt = av_packet_alloc();
         frame = av_frame_alloc();
         return true;
@@ -579,6 +586,10 @@ public:
             enc->frame_size == 0;
         frame = av_frame_alloc();
         pkt = av_packet_alloc();
+        // FFmpeg's WMA decoder drops its first frame (the transform's overlap);
+        // one frame of silence ahead keeps decoded audio where it was written.
+        if (format.codec == Codec::Wma)
+            pending.assign(size_t(frameSize) * format.channels, 0);
         return true;
     }
 
