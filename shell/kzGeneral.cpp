@@ -166,7 +166,7 @@ void WriteDebugLog(const QString& Message, int32_t Level, int32_t Indent)
         if (level > configured)
             return;
     }
-    std::lock_guard lock(trace().mutex);
+    std::unique_lock lock(trace().mutex);
     if (Indent == diOutdent)
         trace().indent = std::max(0, trace().indent - 1);
     else if (Indent == diReset)
@@ -175,12 +175,13 @@ void WriteDebugLog(const QString& Message, int32_t Level, int32_t Indent)
     const QString folder = traceFolder();
     if (!cFileFunctions::CreateFolder(folder, false)) {
         // Once per folder: a folder that cannot be made would otherwise raise a box on every line.
-        if (!trace().reportedFolders.contains(folder)) {
-            trace().reportedFolders.insert(folder);
+        const bool report = !trace().reportedFolders.contains(folder);
+        trace().reportedFolders.insert(folder);
+        lock.unlock(); // the box runs an event loop; other lines must not wait on it
+        if (report)
             ShowMessage(QStringLiteral("The Debug Files folder could not be created in '") + folder +
                             QStringLiteral("'!"),
                         MessageIcon::Warning);
-        }
         return;
     }
 

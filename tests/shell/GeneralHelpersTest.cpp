@@ -10,6 +10,7 @@
 #include "shell/kzGeneral.h"
 #include "shell/modSorts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -250,6 +251,29 @@ TEST(GeneralHelpers, UpdateNotesDate)
     f.close();
     EXPECT_TRUE(UpdatesFileIsNewer(file, key));
     cRegistryFunctions::DeleteRegistryKey(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, key);
+}
+
+TEST(GeneralHelpers, PlatformProbes)
+{
+    EXPECT_TRUE(IsLibraryAvailable(QStringLiteral("libc.so.6")));
+    EXPECT_FALSE(IsLibraryAvailable(QStringLiteral("dwmapi")));
+    EXPECT_TRUE(DisableDesktopComposition());
+    EXPECT_EQ(ProgramName(), QStringLiteral("tests_shell"));
+    // Without a notes file named after the program, Updates.rtf beside it, whether or not it exists.
+    EXPECT_EQ(GetUpdatesFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Updates.rtf"));
+
+    const QString folder = kztest::newTempDir(QStringLiteral("find"));
+    QFile(folder + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
+    int32_t handle = 0;
+    EXPECT_EQ(cFileFunctions::FindFirstFile(folder + QStringLiteral("/*.txt"), 0, handle),
+              QStringLiteral("a.txt"));
+    EXPECT_NE(handle, 0);
+    const int32_t closed = handle;
+    CloseFindHandle(handle);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(cFileFunctions::FindNextFile(closed), QString());
+    EXPECT_TRUE(IsArrayEmpty(QList<int>()));
+    EXPECT_FALSE(IsArrayEmpty(QList<int>{0}));
 }
 
 TEST(Localisation, CharacterSetOfCodePage)
