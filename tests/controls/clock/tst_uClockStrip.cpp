@@ -4,7 +4,9 @@
 #include "controls/render/uClockStrip.h"
 
 #include "TestEnv.h"
+#include "controls/render/ControlSupport.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/frmGraphicsHolder.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 
 #include <gtest/gtest.h>
@@ -350,5 +352,35 @@ TEST_F(ClockStripTest, DragPositionsReachTheHolderInTheContainersUnits)
         EXPECT_FLOAT_EQ(y, 4 * scale);
         EXPECT_EQ(state, 2);
         EXPECT_TRUE(move.isAccepted());
+    }
+}
+
+TEST_F(ClockStripTest, DropTopEdgeAndLightBandAreDrawnWhereTheyBelong)
+{
+    auto renderer = strip.GraphicsRenderer();
+    const QRgb main = brenlow::toQRgb(renderer->MainColour());
+    const QRgb light = brenlow::toQRgb(renderer->LightColour());
+    const QRgb topEdge = renderer->GraphicsHolder()->picRenderPanels.pixel(4, 1);
+    ASSERT_NE(topEdge & 0xFFFFFF, main & 0xFFFFFF);
+    ASSERT_NE(light & 0xFFFFFF, main & 0xFFFFFF);
+    strip.setCaption("");
+    struct Case {
+        bool drop;
+        bool top;
+        QPoint at;
+        QRgb colour;
+    };
+    const int H = strip.height();
+    const std::array cases{
+        Case{true, false, QPoint(150, 1), main},     Case{true, true, QPoint(150, 1), topEdge},
+        Case{true, true, QPoint(10, H - 5), light},  Case{false, true, QPoint(10, H - 5), main},
+        Case{false, false, QPoint(150, 1), topEdge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "drop " << c.drop << " top " << c.top << " at " << c.at.x() << "," << c.at.y());
+        strip.setDisplayDrop(c.drop);
+        strip.setDisplayTopEdge(c.top);
+        EXPECT_EQ(strip.StripImage().pixel(c.at) & 0xFFFFFF, c.colour & 0xFFFFFF);
     }
 }
