@@ -1,9 +1,19 @@
 // Localisation: system character set and the language state.
 #include "shell/LocalisationFN.h"
 
+#include "platform/os/Cp1252.h"
+#include "platform/os/Folders.h"
+#include "shell/kzGeneral.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QLocale>
+#include <QObject>
+#include <QVariant>
 
+#include <algorithm>
 #include <mutex>
 
 namespace LocalisationFN {
@@ -25,6 +35,8 @@ struct State {
     QString countryName;
     QString nativeCountryName;
     QString codePage;
+    QString languageFolder;
+    CaptionSetter captionSetter;
 };
 
 State& state()
@@ -55,6 +67,9 @@ int32_t callingCode(QLocale::Territory territory)
     return 1;
 }
 
+int16_t findLanguageLocked(int32_t Code);
+void setLanguageLocked(int32_t Code);
+
 } // namespace
 
 void InitLocale(bool LoadLanguagesToo)
@@ -70,9 +85,147 @@ void InitLocale(bool LoadLanguagesToo)
         state().codePage = CutAtNul(kSystemCodePage);
         gSysCharSet = CodePageToCharset(state().codePage);
     }
-    if (LoadLanguagesToo)
+    if (LoadLanguagesToo) {
         LoadLanguages();
+        std::lock_guard lock(state().mutex);
+        if (findLanguageLocked(44) != 0)
+            setLanguageLocked(44);
+        else if (!state().languages.isEmpty())
+            setLanguageLocked(1);
+    }
 }
+
+namespace {
+
+bool hasLanguageFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList pattern{QStringLiteral("lang-*.txt")};
+    return !QDir(folder + QStringLiteral("/Languages")).entryList(pattern, QDir::Files).isEmpty() ||
+           !dir.entryList(pattern, QDir::Files).isEmpty() ||
+           QFileInfo::exists(dir.filePath(QStringLiteral("language.txt")));
+}
+
+// The files to read, in the order of the three places.
+QStringList languageFiles(const QString& folder)
+{
+    const QStringList pattern{QStringLiteral("lang-*.txt")};
+    for (const QString& place : {folder + QStringLiteral("/Languages"), folder}) {
+        const QDir dir(place);
+        const QStringList names = dir.entryList(pattern, QDir::Files, QDir::Name);
+        if (!names.isEmpty()) {
+            QStringList files;
+            for (const QString& name : names)
+                files.append(dir.filePath(name));
+            return files;
+        }
+    }
+    return {QDir(folder).filePath(QStringLiteral("language.txt"))};
+}
+
+// A line's fields; CR LF ends lines, a lone CR left by a short line is dropped.
+QStringList fieldsOf(const QByteArray& line)
+{
+    QByteArray text = line;
+    if (text.endsWith('\r'))
+        text.chop(1);
+    return kzos::fromCp1252(text).split(QLatin1Char('\t'));
+}
+
+// The text number of a line: a positive whole number, else 0.
+int32_t textNumber(const QString& field)
+{
+    bool ok = false;
+    const int32_t n = field.trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+int16_t codeFromText(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n > 0 && n <= 32767 ? static_cast<int16_t>(n) : int16_t(1);
+}
+
+int16_t findLanguageLocked(int32_t Code)
+{
+    State& st = state();
+    if (!st.loaded)
+        return 0;
+    for (qsizetype i = 0; i < st.languages.size(); ++i) {
+        if (st.languages.at(i).Code == Code)
+            return static_cast<int16_t>(i + 1);
+    }
+    return 0;
+}
+
+void setLanguageLocked(int32_t Code)
+{
+    State& st = state();
+    st.languageCode = 44;
+    st.languageIndex = 0;
+    if (!st.loaded || st.languages.isEmpty())
+        return;
+    st.languageCode = Code;
+    st.languageIndex = findLanguageLocked(Code);
+    if (st.languageIndex != 0)
+        return;
+    st.languageIndex = findLanguageLocked(Code == 44 ? 1 : 44);
+}
+
+// False when the file could not be opened: loading stops there.
+bool readLanguageFile(const QString& path)
+{
+    State& st = state();
+    if (QFileInfo(path).size() <= 0)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    if (lines.isEmpty())
+        return true;
+    const QStringList header = fieldsOf(lines.first());
+    const qsizetype k = header.size() - 1;
+    if (k <= 0)
+        return true;
+    const QString title = QFileInfo(path).fileName();
+    const bool single = title.compare(QStringLiteral("language.txt"), Qt::CaseInsensitive) == 0;
+    int32_t highest = 1;
+    for (qsizetype l = 1; l < lines.size(); ++l)
+        highest = std::max(highest, textNumber(fieldsOf(lines.at(l)).value(0)));
+    const qsizetype first = st.languages.size();
+    for (qsizetype i = 1; i <= k; ++i) {
+        tyLanguage language;
+        language.FileName = QFileInfo(path).absoluteFilePath();
+        language.Name = header.at(i);
+        if (single) {
+            const qsizetype open = language.Name.indexOf(QLatin1Char('('));
+            const qsizetype close = open < 0 ? -1 : language.Name.indexOf(QLatin1Char(')'), open + 1);
+            language.Code =
+                close < 0 ? int16_t(1) : codeFromText(language.Name.mid(open + 1, close - open - 1));
+        } else {
+            const QString rest = QFileInfo(path).completeBaseName().mid(5);
+            const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+            language.Code = codeFromText(dash < 0 ? rest : rest.left(dash));
+        }
+        for (int32_t n = 0; n <= highest; ++n)
+            language.Texts.append(QString());
+        st.languages.append(language);
+    }
+    for (const QByteArray& line : lines) {
+        const QStringList fields = fieldsOf(line);
+        const int32_t n = textNumber(fields.value(0));
+        if (n == 0)
+            continue;
+        for (qsizetype i = 1; i <= k && i < fields.size(); ++i)
+            st.languages[first + i - 1].Texts[n] = fields.at(i);
+    }
+    return true;
+}
+
+} // namespace
 
 void LoadLanguages()
 {
@@ -82,8 +235,154 @@ void LoadLanguages()
     if (state().loaded)
         return;
     state().loaded = true;
-    // No language files are read yet; with an empty table no language is in
-    // use and every text falls back to its default.
+    const QStringList files = languageFiles(LanguageFolder());
+    for (const QString& file : files) {
+        if (!readLanguageFile(file))
+            return; // what was read stays; no language is selected
+    }
+    setLanguageLocked(state().languageCode);
+}
+
+void SetLanguage(int32_t Code)
+{
+    std::lock_guard lock(state().mutex);
+    setLanguageLocked(Code);
+}
+
+int16_t FindLanguage(int32_t Code)
+{
+    std::lock_guard lock(state().mutex);
+    return findLanguageLocked(Code);
+}
+
+QString GetText(int32_t Number, const QString& Default)
+{
+    std::lock_guard lock(state().mutex);
+    const State& st = state();
+    if (st.languageIndex < 1 || st.languageIndex > st.languages.size())
+        return Default;
+    const QStringList& texts = st.languages.at(st.languageIndex - 1).Texts;
+    if (Number < 1 || Number >= texts.size() || texts.at(Number).isEmpty())
+        return Default;
+    return texts.at(Number);
+}
+
+void TranslateForm(QObject* Form)
+{
+    if (!Form)
+        return;
+    QStringList texts;
+    CaptionSetter setter;
+    {
+        std::lock_guard lock(state().mutex);
+        const State& st = state();
+        if (st.languageIndex < 1 || st.languageIndex > st.languages.size())
+            return;
+        texts = st.languages.at(st.languageIndex - 1).Texts;
+        setter = st.captionSetter;
+    }
+    const QList<QObject*> controls = Form->findChildren<QObject*>();
+    for (QObject* control : controls) {
+        const QString kind = QString::fromLatin1(control->metaObject()->className());
+        const bool label = control->inherits("QLabel");
+        const bool hover = kind.compare(QStringLiteral("uHoverButton"), Qt::CaseInsensitive) == 0 ||
+                           kind == QStringLiteral("HoverCommand");
+        if (!label && !hover)
+            continue;
+        const QString tag = control->property("Tag").toString();
+        if (!tag.startsWith(QLatin1Char('~')))
+            continue;
+        qsizetype end = 1;
+        while (end < tag.size() && tag.at(end).isDigit())
+            ++end;
+        const int32_t n = end > 1 ? tag.mid(1, end - 1).toInt() : 0;
+        if (n >= 0 && n < texts.size()) {
+            if (label)
+                control->setProperty("text", texts.at(n));
+            else if (setter)
+                setter(control, texts.at(n));
+        }
+        if (n + 1 >= 0 && n + 1 < texts.size())
+            control->setProperty("toolTip", texts.at(n + 1));
+    }
+}
+
+void SetCaptionSetter(CaptionSetter Setter)
+{
+    std::lock_guard lock(state().mutex);
+    state().captionSetter = std::move(Setter);
+}
+
+bool SetControlsToSysCharSet(QObject* Form)
+{
+    using namespace kzGeneral;
+    WriteDebugLog(QStringLiteral("Start LocalisationFN:SetControlsToSysCharSet"), dlDetailed, diIndent);
+    if (!Form) {
+        WriteDebugLog(QStringLiteral("Exit LocalisationFN:SetControlsToSysCharSet - No Form specified"),
+                      dlDetailed, diOutdent);
+        return false;
+    }
+    WriteDebugLog(QStringLiteral("Form: ") + Form->objectName(), dlDetailed);
+    const QList<QObject*> controls = Form->findChildren<QObject*>();
+    const bool result = SetItemsControlsToSysCharSet(&controls);
+    WriteDebugLog(QStringLiteral("Finish LocalisationFN:SetControlsToSysCharSet"), dlDetailed, diOutdent);
+    return result;
+}
+
+bool SetItemsControlsToSysCharSet(const QList<QObject*>* Controls)
+{
+    using namespace kzGeneral;
+    WriteDebugLog(QStringLiteral("Start LocalisationFN:SetItemsControlsToSysCharSet"), dlDetailed, diIndent);
+    if (!Controls) {
+        WriteDebugLog(
+            QStringLiteral("Exit LocalisationFN:SetItemsControlsToSysCharSet - No ItemsControls specified"),
+            dlDetailed, diOutdent);
+        return false;
+    }
+    // Qt's fonts choose glyphs by Unicode, not by a character set: nothing to switch.
+    WriteDebugLog(QStringLiteral("Finish LocalisationFN:SetItemsControlsToSysCharSet"), dlDetailed,
+                  diOutdent);
+    return true;
+}
+
+QList<tyLanguage> Languages()
+{
+    std::lock_guard lock(state().mutex);
+    return state().languages;
+}
+
+int16_t CurrentLanguageIndex()
+{
+    std::lock_guard lock(state().mutex);
+    return state().languageIndex;
+}
+
+void SetLanguageFolder(const QString& Folder)
+{
+    std::lock_guard lock(state().mutex);
+    state().languageFolder = Folder;
+}
+
+QString LanguageFolder()
+{
+    std::lock_guard lock(state().mutex);
+    if (!state().languageFolder.isEmpty())
+        return state().languageFolder;
+    const QString program = kzos::programFolder();
+    if (hasLanguageFiles(program))
+        return program;
+    for (const QString& folder : kzos::shareFolders()) {
+        if (hasLanguageFiles(folder))
+            return folder;
+    }
+    return program;
+}
+
+void ResetLanguages()
+{
+    std::lock_guard lock(state().mutex);
+    state().loaded = false;
+    state().languages.clear();
     state().languageIndex = 0;
 }
 

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+
+class QObject;
 
 namespace LocalisationFN {
 
@@ -22,9 +25,38 @@ struct tyLanguage {
 // (Windows-1252 here, so 0), and reads the country values of the system
 // locale. With LoadLanguages the language files are read once per process.
 void InitLocale(bool LoadLanguages);
-// Reads the language files once per run (none are read yet: the table stays
-// empty and every text falls back to its default).
+// Reads the language files once per run: Languages/lang-*.txt beside the
+// program, else lang-*.txt beside it, else language.txt; then selects the
+// current language code.
 void LoadLanguages();
+// Selects the language Code, else 1 for 44 and 44 for any other code; with
+// neither in the table no language is current.
+void SetLanguage(int32_t Code);
+// Position (from 1) of the first language with Code; 0 when none.
+int16_t FindLanguage(int32_t Code);
+// Text Number of the current language, or Default when there is none, the
+// number is outside 1 to its highest text, or the text is empty.
+QString GetText(int32_t Number, const QString& Default);
+// Retitles the labels and hover buttons of Form whose "Tag" property begins
+// with "~n": text n becomes the caption, text n + 1 the tooltip.
+void TranslateForm(QObject* Form);
+// How TranslateForm sets the caption of a control the core cannot reach
+// (the hover button); returns false when it does not know the control.
+using CaptionSetter = std::function<bool(QObject* Control, const QString& Caption)>;
+void SetCaptionSetter(CaptionSetter Setter);
+// Fonts here carry no character set: these trace and report success.
+bool SetControlsToSysCharSet(QObject* Form);
+bool SetItemsControlsToSysCharSet(const QList<QObject*>* Controls);
+
+// The language table as loaded.
+QList<tyLanguage> Languages();
+int16_t CurrentLanguageIndex();
+// The folder whose language files are read; empty: the program's folder, or
+// the first share folder that holds language files.
+void SetLanguageFolder(const QString& Folder);
+QString LanguageFolder();
+// Forgets the table and the loaded flag so that a test can load other files.
+void ResetLanguages();
 // Code page, as its decimal text, to the GDI character set (0 for any other).
 int16_t CodePageToCharset(const QString& CodePage);
 // Text up to its first NUL.
