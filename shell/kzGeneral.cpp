@@ -9,6 +9,7 @@
 #include "platform/os/Cp1252.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/RegistryStore.h"
 #include "platform/os/VbNumbers.h"
 #include "shell/cSystemChecks.h"
 #include "shell/kzGeneralTesting.h"
@@ -215,6 +216,18 @@ void WriteDebugLog(const QString& Message, int32_t Level, int32_t Indent)
 void InitDebugMode()
 {
     cGeneralFunctions::SetApplication(QCoreApplication::instance());
+    // A registry write that fails says so in the trace. The store calls the
+    // reporter under its own lock, so the trace must not read the registry
+    // from there: the folder is looked up now, which asks the registry the one
+    // time it ever does.
+    {
+        std::lock_guard lock(trace().mutex);
+        traceFolder();
+    }
+    kzos::RegistryStore::setErrorReporter([](const std::string& message) {
+        WriteDebugLog(QStringLiteral("Registry write failed: ") + QString::fromStdString(message), dlNormal,
+                      diNone);
+    });
     if (cGeneralFunctions::DebugMode() != 0)
         return;
     const QString commandLine = cGeneralFunctions::CommandLine();

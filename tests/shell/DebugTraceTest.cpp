@@ -254,6 +254,26 @@ TEST(DebugMode, RegistryValueAndEarlierLevel)
     cRegistryFunctions::DeleteRegistryKey(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT, kMakerKey);
 }
 
+TEST_F(DebugTrace, FailedRegistryWriteIsTraced)
+{
+    InitDebugMode();
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString blocked = folder + QStringLiteral("/not-a-folder");
+    QFile plain(blocked);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    qputenv("XDG_CONFIG_HOME", blocked.toLocal8Bit());
+    EXPECT_FALSE(cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT,
+                                                        QStringLiteral("Software\\X"), QStringLiteral("V"),
+                                                        QStringLiteral("t")));
+    qputenv("XDG_CONFIG_HOME", configHome.toLocal8Bit());
+    const QStringList lines = bodies();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Registry write failed: ")))
+        << lines.first().toStdString();
+    kzos::RegistryStore::setErrorReporter({});
+}
+
 TEST_F(DebugTrace, ErrorMessages)
 {
     EXPECT_EQ(ShowErrorMessage(QStringLiteral(" saving the file "), QStringLiteral("  "), true),
