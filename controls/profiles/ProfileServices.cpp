@@ -5,9 +5,7 @@
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/VbUnits.h"
 #include "shell/kzGeneral.h"
-
-#include <QInputDialog>
-#include <QLineEdit>
+#include "shell/modGoodInputBox.h"
 
 namespace ProfileServices {
 
@@ -78,16 +76,9 @@ QString alphaNumericOnly(const QString& text)
 
 bool askNewProfileName(QWidget* owner, QString& typed)
 {
-    bool ok = false;
-    QInputDialog box(owner);
-    box.setWindowTitle(QStringLiteral("Create New Profile"));
-    box.setLabelText(QStringLiteral("What is the name for the new Profile?"));
-    box.setTextValue(QString());
-    if (auto* line = box.findChild<QLineEdit*>())
-        line->setMaxLength(20);
-    ok = box.exec() == QDialog::Accepted;
-    typed = ok ? box.textValue() : QString();
-    return !ok;
+    return modGoodInputBox::GoodInputBox(QStringLiteral("What is the name for the new Profile?"),
+                                         QStringLiteral("Create New Profile"), QString(), 20, typed, owner,
+                                         QString(), true, static_cast<int32_t>(0x8000000F));
 }
 
 } // namespace ProfileServices

@@ -3,6 +3,7 @@
 #include "controls/profiles/frmProfileManagement.h"
 
 #include "ProfileTestStore.h"
+#include "shell/frmGoodInputBox.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
@@ -343,4 +345,30 @@ TEST_F(ManagementTest, ShowsProbedIconsUnderTheGivenDataLocation)
     open();
     EXPECT_EQ(dialog->DataLocation, kProfiles);
     EXPECT_FALSE(item("A")->icon(0).isNull());
+}
+
+TEST_F(ManagementTest, TheInputBoxAsksForANameOfAtMostTwentyCharacters)
+{
+    putDword(kProfiles, "EnableMultipleProfiles", 1);
+    dialog = std::make_unique<frmProfileManagement>();
+    dialog->UpdateDisplay();
+    QString title;
+    int maxLength = -1;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<frmGoodInputBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        maxLength = box->Text1->maxLength();
+        QTest::keyClicks(box->Text1, "Night Shift");
+        // The confirmation that follows is answered No.
+        QTimer::singleShot(0, [] {
+            if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                question->button(QMessageBox::No)->click();
+        });
+        box->cmdOk->click();
+    });
+    dialog->cmdAddProfile_Click();
+    EXPECT_EQ(title, "Create New Profile");
+    EXPECT_EQ(maxLength, 20);
+    EXPECT_FALSE(keyExists(kProfiles + "\\NightShift"));
 }
