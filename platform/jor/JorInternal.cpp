@@ -148,45 +148,65 @@ public:
 };
 
 // Converts one decoded frame of any FFmpeg sample format to interleaved 16-bit.
-void appendFrame(const AVFrame* fr, int channels, JorSamples& out)
+// One tight loop per format and channel: this runs for every decoded sample.
+template <typename T, typename Convert>
+void interleave(const AVFrame* fr, int channels, bool planar, int16_t* o, Convert convert)
 {
     const int n = fr->nb_samples;
+    if (planar) {
+        for (int c = 0; c < channels; ++c) {
+            const T* src = reinterpret_cast<const T*>(fr->extended_data[c]);
+            int16_t* dst = o + c;
+            for (int i = 0; i < n; ++i, dst += channels)
+                *dst = convert(src[i]);
+        }
+    } else {
+        const T* src = reinterpret_cast<const T*>(fr->extended_data[0]);
+        const size_t total = size_t(n) * channels;
+        for (size_t i = 0; i < total; ++i)
+            o[i] = convert(src[i]);
+    }
+}
+
+int16_t floatTo16(float v)
+{
+    const float x = v * 32768.0f;
+    if (x >= 32767.0f)
+        return 32767;
+    if (x <= -32768.0f)
+        return -32768;
+    return static_cast<int16_t>(std::lrintf(x));
+}
+
+void appendFrame(const AVFrame* fr, int channels, JorSamples& out)
+{
     const auto fmt = static_cast<AVSampleFormat>(fr->format);
     const bool planar = av_sample_fmt_is_planar(fmt);
     const size_t at = out.size();
-    out.resize(at + size_t(n) * channels);
+    out.resize(at + size_t(fr->nb_samples) * channels);
     int16_t* o = out.data() + at;
-    for (int c = 0; c < channels; ++c) {
-        const uint8_t* base = planar ? fr->extended_data[c] : fr->extended_data[0];
-        const int stride = planar ? 1 : channels;
-        const int off = planar ? 0 : c;
-        for (int i = 0; i < n; ++i) {
-            const int k = i * stride + off;
-            int16_t v = 0;
-            switch (av_get_packed_sample_fmt(fmt)) {
-            case AV_SAMPLE_FMT_U8:
-                v = int16_t((int(base[k]) - 128) << 8);
-                break;
-            case AV_SAMPLE_FMT_S16:
-                v = reinterpret_cast<const int16_t*>(base)[k];
-                break;
-            case AV_SAMPLE_FMT_S32:
-                v = int16_t(reinterpret_cast<const int32_t*>(base)[k] >> 16);
-                break;
-            case AV_SAMPLE_FMT_FLT:
-                v = clip16(double(reinterpret_cast<const float*>(base)[k]) * 32768.0);
-                break;
-            case AV_SAMPLE_FMT_DBL:
-                v = clip16(reinterpret_cast<const double*>(base)[k] * 32768.0);
-                break;
-            case AV_SAMPLE_FMT_S64:
-                v = int16_t(reinterpret_cast<const int64_t*>(base)[k] >> 48);
-                break;
-            default:
-                break;
-            }
-            o[size_t(i) * channels + c] = v;
-        }
+    switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_U8:
+        interleave<uint8_t>(fr, channels, planar, o, [](uint8_t v) { return int16_t((int(v) - 128) << 8); });
+        break;
+    case AV_SAMPLE_FMT_S16:
+        interleave<int16_t>(fr, channels, planar, o, [](int16_t v) { return v; });
+        break;
+    case AV_SAMPLE_FMT_S32:
+        interleave<int32_t>(fr, channels, planar, o, [](int32_t v) { return int16_t(v >> 16); });
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        interleave<float>(fr, channels, planar, o, floatTo16);
+        break;
+    case AV_SAMPLE_FMT_DBL:
+        interleave<double>(fr, channels, planar, o, [](double v) { return clip16(v * 32768.0); });
+        break;
+    case AV_SAMPLE_FMT_S64:
+        interleave<int64_t>(fr, channels, planar, o, [](int64_t v) { return int16_t(v >> 48); });
+        break;
+    default:
+        std::fill(o, o + size_t(fr->nb_samples) * channels, int16_t(0));
+        break;
     }
 }
 
