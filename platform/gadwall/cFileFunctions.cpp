@@ -275,6 +275,13 @@ bool cFileFunctions::CopyFiles(const QString& Source, const QString& Destination
 bool cFileFunctions::DeleteFiles(const QString& Pattern, const QString&, int32_t, int32_t, int32_t,
                                  bool* Result)
 {
+    // Only a full folder path with a name pattern: an empty or bare pattern
+    // would otherwise act on the working folder.
+    if (!QFileInfo(Pattern).isAbsolute() || QFileInfo(Pattern).fileName().isEmpty()) {
+        if (Result)
+            *Result = false;
+        return false;
+    }
     bool ok = true;
     for (const QFileInfo& info : matches(Pattern, QDir::AllEntries)) {
         if (info.isDir() && !info.isSymLink())

@@ -55,7 +55,9 @@ public:
     static bool CopyFiles(const QString& Source, const QString& Destination, const QString& Title = QString(),
                           int32_t Reserved1 = 0, int32_t Reserved2 = 0, bool Overwrite = true,
                           bool* Result = nullptr);
-    // Every file and folder matching Pattern, folders with everything below them.
+    // Every file and folder matching Pattern, folders with everything below
+    // them. Pattern must be a full path ending in a name pattern; anything
+    // else deletes nothing and fails.
     static bool DeleteFiles(const QString& Pattern, const QString& Title = QString(), int32_t Reserved1 = 0,
                             int32_t Reserved2 = 0, int32_t Flags = 0x510, bool* Result = nullptr);
 

@@ -114,6 +114,19 @@ TEST(FileFunctions, SearchCopyAndDelete)
     EXPECT_TRUE(
         QDir(root + QStringLiteral("/srv1")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/copy/sub/x.wav"))); // nothing outside the pattern
+
+    // Patterns that would act on the working folder delete nothing.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("/copy")));
+    const QString refused[] = {QString(), QStringLiteral("*.*"), QStringLiteral("sub"),
+                               root + QStringLiteral("/copy/")};
+    for (const QString& pattern : refused) {
+        SCOPED_TRACE(pattern.toStdString());
+        EXPECT_FALSE(cFileFunctions::DeleteFiles(pattern));
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/copy/sub/x.wav")));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/copy/tal00002.wav")));
 }
 
 TEST(FileFunctions, TimesRoundTrip)
