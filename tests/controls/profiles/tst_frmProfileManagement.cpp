@@ -3,7 +3,9 @@
 #include "controls/profiles/frmProfileManagement.h"
 
 #include "ProfileTestStore.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 #include "shell/frmGoodInputBox.h"
+#include "shell/kzGeneral.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +328,12 @@ TEST_F(ManagementTest, AProfileWhoseWriteFailedIsNotSelectedOrEdited)
     qputenv("XDG_CONFIG_HOME", (blocker + "/below").toUtf8());
     prompts.names = {QString("Lost")};
     prompts.answers = {true};
+    const int32_t level = cGeneralFunctions::DebugMode();
+    cGeneralFunctions::SetDebugMode(5);
     dialog->cmdAddProfile_Click();
+    cGeneralFunctions::SetDebugMode(level);
+    QFile trace(kzGeneral::DebugLogFile());
+    const QByteArray traced = trace.open(QIODevice::ReadOnly) ? trace.readAll() : QByteArray();
     const QStringList shown = keys();
     QTreeWidgetItem* selected = dialog->SelectedItem();
     QLineEdit* editor = openEditor();
@@ -334,6 +341,8 @@ TEST_F(ManagementTest, AProfileWhoseWriteFailedIsNotSelectedOrEdited)
     QFile::remove(blocker);
 
     EXPECT_FALSE(shown.contains("Lost"));
+    EXPECT_TRUE(traced.contains("not written")) << traced.toStdString();
+    EXPECT_TRUE(prompts.asked.filter("!").isEmpty());
     EXPECT_EQ(selected, nullptr);
     EXPECT_EQ(editor, nullptr);
     EXPECT_FALSE(keyExists(kProfiles + "\\Lost"));
