@@ -7,6 +7,7 @@
 #include "shell/kzGeneralUi.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -92,6 +93,22 @@ TEST(GeneralUi, SaveDialogAddsDefaultExtensionAndCancelGivesEmpty)
 
     whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(cCommonDialogs::ShowFolderDialog(nullptr, QStringLiteral("Pick"), folder), QString());
+
+    // Open: the start file is proposed and an existing file is returned whole.
+    QFile existing(folder + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QString title;
+    whenShown<QFileDialog>([&title](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const QString filter = QStringLiteral("All Files (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0);
+    EXPECT_EQ(cCommonDialogs::ShowOpenDialog(
+                  nullptr, QString(), folder, filter, folder + QStringLiteral("/notes.txt"), QString(),
+                  cCommonDialogs::kExplorer, QStringLiteral("Select a file to open...")),
+              folder + QStringLiteral("/notes.txt"));
+    EXPECT_EQ(title, QStringLiteral("Select a file to open..."));
 }
 
 TEST(GeneralUi, TruncateToWidth)
