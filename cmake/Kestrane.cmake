@@ -22,6 +22,7 @@ function(kz_add_test name)
     target_link_libraries(${name} PRIVATE kz_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock)
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
