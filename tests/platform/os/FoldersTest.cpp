@@ -1,7 +1,6 @@
 // The folder mapping and the share/ resource finder.
 #include "platform/os/Folders.h"
 
-#include "QtPrint.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,6 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/AtomicFile.h"
 
-#include "QtPrint.h"
 #include "TestEnv.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 // Val, half-to-even rounding and the shortest round-trip text of a double.
 #include "platform/os/VbNumbers.h"
 
-#include "QtPrint.h"
 
 #include <gtest/gtest.h>
 
