@@ -1,4 +1,14 @@
-// Version of the Brenlow control library.
+// The control library's public interface: its version and the headers of the
+// renderer, its service and the controls a host places.
 #pragma once
+
+#include "controls/input/uHoverButton.h"
+#include "controls/render/GraphicFunctions.h"
+#include "controls/render/PropertyBag.h"
+#include "controls/render/cGraRendSvc.h"
+#include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
+#include "controls/render/uTabStrip.h"
 
 int BrenlowVersion();

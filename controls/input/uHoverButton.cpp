@@ -194,7 +194,7 @@ void uHoverButton::WriteProperties(PropertyBag& bag) const
 
 void uHoverButton::notify(const char* name)
 {
-    emit PropertyChanged(QLatin1String(name));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QLatin1String(name)); });
 }
 
 void uHoverButton::repaintFace()

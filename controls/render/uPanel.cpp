@@ -235,7 +235,7 @@ void uPanel::setFont(const QFont& font)
 {
     QWidget::setFont(font);
     repaintNow();
-    emit PropertyChanged(QStringLiteral("Font"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Font")); });
 }
 
 void uPanel::setCaption(const QString& value)
@@ -244,7 +244,7 @@ void uPanel::setCaption(const QString& value)
     v.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n').replace(QStringLiteral("\n"), kCrLf);
     mCaption = v;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("Caption"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Caption")); });
 }
 
 #define KZ_PANEL_COLOUR_SETTER(Name, member)                                                                 \
@@ -253,7 +253,7 @@ void uPanel::setCaption(const QString& value)
         member = value;                                                                                      \
         followCheck();                                                                                       \
         repaintNow();                                                                                        \
-        emit PropertyChanged(QStringLiteral(#Name));                                                         \
+        brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral(#Name)); });       \
     }
 KZ_PANEL_COLOUR_SETTER(TextColour, mTextColour)
 KZ_PANEL_COLOUR_SETTER(InnerTextColour, mInnerTextColour)
@@ -265,7 +265,7 @@ void uPanel::setStyle(enPanel3Style value)
 {
     mStyle = value;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("Style"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Style")); });
 }
 
 void uPanel::raiseValueEvent()
@@ -302,7 +302,7 @@ void uPanel::setValue(int32_t value)
         }
         break;
     }
-    emit PropertyChanged(QStringLiteral("Value"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Value")); });
 }
 
 void uPanel::optionSelection()
@@ -326,7 +326,8 @@ void uPanel::setDisplayPressedBevel(bool value)
     mDisplayPressedBevel = value;
     if (mValue == 1)
         repaintNow();
-    emit PropertyChanged(QStringLiteral("DisplayPressedBevel"));
+    brenlow::raiseSafely("PropertyChanged",
+                         [&] { emit PropertyChanged(QStringLiteral("DisplayPressedBevel")); });
 }
 
 void uPanel::setDisplayUnPressedBevel(bool value)
@@ -336,20 +337,21 @@ void uPanel::setDisplayUnPressedBevel(bool value)
     mDisplayUnPressedBevel = value;
     if (mValue == 0)
         repaintNow();
-    emit PropertyChanged(QStringLiteral("DisplayUnPressedBevel"));
+    brenlow::raiseSafely("PropertyChanged",
+                         [&] { emit PropertyChanged(QStringLiteral("DisplayUnPressedBevel")); });
 }
 
 void uPanel::setEnabled(bool value)
 {
     QWidget::setEnabled(value);
-    emit PropertyChanged(QStringLiteral("Enabled"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Enabled")); });
     repaintNow();
 }
 
 void uPanel::setPicture(const StdPicture& value)
 {
     mPicture = value;
-    emit PropertyChanged(QStringLiteral("Picture"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Picture")); });
     repaintNow();
 }
 
@@ -382,14 +384,14 @@ void uPanel::setUseMaskColour(bool value)
 {
     mUseMaskColour = value;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("UseMaskColour"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("UseMaskColour")); });
 }
 
 void uPanel::setMaskColour(OleColour value)
 {
     mMaskColour = value;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("MaskColour"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("MaskColour")); });
 }
 
 QString uPanel::WrappedCaption() const

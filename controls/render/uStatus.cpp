@@ -76,7 +76,7 @@ void uStatus::WriteProperties(PropertyBag& bag) const
 void uStatus::setStatusFont(const QFont& font)
 {
     mStatusFont = font;
-    emit PropertyChanged(QStringLiteral("StatusFont"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("StatusFont")); });
 }
 
 bool uStatus::AddStatusMessage(tyStatusMessage& Message)

@@ -152,7 +152,7 @@ void uTabStrip::setFont(const QFont& font)
 {
     mFont = font;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("Font"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Font")); });
 }
 
 void uTabStrip::setTextColour(OleColour value)
@@ -160,7 +160,7 @@ void uTabStrip::setTextColour(OleColour value)
     mTextColour = value;
     mTextColourFollows = value == mRenderer->TextColour();
     repaintNow();
-    emit PropertyChanged(QStringLiteral("TextColour"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TextColour")); });
 }
 
 void uTabStrip::setTabs(int16_t value)
@@ -169,7 +169,7 @@ void uTabStrip::setTabs(int16_t value)
     mSelectedTab = int16_t(cGeneralFunctions::ClampLong(mSelectedTab, 1, mTabs));
     mTabCaptions.resize(mTabs);
     repaintNow();
-    emit PropertyChanged(QStringLiteral("Tabs"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Tabs")); });
 }
 
 QString uTabStrip::TabCaption(int16_t Index) const
@@ -185,7 +185,7 @@ void uTabStrip::setTabCaption(int16_t Index, const QString& value)
         return;
     mTabCaptions[Index - 1] = value;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("TabCaption"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabCaption")); });
 }
 
 void uTabStrip::setCaption(const QString& value)
@@ -193,7 +193,7 @@ void uTabStrip::setCaption(const QString& value)
     if (mSelectedTab >= 1 && mSelectedTab <= mTabs)
         mTabCaptions[mSelectedTab - 1] = value;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("Caption"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Caption")); });
 }
 
 void uTabStrip::setSelectedTab(int16_t value)
@@ -204,7 +204,7 @@ void uTabStrip::setSelectedTab(int16_t value)
     int16_t previous = mSelectedTab;
     mSelectedTab = tab;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("SelectedTab"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("SelectedTab")); });
     brenlow::raiseSafely("uTabStrip.Click", [&] { emit Click(previous); });
 }
 
@@ -212,21 +212,22 @@ void uTabStrip::setTabSize(int32_t value)
 {
     mTabSize = cGeneralFunctions::ClampLong(value, 0, 10000);
     repaintNow();
-    emit PropertyChanged(QStringLiteral("TabSize"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabSize")); });
 }
 
 void uTabStrip::setTabOrientation(enTabStripOrientation value)
 {
     mTabOrientation = value;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("TabOrientation"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabOrientation")); });
 }
 
 void uTabStrip::setDisplayOppositeEdge(bool value)
 {
     mDisplayOppositeEdge = value;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("DisplayOppositeEdge"));
+    brenlow::raiseSafely("PropertyChanged",
+                         [&] { emit PropertyChanged(QStringLiteral("DisplayOppositeEdge")); });
 }
 
 void uTabStrip::setTabType(enGraRenTabType value)
@@ -234,7 +235,7 @@ void uTabStrip::setTabType(enGraRenTabType value)
     mTabType = value;
     mBandWidth = value == grttNormal ? 20 : 36;
     repaintNow();
-    emit PropertyChanged(QStringLiteral("TabType"));
+    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabType")); });
 }
 
 void uTabStrip::computeTabLength()

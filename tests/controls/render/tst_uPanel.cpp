@@ -279,6 +279,23 @@ TEST_F(Panel, SavedPropertiesRoundTrip)
     EXPECT_EQ(copy.UnPressedInnerColour(), panel->UnPressedInnerColour());
 }
 
+TEST_F(Panel, AFailingWriteSkipsThatKeyOnly)
+{
+    struct FailingBag : PropertyBag {
+        bool WriteProperty(const QString& Name, const QVariant& Value, const QVariant& Default) override
+        {
+            if (Name == QLatin1String("Caption"))
+                return false;
+            return PropertyBag::WriteProperty(Name, Value, Default);
+        }
+    } bag;
+    panel->setCaption(QStringLiteral("Jump"));
+    panel->setStyle(p3sButton);
+    panel->WriteProperties(bag);
+    EXPECT_FALSE(bag.Contains(QStringLiteral("Caption")));
+    EXPECT_EQ(bag.ReadProperty(QStringLiteral("Style"), 0).toInt(), int(p3sButton));
+}
+
 TEST_F(Panel, AThrowingHandlerLeavesThePanelWorking)
 {
     panel->setStyle(p3sCheckBox);
