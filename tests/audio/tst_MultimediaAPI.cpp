@@ -6,7 +6,10 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/platform/jor/AudioFixtures.h"
 
+#include "audio/cCopyAudioFileJor.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/jor/cJorWMACoder.h"
+#include "shell/kzGeneral.h"
 
 #include "TestEnv.h"
 
@@ -139,6 +142,54 @@ TEST(MultimediaJorAdditions, RecordingFileOfEachFormat)
     EXPECT_EQ(templates(), before); // no template left behind
     bool silent = true;
     EXPECT_FALSE(MultimediaJorAdditions::OpenRecordingFile(dir + "/none.wav", nullptr, silent));
+}
+
+// The trace lines the file functions leave, in order, for the failures a
+// support engineer reads them for.
+TEST(MultimediaTrace, ExitsAreTracedWithTheirReason)
+{
+    cGeneralFunctions::SetDebugMode(10);
+    const QString dir = kztest::newTempDir();
+    const QString log = kzGeneral::DebugLogFile();
+    QFile::remove(log);
+    MultimediaAPI::CreateAudioFile(QString(), 44100, 2, 17);
+    MultimediaAPI::CreateAudioFile(dir + "/a.wav", 0, 2, 17);
+    MultimediaAPI::CreateAudioFile(dir + "/a.wav", 44100, 0, 17);
+    MultimediaAPI::CreateAudioFile(dir + "/a.wav", 44100, 2, 0x7777);
+    bool silent = true;
+    MultimediaJorAdditions::OpenRecordingFile(dir + "/r.wav", nullptr, silent);
+    cCopyAudioFileJor copier;
+    std::shared_ptr<cAudioFormat> none;
+    float start = -1, end = 2.5f;
+    int32_t attributes = 128;
+    copier.CopyAudioFile(dir + "/missing.wav", dir + "/d.wav", none, start, end, false, attributes, silent);
+    cGeneralFunctions::SetDebugMode(0);
+
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    const char* expected[] = {"Start CreateAudioFile",
+                              "Exit CreateAudioFile (Filename = \"\")",
+                              "Start CreateAudioFile",
+                              "Exit CreateAudioFile (SampleRate = 0)",
+                              "Start CreateAudioFile",
+                              "Exit CreateAudioFile (Channels = 0)",
+                              "Start CreateAudioFile",
+                              "Exit CreateAudioFile (acmFormatTagDetails failed. rc = 512",
+                              "Start OpenRecordingFile",
+                              "Exit as no AudioFormat set",
+                              "Start cCopyAudioFileJor:CopyAudioFile from '",
+                              "/missing.wav' to '",
+                              ", Start=-1, End=2.5",
+                              "Exit cCopyAudioFileJor:CopyAudioFile - Source File Missing"};
+    qsizetype at = 0;
+    for (const char* line : expected) {
+        SCOPED_TRACE(line);
+        const qsizetype found = text.indexOf(QLatin1String(line), at);
+        ASSERT_GE(found, 0) << text.toStdString();
+        at = found + 1;
+    }
+    EXPECT_FALSE(text.contains("Finish CreateAudioFile"));
 }
 
 } // namespace

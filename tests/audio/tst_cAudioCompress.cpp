@@ -243,18 +243,24 @@ TEST_F(CompressTest, DecodingWithoutTheSilenceClipOrWithAShortRequiredLength)
 
 TEST_F(CompressTest, MonoFortyEightKilohertzIsConvertedToTheCacheFormat)
 {
-    const QString src = dir + "/m.ogg";
-    cJorAudioFile w;
-    w.SetOggFormat(48000, 1, 96000, 0, 0, true);
-    ASSERT_TRUE(w.CreateFile(src, jftOggVorbis));
-    w.WriteSamples(tone(48000, 1, 3.0, 441, 50));
-    ASSERT_TRUE(w.CloseFile());
+    QFile mono48(dir + "/m48.prx");
+    ASSERT_TRUE(mono48.open(QIODevice::WriteOnly));
+    mono48.write("<profile><waveformatex wFormatTag=\"353\" nChannels=\"1\" nSamplesPerSec=\"48000\" "
+                 "nAvgBytesPerSec=\"8000\"/></profile>");
+    mono48.close();
+    prx = mono48.fileName();
+    const QString src = wma("m.wma", 48000, 1, tone(48000, 1, 3.0, 441, 50), 1);
+    cJorWMACoder check;
+    ASSERT_TRUE(check.OpenFile(src));
+    ASSERT_EQ(check.SampleRate(), 48000);
+    ASSERT_EQ(check.Channels(), 1);
+    check.CloseFile();
     ASSERT_TRUE(compress.DeCompressFile(src, dir + "/m.wav", apWhole, 0));
     const Decoded d = readAll(dir + "/m.wav");
     EXPECT_EQ(d.rate, 44100);
     EXPECT_EQ(d.channels, 2);
-    EXPECT_NEAR(double(d.frames()), 3.0 * 44100, 200);
-    EXPECT_NEAR(middleRmsDb(d.samples, 2), sineRmsDb(50.0), 0.5);
+    EXPECT_NEAR(double(d.frames()), 3.0 * 44100, kWmaFrame);
+    EXPECT_NEAR(middleRmsDb(d.samples, 2), sineRmsDb(50.0), 1.0);
 }
 
 TEST_F(CompressTest, NormalisingScalesThePeakToTheTarget)

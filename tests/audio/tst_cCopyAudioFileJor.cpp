@@ -5,7 +5,12 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/platform/jor/AudioFixtures.h"
 
+#include "platform/jor/cJorAudioTags.h"
+
 #include "TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 #include <QProcess>
@@ -140,6 +145,50 @@ TEST_F(CopierTest, DestinationChecksComeInOrderAndLeaveNoFile)
     copier.AbandonDestAudioFile();
     EXPECT_EQ(filesIn(dir), QStringList{"s.wav"});
     copier.AbandonDestAudioFile(); // nothing open: nothing happens
+}
+
+TEST_F(CopierTest, AnOldDestinationThatCannotBeDeletedIsReported)
+{
+    ASSERT_TRUE(QDir(dir).mkdir("locked"));
+    const QString old = dir + "/locked/d.wav";
+    ASSERT_TRUE(writeWav(old, 8000, 1, silence(8000, 1, 0.1)));
+    QFile::setPermissions(dir + "/locked", QFile::ReadOwner | QFile::ExeOwner);
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } restore{dir + "/locked"};
+    if (QFileInfo(dir + "/locked").isWritable())
+        GTEST_SKIP() << "folder permissions do not bind this user (root)";
+    EXPECT_EQ(copier.CreateDestinationFile(old, format(2, 44100, 2), 128, true), -15);
+    EXPECT_EQ(copier.GetLastErrorDescription(), "The existing destination file could not be deleted");
+    EXPECT_TRUE(QFile::exists(old));
+}
+
+TEST_F(CopierTest, TagsAreCopiedWhenAsked)
+{
+    const QString src = dir + "/s.mp3";
+    cJorAudioFile w;
+    ASSERT_TRUE(w.CreateFile(src, jftMp3));
+    w.WriteSamples(tone(44100, 2, 1.0, 441, 50));
+    ASSERT_TRUE(w.CloseFile());
+    cJorAudioTags tags;
+    tags.Tags = {{"title", "Breakfast link"}};
+    ASSERT_TRUE(tags.WriteTags(src));
+    for (const bool copyTags : {true, false}) {
+        SCOPED_TRACE(copyTags);
+        auto fmt = format(4, 44100, 2, 1, 128000);
+        float s = -1, e = -1;
+        int32_t attributes = 128;
+        bool silent = true;
+        const QString dst = dir + (copyTags ? "/tagged.mp3" : "/plain.mp3");
+        ASSERT_EQ(copier.CopyAudioFile(src, dst, fmt, s, e, copyTags, attributes, silent), 0);
+        cJorAudioTags read;
+        ASSERT_TRUE(read.ReadTags(dst));
+        bool found = false;
+        for (const auto& [k, v] : read.Tags)
+            found = found || v == "Breakfast link";
+        EXPECT_EQ(found, copyTags);
+    }
 }
 
 TEST_F(CopierTest, MissingSourceTouchesNoDestination)
