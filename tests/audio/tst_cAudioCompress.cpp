@@ -345,6 +345,15 @@ TEST_F(CompressTest, PaddingPutsSilenceBeforeOrAfterTheAudio)
         EXPECT_EQ(firstAbove(d.samples, 1, 8000), int64_t(c.click * 22050));
         EXPECT_EQ(filesIn(dir), QStringList{"pad.wav"});
     }
+    // A file that cannot be read stays as it was, and nothing is left beside it.
+    QFile junk(dir + "/pad.wav");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("not audio");
+    junk.close();
+    compress.PadStart(dir + "/pad.wav", 3.0);
+    compress.PadEnd(dir + "/pad.wav", 3.0);
+    EXPECT_EQ(QFile(dir + "/pad.wav").size(), 9);
+    EXPECT_EQ(filesIn(dir), QStringList{"pad.wav"});
 }
 
 } // namespace
