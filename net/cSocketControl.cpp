@@ -121,7 +121,12 @@ bool cSocketControl::SendData(const QByteArray& data)
         return false;
     if (data.isEmpty())
         return true;
-    return mSocket->write(data) == data.size();
+    if (mSocket->write(data) != data.size())
+        return false;
+    // Out now rather than on the next pass of the event loop: a request line is
+    // usually followed by a wait for its answer.
+    mSocket->flush();
+    return true;
 }
 
 QByteArray cSocketControl::PeekData() const

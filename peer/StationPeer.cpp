@@ -266,6 +266,7 @@ void StationPeer::writeBytes(Session* session, const QByteArray& bytes)
         return;
     if (!mFaults.ByteByByte) {
         session->Socket->write(bytes);
+        session->Socket->flush();
         return;
     }
     const bool idle = session->Outgoing.isEmpty();
@@ -764,9 +765,12 @@ void StationPeer::sendFile(Transfer* transfer, const QString& ref)
         return;
     }
     transfer->Source = std::move(file);
-    const QByteArray head =
-        (mFaults.DataLowerCaseKeyword ? QByteArrayLiteral("put") : QByteArrayLiteral("PUT")) +
-        kzos::toCp1252(transfer->Reference) + '\0';
+    QByteArray keyword = mFaults.DataLowerCaseKeyword ? QByteArrayLiteral("put") : QByteArrayLiteral("PUT");
+    if (!mFaults.DataAnswerKeyword.isEmpty())
+        keyword = mFaults.DataAnswerKeyword;
+    const QString answerRef =
+        mFaults.DataAnswerReference.isEmpty() ? transfer->Reference : mFaults.DataAnswerReference;
+    const QByteArray head = keyword + kzos::toCp1252(answerRef) + '\0';
     transfer->HeaderPending = mFaults.DataHeaderInPieces;
     if (!transfer->HeaderPending) {
         transfer->Socket->write(head);

@@ -50,6 +50,9 @@ struct PeerFaults {
     // The PUT header of a data answer goes out in pieces, or with its keyword in lower case.
     bool DataHeaderInPieces = false;
     bool DataLowerCaseKeyword = false;
+    // The answer to a GET names this keyword or reference instead (empty: the right ones).
+    QByteArray DataAnswerKeyword;
+    QString DataAnswerReference;
 };
 
 class StationPeer : public QObject {

@@ -4,9 +4,11 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QVariant>
 
 #include <initializer_list>
+#include <mutex>
 
 namespace peer {
 namespace {
@@ -24,11 +26,54 @@ CREATE TABLE IF NOT EXISTS carts(db TEXT, hdref INTEGER, hditem TEXT, modified R
 CREATE TABLE IF NOT EXISTS locks(db TEXT, ref REAL, owner TEXT, PRIMARY KEY(db, ref));
 )SQL";
 
+// Prepared statements are kept per connection and reused: preparing costs more
+// than running the small queries the peer makes.
+// A store is used from one thread at a time, but stores of different threads share the cache.
+std::mutex& statementLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QHash<std::pair<sqlite3*, QByteArray>, sqlite3_stmt*>& statementCache()
+{
+    static QHash<std::pair<sqlite3*, QByteArray>, sqlite3_stmt*> cache;
+    return cache;
+}
+
+void dropStatements(sqlite3* db)
+{
+    const std::lock_guard guard(statementLock());
+    auto& cache = statementCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it.key().first == db) {
+            sqlite3_finalize(it.value());
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 // One prepared statement; values bound by position from 1.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr); }
-    ~Statement() { sqlite3_finalize(mStmt); }
+    Statement(sqlite3* db, const char* sql)
+    {
+        const std::pair<sqlite3*, QByteArray> key{db, QByteArray(sql)};
+        const std::lock_guard guard(statementLock());
+        auto& cache = statementCache();
+        mStmt = cache.value(key);
+        if (!mStmt && sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr) == SQLITE_OK)
+            cache.insert(key, mStmt);
+    }
+    ~Statement()
+    {
+        if (mStmt) {
+            sqlite3_reset(mStmt);
+            sqlite3_clear_bindings(mStmt);
+        }
+    }
     Statement& bind(std::initializer_list<QVariant> values)
     {
         int i = 1;
@@ -107,14 +152,18 @@ QByteArray itemQuery(const char* tail)
 
 StationStore::~StationStore()
 {
-    if (mDb)
+    if (mDb) {
+        dropStatements(mDb);
         sqlite3_close(mDb);
+    }
 }
 
 bool StationStore::open(const QString& path, QString* error)
 {
-    if (mDb)
+    if (mDb) {
+        dropStatements(mDb);
         sqlite3_close(mDb);
+    }
     mDb = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &mDb) != SQLITE_OK) {
         if (error)

@@ -152,6 +152,28 @@ TEST_F(DataChannel, AReferenceThePeerCannotServeEndsWithoutData)
     EXPECT_EQ(mClosed, 1);
 }
 
+TEST_F(DataChannel, OnlyThePutOfTheReferenceAskedForIsTaken)
+{
+    ASSERT_TRUE(writeFile(audio(QStringLiteral("31")), pattern(5000)));
+    struct Case {
+        QByteArray keyword;
+        QString reference;
+    };
+    // A GET from the peer is not served, and a PUT of another cart is not stored.
+    for (const Case& c :
+         {Case{"GET", QString()}, Case{"PUT", QStringLiteral("32")}, Case{"DEL", QString()}}) {
+        SCOPED_TRACE(c.keyword.toStdString() + c.reference.toStdString());
+        mPeer->faults().DataAnswerKeyword = c.keyword;
+        mPeer->faults().DataAnswerReference = c.reference;
+        ASSERT_TRUE(download(QStringLiteral("31")));
+        EXPECT_EQ(mDataReceived, 0);
+        EXPECT_EQ(mClosed, 1);
+        EXPECT_TRUE(mBlocks.isEmpty());
+        EXPECT_FALSE(QFile::exists(mDir + QStringLiteral("/received-31")));
+        EXPECT_FALSE(QFile::exists(mDir + QStringLiteral("/received-32")));
+    }
+}
+
 TEST_F(DataChannel, UploadsGoOutInBlocksOf8000)
 {
     struct Case {

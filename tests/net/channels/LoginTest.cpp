@@ -37,6 +37,12 @@ QString dbListReply(int count, const QList<std::pair<int, QString>>& entries)
                                 params);
 }
 
+QStringList withoutOpened(QStringList events)
+{
+    events.removeIf([](const QString& e) { return e.startsWith(QLatin1String("DatabaseOpened:")); });
+    return events;
+}
+
 } // namespace
 
 class LoginRoad : public PeerFixture {};
@@ -78,9 +84,10 @@ TEST_F(LoginRoad, ConnectLoginAndChooseOfSeveralDatabasesInDocumentedOrder)
     mEvents.clear();
     mChoice = QStringLiteral("Second");
     EXPECT_TRUE(mChannel->GetAvailableDatabases());
-    EXPECT_EQ(mEvents, (QStringList{"NetworkActive:1", "RequestStarted", "ChooseDatabase:2",
-                                    "NetworkActive:1", "RequestStarted", "NetworkActive:1", "RequestComplete",
-                                    "NetworkActive:0", "RequestComplete"}));
+    // The selection's answer may come while the list request still waits, or after.
+    EXPECT_EQ(withoutOpened(mEvents), (QStringList{"NetworkActive:1", "RequestStarted", "ChooseDatabase:2",
+                                                   "NetworkActive:1", "RequestStarted", "NetworkActive:1",
+                                                   "RequestComplete", "NetworkActive:0", "RequestComplete"}));
     ASSERT_TRUE(waitFor([this] { return mOpened != nullptr; }));
     EXPECT_EQ(mOpened->Name, QStringLiteral("Second"));
     EXPECT_FALSE(mChannel->DatabaseSettingsSerial().isEmpty());
@@ -127,16 +134,16 @@ TEST_F(LoginRoad, DatabaseListsOfNoneOneAndSeveral)
         mPeer->faults().Replace[QStringLiteral("KIVC_GETDBLIST")] = {c.reply};
         mPeer->clearReceived();
         mEvents.clear();
+        mOpened.reset();
         mChoice = c.selected;
         EXPECT_TRUE(mChannel->GetAvailableDatabases());
         QStringList expected{"NetworkActive:1", "RequestStarted"};
         expected += c.events;
         expected += QStringList{"NetworkActive:0", "RequestComplete"};
-        EXPECT_EQ(mEvents, expected);
+        EXPECT_EQ(withoutOpened(mEvents), expected);
         if (c.selected.isEmpty()) {
             EXPECT_TRUE(lastSent(QStringLiteral("KIVC_SELECTDB")).Keyword.isEmpty());
         } else {
-            mOpened.reset();
             ASSERT_TRUE(waitFor([this] { return mOpened != nullptr; }));
             EXPECT_EQ(mOpened->Name, c.selected);
         }

@@ -1,0 +1,287 @@
+// Figures for the command and data channels against the station peer on
+// loopback, each beside a raw TCP baseline measured in the same run:
+// a request's round trip, the data channel's throughput, and the CPU time
+// the client spends while a request waits for a slow reply.
+#include "TestEnv.h"
+#include "net/cKivClientSettings.h"
+#include "net/cNetClientCmdChannel.h"
+#include "net/cNetDataChannel.h"
+#include "net/modCrypt.h"
+#include "peer/SampleStation.h"
+#include "peer/StationPeer.h"
+#include "platform/os/OleDate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Runs a peer in a thread of its own, as a separate server would.
+struct PeerThread {
+    QThread thread;
+    QObject* anchor = new QObject;
+    peer::StationPeer* peer = nullptr;
+    quint16 commandPort = 0, dataPort = 0;
+
+    explicit PeerThread(const QString& folder)
+    {
+        anchor->moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(
+            anchor,
+            [&] {
+                peer = new peer::StationPeer;
+                peer->openStation(folder);
+                peer->listen(QHostAddress::LocalHost, 0, 0);
+                commandPort = peer->commandPort();
+                dataPort = peer->dataPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    template <class F> void call(F f)
+    {
+        QMetaObject::invokeMethod(
+            anchor, [&] { f(*peer); }, Qt::BlockingQueuedConnection);
+    }
+    ~PeerThread()
+    {
+        QMetaObject::invokeMethod(
+            anchor,
+            [this] {
+                delete peer;
+                delete anchor;
+            },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
+
+// A raw echo of fixed-size lines and a raw sender of a file's bytes, in a thread.
+class RawServer : public QObject {
+public:
+    QTcpServer* server = nullptr;
+    QByteArray replyLine;
+    QByteArray blob;
+    void start()
+    {
+        server = new QTcpServer(this);
+        server->listen(QHostAddress::LocalHost, 0);
+        connect(server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server->nextPendingConnection()) {
+                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                auto* buffer = new QByteArray;
+                connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    *buffer += s->readAll();
+                    if (buffer->startsWith("BLOB")) {
+                        s->write(blob);
+                        s->disconnectFromHost();
+                        return;
+                    }
+                    qsizetype end;
+                    while ((end = buffer->indexOf('\n')) >= 0) {
+                        buffer->remove(0, end + 1);
+                        s->write(replyLine);
+                    }
+                });
+                connect(s, &QTcpSocket::disconnected, s, [s, buffer] {
+                    delete buffer;
+                    s->deleteLater();
+                });
+            }
+        });
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kztest::setUpFreshXdg();
+    QCoreApplication app(argc, argv);
+    const QString folder = kztest::newTempDir(QStringLiteral("bench"));
+    QString error;
+    if (!peer::createSampleStation(folder, &error)) {
+        std::fprintf(stderr, "sample: %s\n", qPrintable(error));
+        return 1;
+    }
+    const int day = kzos::oleDay(kzos::oleNow());
+
+    auto* peerThread = new PeerThread(folder);
+
+    cNetClientCmdChannel channel;
+    auto settings = std::make_shared<cKivClientSettings>();
+    settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
+    channel.setSettings(settings);
+    channel.Globals.IsStationLogOpen = [] { return true; };
+    if (!channel.Connect(QStringLiteral("127.0.0.1"), peerThread->commandPort) ||
+        channel.Login(QString::fromLatin1(peer::kSampleUser),
+                      modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword))) != 0 ||
+        !channel.SelectDatabase(QStringLiteral("Main"))) {
+        std::fprintf(stderr, "cannot log in to the peer\n");
+        return 1;
+    }
+    double link = 0;
+    peerThread->call([&](peer::StationPeer& p) {
+        for (const auto& row : p.store().items(QStringLiteral("Main"), day, day + 1.0 / 24, 0))
+            if (row.Type == 3 && link == 0)
+                link = row.Reference;
+    });
+
+    // 1. Round trip of one request, beside raw TCP with lines of the same sizes.
+    constexpr int kTrips = 2000;
+    channel.GetLogItemNotes(link, 1);
+    QByteArray requestLine, replyLine;
+    peerThread->call(
+        [&](peer::StationPeer& p) { requestLine = p.receivedLines().last().toLatin1() + "\r\n"; });
+    replyLine = QByteArray(
+        "KIVS_LOGITEMNOTES messageid=12345 params=%20notes%3DRead%2520the%2520travel%2520news\r\n");
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kTrips; ++i)
+        channel.GetLogItemNotes(link, 1);
+    const double channelUs = t.nsecsElapsed() / 1e3 / kTrips;
+
+    QThread rawThread;
+    RawServer raw;
+    raw.replyLine = replyLine;
+    raw.blob = QByteArray(50 * 1000 * 1000, 'x');
+    raw.moveToThread(&rawThread);
+    rawThread.start();
+    QMetaObject::invokeMethod(
+        &raw, [&raw] { raw.start(); }, Qt::BlockingQueuedConnection);
+    QTcpSocket rawSocket;
+    rawSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    rawSocket.connectToHost(QHostAddress::LocalHost, raw.server->serverPort());
+    rawSocket.waitForConnected();
+    t.restart();
+    for (int i = 0; i < kTrips; ++i) {
+        rawSocket.write(requestLine);
+        QByteArray got;
+        while (!got.endsWith('\n')) {
+            rawSocket.waitForReadyRead(5000);
+            got += rawSocket.readAll();
+        }
+    }
+    const double rawUs = t.nsecsElapsed() / 1e3 / kTrips;
+    rawSocket.close();
+    {
+        // The same request line to the peer from a blocking socket.
+        QTcpSocket s;
+        s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        s.connectToHost(QHostAddress::LocalHost, peerThread->commandPort);
+        s.waitForConnected();
+        auto ask = [&s](const QByteArray& line) {
+            s.write(line);
+            QByteArray got;
+            while (!got.endsWith('\n') && s.waitForReadyRead(5000))
+                got += s.readAll();
+            return got;
+        };
+        ask("KIVC_CONNECT msgid=1\r\n");
+        const QByteArray login = QByteArray("KIVC_LOGIN msgid=2 params=%20username%3Ddemo%20password%3D") +
+                                 modCrypt::MD5String(QStringLiteral("demo")).toLatin1() + "\r\n";
+        ask(login);
+        ask("KIVC_SELECTDB msgid=3 params=%20DBID%3DMain\r\n");
+        t.restart();
+        for (int i = 0; i < kTrips; ++i)
+            ask(requestLine);
+        std::printf("peer from a blocking socket: %.1f us\n", t.nsecsElapsed() / 1e3 / kTrips);
+    }
+    std::printf("round trip: channel %.1f us, raw TCP %.1f us, ratio %.2f (goal <= 3)\n", channelUs, rawUs,
+                channelUs / rawUs);
+
+    // 2. Data channel throughput for a 50 MB file, beside a raw loopback copy.
+    const qint64 kSize = 50 * 1000 * 1000;
+    {
+        QFile f(folder + QStringLiteral("/audio/4242.wav"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(raw.blob);
+    }
+    cNetDataChannel data;
+    const QString target = folder + QStringLiteral("/received.bin");
+    bool done = false;
+    qint64 receivedSize = 0;
+    QObject::connect(&data, &cNetDataChannel::GetRefType,
+                     [](const QString&, int32_t& type) { type = drtFile; });
+    QObject::connect(&data, &cNetDataChannel::GetRefData,
+                     [&](const QString&, bool, QString& path) { path = target; });
+    QObject::connect(&data, &cNetDataChannel::DataReceived,
+                     [&](const QString&, const QString& path, bool& del) {
+                         receivedSize = QFile(path).size();
+                         del = true;
+                     });
+    QObject::connect(&data, &cNetDataChannel::ConnectionClose, [&] { done = true; });
+    QObject::connect(&data, &cNetDataChannel::ConnectionFail, [&](const QString&) { done = true; });
+    t.restart();
+    data.Connect(QStringLiteral("127.0.0.1"), peerThread->dataPort);
+    data.GetData(QStringLiteral("4242"));
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const double channelMBs = receivedSize / 1e6 / (t.nsecsElapsed() / 1e9);
+
+    t.restart();
+    rawSocket.connectToHost(QHostAddress::LocalHost, raw.server->serverPort());
+    rawSocket.waitForConnected();
+    rawSocket.write("BLOB");
+    QFile copy(folder + QStringLiteral("/raw.bin"));
+    copy.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    qint64 rawSize = 0;
+    while (rawSocket.state() == QAbstractSocket::ConnectedState || rawSocket.bytesAvailable() > 0) {
+        if (rawSocket.bytesAvailable() == 0 && !rawSocket.waitForReadyRead(5000))
+            break;
+        const QByteArray chunk = rawSocket.readAll();
+        copy.write(chunk);
+        rawSize += chunk.size();
+    }
+    copy.close();
+    const double rawMBs = rawSize / 1e6 / (t.nsecsElapsed() / 1e9);
+    std::printf(
+        "data channel: %.0f MB/s for %lld bytes, raw loopback copy %.0f MB/s for %lld bytes, ratio %.2f "
+        "(goal >= 0.5)\n",
+        channelMBs, static_cast<long long>(receivedSize), rawMBs, static_cast<long long>(rawSize),
+        channelMBs / rawMBs);
+    QFile::remove(copy.fileName());
+    if (receivedSize != kSize)
+        std::printf("data channel: expected %lld bytes\n", static_cast<long long>(kSize));
+
+    // 3. CPU time of the client while one request waits 5 s for a slow reply.
+    peerThread->call(
+        [](peer::StationPeer& p) { p.faults().Delay[QStringLiteral("KIVC_GETLOGITEMNOTES")] = 5000; });
+    const double cpu0 = threadCpuSeconds();
+    t.restart();
+    const QString notes = channel.GetLogItemNotes(link, 1);
+    const double wall = t.nsecsElapsed() / 1e9;
+    const double cpu = threadCpuSeconds() - cpu0;
+    std::printf("waiting: %.3f s CPU over %.2f s of waiting, %.2f %% of one core (goal < 1 %%)%s\n", cpu,
+                wall, 100 * cpu / wall, notes.isEmpty() ? " [no answer]" : "");
+
+    QMetaObject::invokeMethod(
+        &raw,
+        [&raw] {
+            delete raw.server;
+            raw.server = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    rawThread.quit();
+    rawThread.wait();
+    channel.Disconnect();
+    delete peerThread;
+    return 0;
+}
