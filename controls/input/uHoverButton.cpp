@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -952,6 +953,15 @@ void uHoverButton::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
     else
         event->acceptProposedAction();
+}
+
+void uHoverButton::dragLeaveEvent(QDragLeaveEvent*)
+{
+    int32_t effect = 0;
+    int16_t button = 0, shift = 0, state = 1;
+    float x = 0, y = 0;
+    brenlow::raiseSafely("uHoverButton.OLEDragOver",
+                         [&] { emit OLEDragOver(nullptr, effect, button, shift, x, y, state); });
 }
 
 void uHoverButton::dropEvent(QDropEvent* event)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -388,6 +389,37 @@ TEST_F(HoverButton, CaptionWrapsAtBlanksAndHyphens)
         EXPECT_EQ(button->WrapCaption(QLatin1String(c.text), c.limit, QStringLiteral(" -")),
                   QLatin1String(c.wrapped));
     }
+}
+
+TEST_F(HoverButton, DragAndDropOnlyInManualMode)
+{
+    QStringList drags;
+    QObject::connect(
+        button, &uHoverButton::OLEDragOver, button,
+        [&](const QMimeData*, int32_t&, int16_t&, int16_t&, float& x, float&, int16_t& state) {
+            drags << QStringLiteral("over %1 at %2").arg(state).arg(x);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        button, &uHoverButton::OLEDragDrop, button,
+        [&](const QMimeData* data, int32_t&, int16_t&, int16_t&, float& x, float&) {
+            drags << QStringLiteral("drop %1 at %2").arg(data->text()).arg(x);
+        },
+        Qt::DirectConnection);
+    QMimeData data;
+    data.setText(QStringLiteral("cart"));
+    auto dragAndDrop = [&] {
+        QDragEnterEvent enter(QPoint(4, 6), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(button, &enter);
+        QDropEvent drop(QPointF(4, 6), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(button, &drop);
+    };
+    dragAndDrop();
+    EXPECT_TRUE(drags.isEmpty());
+    button->setOLEDropMode(odmManual);
+    button->setContainerScaleUnits(QStringLiteral("twip"));
+    dragAndDrop();
+    EXPECT_EQ(drags, (QStringList{"over 0 at 60", "drop cart at 60"}));
 }
 
 TEST_F(HoverButton, FaceDrawing)
