@@ -1,0 +1,11 @@
+// Who holds on-air control of the station's playout: a full installation
+// hands it between studios; this client only ever reads it.
+#pragma once
+
+#include <cstdint>
+
+class cOnAirControl {
+public:
+    int32_t ControlFlags = 0;
+    bool ControlRequested = false;
+};
