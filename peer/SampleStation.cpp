@@ -248,6 +248,25 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                         i.CommandText = QStringLiteral("LOADLOG NEXTHOUR");
                     },
                     0);
+                // Once a day the rarer kinds of entry, so a client meets every kind.
+                if (h == 12) {
+                    const std::pair<int32_t, const char*> rare[] = {
+                        {5, "Hardware: studio B on"},
+                        {6, "Clock rules"},
+                        {8, "Script: weather read"},
+                        {12, "Split cart"},
+                        {13, "Split cart group"},
+                        {14, "Split advert break"},
+                        {21, "Auto-hook"},
+                        {31, "Reset time"},
+                        {41, "News story"},
+                        {42, "News audio"},
+                        {51, "Social post"},
+                    };
+                    for (const auto& [type, title] : rare)
+                        add(
+                            type, [&](cLogItem& i) { i.ItemTitle = QString::fromLatin1(title); }, 5);
+                }
                 second = 3599;
                 add(
                     97, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("End of hour"); }, 0);

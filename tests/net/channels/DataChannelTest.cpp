@@ -174,6 +174,15 @@ TEST_F(DataChannel, OnlyThePutOfTheReferenceAskedForIsTaken)
     }
 }
 
+TEST_F(DataChannel, AReceiveFileThatCannotBeOpenedAbortsTheTransfer)
+{
+    ASSERT_TRUE(writeFile(audio(QStringLiteral("33")), pattern(30000)));
+    mDir = mDir + QStringLiteral("/no/such/folder");
+    ASSERT_TRUE(download(QStringLiteral("33")));
+    EXPECT_EQ(mFailed, 1);
+    EXPECT_EQ(mDataReceived, 0);
+}
+
 TEST_F(DataChannel, UploadsGoOutInBlocksOf8000)
 {
     struct Case {

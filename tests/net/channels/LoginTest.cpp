@@ -276,3 +276,51 @@ TEST_F(LoginRoad, CurrentHourAnsweredAndUnanswered)
     EXPECT_EQ(none.day, 0);
     EXPECT_EQ(none.seconds, 0.0f);
 }
+
+TEST_F(LoginRoad, ConnectSettingsCountOnlyWhenExactlyOne)
+{
+    struct Case {
+        const char* name;
+        QString settings; // "" sends no settings attribute at all
+        bool cacheClear;
+        bool blank;
+        QString lastCart;
+    };
+    const Case cases[] = {
+        {"no settings", QString(), false, false, "0"},
+        {"two is not one", " allowcacheclear=2 allowblankpasswords=1 lasthdref=17", false, true, "17"},
+        {"one and zero", " allowcacheclear=1 allowblankpasswords=0", true, false, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reply = QStringLiteral("KIVS_CONNECTED messageid={id}");
+        if (!c.settings.isEmpty())
+            reply =
+                chtext::addParameter(reply, QStringLiteral("params"),
+                                     chtext::addParameter(QString(), QStringLiteral("settings"), c.settings));
+        mPeer->faults().Replace[QStringLiteral("KIVC_CONNECT")] = {reply};
+        mEvents.clear();
+        ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
+        EXPECT_TRUE(mEvents.contains(QStringLiteral("Connected")));
+        EXPECT_EQ(mChannel->AllowClearServerCache, c.cacheClear);
+        EXPECT_EQ(mChannel->AllowBlankPasswordLogins, c.blank);
+        EXPECT_EQ(mLastHDReference, c.lastCart);
+    }
+}
+
+TEST_F(LoginRoad, AnOversizedProfileLeavesTheOldFile)
+{
+    QFile old(mSettings->PRXFile);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old profile");
+    old.close();
+    QString params = chtext::addParameter(QString(), QStringLiteral("loginname"), QStringLiteral("demo"));
+    params = chtext::addParameter(params, QStringLiteral("prxfiledata"),
+                                  QString(2 * 1024 * 1024, QLatin1Char('p')));
+    mPeer->faults().Replace[QStringLiteral("KIVC_LOGIN")] = {chtext::addParameter(
+        QStringLiteral("KIVS_LOGGEDIN messageid={id}"), QStringLiteral("params"), params)};
+    ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
+    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 0);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old profile"));
+}
