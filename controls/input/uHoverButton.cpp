@@ -3,6 +3,8 @@
 #include "controls/input/uHoverButton.h"
 
 #include "controls/render/ControlSupport.h"
+#include "platform/os/VbNumbers.h"
+#include "platform/os/VirtualKeys.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -31,7 +33,7 @@ constexpr OleColour kSystemHighlight = 0x8000000D;
 
 int roundEven(double v)
 {
-    return int(std::nearbyint(v));
+    return int(kzos::roundHalfEven(v));
 }
 
 QImage masked(const QImage& src, OleColour mask)
@@ -898,7 +900,7 @@ bool uHoverButton::event(QEvent* e)
 
 void uHoverButton::keyPressEvent(QKeyEvent* event)
 {
-    int16_t code = brenlow::vkFromQtKey(event->key());
+    int16_t code = int16_t(kzos::vkFromKeyEvent(*event));
     int16_t shift = brenlow::vbShift(event->modifiers());
     brenlow::raiseSafely("uHoverButton.KeyDown", [&] { emit KeyDown(code, shift); });
     const QString text = event->text();
@@ -910,7 +912,7 @@ void uHoverButton::keyPressEvent(QKeyEvent* event)
 
 void uHoverButton::keyReleaseEvent(QKeyEvent* event)
 {
-    int16_t code = brenlow::vkFromQtKey(event->key());
+    int16_t code = int16_t(kzos::vkFromKeyEvent(*event));
     int16_t shift = brenlow::vbShift(event->modifiers());
     brenlow::raiseSafely("uHoverButton.KeyUp", [&] { emit KeyUp(code, shift); });
 }

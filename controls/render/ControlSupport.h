@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/render/GraphicTypes.h"
+#include "platform/os/VbUnits.h"
 
 #include <QColor>
 #include <QRect>
@@ -16,15 +17,16 @@ class QWidget;
 
 namespace brenlow {
 
-inline constexpr int kTwipsPerPixel = 15;
+inline constexpr int kTwipsPerPixel = kzos::kTwipsPerPixel;
 
 inline QRgb toQRgb(OleColour c)
 {
     return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
+// Plain RGB: the controls resolve system colours themselves where they take them.
 inline QColor toQColor(OleColour c)
 {
-    return QColor(toQRgb(c));
+    return kzos::vbColorToQColor(c & 0xFFFFFF);
 }
 inline OleColour fromQRgb(QRgb p)
 {
@@ -39,9 +41,6 @@ inline QRect toQRect(const tyRect& r)
 // shift mask (1 Shift, 2 Ctrl, 4 Alt).
 int16_t vbButtons(Qt::MouseButtons buttons);
 int16_t vbShift(Qt::KeyboardModifiers modifiers);
-
-// Windows virtual-key code of a Qt key, 0 for keys without one.
-int16_t vkFromQtKey(int key);
 
 // An OLE colour to the RGB value to draw with: system colours resolve
 // through the application palette.

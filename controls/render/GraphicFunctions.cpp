@@ -5,6 +5,7 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/frmGraphicsHolder.h"
 #include "platform/os/Cp1252.h"
+#include "platform/os/VbNumbers.h"
 
 #include <QImage>
 #include <QPainter>
@@ -24,10 +25,10 @@ thread_local DefaultRendererState tDefault;
 
 int tintChannel(int channel, float factor)
 {
-    // An 8-bit value times a single is exact in double precision; the default
-    // rounding mode takes ties to the even integer.
+    // An 8-bit value times a single is exact in double precision; ties go to
+    // the even integer (178.5 gives 178).
     const double product = double(channel) * double(factor);
-    const double rounded = std::nearbyint(product);
+    const double rounded = kzos::roundHalfEven(product);
     return rounded > 255.0 ? 255 : int(rounded);
 }
 
@@ -115,8 +116,8 @@ int32_t FontHeightForSize(double SizePoints, double TwipsPerPixelY)
     if (TwipsPerPixelY <= 0)
         return 0;
     // Font sizes are held with four decimal places.
-    const double size = std::nearbyint(SizePoints * 10000.0) / 10000.0;
-    return int32_t(std::nearbyint(-20.0 * size / TwipsPerPixelY));
+    const double size = kzos::roundHalfEven(SizePoints * 10000.0) / 10000.0;
+    return int32_t(kzos::roundHalfEven(-20.0 * size / TwipsPerPixelY));
 }
 
 bool CreateAndSelectFont(QPainter* hDC, const QFont& Font, QFont& NewFont, QFont& OldFont)

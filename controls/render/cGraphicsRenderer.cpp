@@ -5,6 +5,7 @@
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/frmGraphicsHolder.h"
 #include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/VbNumbers.h"
 
 #include <QPainter>
 
@@ -265,7 +266,7 @@ void cGraphicsRenderer::DrawTabBoxPieces(QPainter* hDC, const tyRect& rct)
         return;
     const QImage& pic = mHolder->picRenderTabs[0];
     const int L = rct.Left, T = rct.Top;
-    const int rightX = int(std::nearbyint(cGeneralFunctions::MaxDouble(0.0, double(rct.Right) - 10.0)));
+    const int rightX = int(kzos::roundHalfEven(cGeneralFunctions::MaxDouble(0.0, double(rct.Right) - 10.0)));
     const int bottomY = rct.Bottom - 10;
     auto row = [&](int y, int height, int srcRow, bool stretchSides) {
         const int srcH = 9;

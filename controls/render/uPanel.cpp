@@ -5,6 +5,7 @@
 #include "controls/render/ControlSupport.h"
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "platform/os/VbNumbers.h"
 #include "shell/LocalisationFN.h"
 
 #include <QDragEnterEvent>
@@ -440,8 +441,8 @@ void uPanel::paintPicture(QPainter& p)
         return;
     const int pw = mPicture.Width(), ph = mPicture.Height();
     const int d = (mStyle != p3sPanel && mValue == 1) ? 2 : 0;
-    const int x = int(std::nearbyint((width() - pw) / 2.0 + d));
-    const int y = mCaption.isEmpty() ? int(std::nearbyint((height() - ph) / 2.0 + d)) : 6 + d;
+    const int x = int(kzos::roundHalfEven((width() - pw) / 2.0 + d));
+    const int y = mCaption.isEmpty() ? int(kzos::roundHalfEven((height() - ph) / 2.0 + d)) : 6 + d;
     if (mPicture.Type == StdPicture::Bitmap && mUseMaskColour)
         p.drawImage(QPoint(x, y), maskedImage(mPicture.Image, mMaskColour));
     else

@@ -7,6 +7,7 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/frmGraphicsHolder.h"
 #include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/VbNumbers.h"
 #include "shell/LocalisationFN.h"
 
 #include <QDragEnterEvent>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kMinWidthPx = 360 / brenlow::kTwipsPerPixel;
 // 1000 twips, to the nearest pixel.
-const int kMinHeightPx = int(std::nearbyint(1000.0 / brenlow::kTwipsPerPixel));
+const int kMinHeightPx = int(kzos::roundHalfEven(1000.0 / brenlow::kTwipsPerPixel));
 
 struct Parts {
     int tab, tabDepth, fill, fillDepth, edge;
@@ -37,7 +38,7 @@ Parts partsFor(enGraRenTabType type, bool nearSide)
 
 int roundEven(double v)
 {
-    return int(std::nearbyint(v));
+    return int(kzos::roundHalfEven(v));
 }
 
 } // namespace
