@@ -391,6 +391,24 @@ TEST_F(HoverButton, CaptionWrapsAtBlanksAndHyphens)
     }
 }
 
+TEST_F(HoverButton, TranslucencyBlendsTheParentUnderBackgroundAndBorder)
+{
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, Qt::red);
+    form.setPalette(pal);
+    form.setAutoFillBackground(true);
+    button->setXPThemed(false);
+    button->setCaption(QString());
+    button->setBackColour(0xFF0000); // blue
+    button->setAlphaTransparency(128);
+    const QColor mixed = QColor(button->RenderFace().pixel(60, 20));
+    EXPECT_NEAR(mixed.red(), 127, 2);
+    EXPECT_EQ(mixed.green(), 0);
+    EXPECT_NEAR(mixed.blue(), 128, 2);
+    button->setAlphaTransparency(255);
+    EXPECT_EQ(QColor(button->RenderFace().pixel(60, 20)), QColor(Qt::blue));
+}
+
 TEST_F(HoverButton, DragAndDropOnlyInManualMode)
 {
     QStringList drags;
