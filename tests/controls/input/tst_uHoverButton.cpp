@@ -232,6 +232,37 @@ TEST_F(HoverButton, KeysDefaultCancelAndAccessKeys)
         log, (QStringList{"KeyDown 32", "KeyPress 32", "KeyUp 32", "KeyDown 13", "KeyPress 13", "KeyUp 13"}));
 }
 
+TEST_F(HoverButton, DefaultIndicationMovesWithTheFocus)
+{
+    auto* edit = new QLineEdit(&form);
+    auto* other = new uHoverButton(&form);
+    other->setGeometry(150, 10, 120, 40);
+    for (uHoverButton* b : {button, other}) {
+        b->setXPThemed(false);
+        b->setShowFocusRect(true);
+        b->setBorderPopup(false);
+    }
+    button->setDefault(true);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    QApplication::processEvents();
+    const QImage defaulted = button->RenderFace();
+    button->setDefault(false);
+    const QImage plain = button->RenderFace();
+    button->setDefault(true);
+    EXPECT_NE(defaulted, plain);
+    // Another button takes the focus: the default one stops showing it.
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(button->RenderFace(), plain);
+    EXPECT_NE(other->RenderFace(), plain);
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(button->RenderFace(), defaulted);
+}
+
 TEST_F(HoverButton, OptionButtonsClearEachOtherAcrossFrames)
 {
     auto* frameA = new QWidget(&form);
