@@ -540,6 +540,7 @@ HRESULT CAudioRecord2::StopDevice()
         mDevice->stop();
     std::vector<int16_t>().swap(mScratch1);
     std::vector<int16_t>().swap(mScratch2);
+    mGainSession.reset();
     mBusy = false;
     return TWK_S_OK;
 }
@@ -942,8 +943,10 @@ void CAudioRecord2::gainControl(int32_t m)
     if (!isTrue(mAGCEnabled) || mSrcInputCount < 0)
         return;
     const int16_t chosen = mSrcInput;
-    // One connection to the mixer for the whole pass, closed again at its end.
-    MixerSession session(mMixerInfo);
+    if (!mGainSession || mGainSession->ctlName() != mMixerInfo.ctlName)
+        mGainSession = std::make_unique<MixerSession>(mMixerInfo);
+    else
+        mGainSession->refresh();
     for (int16_t i = 0; i <= mSrcInputCount; ++i) {
         put_srcInput(i);
         VARIANT_BOOL selected = TWK_FALSE;
@@ -1056,6 +1059,8 @@ HRESULT CAudioRecord2::get_AGCEnabled(VARIANT_BOOL* value)
 HRESULT CAudioRecord2::put_AGCEnabled(VARIANT_BOOL value)
 {
     mAGCEnabled = value;
+    if (!isTrue(value))
+        mGainSession.reset();
     return TWK_S_OK;
 }
 
@@ -1109,6 +1114,7 @@ HRESULT CAudioRecord2::put_devInput(int16_t value)
         info = mDevices[mDevInput - 1];
     mDevInputName = info.productName;
     mDevSrcEnabled = TWK_FALSE;
+    mGainSession.reset();
     closeDevice();
     if (!info.pcmName.empty()) {
         WaveFormat test; // 44100 Hz, 16 bits, stereo

@@ -254,6 +254,9 @@ private:
     VARIANT_BOOL mDevSrcEnabled = TWK_FALSE;
     int16_t mMixerNumber = -1;
     mixer::MixerInfo mMixerInfo; // the matched mixer, as it was listed
+    // Held while the automatic gain runs in a recording: each open of a sound
+    // server's mixer is a connection of its own.
+    std::unique_ptr<mixer::MixerSession> mGainSession;
     struct RecordingLine {
         std::string name;
         int64_t lineId = -1;

@@ -119,12 +119,21 @@ struct Mixer::State {
 };
 
 namespace {
-thread_local std::shared_ptr<Mixer::State> tSession;
+// Handles that sessions keep open, by control device name.
+thread_local std::vector<std::weak_ptr<Mixer::State>> tSessions;
 
 std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
 {
-    if (tSession && tSession->ctl == info.ctlName)
-        return tSession;
+    for (auto it = tSessions.begin(); it != tSessions.end();) {
+        std::shared_ptr<Mixer::State> held = it->lock();
+        if (!held) {
+            it = tSessions.erase(it);
+            continue;
+        }
+        if (held->ctl == info.ctlName)
+            return held;
+        ++it;
+    }
     auto state = std::make_shared<Mixer::State>();
     if (snd_mixer_open(&state->handle, 0) < 0) {
         state->handle = nullptr;
@@ -140,15 +149,16 @@ std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
 }
 } // namespace
 
-MixerSession::MixerSession(const MixerInfo& info) : mPrevious(tSession)
+MixerSession::MixerSession(const MixerInfo& info) : mState(openState(info)), mCtl(info.ctlName)
 {
-    if (auto state = openState(info))
-        tSession = state;
+    if (mState)
+        tSessions.push_back(mState);
 }
 
-MixerSession::~MixerSession()
+void MixerSession::refresh()
 {
-    tSession = mPrevious;
+    if (mState)
+        snd_mixer_handle_events(mState->handle);
 }
 
 std::string Mixer::productName() const
@@ -377,7 +387,9 @@ bool Mixer::writeValues(const ControlInfo& control, uint32_t channels, const std
     case kTypeVolume: {
         long min = 0, max = 0;
         snd_mixer_selem_get_capture_volume_range(e, &min, &max);
-        if (channels >= 2 && values.size() >= 2 && !snd_mixer_selem_is_capture_mono(e)) {
+        // Equal channels go in one write: each write is a round trip to a sound server.
+        if (channels >= 2 && values.size() >= 2 && !snd_mixer_selem_is_capture_mono(e) &&
+            values[0] != values[1]) {
             return snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT,
                                                       fromUnits(values[0], min, max)) >= 0 &&
                    snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_RIGHT,

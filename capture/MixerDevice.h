@@ -106,17 +106,22 @@ private:
 };
 
 // While a session lives, every Mixer of this thread opened on the same control
-// device shares one handle, so a run of operations (one tick's gain control)
-// connects once instead of once per operation.
+// device shares its handle, so a run of operations connects once instead of
+// once per operation.
 class MixerSession {
 public:
     explicit MixerSession(const MixerInfo& info);
-    ~MixerSession();
+    ~MixerSession() = default;
     MixerSession(const MixerSession&) = delete;
     MixerSession& operator=(const MixerSession&) = delete;
+    bool isOpen() const { return mState != nullptr; }
+    const std::string& ctlName() const { return mCtl; }
+    // Takes in what others changed on the device since the last time.
+    void refresh();
 
 private:
-    std::shared_ptr<Mixer::State> mPrevious;
+    std::shared_ptr<Mixer::State> mState;
+    std::string mCtl;
 };
 
 } // namespace tarnwick::mixer

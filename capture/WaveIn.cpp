@@ -88,6 +88,10 @@ DeviceInfo mapperDevice()
 
 using namespace wavein;
 
+namespace {
+constexpr int kReadPeriodMs = 20; // a tenth of the PCM buffer
+} // namespace
+
 WaveInDevice::~WaveInDevice()
 {
     close();
@@ -205,29 +209,19 @@ int WaveInDevice::start()
 
 void WaveInDevice::run()
 {
-    const int count = snd_pcm_poll_descriptors_count(mPcm);
-    std::vector<pollfd> fds(static_cast<size_t>(std::max(count, 0)) + 1);
-    fds[0] = {mWakeFd, POLLIN, 0};
-    if (count > 0)
-        snd_pcm_poll_descriptors(mPcm, fds.data() + 1, static_cast<unsigned>(count));
+    // Plugins do not all keep their poll descriptors honest (a sound server's
+    // stays readable after a drop and spins a poll loop), so the thread wakes on
+    // a short period of its own, or when woken, and reads what is there.
+    pollfd wake{mWakeFd, POLLIN, 0};
     const uint32_t align = mFormat.blockAlign;
 
     while (mRunning) {
-        bool haveBuffer;
-        {
-            std::lock_guard lock(mMutex);
-            haveBuffer = !mQueue.empty();
-        }
-        // Without a buffer nothing is read: audio waits in the PCM (and is lost
-        // on an overrun), so block contents and the position stay in step.
-        const nfds_t watched = haveBuffer ? fds.size() : 1;
-        if (::poll(fds.data(), watched, 100) < 0 && errno != EINTR)
-            break;
+        ::poll(&wake, 1, kReadPeriodMs);
         uint64_t drained;
         while (::read(mWakeFd, &drained, sizeof drained) > 0) {
         }
-        if (!mRunning)
-            break;
+        // Without a buffer nothing is read: audio waits in the PCM (and is lost
+        // on an overrun), so block contents and the position stay in step.
         while (mRunning) {
             WaveHeader* header = nullptr;
             {
