@@ -6,6 +6,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbNumbers.h"
+#include "shell/kzGeneral.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -193,11 +194,20 @@ bool cKivClientSettings::ReadCoreSettingsFromFile(const QString& strFileName)
     UserName = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Username"));
     Password = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Password"));
     RememberPassword = readFlag(strFileName, kLogin, QStringLiteral("RememberPassword"), 0);
+    kzGeneral::AddTraceSecret(Password);
     return !ServerAddress.isEmpty();
+}
+
+void cKivClientSettings::SetPassword(const QString& Digest)
+{
+    Password = Digest;
+    kzGeneral::AddTraceSecret(Password);
 }
 
 bool cKivClientSettings::WriteCoreSettingsToFile(const QString& strFileName)
 {
+    // Password is a plain member that callers may have set directly.
+    kzGeneral::AddTraceSecret(Password);
     bool ok = writeIniValue(strFileName, kServer, QStringLiteral("Address"), ServerAddress, QString());
     ok &= writeIniValue(strFileName, kServer, QStringLiteral("CommandPort"), QString::number(ServerPort),
                         QStringLiteral("6944"));

@@ -26,6 +26,10 @@ public:
     int16_t VCTriggerLevel = 30;
     QString PRXFile; // the WMA profile file
 
+    // Sets Password and keeps the digest out of the trace from now on (reading
+    // and writing the settings do the same for the digest they meet).
+    void SetPassword(const QString& Digest);
+
     // Loads the profile; False at once (nothing changes) for an empty name, else
     // whether ServerAddress is set after reading.
     bool ReadSettings(const QString& ProfileName);

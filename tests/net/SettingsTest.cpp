@@ -1,7 +1,9 @@
 // Client settings: Settings.ini, connection files, defaults and file modes.
 #include "net/cKivClientSettings.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
+#include "shell/kzGeneral.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -241,7 +243,9 @@ TEST(ClientSettings, LastDatabaseGoesStraightToTheProfileFile)
     none.setLastDBName(QStringLiteral("Main"));
     EXPECT_TRUE(none.LastDBName().isEmpty());
     EXPECT_TRUE(none.LastDBDescription().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(cKivClientSettings::ProfileFolder("Profile1") + "/Settings.ini"));
+    // Other tests may have written Profile1 already; the object without a profile must not touch it.
+    EXPECT_FALSE(kzos::ini::hasKey(cKivClientSettings::ProfileFolder("Profile1") + "/Settings.ini", "Server",
+                                   "LastDBName"));
 
     cKivClientSettings s;
     s.ReadSettings(QStringLiteral("LastDB"));
@@ -256,6 +260,55 @@ TEST(ClientSettings, LastDatabaseGoesStraightToTheProfileFile)
     EXPECT_EQ(other.LastDBDescription(), QStringLiteral("Main Studio, \"live\""));
     other.setLastDBName(QString());
     EXPECT_FALSE(kzos::ini::hasKey(s.SettingsFile(), "Server", "LastDBName"));
+}
+
+// However the digest reaches the object (read from a profile, set through
+// SetPassword, or assigned and then written), it never reaches the trace.
+TEST(ClientSettings, PasswordDigestIsKeptOutOfTheTrace)
+{
+    enum class Way { Read, Set, AssignedThenWritten };
+    const struct {
+        Way way;
+        const char* digest;
+    } cases[] = {
+        {Way::Read, "0123456789abcdef0123456789abcdef"},
+        {Way::Set, "fedcba9876543210fedcba9876543210"},
+        {Way::AssignedThenWritten, "00112233445566778899aabbccddeeff"},
+    };
+    const QString traceFolder = kztest::newTempDir(QStringLiteral("trace"));
+    cGeneralFunctions::SetDebugPath(traceFolder);
+    cGeneralFunctions::SetDebugMode(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digest);
+        const QString digest = QString::fromLatin1(c.digest);
+        const QString file = kztest::newTempDir(QStringLiteral("kiv")) + QStringLiteral("/secret.kiv");
+        cKivClientSettings s;
+        switch (c.way) {
+        case Way::Read: {
+            ASSERT_TRUE(kzos::ini::writeString(file, "Login", "Password", digest));
+            s.ReadCoreSettingsFromFile(file);
+            ASSERT_EQ(s.Password, digest);
+            break;
+        }
+        case Way::Set:
+            s.SetPassword(digest);
+            EXPECT_EQ(s.Password, digest);
+            break;
+        case Way::AssignedThenWritten:
+            s.Password = digest;
+            s.RememberPassword = true;
+            s.WriteCoreSettingsToFile(file);
+            break;
+        }
+        kzGeneral::WriteDebugLog(QStringLiteral("login password=") + digest);
+        QFile trace(kzGeneral::DebugLogFile());
+        ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+        const QByteArray text = trace.readAll();
+        EXPECT_TRUE(text.contains("login password=")) << text.constData();
+        EXPECT_FALSE(text.contains(c.digest)) << text.constData();
+    }
+    cGeneralFunctions::SetDebugMode(0);
+    cGeneralFunctions::SetDebugPath(QString());
 }
 
 } // namespace
