@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -33,9 +34,13 @@ namespace kzGeneral {
 
 bool IsFormLoaded(const QString& Name)
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget* window : windows) {
-        if (window->objectName() == Name)
+    // A form is a window of its own or the content of an MDI child window
+    // (the log window lives inside the main window's MDI area).
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (const QWidget* widget : widgets) {
+        if (widget->objectName() != Name)
+            continue;
+        if (widget->isWindow() || qobject_cast<const QMdiSubWindow*>(widget->parentWidget()))
             return true;
     }
     return false;

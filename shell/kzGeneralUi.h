@@ -15,7 +15,8 @@ void install();
 } // namespace kzGeneralUi
 
 namespace kzGeneral {
-// True when a loaded top-level window's object name equals Name exactly.
+// True when a loaded form (a top-level window or an MDI child's content)
+// has the object name Name exactly.
 bool IsFormLoaded(const QString& Name);
 // The longest start of Text that fits Width pixels in Picture's font, cut
 // back to the last blank when the text had to be cut and a blank was met.

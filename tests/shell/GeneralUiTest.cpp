@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -144,6 +146,19 @@ TEST(GeneralUi, LoadedFormsAndTextBoxes)
         EXPECT_FALSE(kzGeneral::IsFormLoaded(QStringLiteral("frmabout")));
     }
     EXPECT_FALSE(kzGeneral::IsFormLoaded(QStringLiteral("frmAbout")));
+
+    // A form shown as an MDI child is loaded too; a control of that name inside a form is not a form.
+    {
+        QMdiArea area;
+        auto* log = new QWidget;
+        log->setObjectName(QStringLiteral("frmLogDisplay"));
+        auto* control = new QLineEdit(log);
+        control->setObjectName(QStringLiteral("frmInner"));
+        area.addSubWindow(log);
+        EXPECT_TRUE(kzGeneral::IsFormLoaded(QStringLiteral("frmLogDisplay")));
+        EXPECT_FALSE(kzGeneral::IsFormLoaded(QStringLiteral("frmInner")));
+    }
+    EXPECT_FALSE(kzGeneral::IsFormLoaded(QStringLiteral("frmLogDisplay")));
 
     QLineEdit box(QStringLiteral("some text"));
     cTextBoxInput::SelectText(&box);
