@@ -97,7 +97,7 @@ QString cDateTimeFunctions::FormatSeconds(double Seconds, int32_t Layout)
     const bool negative = Seconds < 0;
     double value = std::fabs(Seconds);
     QString text;
-    if (Layout == 3) {
+    if (Layout == 1 || Layout == 3) {
         const int64_t hundredths = static_cast<int64_t>(kzos::roundHalfEven(value * 100.0));
         const int64_t whole = hundredths / 100;
         text = QStringLiteral("%1:%2:%3.%4")
@@ -112,11 +112,6 @@ QString cDateTimeFunctions::FormatSeconds(double Seconds, int32_t Layout)
             text = QStringLiteral("%1:%2:%3")
                        .arg(whole / 3600)
                        .arg((whole / 60) % 60, 2, 10, QLatin1Char('0'))
-                       .arg(whole % 60, 2, 10, QLatin1Char('0'));
-            break;
-        case 1:
-            text = QStringLiteral("%1:%2")
-                       .arg(whole / 60, 2, 10, QLatin1Char('0'))
                        .arg(whole % 60, 2, 10, QLatin1Char('0'));
             break;
         default:

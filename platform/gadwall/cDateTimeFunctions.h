@@ -21,9 +21,10 @@ public:
     // A reply's date-time text: the form above, or an OLE date as a number.
     static kzos::tySplitDate ProtocolTextToSplitDate(const QString& Text, bool* ok = nullptr);
 
-    // Layouts: 0 "h:mm:ss" (hours unpadded, may pass 24), 1 "mm:ss" (minutes
-    // may pass 59), 2 "hh:mm:ss", 3 "hh:mm:ss.cc" (hundredths). Whole-second
-    // layouts round to the nearest second; negative seconds get a "-".
+    // Layouts: 0 "h:mm:ss" (hours unpadded, may pass 24), 1 and 3
+    // "hh:mm:ss.cc" (hundredths; the time boxes' edit mask is "##:##:##.##"),
+    // 2 "hh:mm:ss". Whole-second layouts round to the nearest second; negative
+    // seconds get a "-". Other codes give layout 2.
     static QString FormatSeconds(double Seconds, int32_t Layout);
 
     // File stamps (100-ns ticks since 1601 UTC) and local OLE dates.

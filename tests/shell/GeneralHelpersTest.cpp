@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <random>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -111,6 +112,26 @@ TEST(GeneralHelpers, DatesAndKeys)
               QStringLiteral("'20260305 14:07:09'"));
     EXPECT_EQ(SQLDateLiteral(kzos::dateTimeToOle(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))), false),
               QStringLiteral("#Mar 5 2026 14:07:09#"));
+}
+
+// An hour that the local clock skips keeps its own key and ISO text.
+TEST(GeneralHelpers, HourKeyInAClockChangeGap)
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/London");
+    tzset();
+    // 29 March 2026, 01:30: the clocks go from 01:00 straight to 02:00.
+    const kzos::tySplitDate gap{static_cast<int32_t>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 29))),
+                                5400.0f};
+    const QString key = Talven40_Constants::HourKey(gap);
+    const QString iso = FormatISODateTime(gap);
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
+    EXPECT_EQ(key, QStringLiteral("2026032901"));
+    EXPECT_EQ(iso, QStringLiteral("2026-03-29T01:30:00"));
 }
 
 TEST(GeneralHelpers, IsoDateTimeRoundTrip)
