@@ -19,9 +19,11 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -144,19 +146,22 @@ int main(int argc, char** argv)
                 link = row.Reference;
     });
 
+    // The machine may be busy with other work, so the figures come in rounds that
+    // alternate between the channel and its baseline, and the median is shown.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+
     // 1. Round trip of one request, beside raw TCP with lines of the same sizes.
-    constexpr int kTrips = 2000;
+    constexpr int kRounds = 5;
+    constexpr int kTrips = 1000;
     channel.GetLogItemNotes(link, 1);
-    QByteArray requestLine, replyLine;
+    QByteArray requestLine;
     peerThread->call(
         [&](peer::StationPeer& p) { requestLine = p.receivedLines().last().toLatin1() + "\r\n"; });
-    replyLine = QByteArray(
+    const QByteArray replyLine(
         "KIVS_LOGITEMNOTES messageid=12345 params=%20notes%3DRead%2520the%2520travel%2520news\r\n");
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kTrips; ++i)
-        channel.GetLogItemNotes(link, 1);
-    const double channelUs = t.nsecsElapsed() / 1e3 / kTrips;
 
     QThread rawThread;
     RawServer raw;
@@ -166,46 +171,33 @@ int main(int argc, char** argv)
     rawThread.start();
     QMetaObject::invokeMethod(
         &raw, [&raw] { raw.start(); }, Qt::BlockingQueuedConnection);
-    QTcpSocket rawSocket;
-    rawSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    rawSocket.connectToHost(QHostAddress::LocalHost, raw.server->serverPort());
-    rawSocket.waitForConnected();
-    t.restart();
-    for (int i = 0; i < kTrips; ++i) {
-        rawSocket.write(requestLine);
-        QByteArray got;
-        while (!got.endsWith('\n')) {
-            rawSocket.waitForReadyRead(5000);
-            got += rawSocket.readAll();
-        }
-    }
-    const double rawUs = t.nsecsElapsed() / 1e3 / kTrips;
-    rawSocket.close();
-    {
-        // The same request line to the peer from a blocking socket.
-        QTcpSocket s;
-        s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        s.connectToHost(QHostAddress::LocalHost, peerThread->commandPort);
-        s.waitForConnected();
-        auto ask = [&s](const QByteArray& line) {
-            s.write(line);
-            QByteArray got;
-            while (!got.endsWith('\n') && s.waitForReadyRead(5000))
-                got += s.readAll();
-            return got;
-        };
-        ask("KIVC_CONNECT msgid=1\r\n");
-        const QByteArray login = QByteArray("KIVC_LOGIN msgid=2 params=%20username%3Ddemo%20password%3D") +
-                                 modCrypt::MD5String(QStringLiteral("demo")).toLatin1() + "\r\n";
-        ask(login);
-        ask("KIVC_SELECTDB msgid=3 params=%20DBID%3DMain\r\n");
-        t.restart();
+    const quint16 rawPort = raw.server->serverPort();
+
+    std::vector<double> channelUs, rawUs, tripRatios;
+    QElapsedTimer t;
+    for (int round = 0; round < kRounds; ++round) {
+        t.start();
         for (int i = 0; i < kTrips; ++i)
-            ask(requestLine);
-        std::printf("peer from a blocking socket: %.1f us\n", t.nsecsElapsed() / 1e3 / kTrips);
+            channel.GetLogItemNotes(link, 1);
+        channelUs.push_back(t.nsecsElapsed() / 1e3 / kTrips);
+
+        QTcpSocket rawSocket;
+        rawSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        rawSocket.connectToHost(QHostAddress::LocalHost, rawPort);
+        rawSocket.waitForConnected();
+        t.restart();
+        for (int i = 0; i < kTrips; ++i) {
+            rawSocket.write(requestLine);
+            QByteArray got;
+            while (!got.endsWith('\n') && rawSocket.waitForReadyRead(5000))
+                got += rawSocket.readAll();
+        }
+        rawUs.push_back(t.nsecsElapsed() / 1e3 / kTrips);
+        tripRatios.push_back(channelUs.back() / rawUs.back());
     }
-    std::printf("round trip: channel %.1f us, raw TCP %.1f us, ratio %.2f (goal <= 3)\n", channelUs, rawUs,
-                channelUs / rawUs);
+    std::printf(
+        "round trip: channel %.1f us, raw TCP %.1f us, ratio %.2f (goal <= 3; medians of %d rounds of %d)\n",
+        median(channelUs), median(rawUs), median(tripRatios), kRounds, kTrips);
 
     // 2. Data channel throughput for a 50 MB file, beside a raw loopback copy.
     const qint64 kSize = 50 * 1000 * 1000;
@@ -229,37 +221,45 @@ int main(int argc, char** argv)
                      });
     QObject::connect(&data, &cNetDataChannel::ConnectionClose, [&] { done = true; });
     QObject::connect(&data, &cNetDataChannel::ConnectionFail, [&](const QString&) { done = true; });
-    t.restart();
-    data.Connect(QStringLiteral("127.0.0.1"), peerThread->dataPort);
-    data.GetData(QStringLiteral("4242"));
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    const double channelMBs = receivedSize / 1e6 / (t.nsecsElapsed() / 1e9);
 
-    t.restart();
-    rawSocket.connectToHost(QHostAddress::LocalHost, raw.server->serverPort());
-    rawSocket.waitForConnected();
-    rawSocket.write("BLOB");
-    QFile copy(folder + QStringLiteral("/raw.bin"));
-    copy.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    qint64 rawSize = 0;
-    while (rawSocket.state() == QAbstractSocket::ConnectedState || rawSocket.bytesAvailable() > 0) {
-        if (rawSocket.bytesAvailable() == 0 && !rawSocket.waitForReadyRead(5000))
-            break;
-        const QByteArray chunk = rawSocket.readAll();
-        copy.write(chunk);
-        rawSize += chunk.size();
+    std::vector<double> channelMBs, rawMBs, copyRatios;
+    for (int round = 0; round < 3; ++round) {
+        done = false;
+        receivedSize = 0;
+        t.restart();
+        data.Connect(QStringLiteral("127.0.0.1"), peerThread->dataPort);
+        data.GetData(QStringLiteral("4242"));
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        channelMBs.push_back(receivedSize / 1e6 / (t.nsecsElapsed() / 1e9));
+        if (receivedSize != kSize)
+            std::printf("data channel: %lld bytes arrived of %lld\n", static_cast<long long>(receivedSize),
+                        static_cast<long long>(kSize));
+
+        QTcpSocket rawSocket;
+        t.restart();
+        rawSocket.connectToHost(QHostAddress::LocalHost, rawPort);
+        rawSocket.waitForConnected();
+        rawSocket.write("BLOB");
+        QFile copy(folder + QStringLiteral("/raw.bin"));
+        copy.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        qint64 rawSize = 0;
+        while (rawSocket.state() == QAbstractSocket::ConnectedState || rawSocket.bytesAvailable() > 0) {
+            if (rawSocket.bytesAvailable() == 0 && !rawSocket.waitForReadyRead(5000))
+                break;
+            const QByteArray chunk = rawSocket.readAll();
+            copy.write(chunk);
+            rawSize += chunk.size();
+        }
+        copy.close();
+        QFile::remove(copy.fileName());
+        rawMBs.push_back(rawSize / 1e6 / (t.nsecsElapsed() / 1e9));
+        copyRatios.push_back(channelMBs.back() / rawMBs.back());
     }
-    copy.close();
-    const double rawMBs = rawSize / 1e6 / (t.nsecsElapsed() / 1e9);
     std::printf(
-        "data channel: %.0f MB/s for %lld bytes, raw loopback copy %.0f MB/s for %lld bytes, ratio %.2f "
-        "(goal >= 0.5)\n",
-        channelMBs, static_cast<long long>(receivedSize), rawMBs, static_cast<long long>(rawSize),
-        channelMBs / rawMBs);
-    QFile::remove(copy.fileName());
-    if (receivedSize != kSize)
-        std::printf("data channel: expected %lld bytes\n", static_cast<long long>(kSize));
+        "data channel: %.0f MB/s, raw loopback copy to a file %.0f MB/s, ratio %.2f (goal >= 0.5; medians "
+        "of 3 rounds of 50 MB)\n",
+        median(channelMBs), median(rawMBs), median(copyRatios));
 
     // 3. CPU time of the client while one request waits 5 s for a slow reply.
     peerThread->call(

@@ -172,6 +172,9 @@ bool StationStore::open(const QString& path, QString* error)
         mDb = nullptr;
         return false;
     }
+    // The peer is the file's only user: holding the lock saves a lock, a stat and
+    // a read of the header on every statement.
+    sqlite3_exec(mDb, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     char* message = nullptr;
     if (sqlite3_exec(mDb, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
         if (error)
