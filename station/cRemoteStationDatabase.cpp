@@ -645,10 +645,15 @@ bool cRemoteStationDatabase::ChangeLogHourMode(double Reference, int32_t Playout
     if (!c)
         return false;
     const kzos::tySplitDate sd = GetHourStartSD(Reference);
-    // The hour the server plays now keeps its mode.
+    // The hour the server plays now keeps its mode. The server may answer with
+    // the present moment rather than its hour's start, so both are taken to
+    // their hour; no answer (a zero date) matches no hour.
     const kzos::tySplitDate now = c->GetCurrentHour();
-    if (sd.day == now.day && sd.seconds == now.seconds)
-        return false;
+    if (now.day != 0 || now.seconds != 0) {
+        const kzos::tySplitDate current = GetHourStartSD(kzos::joinSplitDate(now));
+        if (sd.day == current.day && sd.seconds == current.seconds)
+            return false;
+    }
     c = channel();
     if (!c || !c->ChangeHourMode(Reference, PlayoutMode, AutoFade))
         return false;
