@@ -217,3 +217,15 @@ TEST_F(Framing, AnEndlessLineClosesTheConnection)
     EXPECT_TRUE(mEvents.contains(QStringLiteral("DatabaseClosed")));
     EXPECT_FALSE(mChannel->IsConnected());
 }
+
+TEST_F(Waiting, ASlotIdleBeyondItsExpiryIsClearedByTheNextRequest)
+{
+    mChannel->setRequestIdleLimit(60000ms);
+    mChannel->setSlotExpiry(100ms);
+    mPeer->faults().Drop.insert(kNotesKeyword);
+    // The dropped request waits; a later request takes over its stale slot,
+    // and the waiter then finds its request gone: done, unanswered.
+    QTimer::singleShot(300, mChannel.get(), [this] { EXPECT_FALSE(mChannel->IsLogEmpty()); });
+    EXPECT_EQ(notes(), QString());
+    EXPECT_EQ(mChannel->RequestTableSize(), 11);
+}
