@@ -349,6 +349,9 @@ void cKivClientSettings::CheckCacheQuota(double Now)
         removeFilesOf(marker.path(), stem);
         const QString peakFolder = marker.path() + QStringLiteral("/PeakFiles");
         const QString peak = stem + QStringLiteral(".ppk");
+        // A PeakFiles link that leads out of the cache is not followed.
+        if (!isInside(peakFolder, CachePath))
+            continue;
         if (QFileInfo::exists(peakFolder + QLatin1Char('/') + peak)) {
             QFile::remove(peakFolder + QLatin1Char('/') + peak);
             removeFilesOf(peakFolder, peak);

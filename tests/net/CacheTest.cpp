@@ -289,4 +289,19 @@ TEST_F(CacheTest, ServerFolderLinkedOutsideTheCacheIsNotCleared)
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/precious.txt")));
 }
 
+TEST_F(CacheTest, PeakFolderLinkedOutsideTheCacheKeepsItsFiles)
+{
+    settings.CacheQuotaMB = 0;
+    const QString base = settings.GetHDRefBaseFilename(QStringLiteral("1"));
+    writeBytes(base + QStringLiteral(".wav"), 10);
+    writeMarker(base + QStringLiteral(".dlf"), kNow - 3);
+    const QString outside = root + QStringLiteral("/outside");
+    writeBytes(outside + QStringLiteral("/tal00001.ppk"), 4);
+    ASSERT_TRUE(QFile::link(outside, settings.ServerCacheFolder() + QStringLiteral("/PeakFiles")));
+
+    settings.CheckCacheQuota(kNow);
+    EXPECT_FALSE(cartPresent(base));
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/tal00001.ppk")));
+}
+
 } // namespace
