@@ -157,6 +157,8 @@ public:
     int32_t waitingBlocks() const { return mWaiting; }
     int32_t maxWaitingBlocks() const;
     bool gateOpen() const { return mGateOpen; }
+    // The voice gate's step of the tick, given the mean of the two levels.
+    void updateGate(int32_t mean);
     // Whether the recording device is open (a stopped recording still draining).
     bool deviceOpen() const { return mDevice && mDevice->isOpen(); }
 
@@ -176,7 +178,6 @@ private:
     void setupFilters();
     void MeasureLevels(int32_t* left, int32_t* right);
     void UpdateAccuTicks();
-    void updateGate(int32_t mean);
     void gainControl(int32_t mean);
 
     void ScanMixer();

@@ -334,6 +334,13 @@ TEST(AudioRecord2, PlainCFunctionsReachTheSameObject)
     EXPECT_EQ(DllCanUnloadNow(), TWK_S_OK);
 }
 
+extern "C" int tarnwick_c_client(void);
+
+TEST(AudioRecord2, AClientInCUsesTheHeaderAndThePlainFunctions)
+{
+    EXPECT_EQ(tarnwick_c_client(), 0);
+}
+
 TEST(AudioRecord2, ClassFactoryMakesObjectsWithoutAggregation)
 {
     Ref<IClassFactory> factory;
@@ -393,4 +400,38 @@ TEST(CaptureRegistration, WritesTheClassKeysAndRemovesThemAgain)
     EXPECT_FALSE(store.keyExists(Hive::Machine, classes + "Tarnwick.AudioRecord2.2"));
     EXPECT_TRUE(store.keyExists(Hive::Machine, classes + "CLSID")) << "the CLSID key itself stays";
     EXPECT_TRUE(store.keyExists(Hive::Machine, classes + "CLSID\\{00000000-1111-2222-3333-444444444444}"));
+}
+
+TEST(AudioRecord2, VoiceGateOpensAndClosesAfterItsTimesInTicks)
+{
+    Ref<IAudioRecord2> o = create();
+    auto* object = static_cast<CAudioRecord2*>(o.get());
+    o->put_AccuEnabled(TWK_TRUE); // opening and closing at -40 dBFS (50), 2 and 6 ticks
+    struct Step {
+        int32_t level;
+        bool open;
+    };
+    const std::vector<Step> steps = {
+        {50, false}, {49, false},             // a dip below the opening level restarts the count
+        {50, false}, {60, true},              // the second tick in a row at or above it opens
+        {50, true},  {50, true},  {51, true}, // above the closing level restarts the count
+        {50, true},  {40, true},  {0, true},  {50, true}, {50, true}, {50, false}, // the sixth closes
+        {90, false}, {90, true},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tick " << i << " at " << steps[i].level);
+        object->updateGate(steps[i].level);
+        EXPECT_EQ(object->gateOpen(), steps[i].open);
+    }
+    o->put_AccuReleaseTime(300); // any write closes the gate and counts anew
+    EXPECT_FALSE(object->gateOpen());
+    object->updateGate(90);
+    EXPECT_FALSE(object->gateOpen());
+    object->updateGate(90);
+    EXPECT_TRUE(object->gateOpen());
+
+    o->put_AccuEnabled(TWK_FALSE);
+    for (int i = 0; i < 10; ++i)
+        object->updateGate(0);
+    EXPECT_TRUE(object->gateOpen()) << "a gate that is off stays open";
 }
