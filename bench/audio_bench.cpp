@@ -1,6 +1,6 @@
 // WMA encode and decode of a 600 s stereo file by our coder beside the ffmpeg
 // command line on the same input, and a peak scan beside a decode alone.
-// Prints seconds (best of three) and the ratios against their goals.
+// Prints seconds (best of five, in turns) and the ratios against their goals.
 #include "audio/cAudioCompress.h"
 #include "platform/jor/cJorAudioFile.h"
 #include "platform/jor/cJorWMACoder.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -60,19 +61,25 @@ bool writeSource(const QString& path)
     return f.error() == QFileDevice::NoError;
 }
 
-double best(const std::function<bool()>& run)
+// Ours and the reference run in turns, best of five each, so a busy machine
+// weighs on both alike.
+std::pair<double, double> bestOfPair(const std::function<bool()>& ours,
+                                     const std::function<bool()>& reference)
 {
-    double bestSeconds = 1e99;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!run()) {
-            std::printf("  (run failed)\n");
-            return -1;
+    double a = 1e99, b = 1e99;
+    for (int i = 0; i < 5; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            QElapsedTimer t;
+            t.start();
+            if (!(side == 0 ? ours() : reference())) {
+                std::printf("  (run failed)\n");
+                return {-1, -1};
+            }
+            double& bestSide = side == 0 ? a : b;
+            bestSide = std::min(bestSide, double(t.nsecsElapsed()) / 1e9);
         }
-        bestSeconds = std::min(bestSeconds, double(t.nsecsElapsed()) / 1e9);
     }
-    return bestSeconds;
+    return {a, b};
 }
 
 void report(const char* what, double ours, double theirs, double goal)
@@ -111,32 +118,32 @@ int main(int argc, char** argv)
                                  QStringList{"-v", "error", "-nostdin", "-y", "-threads", "1"} + args) == 0;
     };
 
-    const double ourEncode =
-        best([&] { return compress.CompressFile(wav, dir + "/ours.wma", profile, false, 0, 0); });
-    const double ffEncode = best([&] {
-        return ff({"-i", wav, "-c:a", "wmav2", "-b:a", "96k", dir + "/ffmpeg.wma"});
-    });
-    const double ourDecode =
-        best([&] { return compress.DeCompressFile(dir + "/ours.wma", dir + "/ours.wav", -1, 0); });
-    const double ffDecode = best([&] {
-        return ff({"-i", dir + "/ours.wma", "-f", "s16le", dir + "/ffmpeg.raw"});
-    });
-
-    const double decodeAlone = best([&] {
-        cJorAudioFile f;
-        f.WMAMode = true;
-        if (!f.OpenFile(dir + "/ours.wma", 0, jomRead))
-            return false;
-        JorSamples b;
-        while (f.ReadSamples(44100, b) && !b.empty()) {
-        }
-        return true;
-    });
+    const auto [ourEncode, ffEncode] =
+        bestOfPair([&] { return compress.CompressFile(wav, dir + "/ours.wma", profile, false, 0, 0); },
+                   [&] {
+                       return ff({"-i", wav, "-c:a", "wmav2", "-b:a", "96k", dir + "/ffmpeg.wma"});
+                   });
+    const auto [ourDecode, ffDecode] =
+        bestOfPair([&] { return compress.DeCompressFile(dir + "/ours.wma", dir + "/ours.wav", -1, 0); },
+                   [&] {
+                       return ff({"-i", dir + "/ours.wma", "-f", "s16le", dir + "/ffmpeg.raw"});
+                   });
     cPeakFile peaks;
-    const double peakScan = best([&] {
-        int32_t a = 0, b = 0, c = 0;
-        return peaks.ScanAudioFile(dir + "/ours.wma", a, b, c);
-    });
+    const auto [peakScan, decodeAlone] = bestOfPair(
+        [&] {
+            int32_t a = 0, b = 0, c = 0;
+            return peaks.ScanAudioFile(dir + "/ours.wma", a, b, c);
+        },
+        [&] {
+            cJorAudioFile f;
+            f.WMAMode = true;
+            if (!f.OpenFile(dir + "/ours.wma", 0, jomRead))
+                return false;
+            JorSamples b;
+            while (f.ReadSamples(44100, b) && !b.empty()) {
+            }
+            return true;
+        });
 
     std::printf("\n%d s stereo, 44100 Hz, WMA profile %d of %s\n", kSeconds, profile, qPrintable(prx));
     report("WMA encode (vs ffmpeg -c:a wmav2)", ourEncode, ffEncode, 1.15);

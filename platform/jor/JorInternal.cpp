@@ -225,8 +225,44 @@ public:
     int64_t seekTarget = -1;
     int64_t countSkip = 0;
 
+    SwrContext* convert = nullptr;
+    int convertFormat = -1;
+
+    // Planar float (WMA, Vorbis, MP3) goes through FFmpeg's SIMD conversion;
+    // other layouts through our loops.
+    void toInterleaved(const AVFrame* fr)
+    {
+        if (fr->format != AV_SAMPLE_FMT_FLTP || fr->ch_layout.nb_channels != channels) {
+            appendFrame(fr, channels, buf);
+            return;
+        }
+        if (!convert || convertFormat != fr->format) {
+            swr_free(&convert);
+            AVChannelLayout layout;
+            av_channel_layout_copy(&layout, &fr->ch_layout);
+            const bool ok =
+                swr_alloc_set_opts2(&convert, &layout, AV_SAMPLE_FMT_S16, fr->sample_rate, &layout,
+                                    AVSampleFormat(fr->format), fr->sample_rate, 0, nullptr) >= 0 &&
+                swr_init(convert) >= 0;
+            av_channel_layout_uninit(&layout);
+            if (!ok) {
+                swr_free(&convert);
+                appendFrame(fr, channels, buf);
+                return;
+            }
+            convertFormat = fr->format;
+        }
+        const size_t at = buf.size();
+        buf.resize(at + size_t(fr->nb_samples) * channels);
+        uint8_t* out = reinterpret_cast<uint8_t*>(buf.data() + at);
+        const int got = swr_convert(convert, &out, fr->nb_samples,
+                                    const_cast<const uint8_t**>(fr->extended_data), fr->nb_samples);
+        buf.resize(at + size_t(std::max(got, 0)) * channels);
+    }
+
     ~DecodedSource() override
     {
+        swr_free(&convert);
         av_frame_free(&frame);
         av_packet_free(&pkt);
         avcodec_free_context(&dec);
@@ -314,7 +350,7 @@ public:
                     }
                 }
                 const size_t before = buf.size();
-                appendFrame(frame, channels, buf);
+                toInterleaved(frame);
                 av_frame_unref(frame);
                 if (countSkip > 0) {
                     skip = std::min<int64_t>(countSkip, int64_t(buf.size() - before) / channels);

@@ -61,13 +61,50 @@ bool cPeakFile::ScanAudioFile(const QString& AudioFile, int32_t& FramesPerPeak, 
         if (block.empty())
             break;
         const size_t n = block.size() / size_t(channels);
-        const int16_t* s = block.data();
-        for (size_t i = 0; i < n; ++i, s += channels) {
-            for (int32_t c = 0; c < channels; ++c) {
-                sliceMin[size_t(c)] = std::min(sliceMin[size_t(c)], s[c]);
-                sliceMax[size_t(c)] = std::max(sliceMax[size_t(c)], s[c]);
+        size_t at = 0;
+        while (at < n) {
+            // Up to the end of the current slice. Layouts that fit eight lanes are
+            // scanned eight samples at a time (the compiler turns this into vector
+            // instructions); others one channel at a time.
+            const size_t take = std::min(n - at, size_t(perPeak - inSlice));
+            const int16_t* base = block.data() + at * size_t(channels);
+            if (8 % channels == 0) {
+                int16_t lo[8], hi[8];
+                for (int l = 0; l < 8; ++l) {
+                    lo[l] = sliceMin[size_t(l % channels)];
+                    hi[l] = sliceMax[size_t(l % channels)];
+                }
+                const size_t count = take * size_t(channels);
+                size_t i = 0;
+                for (; i + 8 <= count; i += 8)
+                    for (int l = 0; l < 8; ++l) {
+                        lo[l] = std::min(lo[l], base[i + size_t(l)]);
+                        hi[l] = std::max(hi[l], base[i + size_t(l)]);
+                    }
+                for (; i < count; ++i) {
+                    const size_t l = i % 8;
+                    lo[l] = std::min(lo[l], base[i]);
+                    hi[l] = std::max(hi[l], base[i]);
+                }
+                for (int l = 0; l < 8; ++l) {
+                    sliceMin[size_t(l % channels)] = std::min(sliceMin[size_t(l % channels)], lo[l]);
+                    sliceMax[size_t(l % channels)] = std::max(sliceMax[size_t(l % channels)], hi[l]);
+                }
+            } else {
+                for (int32_t c = 0; c < channels; ++c) {
+                    const int16_t* s = base + size_t(c);
+                    int16_t lo = sliceMin[size_t(c)], hi = sliceMax[size_t(c)];
+                    for (size_t i = 0; i < take; ++i, s += channels) {
+                        lo = std::min(lo, *s);
+                        hi = std::max(hi, *s);
+                    }
+                    sliceMin[size_t(c)] = lo;
+                    sliceMax[size_t(c)] = hi;
+                }
             }
-            if (++inSlice == perPeak) {
+            at += take;
+            inSlice += int32_t(take);
+            if (inSlice == perPeak) {
                 for (int32_t c = 0; c < channels; ++c) {
                     minMax.push_back(sliceMin[size_t(c)]);
                     minMax.push_back(sliceMax[size_t(c)]);

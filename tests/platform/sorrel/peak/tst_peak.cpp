@@ -57,6 +57,34 @@ TEST(PeakFile, ScanWritesMinAndMaxPerSliceOfEachChannel)
     EXPECT_EQ(at(199, 1, 1), -12000);
 }
 
+TEST(PeakFile, EveryChannelLayoutKeepsItsChannelsApart)
+{
+    for (const int channels : {1, 3, 4, 6}) {
+        SCOPED_TRACE(channels);
+        const QString wav = kztest::newTempDir() + "/c.wav";
+        JorSamples s = silence(8000, channels, 1.0);
+        // Channel c holds -(c + 1) * 1000 in slice c + 1 and +(c + 1) * 1000 in its last slice.
+        for (int c = 0; c < channels; ++c) {
+            s[size_t((c + 1) * 80 + 7) * channels + c] = int16_t(-(c + 1) * 1000);
+            s[size_t(7999) * channels + c] = int16_t((c + 1) * 1000);
+        }
+        ASSERT_TRUE(writeWav(wav, 8000, channels, s));
+        cPeakFile peaks;
+        int32_t perPeak = 0, count = 0, lengthMs = 0;
+        ASSERT_TRUE(peaks.ScanAudioFile(wav, perPeak, count, lengthMs));
+        tyPeakData d;
+        ASSERT_TRUE(cPeakFile::ReadPeakFile(cPeakFile::PeakFileName(wav), d));
+        ASSERT_EQ(d.PeakCount(), 100u);
+        auto at = [&](size_t slice, size_t c, size_t m) { return d.MinMax[(slice * channels + c) * 2 + m]; };
+        for (int c = 0; c < channels; ++c) {
+            EXPECT_EQ(at(size_t(c + 1), size_t(c), 0), -(c + 1) * 1000);
+            EXPECT_EQ(at(size_t(c + 1), size_t(c), 1), 0);
+            EXPECT_EQ(at(99, size_t(c), 1), (c + 1) * 1000);
+            EXPECT_EQ(at(0, size_t(c), 0), 0);
+        }
+    }
+}
+
 TEST(PeakFile, CancelledScanLeavesNoPeakFile)
 {
     const QString dir = kztest::newTempDir();
