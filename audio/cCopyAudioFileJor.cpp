@@ -457,7 +457,7 @@ int32_t cCopyAudioFileJor::CopyAudioFile(const QString& SourceFile, const QStrin
     }
     if (CopyTags) {
         cJorAudioTags tags;
-        if (tags.ReadTags(readFrom))
+        if (tags.ReadTags(SourceFile)) // the file given, not a converted stand-in
             tags.WriteTags(destName);
     }
     mSourceFilename.clear();
