@@ -216,10 +216,9 @@ void WriteDebugLog(const QString& Message, int32_t Level, int32_t Indent)
 void InitDebugMode()
 {
     cGeneralFunctions::SetApplication(QCoreApplication::instance());
-    // A registry write that fails says so in the trace. The store calls the
-    // reporter under its own lock, so the trace must not read the registry
-    // from there: the folder is looked up now, which asks the registry the one
-    // time it ever does.
+    // A registry write that fails says so in the trace. The folder is looked
+    // up now, which asks the registry the one time it ever does, so the first
+    // failed write does not have to.
     {
         std::lock_guard lock(trace().mutex);
         traceFolder();

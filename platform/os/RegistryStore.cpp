@@ -505,37 +505,45 @@ void RegistryStore::fail(const std::string& message, std::string* error)
 
 template <typename Change> bool RegistryStore::modify(Hive hive, Change&& change, std::string* error)
 {
-    std::lock_guard lock(mMutex);
-    std::string why;
-    if (!makeFolders(mFolder, &why)) {
-        fail("registry " + std::string(hiveName(hive)) + " not written: " + why, error);
-        return false;
+    // The failure is reported after the lock is released: the reporter may
+    // show a message box (whose event loop may read the registry) or read
+    // the registry itself.
+    std::string failure;
+    {
+        std::lock_guard lock(mMutex);
+        std::string why;
+        if (!makeFolders(mFolder, &why)) {
+            failure = "registry " + std::string(hiveName(hive)) + " not written: " + why;
+        } else {
+            const std::string path = mFolder + "/" + hiveFile(hive);
+            HiveLock fileLock(path + ".lock");
+            if (!fileLock.ok()) {
+                failure =
+                    "registry " + std::string(hiveName(hive)) + " not written: cannot lock \"" + path + "\"";
+            } else {
+                refresh(hive);
+                HiveData& data = hiveData(hive);
+                auto copy = clone(*data.root);
+                std::string changeError;
+                const int outcome =
+                    change(copy.get(), changeError); // <0 refused, 0 nothing to do, >0 changed
+                if (outcome < 0) {
+                    failure = changeError;
+                } else if (outcome == 0) {
+                    return true;
+                } else if (!atomicWriteFile(path, serializeHive(*copy, hive), &why)) {
+                    failure = "registry " + std::string(hiveName(hive)) + " not written: " + why;
+                } else {
+                    data.root = std::move(copy);
+                    data.stamp = stampOf(path);
+                    data.loaded = true;
+                    return true;
+                }
+            }
+        }
     }
-    const std::string path = mFolder + "/" + hiveFile(hive);
-    HiveLock fileLock(path + ".lock");
-    if (!fileLock.ok()) {
-        fail("registry " + std::string(hiveName(hive)) + " not written: cannot lock \"" + path + "\"", error);
-        return false;
-    }
-    refresh(hive);
-    HiveData& data = hiveData(hive);
-    auto copy = clone(*data.root);
-    std::string changeError;
-    const int outcome = change(copy.get(), changeError); // <0 refused, 0 nothing to do, >0 changed
-    if (outcome < 0) {
-        fail(changeError, error);
-        return false;
-    }
-    if (outcome == 0)
-        return true;
-    if (!atomicWriteFile(path, serializeHive(*copy, hive), &why)) {
-        fail("registry " + std::string(hiveName(hive)) + " not written: " + why, error);
-        return false;
-    }
-    data.root = std::move(copy);
-    data.stamp = stampOf(path);
-    data.loaded = true;
-    return true;
+    fail(failure, error);
+    return false;
 }
 
 namespace {

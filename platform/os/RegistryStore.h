@@ -93,7 +93,8 @@ public:
     static std::string lastError();
 
     // Called with the reason of every failed write, so the trace can show it.
-    // One reporter for all stores of the process.
+    // One reporter for all stores of the process. It runs without the store's
+    // lock held, so it may use the store itself.
     static void setErrorReporter(std::function<void(const std::string& message)> reporter);
 
     struct Node;

@@ -197,6 +197,28 @@ TEST(RegistryStore, AStoreThatCannotBeWrittenFailsThatWriteOnlyAndSaysWhy)
     EXPECT_TRUE(fine.writeString(Hive::User, kKey, "a", "b"));
 }
 
+// The reporter may read the store it is reporting on (the trace looks up its
+// folder in the registry, and a message box's event loop may read anything).
+TEST(RegistryStore, TheReporterMayUseTheStoreItReportsOn)
+{
+    const QString root = kztest::newTempDir(QStringLiteral("blocked"));
+    QFile blocker(root + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RegistryStore blocked((root + QStringLiteral("/file/Kestrane")).toStdString());
+
+    int reports = 0;
+    RegistryStore::setErrorReporter([&](const std::string&) {
+        ++reports;
+        EXPECT_FALSE(blocked.readString(Hive::Machine, kKey, "DebugPath"));
+        EXPECT_FALSE(blocked.keyExists(Hive::Machine, kKey));
+    });
+    EXPECT_FALSE(blocked.writeString(Hive::Machine, kKey, "a", "b"));
+    EXPECT_FALSE(blocked.deleteKey(Hive::Machine, ""));
+    RegistryStore::setErrorReporter({});
+    EXPECT_EQ(reports, 2);
+}
+
 TEST(RegistryStore, AWriteInterruptedBeforeTheRenameLeavesTheOldFileWhole)
 {
     const std::string folder = newFolder();
