@@ -237,8 +237,9 @@ HRESULT CAudioRecord2::SetInterfaceSafetyOptions(const GUID& iid, uint32_t mask,
     if (QueryInterface(iid, &probe) != TWK_S_OK)
         return TWK_E_NOINTERFACE;
     static_cast<IUnknown*>(probe)->Release();
-    if ((mask & options) != 0)
-        return TWK_E_FAIL; // nothing is supported
+    constexpr uint32_t known = TWK_INTERFACESAFE_FOR_UNTRUSTED_CALLER | TWK_INTERFACESAFE_FOR_UNTRUSTED_DATA;
+    if ((mask & ~known) != 0 || (mask & options) != 0)
+        return TWK_E_FAIL; // unknown bits, or a safety that is not supported
     mSafetyOptions &= ~mask;
     return TWK_S_OK;
 }
@@ -450,6 +451,18 @@ void CAudioRecord2::WaveInProc(WaveInDevice* device, uint32_t message, void* ins
 
 HRESULT CAudioRecord2::StartDevice()
 {
+    try {
+        return startDevice();
+    } catch (const std::bad_alloc&) {
+        closeDevice();
+        mRecording = false;
+        mLastError = MEMORY;
+        return ReportError(MEMORY);
+    }
+}
+
+HRESULT CAudioRecord2::startDevice()
+{
     mLastError = NOERRORS;
     if (mRecording)
         return mLastError = BUSY, ReportError(BUSY);
@@ -630,8 +643,14 @@ HRESULT CAudioRecord2::ReceiveArray(std::vector<int16_t>* WavArray)
     const uint32_t n = ready ? std::min(head->header.bytesRecorded.load(), head->size) : 0;
     if (n > 0) {
         const int32_t count = static_cast<int32_t>(n / 2);
-        WavArray->resize(static_cast<size_t>(count));
-        FilterBlock(reinterpret_cast<const int16_t*>(head->data.get()), WavArray->data(), count);
+        try {
+            WavArray->resize(static_cast<size_t>(count));
+            FilterBlock(reinterpret_cast<const int16_t*>(head->data.get()), WavArray->data(), count);
+        } catch (const std::bad_alloc&) {
+            WavArray->clear(); // the block stays for another try
+            mBusy = false;
+            return TWK_E_OUTOFMEMORY;
+        }
         if (mDevice)
             mDevice->unprepareHeader(&head->header);
         mReceivedFrames += n / mFormat.blockAlign;
@@ -705,7 +724,11 @@ HRESULT CAudioRecord2::GetCurrentArray(int32_t nSamples, std::vector<int16_t>* B
     // No history, or more than it holds: nothing to read from.
     if (nSamples <= 0 || mHistory.empty() || int64_t(nSamples) * 2 > mHistorySize)
         return TWK_S_OK;
-    Buffer->resize(static_cast<size_t>(nSamples));
+    try {
+        Buffer->resize(static_cast<size_t>(nSamples));
+    } catch (const std::bad_alloc&) {
+        return TWK_E_OUTOFMEMORY;
+    }
     CopyRecentAudio(reinterpret_cast<char*>(Buffer->data()), nSamples * 2);
     return TWK_S_OK;
 }

@@ -168,6 +168,7 @@ private:
     friend class CProxy_IAudioRecord2Events;
     static void WaveInProc(WaveInDevice* device, uint32_t message, void* instance, WaveHeader* header);
 
+    HRESULT startDevice();
     void closeDevice();
     void QueueBlock();
     void DrainBlocks();

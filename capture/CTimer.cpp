@@ -84,7 +84,11 @@ int Apartment::dispatch(int timeoutMs)
         if (callee) {
             // The reference keeps the object alive if a sink releases it in an event.
             callee->AddRef();
-            callee->_OnTimer();
+            try {
+                callee->_OnTimer();
+            } catch (...) {
+                // A tick that failed is a tick lost; the next one comes as usual.
+            }
             ++ran;
         }
         {

@@ -80,6 +80,7 @@ TEST(AudioRecord2, DoesNotDeclareItselfSafeForUntrustedCallers)
     EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IDispatch, nullptr, &enabled), TWK_E_POINTER);
     EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 3), TWK_E_FAIL);
     EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 0), TWK_S_OK);
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, 4, 0), TWK_E_FAIL);
     EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IClassFactory, 1, 1), TWK_E_NOINTERFACE);
 }
 
