@@ -14,7 +14,6 @@
 #include "TestEnv.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -110,8 +109,11 @@ TEST(MultimediaJorAdditions, RecordingFileOfEachFormat)
         bool made;
     };
     const QString dir = kztest::newTempDir();
-    auto templates = [] { return filesIn(QDir::tempPath()).filter(QRegularExpression("\\.WAV$")); };
-    const QStringList before = templates();
+    // Templates go to the temporary folder: a folder of this test's own.
+    const QString temp = kztest::newTempDir();
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toUtf8());
     for (const Case c :
          {Case{2, 1, "wav", true}, Case{2, 17, "wav", true}, Case{4, 1, "mp3", true}, Case{8, 1, "ogg", true},
           Case{16, 1, "wma", true}, Case{32, 1, "mp2", true}, Case{64, 1, "x", false}}) {
@@ -139,7 +141,11 @@ TEST(MultimediaJorAdditions, RecordingFileOfEachFormat)
         }
         EXPECT_NE(QFile(path).size(), qint64(16)); // the old content is gone
     }
-    EXPECT_EQ(templates(), before); // no template left behind
+    EXPECT_EQ(filesIn(temp), QStringList()); // no template left behind
+    if (hadTemp)
+        qputenv("TMPDIR", oldTemp);
+    else
+        qunsetenv("TMPDIR");
     bool silent = true;
     EXPECT_FALSE(MultimediaJorAdditions::OpenRecordingFile(dir + "/none.wav", nullptr, silent));
 }
