@@ -124,7 +124,8 @@ bool cNetClientCmdChannel::Connect(const QString& strIPAddress, int32_t iPort)
         return false;
     const QString id = SendCommand(QStringLiteral("KIVC_CONNECT"), QString());
     if (!id.isEmpty()) {
-        WaitForRequest(id);
+        if (!WaitForRequest(id))
+            return false;
         ReleaseRequest(id);
     }
     return true;
@@ -236,10 +237,13 @@ void cNetClientCmdChannel::MarkRequestAnswered(const QString& MsgID)
         mRequests[i].Answered = true;
 }
 
-void cNetClientCmdChannel::WaitForRequest(const QString& MsgID)
+bool cNetClientCmdChannel::WaitForRequest(const QString& MsgID)
 {
-    // Slots may be reused while the loop runs; the id is looked up at each check.
-    pumpUntil([this, MsgID] { return IsRequestDone(MsgID); }, hours(24));
+    // A handler run by the loop may release the channel; slots may be reused,
+    // so the id is looked up at each check.
+    QPointer<cNetClientCmdChannel> self(this);
+    pumpUntil([self, MsgID] { return !self || self->IsRequestDone(MsgID); }, hours(24));
+    return !self.isNull();
 }
 
 bool cNetClientCmdChannel::Request(const QString& Keyword, const QString& Params,
@@ -248,7 +252,8 @@ bool cNetClientCmdChannel::Request(const QString& Keyword, const QString& Params
     const QString id = SendCommand(Keyword, Params);
     if (id.isEmpty())
         return false;
-    WaitForRequest(id);
+    if (!WaitForRequest(id))
+        return false;
     if (IsRequestAnswered(id) && read)
         read(mRequests[FindRequest(id)]);
     ReleaseRequest(id);
@@ -697,11 +702,12 @@ bool cNetClientCmdChannel::SendLogItem(const std::shared_ptr<cLogItem>& clsLogIt
     if (!ServerAccepted || !clsLogItem)
         return false;
     bool result = false;
+    QPointer<cNetClientCmdChannel> self(this);
     const bool sent =
         Request(QStringLiteral("KIVC_SENDLOGENTRY"),
                 addParameter(QString(), QStringLiteral("logitem"), clsLogItem->Serialise(false)),
                 [&result](const tyPendingRequest& slot) { result = slot.Result; });
-    if (sent)
+    if (sent && self)
         emit LogItemSaved(clsLogItem);
     return result;
 }

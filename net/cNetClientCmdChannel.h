@@ -187,8 +187,9 @@ private:
     std::shared_ptr<cDatabaseInfo> ParseDatabaseInfo(const QString& Text) const;
 
     void onDataArrival();
-    // Waits for the request as every request does; false when nothing was sent.
-    void WaitForRequest(const QString& MsgID);
+    // Waits for the request as every request does; false when the channel was
+    // released during the wait (nothing of it may be touched then).
+    bool WaitForRequest(const QString& MsgID);
     // Sends, waits and hands the answered slot to read (nothing when unanswered).
     bool Request(const QString& Keyword, const QString& Params,
                  const std::function<void(const tyPendingRequest&)>& read);

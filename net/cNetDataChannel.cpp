@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryFile>
 
 namespace {
@@ -82,8 +83,9 @@ bool cNetDataChannel::Connect(const QString& strIPAddress, int32_t iPort)
     clsSocket->setLocalPort(0);
     if (!clsSocket->Connect(strIPAddress, iPort))
         return false;
-    pumpUntil([this] { return mConnected; }, mConnectTimeout);
-    return mConnected;
+    QPointer<cNetDataChannel> self(this);
+    pumpUntil([this, self] { return !self || mConnected; }, mConnectTimeout);
+    return self && mConnected;
 }
 
 bool cNetDataChannel::GetData(const QString& strRef)
@@ -133,7 +135,11 @@ bool cNetDataChannel::PutData(const QString& strRef)
                 CloseTransfer(false);
                 return false;
             }
-            pumpUntil([this] { return mSendComplete || !isConnected(); }, std::chrono::hours(24));
+            QPointer<cNetDataChannel> self(this);
+            pumpUntil([this, self] { return !self || mSendComplete || !isConnected(); },
+                      std::chrono::hours(24));
+            if (!self)
+                return false;
             if (mSendComplete)
                 sent += block.size();
             emit SendProgress(static_cast<int32_t>(std::min(file.pos() + 1, total)),

@@ -229,3 +229,12 @@ TEST_F(Waiting, ASlotIdleBeyondItsExpiryIsClearedByTheNextRequest)
     EXPECT_EQ(notes(), QString());
     EXPECT_EQ(mChannel->RequestTableSize(), 11);
 }
+
+TEST_F(Waiting, ReleasingTheChannelFromAHandlerEndsItsWaits)
+{
+    mPeer->faults().Delay[kNotesKeyword] = 60000;
+    QTimer::singleShot(100, [this] { mChannel.reset(); });
+    cNetClientCmdChannel* channel = mChannel.get();
+    EXPECT_EQ(channel->GetLogItemNotes(mLink, 1), QString());
+    EXPECT_FALSE(mChannel);
+}
