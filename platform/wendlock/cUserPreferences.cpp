@@ -4,6 +4,8 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "shell/kzGeneral.h"
 
+#include <algorithm>
+
 namespace {
 
 void put(QString& text, const QString& name, const QString& value)
@@ -85,7 +87,9 @@ QString cUserPreferences::SaveToText() const
 bool cUserPreferences::LoadFromText(const QString& Text)
 {
     QList<QPair<QString, QString>> values;
-    const int count = get(Text, QStringLiteral("Count")).toInt();
+    // The count comes from the server: every pair needs at least " NameN=" in
+    // the text, so a larger count cannot be true and is not followed.
+    const int count = std::min<qsizetype>(get(Text, QStringLiteral("Count")).toInt(), Text.size() / 7);
     for (int i = 1; i <= count; ++i) {
         const QString name = get(Text, QStringLiteral("Name%1").arg(i));
         if (!name.isEmpty())

@@ -95,6 +95,19 @@ TEST(UserPreferences, SavedValuesReadBackAndDefaultsRemoveThem)
     EXPECT_EQ(p.LogItemSegueDisplay(), 0);
 }
 
+// The count of a vcard's preferences comes from the server; a count far beyond
+// what the text holds must not keep the client reading.
+TEST(UserPreferences, ACountBeyondTheTextReadsWhatIsThere)
+{
+    for (const char* count : {"2000000000", "-3", "x"}) {
+        SCOPED_TRACE(count);
+        cUserPreferences p;
+        p.LoadFromText(QStringLiteral("Count=") + QLatin1String(count) +
+                       QStringLiteral(" Name1=LogInfoPanel Value1=1"));
+        EXPECT_EQ(p.LogInfoPanel(), QLatin1String(count) == QLatin1String("2000000000") ? 1 : 2);
+    }
+}
+
 TEST(UserManager, NewUserBecomesTheCurrentOne)
 {
     cUserManager manager;
