@@ -59,6 +59,11 @@ QString iniString(const QString& section, const QString& key, const QString& fil
     return cRegistryFunctions::GetIniString(section, key, QString(), file);
 }
 
+void settleTrace()
+{
+    kzGeneral::InitDebugMode();
+}
+
 void trace(const QString& message)
 {
     kzGeneral::WriteDebugLog(message, kzGeneral::dlNormal);

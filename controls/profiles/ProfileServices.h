@@ -22,6 +22,11 @@ bool deleteKey(const QString& key);
 
 QString iniString(const QString& section, const QString& key, const QString& file);
 
+// The library keeps its own copy of the trace settings, which no host can
+// reach: they are read from the places a program reads its own (the command
+// line, then the machine hive) while tracing is still off, so a failed write
+// leaves its trace line.
+void settleTrace();
 void trace(const QString& message);
 
 int twipsToPixels(int twips);

@@ -1,6 +1,7 @@
 // cProfiles over the profile store and its two dialogs.
 #include "controls/profiles/cProfiles.h"
 
+#include "controls/profiles/ProfileServices.h"
 #include "controls/profiles/ProfileStore.h"
 #include "controls/profiles/frmProfileManagement.h"
 #include "controls/profiles/frmProfiles.h"
@@ -62,6 +63,7 @@ bool cProfiles::MultipleProfilesEnabled() const
 
 void cProfiles::setMultipleProfilesEnabled(bool value)
 {
+    ProfileServices::settleTrace();
     ProfileStore::SetMultipleProfilesEnabled(value);
 }
 

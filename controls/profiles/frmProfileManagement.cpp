@@ -81,6 +81,7 @@ bool ProfilePrompts::YesNo(QWidget* owner, const QString& text, bool noIsDefault
 
 frmProfileManagement::frmProfileManagement(QWidget* parent) : QDialog(parent)
 {
+    ProfileServices::settleTrace();
     setWindowTitle(QStringLiteral("Profile Management"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -39,6 +39,7 @@ QFont dialogFont()
 
 frmProfiles::frmProfiles(QWidget* parent) : QDialog(parent)
 {
+    ProfileServices::settleTrace();
     setWindowTitle(QStringLiteral("Choose Profile:"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -217,6 +218,10 @@ bool frmProfiles::handleArrowKey(int key, bool* consumed)
 bool frmProfiles::eventFilter(QObject* watched, QEvent* event)
 {
     const bool ours = watched == picProfiles || mButtons.contains(static_cast<uHoverButton*>(watched));
+    // A button keeps the keys it gets, so the mark of a handled key must not
+    // outlive that key: a later event may be made at the same address.
+    if (ours && event->type() == QEvent::KeyRelease)
+        mArrowHandled = nullptr;
     if (ours && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched != picProfiles && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -239,7 +244,9 @@ bool frmProfiles::eventFilter(QObject* watched, QEvent* event)
 
 void frmProfiles::keyPressEvent(QKeyEvent* event)
 {
-    if (event != mArrowHandled) {
+    const bool handled = event == mArrowHandled;
+    mArrowHandled = nullptr;
+    if (!handled) {
         bool consumed = false;
         if (handleArrowKey(event->key(), &consumed)) {
             event->accept();

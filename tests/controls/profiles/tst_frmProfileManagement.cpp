@@ -4,7 +4,6 @@
 
 #include "ProfileTestStore.h"
 #include "platform/gadwall/cGeneralFunctions.h"
-#include "shell/frmGoodInputBox.h"
 #include "shell/kzGeneral.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +316,8 @@ TEST_F(ManagementTest, OptionEnablesTheFrameListAndAddButton)
 TEST_F(ManagementTest, AProfileWhoseWriteFailedIsNotSelectedOrEdited)
 {
     putDword(kProfiles, "EnableMultipleProfiles", 1);
+    // The library reads its trace level where a program does.
+    putDword("SOFTWARE\\Kestrane", "DebugMode", 5);
     open();
     dialog->show();
     // Machine hive unwritable: its folder sits below a regular file.
@@ -364,17 +365,27 @@ TEST_F(ManagementTest, TheInputBoxAsksForANameOfAtMostTwentyCharacters)
     QString title;
     int maxLength = -1;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<frmGoodInputBox*>(QApplication::activeModalWidget());
+        // The library keeps its own copy of the input box class, so the box
+        // is found by its names rather than by a cast to this program's copy.
+        QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), "frmGoodInputBox");
+        auto* text = box->findChild<QLineEdit*>("Text1");
+        auto* ok = box->findChild<QPushButton*>("cmdOk");
+        if (!text || !ok) {
+            ADD_FAILURE() << "the input box has no text field or OK button";
+            box->close();
+            return;
+        }
         title = box->windowTitle();
-        maxLength = box->Text1->maxLength();
-        QTest::keyClicks(box->Text1, "Night Shift");
+        maxLength = text->maxLength();
+        QTest::keyClicks(text, "Night Shift");
         // The confirmation that follows is answered No.
         QTimer::singleShot(0, [] {
             if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 question->button(QMessageBox::No)->click();
         });
-        box->cmdOk->click();
+        ok->click();
     });
     dialog->cmdAddProfile_Click();
     EXPECT_EQ(title, "Create New Profile");

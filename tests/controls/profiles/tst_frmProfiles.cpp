@@ -132,6 +132,20 @@ TEST_F(ChooserTest, ArrowKeysMoveWithinTheRowsOfSevenProfiles)
     EXPECT_EQ(chooser->SelectedPosition(), 7);
 }
 
+TEST_F(ChooserTest, AKeyThatAButtonKeptDoesNotSwallowTheNextKeyOfTheDialog)
+{
+    // Key events are often made at the same address; a button that keeps an
+    // Up or Down must not leave the dialog thinking the next key is that one.
+    load(7);
+    chooser->show();
+    QTest::mouseClick(chooser->hovProfile(2), Qt::LeftButton);
+    QWidget* const targets[] = {chooser->hovProfile(2), chooser.get()};
+    QTest::keyClick(targets[0], Qt::Key_Down);
+    ASSERT_EQ(chooser->SelectedPosition(), 7);
+    QTest::keyClick(targets[1], Qt::Key_Up);
+    EXPECT_EQ(chooser->SelectedPosition(), 2);
+}
+
 TEST_F(ChooserTest, OneProfileAnswersTheDefaultWithoutShowing)
 {
     addProfiles({"Studio"});
