@@ -1,0 +1,234 @@
+// The cart store of the playout-system object: cart numbers and ranges,
+// stepping through carts, cache file names (also for hostile cart texts and
+// server addresses), deletion of cached files, and the general interface.
+#include "StationFixture.h"
+
+#include "audio/MultimediaAPI.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItems.h"
+#include "platform/sorrel/cLogItems.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <array>
+
+namespace kztest {
+namespace {
+
+using StationCarts = StationFixture;
+
+TEST_F(StationCarts, CartNumbersAreValidUpToTheLastCartOfTheStation)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const std::array<Case, 8> cases{{
+        {"0", false},
+        {"", false},
+        {"abc", false},
+        {"10000", false},
+        {"-3", false},
+        {"1", true},
+        {"9999", true},
+        {"12abc", true},
+    }};
+    ASSERT_EQ(gLastHDReference, QStringLiteral("9999"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mPlaySys->IsHDReferenceValid(QString::fromLatin1(c.text)), c.valid);
+    }
+
+    // The server announces its own last cart at connection.
+    mPeer->store().setSetting(QStringLiteral("lasthdref"), QStringLiteral("500"));
+    openStation();
+    EXPECT_EQ(gLastHDReference, QStringLiteral("500"));
+    EXPECT_TRUE(mPlaySys->IsHDReferenceValid(QStringLiteral("500")));
+    EXPECT_FALSE(mPlaySys->IsHDReferenceValid(QStringLiteral("501")));
+    EXPECT_EQ(mPlaySys->GetLastHDReference(QString()), QStringLiteral("500"));
+    EXPECT_EQ(mPlaySys->GetLastHDReference(QStringLiteral("9000")), QStringLiteral("500"));
+    EXPECT_EQ(mPlaySys->GetLastHDReference(QStringLiteral("50")), QStringLiteral("50"));
+
+    // A new playout-system object starts again from 9999.
+    cRemotePlaySys another;
+    EXPECT_EQ(gLastHDReference, QStringLiteral("9999"));
+}
+
+TEST_F(StationCarts, RangesPositionsAndFirstNumbers)
+{
+    struct Case {
+        const char* name;
+        std::function<QVariant()> call;
+        QVariant expected;
+    };
+    auto s = [](const char* t) { return QString::fromLatin1(t); };
+    cRemotePlaySys& p = *mPlaySys;
+    const std::vector<Case> cases{
+        {"50 not in 1 to 20", [&] { return p.IsHDReferenceInRange(s("50"), s("1"), s("20")); }, false},
+        {"5 in 1 to 20", [&] { return p.IsHDReferenceInRange(s("5"), s("1"), s("20")); }, true},
+        {"range start not a cart", [&] { return p.IsHDReferenceInRange(s("5"), s("0"), s("20")); }, false},
+        {"range end not tested", [&] { return p.IsHDReferenceInRange(s("5"), s("1"), s("20000")); }, true},
+        {"100 carts", [&] { return p.GetNumberHDItemsInRange(s("1"), s("100")); }, 100},
+        {"backwards range", [&] { return p.GetNumberHDItemsInRange(s("10"), s("5")); }, 4},
+        {"no range start", [&] { return p.GetNumberHDItemsInRange(s(""), s("5")); }, 0},
+        {"first of a range", [&] { return p.GetHDPercentagePositionInRange(s("1"), s("1"), s("100")); },
+         1.0f},
+        {"last of a range", [&] { return p.GetHDPercentagePositionInRange(s("100"), s("1"), s("100")); },
+         100.0f},
+        {"no range start", [&] { return p.GetHDPercentagePositionInRange(s("5"), s(""), s("100")); }, 0.0f},
+        {"range of no width", [&] { return p.GetHDPercentagePositionInRange(s("5"), s("10"), s("9")); },
+         0.0f},
+        {"first of 0", [&] { return p.GetFirstHDReference(s("0")); }, s("1")},
+        {"first of -3", [&] { return p.GetFirstHDReference(s("-3")); }, s("1")},
+        {"first of 250", [&] { return p.GetFirstHDReference(s("250")); }, s("250")},
+        {"first rounds halves to even", [&] { return p.GetFirstHDReference(s("2.5")); }, s("2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.expected);
+    }
+}
+
+TEST_F(StationCarts, CartListsStopAtTheFirstMissingCart)
+{
+    auto carts = std::make_shared<FakeCartStore>();
+    carts->addCart(5, 30, 30);
+    carts->addCart(6, 40, 0);
+    carts->addCart(8, 50, 50);
+    const auto list = carts->GetHDItems(QStringLiteral("5"), 4, 2, false);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Item(2)->HDReference, QStringLiteral("6"));
+    EXPECT_EQ(carts->Asked, (QStringList{QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}));
+    EXPECT_FALSE(carts->GetHDItems(QStringLiteral("7"), 4, 2, false));
+}
+
+TEST_F(StationCarts, CartInUseAndItsAudio)
+{
+    auto carts = std::make_shared<FakeCartStore>();
+    carts->addCart(5, 30, 30);
+    carts->addCart(6, 40, 0);
+    carts->addCart(7, -1, 0);
+    struct Case {
+        const char* cart;
+        bool hasAudioIn;
+        bool result;
+        bool hasAudioOut;
+    };
+    const std::array<Case, 7> cases{{
+        {"4", true, false, true},
+        {"4", false, false, false},
+        {"5", true, true, true},
+        {"6", true, false, true},
+        {"5", false, true, true},
+        {"6", false, true, false},
+        {"7", false, false, false},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cart) + (c.hasAudioIn ? " asking for audio" : ""));
+        bool hasAudio = c.hasAudioIn;
+        EXPECT_EQ(carts->IsHDItemInUse(QString::fromLatin1(c.cart), hasAudio), c.result);
+        EXPECT_EQ(hasAudio, c.hasAudioOut);
+    }
+}
+
+TEST_F(StationCarts, CacheFileNamesOnlyForCartNumbersAndUsableServers)
+{
+    const QString folder = mSettings->CachePath + QStringLiteral("/127.0.0.1");
+    EXPECT_EQ(mPlaySys->GetBasePath(), folder);
+    EXPECT_EQ(mPlaySys->SingleLocation(), folder);
+    EXPECT_EQ(mPlaySys->UniqueLocations(), folder);
+    EXPECT_FALSE(QDir(folder).exists());
+
+    struct Case {
+        const char* cart;
+        int32_t format;
+        QString expected; // under the server folder; empty: no name at all
+    };
+    const std::array<Case, 11> cases{{
+        {"7", affWMA, QStringLiteral("tal00007.wma")},
+        {"7", 1, QStringLiteral("tal00007.")},
+        {"42", 0, QStringLiteral("tal00042.wav")},
+        {"42", -1, QStringLiteral("tal00042.wav")},
+        {"9999", affMP3, QStringLiteral("tal09999.mp3")},
+        {"0", 0, QString()},
+        {"10000", 0, QString()},
+        {"", 0, QString()},
+        {"HookList", 0, QString()},
+        {"../../etc/passwd", 0, QString()},
+        {"12/../../x", 0, QString()},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cart);
+        const QString name = mPlaySys->GetHDAudioFileName(QString::fromLatin1(c.cart), c.format);
+        EXPECT_EQ(name, c.expected.isEmpty() ? QString() : folder + QLatin1Char('/') + c.expected);
+    }
+    mPlaySys->DefaultAudioFormatType = [] { return int32_t{affOGG}; };
+    EXPECT_EQ(mPlaySys->GetHDAudioFileName(QStringLiteral("3"), 0), folder + QStringLiteral("/tal00003.ogg"));
+
+    for (const char* address : {"../evil", "a/b", "..", ""}) {
+        SCOPED_TRACE(address);
+        mSettings->ServerAddress = QString::fromLatin1(address);
+        EXPECT_EQ(mPlaySys->GetBasePath(), QString());
+        EXPECT_EQ(mPlaySys->GetHDAudioFileName(QStringLiteral("7"), 0), QString());
+    }
+    EXPECT_FALSE(QDir(mSettings->CachePath + QStringLiteral("/../evil")).exists());
+}
+
+TEST_F(StationCarts, DeletingACartRemovesItsCachedFilesEvenWithoutAConnection)
+{
+    const QString folder = mSettings->CachePath + QStringLiteral("/127.0.0.1/");
+    QDir().mkpath(folder + QStringLiteral("PeakFiles"));
+    const QStringList names{QStringLiteral("tal00007.wav"), QStringLiteral("tal00007.dlf"),
+                            QStringLiteral("tal00007.mp3"), QStringLiteral("PeakFiles/tal00007.ppk"),
+                            QStringLiteral("tal00070.wav"), QStringLiteral("tal000071.wav"),
+                            QStringLiteral("../7.wav")};
+    for (const QString& name : names)
+        QFile(folder + name).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(mPlaySys->DeleteHDItem(QStringLiteral("../7"), 0));
+    for (const QString& name : names)
+        EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString();
+
+    EXPECT_FALSE(mPlaySys->DeleteHDItem(QStringLiteral("7"), 0));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(QFile::exists(folder + name), !name.contains(QStringLiteral("tal00007.")));
+    }
+    // A missing folder is no error.
+    mSettings->ServerAddress = QStringLiteral("10.0.0.9");
+    EXPECT_FALSE(mPlaySys->DeleteHDItem(QStringLiteral("7"), 0));
+}
+
+TEST_F(StationCarts, GeneralInterfaceMakesIndependentLogsOnTheOneChannel)
+{
+    EXPECT_EQ(mPlaySys->HumanName(), QStringLiteral("Talven v4"));
+    EXPECT_EQ(mPlaySys->ShortName(), QStringLiteral("Talvenv4"));
+    EXPECT_EQ(mPlaySys->Audio(), mPlaySys->Audio());
+    EXPECT_EQ(mPlaySys->Audio().get(), static_cast<IPlaySysAudio*>(mPlaySys.get()));
+    EXPECT_EQ(mPlaySys->Audio()->GetBasePath(), mSettings->CachePath + QStringLiteral("/127.0.0.1"));
+    EXPECT_EQ(mPlaySys->Audio()->Flags(), 4259);
+    EXPECT_EQ(mPlaySys->Audio()->LocationCaption(), QStringLiteral("Audio Cache Folder"));
+    EXPECT_TRUE(mPlaySys->Initialise(nullptr, 0xFFFF));
+    EXPECT_FALSE(mPlaySys->PlayLog());
+    EXPECT_TRUE(mPlaySys->GetCommands().isEmpty());
+    EXPECT_EQ(mPlaySys->GetCommand(QStringLiteral("x")), tyPlaySysCommand{});
+
+    const auto a = std::dynamic_pointer_cast<cRemoteStationDatabase>(mPlaySys->GetNewLog());
+    const auto b = std::dynamic_pointer_cast<cRemoteStationDatabase>(mPlaySys->GetNewLog());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->clsCmdChannel(), mChannel.get());
+    EXPECT_EQ(b->clsCmdChannel(), mChannel.get());
+    ASSERT_TRUE(a->DatabaseInfo());
+    EXPECT_EQ(*a->DatabaseInfo(), cDatabaseInfo());
+    EXPECT_NE(a->DatabaseInfo(), b->DatabaseInfo());
+
+    // Both logs hear the shared channel's sections.
+    openStation();
+    ASSERT_TRUE(a->GetLogItems(hourRef(3), at(3, 3599), false, 0));
+    EXPECT_EQ(b->CachedLogItems()->Count(), a->CachedLogItems()->Count());
+}
+
+} // namespace
+} // namespace kztest
