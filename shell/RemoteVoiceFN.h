@@ -1,0 +1,48 @@
+// The program's globals and its start and stop procedures. The cache marker
+// routines of the same module live in net/RemoteVoiceFN.h.
+#pragma once
+
+#include "net/RemoteVoiceFN.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QObject;
+class cAudioSettings;
+class cRemoteConnection;
+class cRemotePlaySys;
+class cRemoteStationDatabase;
+class cStationSettings;
+class cUser;
+class frmAudioBrowser;
+
+namespace RemoteVoiceFN {
+
+// The play system and its audio interface: one object.
+extern std::shared_ptr<cRemotePlaySys> gPlaySysGeneral;
+extern std::shared_ptr<cRemotePlaySys> gPlaySysAudio;
+// The open station log; empty means no station database.
+extern std::shared_ptr<cRemoteStationDatabase> gPlaySysLog;
+extern std::shared_ptr<cStationSettings> gStationSettings;
+extern std::shared_ptr<cAudioSettings> gAudioSettings;
+extern std::shared_ptr<cUser> gCurrentUser;
+extern std::shared_ptr<cRemoteConnection> gRemoteConnection;
+extern QPointer<frmAudioBrowser> gAudioBrowser;
+extern QString gLastHDReference;
+extern double gDragLogReference;
+extern bool gModalPopupActive;
+extern QString gProfileName;
+
+// How long start-up lets the splash show its last icon (ms); tests shorten it.
+extern int gStartupPauseMs;
+
+// Brings the playout interfaces and the audio settings up. False when the
+// program must end (another instance runs, or a check failed); the trace
+// file holds the reason.
+bool InitialiseTool(QObject* Application);
+// Releases the playout globals in their order.
+void TerminateTool();
+
+} // namespace RemoteVoiceFN

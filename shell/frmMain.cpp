@@ -1,0 +1,1529 @@
+#include "shell/frmMain.h"
+
+#include "controls/input/uHoverButton.h"
+#include "controls/render/cGraRendSvc.h"
+#include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
+#include "controls/render/uTabStrip.h"
+#include "net/cKivClientSettings.h"
+#include "net/cNetClientCmdChannel.h"
+#include "net/cRemoteConnection.h"
+#include "net/frmConnect.h"
+#include "net/modCrypt.h"
+#include "platform/gadwall/cFileFunctions.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/os/OleDate.h"
+#include "platform/os/VbNumbers.h"
+#include "platform/os/VbUnits.h"
+#include "platform/os/WaitUntil.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cDatabaseList.h"
+#include "platform/sorrel/cListChooser.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "shell/AudioPlayer_FN.h"
+#include "shell/LocalisationFN.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/cAudioSettings.h"
+#include "shell/cRemotePlaySys.h"
+#include "shell/cRemoteStationDatabase.h"
+#include "shell/frmAudioBrowser.h"
+#include "shell/frmLogDisplay.h"
+#include "shell/frmPlayers.h"
+#include "shell/frmSplash.h"
+#include "shell/kzGeneral.h"
+#include "shell/kzGeneralUi.h"
+#include "shell/uAudioBrowser.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+using namespace RemoteVoiceFN;
+using kzGeneral::WriteDebugLog;
+
+namespace {
+
+int px(int twips)
+{
+    return kzos::twipsToPixels(twips);
+}
+
+int tw(int pixels)
+{
+    return kzos::pixelsToTwips(pixels);
+}
+
+void warn(const QString& text)
+{
+    kzGeneral::ShowMessage(text, kzGeneral::MessageIcon::Warning);
+}
+
+QColor colour(uint32_t bgr)
+{
+    return kzos::vbColorToQColor(bgr);
+}
+
+void setBack(QWidget* w, uint32_t bgr)
+{
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, colour(bgr));
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
+// The client area: the scheme's main colour with its tab box drawn round it.
+class MdiClient : public QMdiArea {
+public:
+    explicit MdiClient(QWidget* parent, const std::shared_ptr<cGraphicsRenderer>* renderer)
+        : QMdiArea(parent), mRenderer(renderer)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(viewport());
+        const int w = viewport()->width();
+        const int h = viewport()->height();
+        if (!*mRenderer) {
+            p.fillRect(0, 0, w, h, colour(0xFFC0C0));
+            return;
+        }
+        p.fillRect(0, 0, w, h, colour((*mRenderer)->MainColour()));
+        (*mRenderer)->DrawTabBox(&p, tyRect{-4, 2, w, h - 1});
+    }
+
+private:
+    const std::shared_ptr<cGraphicsRenderer>* mRenderer;
+};
+
+const QString kLoginFailed = QStringLiteral("Login Authentication Failed!") + QChar(10) + QChar(10);
+
+QString loginFailureLine(int32_t status)
+{
+    switch (status) {
+    case 8:
+        return QStringLiteral("You don't have the correct rights to remotely access the Talven system.");
+    case 1024:
+    case 4096:
+        return QStringLiteral("Your username/password are not valid.");
+    default:
+        return QStringLiteral("The reason is unknown but the status code is ") + QString::number(status);
+    }
+}
+
+double nowMs()
+{
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Talven v4 Kiv"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setGeometry(px(165), px(450), px(11805), px(7920));
+    setBack(this, 0xFFC0C0);
+
+    auto* body = new QWidget(this);
+    setCentralWidget(body);
+
+    picHistoryDock = new QWidget(body);
+    picHistoryDock->setObjectName(QStringLiteral("picHistoryDock"));
+    picHistoryDock->resize(px(4395), 100);
+    pnlHistory = new uPanel(picHistoryDock);
+    pnlHistory->setObjectName(QStringLiteral("pnlHistory"));
+    fraHistory = new QGroupBox(QStringLiteral("Event History"), pnlHistory);
+    fraHistory->setObjectName(QStringLiteral("fraHistory"));
+    fraCache = new QGroupBox(QStringLiteral("Item Cache"), pnlHistory);
+    fraCache->setObjectName(QStringLiteral("fraCache"));
+    for (QGroupBox* frame : {fraHistory, fraCache}) {
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, colour(0xD1A89F));
+        palette.setColor(QPalette::WindowText, colour(0xFFFFFF));
+        frame->setPalette(palette);
+        frame->setAutoFillBackground(true);
+    }
+    lvwHistory = new QTreeWidget(fraHistory);
+    lvwHistory->setObjectName(QStringLiteral("lvwHistory"));
+    lvwCache = new QTreeWidget(fraCache);
+    lvwCache->setObjectName(QStringLiteral("lvwCache"));
+
+    picLeftTabs = new QWidget(body);
+    picLeftTabs->setObjectName(QStringLiteral("picLeftTabs"));
+    picLeftTabs->resize(px(1380), 100);
+    tbsLeft = new uTabStrip(picLeftTabs);
+    tbsLeft->setObjectName(QStringLiteral("tbsLeft"));
+    tbsLeft->setFont(QFont(QStringLiteral("Liberation Sans"), 12, QFont::Bold));
+    tbsLeft->setTextColour(0);
+    tbsLeft->setTabs(1);
+    tbsLeft->setTabOrientation(tsoLeft);
+    tbsLeft->setDisplayOppositeEdge(false);
+    tbsLeft->setTabCaption(1, QStringLiteral("Talven v3"));
+    picTabButtons0 = new QWidget(tbsLeft);
+    picTabButtons0->setObjectName(QStringLiteral("picTabButtons0"));
+    picTabButtons0->setGeometry(px(360), px(60), px(960), px(6000));
+    auto* first = new uHoverButton(picTabButtons0);
+    first->setObjectName(QStringLiteral("hovLeft1"));
+    first->setGeometry(0, 0, px(960), px(1200));
+    first->hide();
+    first->setCaption(QStringLiteral("Find"));
+    first->setToolTip(QStringLiteral("Find Cart"));
+    int32_t thick = hcsThickBorder;
+    first->setBorderStyle(thick);
+    first->setAlignPictureV(hcaTop);
+    first->setAlignTextV(hcaBottom);
+    first->setMargin(0);
+    first->setForeColour(0);
+    first->setHighlightTextColour(0);
+    first->setFont(QFont(QStringLiteral("Liberation Sans"), 9, QFont::Bold));
+    hovLeft.append(first);
+    connect(first, &uHoverButton::Click, this, [this] { hovLeft_Click(1); });
+    connect(tbsLeft, &uTabStrip::Click, this, &frmMain::tbsLeft_Click);
+    connect(tbsLeft, &uTabStrip::Resize, this, [this] {
+        picTabButtons0->setGeometry(tbsLeft->width() - picTabButtons0->width() - px(30), px(60),
+                                    picTabButtons0->width(),
+                                    std::max(0, tbsLeft->height() - px(75) - px(60)));
+    });
+
+    mdiClient = new MdiClient(body, &clsRenderer);
+    mdiClient->setObjectName(QStringLiteral("mdiClient"));
+    picPlayers = new QWidget(body);
+    picPlayers->setObjectName(QStringLiteral("picPlayers"));
+    picPlayers->resize(100, px(1800));
+
+    tmrNetworkResponse = new QTimer(this);
+    tmrNetworkResponse->setObjectName(QStringLiteral("tmrNetworkResponse"));
+    tmrNetworkResponse->setInterval(50);
+    connect(tmrNetworkResponse, &QTimer::timeout, this, &frmMain::tmrNetworkResponse_Timer);
+
+    makeMenus();
+    makeButtonPictures();
+}
+
+frmMain::~frmMain()
+{
+    Unload();
+}
+
+QString frmMain::MRUKey()
+{
+    return QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide\\MRU");
+}
+
+QStringList frmMain::ReadMRUServers()
+{
+    QStringList servers;
+    for (int i = 1; i <= 20; ++i) {
+        const QString value = cRegistryFunctions::GetRegistryString(
+            cRegistryFunctions::HKEY_CURRENT_USER_ROOT, MRUKey(), QStringLiteral("mru%1").arg(i), QString());
+        if (!value.isEmpty())
+            servers.append(value);
+    }
+    return servers;
+}
+
+void frmMain::AddMRUServer(const QString& ServerAddress)
+{
+    constexpr uint32_t root = cRegistryFunctions::HKEY_CURRENT_USER_ROOT;
+    auto value = [](int i) {
+        return cRegistryFunctions::GetRegistryString(root, MRUKey(), QStringLiteral("mru%1").arg(i),
+                                                     QString());
+    };
+    int k = 20;
+    for (int i = 1; i <= 20; ++i) {
+        if (value(i).toLower() == ServerAddress.toLower()) {
+            k = i;
+            break;
+        }
+    }
+    for (int i = k; i >= 2; --i)
+        cRegistryFunctions::SaveRegistryString(root, MRUKey(), QStringLiteral("mru%1").arg(i), value(i - 1));
+    cRegistryFunctions::SaveRegistryString(root, MRUKey(), QStringLiteral("mru1"), ServerAddress);
+}
+
+// ---- Start-up and shut-down ----
+
+bool frmMain::Load()
+{
+    mGraphicsRenderServices = std::make_unique<cGraRendSvc>();
+    clsRenderer = mGraphicsRenderServices->DefaultGraphicsRenderer();
+    if (clsRenderer)
+        connect(clsRenderer.get(), &cGraphicsRenderer::FactorsChanged, this,
+                &frmMain::clsRenderer_FactorsChanged);
+    tbsLeft->setGraphicsRenderer(clsRenderer);
+
+    frmSplash& splash = frmSplash::Instance();
+    splash.SetCurrentAction(QStringLiteral("Starting Talven"));
+    splash.show();
+    kzGeneral::DisableDesktopComposition();
+    splash.setNumberIcons(3);
+    splash.SetIconInfo(1, QStringLiteral("local"), QStringLiteral("Local Settings"));
+    splash.SetIconInfo(2, QStringLiteral("playout"), QStringLiteral("Audio Systems"));
+    splash.SetIconInfo(3, QStringLiteral("security"), QStringLiteral("User Security"));
+    splash.setLastIconChangedIndex(0);
+    QApplication::processEvents();
+
+    LocalisationFN::InitLocale(true);
+
+    mSettings = std::make_shared<cKivClientSettings>();
+    mSettings->MessageHandler = [](const QString& text, bool warning) {
+        kzGeneral::ShowMessage(text, warning ? kzGeneral::MessageIcon::Warning
+                                             : kzGeneral::MessageIcon::Information);
+    };
+    mSettings->ReadSettings(QStringLiteral("Profile1"));
+
+    if (!InitialiseTool(qApp)) {
+        frmSplash::Unload();
+        Unload();
+        return false;
+    }
+    gAudioSettings->DefaultAudioFormat.FormatType = 2;
+    gAudioSettings->DefaultAudioFormat.WaveFormatTag = 1;
+    if (!AudioPlayer_FN::InitialiseAudio(-1)) {
+        frmSplash::Unload();
+        Unload();
+        return false;
+    }
+    ActionQueue.clear();
+
+    gRemoteConnection = std::make_shared<cRemoteConnection>();
+    gRemoteConnection->setSettings(mSettings);
+    clsCmdChannel = gRemoteConnection->CommandChannel();
+    connectChannelEvents();
+    gPlaySysGeneral->clsCmdChannel = clsCmdChannel;
+    gPlaySysGeneral->Settings = mSettings;
+
+    // The log window goes into the client area; its status panel is cleared when the connection closes.
+    LogDisplay = new frmLogDisplay;
+    LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
+    LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
+    LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
+    LogDisplayWindow = mdiClient->addSubWindow(LogDisplay, Qt::FramelessWindowHint);
+    LogDisplayWindow->setObjectName(QStringLiteral("frmLogDisplayWindow"));
+    LogDisplayWindow->hide();
+    gRemoteConnection->ClearStatusMessages = [this] {
+        if (LogDisplay)
+            LogDisplay->pnlStatus->RemoveAllStatusMessages();
+    };
+    gRemoteConnection->BusyPointer = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+
+    splash.SetCurrentAction(QStringLiteral("Loading Audio Players"));
+    Players = new frmPlayers(AudioPlayer_FN::PlayerCount());
+    picPlayers->resize(picPlayers->width(), Players->ctlPlayer.first()->height());
+    Players->OriginalParent = Players->parentWidget();
+    Players->setParent(picPlayers);
+    Players->hide();
+
+    const QString commandLine = cGeneralFunctions::CommandLine();
+    if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
+        gAudioBrowser = new frmAudioBrowser(this);
+        const int captionHeight = frameGeometry().height() - geometry().height();
+        gAudioBrowser->setGeometry(x() + width() - px(4565), y() + captionHeight, px(4565),
+                                   gAudioBrowser->height());
+    }
+
+    for (QTreeWidget* list : {lvwHistory, lvwCache}) {
+        list->setRootIsDecorated(false);
+        list->setColumnCount(1);
+        list->setHeaderLabels({list == lvwHistory ? QStringLiteral("Event") : QStringLiteral("Item")});
+        list->setColumnWidth(0, std::max(0, list->width() - px(120)));
+    }
+    mnuLogAddHourPop->menuAction()->setVisible(false);
+
+    // Exactly the size of the screen less its panels.
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setMinimumSize(area.size());
+        setMaximumSize(area.size());
+    }
+
+    WriteDebugLog(QStringLiteral("Check for help file"), kzGeneral::dlNormal);
+    int64_t helpSize = 0;
+    cFileFunctions::GetFileSize(frmConnect::HelpFile(), helpSize);
+    if (helpSize <= 0) {
+        mnuHelpContents->setVisible(false);
+        mnuHelpSearch->setVisible(false);
+        mnuUpdateSep->setVisible(false);
+    }
+    const QString notesKey =
+        QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
+    if (kzGeneral::IsUpdateInformationNew(notesKey))
+        mnuUpdateInfo_Click();
+
+    picHistoryDock->setVisible(cGeneralFunctions::DebugMode() > 0);
+
+    splash.SetCurrentAction(QStringLiteral("Setting up main window"));
+    BuildTabs();
+    ShowTabButtons(0);
+    LogDisplay->ScrollByPage = true;
+    SetActiveTab(ltLog, false);
+    layoutDocks();
+
+    frmSplash::Unload();
+
+    if (!DisplayConnect()) {
+        Unload();
+        return false;
+    }
+
+    clsRenderer_FactorsChanged();
+    LogDisplay->LoadSettings(false);
+    CurrentWindow = LogDisplay;
+    if (gAudioBrowser)
+        gAudioBrowser->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
+    LogDisplay->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
+    showRunningWindows();
+    return true;
+}
+
+void frmMain::showRunningWindows()
+{
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().topLeft());
+    show();
+    Players->show();
+    Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
+    LogDisplayWindow->show();
+    LogDisplayWindow->showMaximized();
+    if (gAudioBrowser)
+        gAudioBrowser->show();
+    layoutDocks();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // QueryUnload: nothing cancels the close.
+    mbClosing = true;
+    if (event->spontaneous())
+        mbUserClosing = true;
+    event->accept();
+    Unload();
+}
+
+void frmMain::Unload()
+{
+    if (mUnloaded)
+        return;
+    mUnloaded = true;
+    mbClosing = true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+        QWidget* w = windows.at(i);
+        if (w != this && w != gAudioBrowser.data() && w->objectName().startsWith(QStringLiteral("frm")) &&
+            w->isVisible())
+            w->close();
+    }
+    if (ConnectDialog)
+        delete ConnectDialog.data();
+    frmSplash::Unload();
+    if (clsCmdChannel)
+        disconnect(clsCmdChannel, nullptr, this, nullptr);
+    clsCmdChannel = nullptr;
+    ActionQueue.clear();
+    tmrNetworkResponse->stop();
+    if (gAudioBrowser) {
+        gAudioBrowser->close();
+        delete gAudioBrowser.data();
+    }
+    AudioPlayer_FN::TerminateAudio();
+    TerminateTool();
+    mclsRemoteStationDatabase.reset();
+    if (gRemoteConnection) {
+        gRemoteConnection->ClearStatusMessages = nullptr;
+        gRemoteConnection->BusyPointer = nullptr;
+    }
+    if (clsRenderer)
+        disconnect(clsRenderer.get(), nullptr, this, nullptr);
+    tbsLeft->setGraphicsRenderer(nullptr);
+    if (LogDisplay)
+        LogDisplay->pnlStatus->setGraphicsRenderer(nullptr);
+    clsRenderer.reset();
+    mGraphicsRenderServices.reset();
+    hide();
+    emit Unloaded();
+}
+
+// ---- Connect-and-login loop ----
+
+bool frmMain::DisplayConnect()
+{
+    auto* dialog = new frmConnect(this);
+    ConnectDialog = dialog;
+    dialog->setGraphicsRenderer(clsRenderer);
+    bool result = false;
+    bool firstPass = true;
+    while (true) {
+        if (clsCmdChannel && clsCmdChannel->IsConnected())
+            gRemoteConnection->Disconnect();
+        if (isVisible())
+            hide();
+        if (!dialog)
+            break;
+        if (!firstPass)
+            dialog->ClearMRUServers();
+        firstPass = false;
+        for (const QString& server : ReadMRUServers())
+            dialog->AddMRUServer(server);
+        dialog->LoadSettings(mSettings);
+        dialog->show();
+        emit ConnectDialogShown(dialog);
+        QPointer<frmConnect> guard(dialog);
+        kzos::waitUntil([&] { return !guard || guard->CancelPressed || guard->OKPressed; }, -1);
+        if (!guard || !guard->OKPressed)
+            break;
+
+        dialog->SaveSettings(mSettings);
+        if (!mSettings->WriteSettings())
+            warn(QStringLiteral("Unable to save your settings!"));
+        AddMRUServer(mSettings->ServerAddress);
+        dialog->setControlsEnabled(false);
+        dialog->setCursor(Qt::WaitCursor);
+
+        const qint64 t0 = QDateTime::currentSecsSinceEpoch();
+        gRemoteConnection->LoginFailed = false;
+        gRemoteConnection->LoggedIn = false;
+        gRemoteConnection->Connect();
+        if (clsCmdChannel && clsCmdChannel->IsConnected()) {
+            const auto done = [] { return gRemoteConnection->LoggedIn || gRemoteConnection->LoginFailed; };
+            const auto late = [this, t0] {
+                return QDateTime::currentSecsSinceEpoch() - t0 > LoginWaitSeconds;
+            };
+            if (kzos::waitUntil(done, -1, late) == kzos::WaitResult::Aborted && !done()) {
+                warn(QStringLiteral("Timed out attempting to connect to the server!"));
+                gRemoteConnection->LoginFailed = true;
+            }
+        }
+        if (!guard)
+            break;
+        dialog->setControlsEnabled(true);
+        dialog->unsetCursor();
+        dialog->OKPressed = false;
+        dialog->CancelPressed = false;
+        if (gRemoteConnection->LoggedIn) {
+            result = true;
+            break;
+        }
+    }
+    if (dialog) {
+        dialog->hide();
+        delete dialog;
+    }
+    return result;
+}
+
+void frmMain::QueueAction(const QString& Text)
+{
+    ActionQueue.append(Text);
+    tmrNetworkResponse->start();
+}
+
+void frmMain::tmrNetworkResponse_Timer()
+{
+    tmrNetworkResponse->stop();
+    // Entries put back during the drain wait for a later tick.
+    QStringList later;
+    while (!ActionQueue.isEmpty()) {
+        const QString entry = ActionQueue.takeFirst();
+        const QString action = kzGeneral::GetParameterValue(entry, QStringLiteral("action"),
+                                                            QStringLiteral("="), true, QStringLiteral(" "))
+                                   .toLower();
+        try {
+            if (action == QStringLiteral("login"))
+                LoginAction();
+            else if (action == QStringLiteral("openlog"))
+                OpenLogAction(entry);
+            else if (action == QStringLiteral("netinactive")) {
+                if (mdNetInactiveDeadline > nowMs())
+                    later.append(entry);
+                else
+                    NetInactiveAction(entry);
+            } else if (action == QStringLiteral("reconnect"))
+                mbReconnectPending = true;
+        } catch (const std::exception& e) {
+            WriteDebugLog(QStringLiteral("Deferred action failed: ") + QString::fromUtf8(e.what()),
+                          kzGeneral::dlNormal);
+        }
+    }
+    for (const QString& entry : later)
+        QueueAction(entry);
+    if (mbReconnectPending) {
+        mbReconnectPending = false;
+        // The dialog runs its own loop: not from inside this timer's event.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mbUserClosing || mUnloaded || ConnectDialog)
+                    return;
+                if (DisplayConnect())
+                    showRunningWindows();
+                else
+                    Unload();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void frmMain::LoginAction()
+{
+    gRemoteConnection->LoggedIn = false;
+    gRemoteConnection->LoginFailed = false;
+    int32_t status = lsNoAnswer;
+    if (mSettings->Password == modCrypt::MD5String(QString()) && !clsCmdChannel->AllowBlankPasswordLogins) {
+        LogEvent(QStringLiteral("Login with blank password denied"));
+        status = 4096;
+    } else {
+        status = clsCmdChannel->Login(mSettings->UserName, mSettings->Password);
+    }
+    if (!clsCmdChannel)
+        return; // unloaded while the login waited
+    if (status == lsLoggedIn) {
+        LogEvent(QStringLiteral("Command Login Succeeded"));
+        mbLoggedIn = true;
+    } else {
+        warn(kLoginFailed + loginFailureLine(status));
+        LogEvent(QStringLiteral("Command Login Failed"));
+        mbLoggedIn = false;
+        clsCmdChannel->Disconnect();
+    }
+    if (mbLoggedIn) {
+        if (gAudioBrowser) {
+            gAudioBrowser->ctlBrowser->setCurrentUser(gCurrentUser);
+            gAudioBrowser->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
+        }
+        SetConnectionState(true, false);
+        LogDisplay->ProcessAction(0, -1, 0, false);
+        OpenStationDatabase();
+    } else {
+        if (gAudioBrowser)
+            gAudioBrowser->ctlBrowser->setCurrentUser(nullptr);
+        SetConnectionState(false, false);
+    }
+    gRemoteConnection->LoggedIn = mbLoggedIn;
+    gRemoteConnection->LoginFailed = !mbLoggedIn;
+}
+
+void frmMain::OpenLogAction(const QString& Entry)
+{
+    gPlaySysLog = gPlaySysGeneral->GetNewLog();
+    mclsRemoteStationDatabase = gPlaySysLog;
+    connect(mclsRemoteStationDatabase.get(), &cRemoteStationDatabase::LogItemsCacheChanged, this,
+            &frmMain::mclsRemoteStationDatabase_LogItemsCacheChanged);
+    // The text form went in escaped, so it comes back unescaped.
+    gPlaySysLog->DatabaseInfo()->LoadFromText(
+        kzGeneral::GetParameterValueEx(Entry, QStringLiteral("database"), QStringLiteral("="), true));
+    gStationSettings = gPlaySysLog->Settings();
+    gStationSettings->LoadFromText(clsCmdChannel->DatabaseSettingsSerial());
+    gStationSettings->ClientSettingA = 99;
+    gStationSettings->ClientSettingB = 1;
+    if (!mSettings->VCUseDBLevelTrigger)
+        gStationSettings->TriggerLevel =
+            mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
+    LogDisplay->ProcessAction(3, -1, 0, false);
+}
+
+void frmMain::NetInactiveAction(const QString&)
+{
+    LogDisplay->ShowSearching(false, false);
+    mdNetInactiveDeadline = 0;
+}
+
+void frmMain::OpenStationDatabase(const QString&)
+{
+    if (clsCmdChannel)
+        clsCmdChannel->GetAvailableDatabases();
+}
+
+void frmMain::CloseStationDatabase()
+{
+    if (gPlaySysLog) {
+        bool result = false;
+        gPlaySysLog->CloseLog(result);
+        gPlaySysLog.reset();
+        if (mclsRemoteStationDatabase)
+            disconnect(mclsRemoteStationDatabase.get(), nullptr, this, nullptr);
+        mclsRemoteStationDatabase.reset();
+    }
+    mSettings->setLastDBDescription(QString());
+    mSettings->setLastDBName(QString());
+    const bool connected = clsCmdChannel && clsCmdChannel->IsConnected();
+    SetConnectionState(connected, false);
+    if (LogDisplay)
+        LogDisplay->LoadSettings(true);
+    setWindowTitle(BuildCaption(connected, QString()));
+}
+
+void frmMain::connectChannelEvents()
+{
+    auto* c = clsCmdChannel;
+    const auto direct = Qt::DirectConnection;
+    connect(c, &cNetClientCmdChannel::Connected, this, &frmMain::clsCmdChannel_Connected, direct);
+    connect(c, &cNetClientCmdChannel::ConnectionClose, this, &frmMain::clsCmdChannel_ConnectionClose, direct);
+    connect(c, &cNetClientCmdChannel::ConnectionFail, this, &frmMain::clsCmdChannel_ConnectionFail, direct);
+    connect(c, &cNetClientCmdChannel::ChooseDatabase, this, &frmMain::clsCmdChannel_ChooseDatabase, direct);
+    connect(c, &cNetClientCmdChannel::DatabaseOpened, this, &frmMain::clsCmdChannel_DatabaseOpened, direct);
+    connect(c, &cNetClientCmdChannel::DatabaseOpenFail, this, &frmMain::clsCmdChannel_DatabaseOpenFail,
+            direct);
+    connect(c, &cNetClientCmdChannel::DatabaseClosed, this, &frmMain::clsCmdChannel_DatabaseClosed, direct);
+    connect(c, &cNetClientCmdChannel::NetworkActive, this, &frmMain::clsCmdChannel_NetworkActive, direct);
+    connect(c, &cNetClientCmdChannel::LogSection, this, &frmMain::clsCmdChannel_LogSection, direct);
+    connect(c, &cNetClientCmdChannel::RequestStarted, this, &frmMain::clsCmdChannel_RequestStarted, direct);
+    connect(c, &cNetClientCmdChannel::RequestComplete, this, &frmMain::clsCmdChannel_RequestComplete, direct);
+
+    // Progress of transfers and audio processing: status messages on the log window.
+    auto progress = [this](const QString& kind, int32_t reference, const QString& text, int32_t percent) {
+        if (mLastPercent.value(kind, 0) != percent) {
+            mLastPercent[kind] = percent;
+            addStatus(reference, text + QString::number(percent) + QLatin1Char('%'));
+        }
+    };
+    connect(
+        c, &cNetClientCmdChannel::AudioPrepareStarted, this,
+        [this] { addStatus(6, QStringLiteral("Preparing Cart")); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::AudioPrepareProgress, this,
+        [this, progress](int32_t p) {
+            progress(QStringLiteral("prepare"), 6, QStringLiteral("Preparing Cart..."), p);
+            letMessagesRun();
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::AudioPrepareFinished, this, [this] { removeStatus(6); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::CompressStarted, this,
+        [this] { addStatus(6, QStringLiteral("Compressing Cart")); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::CompressProgress, this,
+        [this, progress](int32_t p, bool& cancel) {
+            progress(QStringLiteral("compress"), 6, QStringLiteral("Compressing Cart..."), p);
+            cancel = LogDisplay->CancelOperation;
+            letMessagesRun();
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::CompressFinished, this, [this] { removeStatus(6); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::DeCompressStarted, this,
+        [this] { addStatus(6, QStringLiteral("De-compressing Cart")); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::DeCompressProgress, this,
+        [this, progress](int32_t p, bool& cancel) {
+            progress(QStringLiteral("decompress"), 6, QStringLiteral("De-compressing Cart..."), p);
+            cancel = LogDisplay->CancelOperation;
+            letMessagesRun();
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::DeCompressFinished, this, [this] { removeStatus(6); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::PeakScanStarted, this,
+        [this] { addStatus(7, QStringLiteral("Scanning Cart")); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::PeakScanProgress, this,
+        [this, progress](int32_t p, bool& cancel) {
+            progress(QStringLiteral("scan"), 7, QStringLiteral("Scanning Cart..."), p);
+            cancel = LogDisplay->CancelOperation;
+            letMessagesRun();
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::PeakScanFinished, this, [this] { removeStatus(7); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::HDDownloadPrepare, this,
+        [this](const QString& ref) {
+            LogDisplay->setCancelOpBtnVisible(false);
+            addStatus(6, QStringLiteral("Talven System Preparing Cart ") + ref);
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::HDDownloadPrepareProgress, this,
+        [this](const QString& ref, int16_t p) {
+            addStatus(6, QStringLiteral("Talven System Preparing Cart ") + ref + QStringLiteral("...") +
+                             QString::number(p) + QLatin1Char('%'));
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::HDDownloadStarted, this,
+        [this](const QString& ref) {
+            LogDisplay->setCancelOpBtnVisible(true);
+            addStatus(6, QStringLiteral("Downloading Cart ") + ref);
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::HDDownloadProgress, this,
+        [this, progress](const QString& ref, int16_t p, bool& cancel) {
+            progress(QStringLiteral("download"), 6,
+                     QStringLiteral("Downloading Cart ") + ref + QStringLiteral("..."), p);
+            letMessagesRun();
+            cancel = LogDisplay->CancelOperation;
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::HDDownloadComplete, this,
+        [this](const QString&, bool cancelled) {
+            if (LogDisplay->CancelOperation || !cancelled)
+                removeStatus(6);
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::HDItemUnavailable, this,
+        [this](const QString&, const QString&) { removeStatus(6); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::HDUploadStarted, this,
+        [this](const QString& ref) { addStatus(6, QStringLiteral("Uploading Cart ") + ref); }, direct);
+    connect(
+        c, &cNetClientCmdChannel::HDUploadSaveProgress, this,
+        [this](const QString& ref, int16_t) {
+            addStatus(6, QStringLiteral("Saving Cart ") + ref + QStringLiteral(" on the server"));
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::HDUploadProgress, this,
+        [this, progress](const QString& ref, int16_t p, bool& cancel) {
+            progress(QStringLiteral("upload"), 6,
+                     QStringLiteral("Uploading Cart ") + ref + QStringLiteral("..."), p);
+            letMessagesRun();
+            cancel = LogDisplay->CancelOperation;
+        },
+        direct);
+    connect(
+        c, &cNetClientCmdChannel::HDUploadComplete, this, [this](const QString&) { removeStatus(6); },
+        direct);
+}
+
+void frmMain::addStatus(int32_t Reference, const QString& Text)
+{
+    if (!LogDisplay)
+        return;
+    tyStatusMessage message;
+    message.Reference = Reference;
+    message.Message = Text;
+    message.Interim = true;
+    message.Clickable = false;
+    message.Status = cmtNormal;
+    LogDisplay->pnlStatus->AddStatusMessage(message);
+}
+
+void frmMain::removeStatus(int32_t Reference)
+{
+    if (LogDisplay)
+        LogDisplay->pnlStatus->RemoveStatusMessages(Reference, QString());
+}
+
+void frmMain::letMessagesRun()
+{
+    QApplication::processEvents();
+}
+
+void frmMain::clsCmdChannel_Connected()
+{
+    setWindowTitle(BuildCaption(true, QString()));
+    LogDisplay->setServerAddress(mSettings->ServerAddress);
+    LogEvent(QStringLiteral("Command Connection made to ") + clsCmdChannel->RemoteIP() + QLatin1Char(':') +
+             QString::number(clsCmdChannel->RemotePort()));
+    QueueAction(
+        cGeneralFunctions::AddParameter(QString(), QStringLiteral("action"), QStringLiteral("login")));
+}
+
+void frmMain::clsCmdChannel_ConnectionClose()
+{
+    setWindowTitle(BuildCaption(false, QString()));
+    LogEvent(QStringLiteral("Command Connection Closed"));
+    CloseStationDatabase();
+    SetConnectionState(false, false);
+    // The dialog comes back from the action queue, not from inside the socket's event.
+    if (!mbUserClosing && !kzGeneral::IsFormLoaded(QStringLiteral("frmConnect")) && !ConnectDialog)
+        QueueAction(cGeneralFunctions::AddParameter(QString(), QStringLiteral("action"),
+                                                    QStringLiteral("reconnect")));
+}
+
+void frmMain::clsCmdChannel_ConnectionFail(const QString& strReason)
+{
+    setWindowTitle(BuildCaption(false, QString()));
+    LogEvent(QStringLiteral("Command Connection Failed: ") + strReason);
+    CloseStationDatabase();
+    SetConnectionState(false, false);
+    warn(QStringLiteral(
+             "The connection to the Remote Talven system failed!\r\n\r\nThe problem was reported as \"") +
+         strReason + QLatin1Char('"'));
+}
+
+void frmMain::clsCmdChannel_ChooseDatabase(const std::shared_ptr<cDatabaseList>& clsDBList,
+                                           QString& strChosenID)
+{
+    if (!clsDBList)
+        return;
+    if (mSettings->RememberLastDB && !mSettings->LastDBName().isEmpty() &&
+        clsDBList->FindByName(mSettings->LastDBName())) {
+        strChosenID = mSettings->LastDBName();
+        return;
+    }
+    cListChooser chooser;
+    strChosenID = chooser.ChooseItem(22, QString(), QString(), 0, *clsDBList, 0,
+                                     ConnectDialog ? static_cast<QWidget*>(ConnectDialog.data()) : this);
+    if (strChosenID.isEmpty())
+        return;
+    LogDisplay->cmdOpenDatabase->setEnabled(false);
+    if (const auto info = clsDBList->FindByName(strChosenID))
+        mSettings->setLastDBDescription(info->Description);
+}
+
+void frmMain::clsCmdChannel_DatabaseOpened(const std::shared_ptr<cDatabaseInfo>& clsDBInfo)
+{
+    if (!clsDBInfo)
+        return;
+    QueueAction(cGeneralFunctions::AddParameter(
+        cGeneralFunctions::AddParameter(QString(), QStringLiteral("action"), QStringLiteral("openlog")),
+        QStringLiteral("database"), clsDBInfo->SaveToText()));
+    LogEvent(QStringLiteral("Opened Station Database: ") + clsDBInfo->Name);
+    LogDisplay->cmdOpenDatabase->setEnabled(true);
+    SetConnectionState(true, true);
+    mSettings->setLastDBName(clsDBInfo->Name);
+    mSettings->setLastDBDescription(clsDBInfo->Description);
+    setWindowTitle(BuildCaption(clsCmdChannel->IsConnected(), clsDBInfo->Name));
+}
+
+void frmMain::clsCmdChannel_DatabaseOpenFail(const std::shared_ptr<cDatabaseInfo>& clsDBInfo,
+                                             const QString& strReason)
+{
+    LogDisplay->cmdOpenDatabase->setEnabled(true);
+    if (!clsDBInfo)
+        LogEvent(QStringLiteral("Failed to open database: ") + strReason);
+    else
+        LogEvent(QStringLiteral("Failed to open database ") + clsDBInfo->Name + QStringLiteral(": ") +
+                 strReason);
+    warn(QStringLiteral("The selected Database could not be opened!  The reason given was:\r\n") + strReason);
+}
+
+void frmMain::clsCmdChannel_DatabaseClosed()
+{
+    LogEvent(QStringLiteral("Closed Station Database"));
+    LogDisplay->cmdOpenDatabase->setEnabled(true);
+    const bool connected = clsCmdChannel->IsConnected();
+    SetConnectionState(connected, false);
+    setWindowTitle(BuildCaption(connected, QString()));
+}
+
+// ---- Activity display and event history ----
+
+void frmMain::clsCmdChannel_NetworkActive(bool bActive)
+{
+    if (bActive) {
+        LogDisplay->ShowSearching(true, false);
+        for (qsizetype i = ActionQueue.size() - 1; i >= 0; --i) {
+            if (kzGeneral::GetParameterValueEx(ActionQueue.at(i), QStringLiteral("action")) ==
+                QStringLiteral("netinactive"))
+                ActionQueue.removeAt(i);
+        }
+        mdNetInactiveDeadline = 0;
+    } else {
+        if (mdNetInactiveDeadline == 0)
+            QueueAction(cGeneralFunctions::AddParameter(QString(), QStringLiteral("action"),
+                                                        QStringLiteral("netinactive")));
+        mdNetInactiveDeadline = nowMs();
+    }
+}
+
+void frmMain::clsCmdChannel_LogSection(const std::shared_ptr<cLogItems>& clsLogSection, bool)
+{
+    LogEvent(QStringLiteral("Received Log Section.  ") +
+             QString::number(clsLogSection ? clsLogSection->Count() : 0) + QStringLiteral(" items."));
+}
+
+void frmMain::clsCmdChannel_RequestStarted()
+{
+    ++mlRequestTotal;
+    ++mlRequestsPending;
+    if (mlRequestCurrent == 0) {
+        mlRequestCurrent = 1;
+        LogDisplay->SetRequestCounts(mlRequestCurrent, mlRequestTotal);
+    }
+}
+
+void frmMain::clsCmdChannel_RequestComplete()
+{
+    ++mlRequestCurrent;
+    --mlRequestsPending;
+    if (mlRequestsPending <= 0) {
+        mlRequestCurrent = 0;
+        mlRequestsPending = 0;
+        mlRequestTotal = 0;
+    }
+    if (mlRequestCurrent > 0)
+        LogDisplay->SetRequestCounts(mlRequestCurrent, mlRequestTotal);
+}
+
+void frmMain::mclsRemoteStationDatabase_LogItemsCacheChanged()
+{
+    lvwCache->clear();
+    if (!mclsRemoteStationDatabase)
+        return;
+    const std::pair<std::shared_ptr<cLogItems>, QString> caches[] = {
+        {mclsRemoteStationDatabase->CachedLogItems(), QStringLiteral("F:")},
+        {mclsRemoteStationDatabase->CachedDisplayLogItems(), QStringLiteral("D:")},
+    };
+    for (const auto& [cache, prefix] : caches) {
+        if (!cache)
+            continue;
+        for (int32_t i = 1; i <= cache->Count(); ++i) {
+            const auto item = cache->Item(i);
+            lvwCache->addTopLevelItem(new QTreeWidgetItem({prefix + (item ? item->ItemTitle : QString())}));
+        }
+    }
+}
+
+void frmMain::LogEvent(const QString& Text)
+{
+    auto* item = new QTreeWidgetItem({Text});
+    lvwHistory->addTopLevelItem(item);
+    lvwHistory->scrollToItem(item);
+}
+
+QStringList frmMain::HistoryLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < lvwHistory->topLevelItemCount(); ++i)
+        lines.append(lvwHistory->topLevelItem(i)->text(0));
+    return lines;
+}
+
+QStringList frmMain::CacheLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < lvwCache->topLevelItemCount(); ++i)
+        lines.append(lvwCache->topLevelItem(i)->text(0));
+    return lines;
+}
+
+// ---- Tab strip, menus and layout ----
+
+void frmMain::BuildTabs()
+{
+    mTabs = {tyLeftTab{}};
+    if (mbClosing)
+        return;
+    for (int i = 1; i <= 6; ++i) {
+        if (hovLeft.size() < i) {
+            auto* b = new uHoverButton(picTabButtons0);
+            b->setObjectName(QStringLiteral("hovLeft%1").arg(i));
+            b->setGeometry(hovLeft.first()->geometry());
+            int32_t thick = hcsThickBorder;
+            b->setBorderStyle(thick);
+            b->setAlignPictureV(hcaTop);
+            b->setAlignTextV(hcaBottom);
+            b->setMargin(0);
+            b->setFont(hovLeft.first()->Font());
+            b->hide();
+            connect(b, &uHoverButton::Click, this, [this, i] { hovLeft_Click(i); });
+            hovLeft.append(b);
+        }
+        uHoverButton* b = hovLeft.at(i - 1);
+        b->setMaskColour(0xC0C0C0);
+        b->setUseMaskColour(true);
+        b->setXPThemed(true);
+        b->setForeColour(0x80000012);
+    }
+    BuildTab(mTabs[0], ltLog);
+    const QStringList list = QStringLiteral("|4").split(QLatin1Char('|'));
+    while (mTabs.size() < list.size() - 1)
+        mTabs.append(tyLeftTab{});
+    for (qsizetype index = 1; index < list.size(); ++index) {
+        BuildTab(mTabs[index - 1], static_cast<int32_t>(kzos::Val(list.at(index))));
+        if (tbsLeft->Tabs() >= index)
+            tbsLeft->setTabCaption(static_cast<int16_t>(index), mTabs[index - 1].Caption);
+    }
+    if (LogDisplayWindow)
+        LogDisplayWindow->showNormal();
+}
+
+void frmMain::BuildTab(tyLeftTab& Tab, int32_t TabReference)
+{
+    if (mbClosing)
+        return;
+    Tab.TabReference = TabReference;
+    struct Caption {
+        int32_t reference;
+        int32_t text;
+        const char* fallback;
+    };
+    static const Caption kCaptions[] = {{ltBelfry, 100, "Belfry"},
+                                        {ltInstantCarts, 120, "Instant Carts"},
+                                        {ltLibrary, 140, "Library"},
+                                        {ltLog, 180, "Log"},
+                                        {ltLissomEdit, 160, "LissomEdit"}};
+    for (const Caption& c : kCaptions) {
+        if (c.reference == TabReference)
+            Tab.Caption = LocalisationFN::GetText(c.text, QString::fromLatin1(c.fallback));
+    }
+    if (TabReference != ltLog)
+        return;
+    const bool open = gPlaySysLog != nullptr;
+    auto button = [open](int32_t action, const char* key, int32_t text, const char* caption,
+                         const char* tip) {
+        tyTabButton b;
+        b.Action = action;
+        b.ImageKey = QString::fromLatin1(key);
+        b.Caption = LocalisationFN::GetText(text, QString::fromLatin1(caption));
+        b.ToolTip = LocalisationFN::GetText(text + 1, QString::fromLatin1(tip));
+        b.Enabled = open;
+        b.Highlit = false;
+        return b;
+    };
+    Tab.Buttons = {button(20, "loggoto", 181, "Goto", "Go to a specific time and date in the Log"),
+                   button(18, "logsegedit", 183, "SegEdit", "Displays/Hides the Segue Editor"),
+                   button(8, "logcarts", 185, "Carts", "Displays the Cart Browser"),
+                   button(89, "logpreview", 189, "Preview", "Cue the Item in a player to Preview it")};
+}
+
+void frmMain::ShowTabButtons(int Index)
+{
+    if (!clsRenderer || mbClosing)
+        return;
+    const int selected = tbsLeft->SelectedTab();
+    if (selected < 1 || selected > mTabs.size())
+        return;
+    const tyLeftTab& tab = mTabs.at(selected - 1);
+    const int n = static_cast<int>(tab.Buttons.size());
+    auto show = [&](int j) {
+        if (j < 1 || j > n || j > hovLeft.size())
+            return;
+        const tyTabButton& b = tab.Buttons.at(j - 1);
+        uHoverButton* h = hovLeft.at(j - 1);
+        h->move(0, px((tw(h->height()) + 15) * (j - 1)));
+        if (b.ImageKey.isEmpty()) {
+            h->setPicture({});
+            h->setHovPicture({});
+            h->setDownPicture({});
+        } else {
+            const QString k = b.ImageKey;
+            const QString hi = k + QStringLiteral("hi");
+            const QString dis = k + QStringLiteral("dis");
+            if (!b.Enabled) {
+                h->setPicture(imgListTabButtons.value(dis));
+                h->setHovPicture(imgListTabButtons.value(dis));
+                h->setDownPicture(imgListTabButtons.value(dis));
+            } else if (b.Highlit) {
+                h->setPicture(imgListTabButtons.value(hi));
+                h->setHovPicture(imgListTabButtons.value(hi));
+                h->setDownPicture(imgListTabButtons.value(k));
+            } else {
+                h->setPicture(imgListTabButtons.value(k));
+                h->setHovPicture(imgListTabButtons.value(hi));
+                h->setDownPicture(imgListTabButtons.value(hi));
+            }
+        }
+        h->setCaption(b.Caption);
+        const uint32_t text = b.Enabled ? clsRenderer->TextColour() : clsRenderer->InnerColour();
+        h->setForeColour(text);
+        h->setDownTextColour(text);
+        h->setToolTip(b.ToolTip);
+        h->setProperty("Tag", QString::number(b.Action));
+        h->setEnabled(true);
+        h->setVisible(true);
+    };
+    if (Index == 0) {
+        for (int j = n + 1; j <= hovLeft.size(); ++j)
+            hovLeft.at(j - 1)->hide();
+        for (int j = 1; j <= n; ++j)
+            show(j);
+    } else {
+        show(Index);
+    }
+}
+
+void frmMain::SetTabButtonEnabled(int32_t TabReference, int32_t ButtonReference, bool Enabled)
+{
+    if (mbClosing)
+        return;
+    for (int t = 0; t < mTabs.size(); ++t) {
+        tyLeftTab& tab = mTabs[t];
+        if (tab.TabReference != TabReference)
+            continue;
+        for (int j = 0; j < tab.Buttons.size(); ++j) {
+            tyTabButton& b = tab.Buttons[j];
+            if ((b.Action == ButtonReference || ButtonReference == 0) && b.Enabled != Enabled) {
+                b.Enabled = Enabled;
+                if (tbsLeft->SelectedTab() == t + 1 && ButtonReference > 0)
+                    ShowTabButtons(j + 1);
+            }
+        }
+        if (ButtonReference == 0)
+            ShowTabButtons(0);
+    }
+}
+
+void frmMain::SetTabButtonHighlit(int32_t TabReference, int32_t ButtonReference, bool Highlit)
+{
+    if (mbClosing)
+        return;
+    for (int t = 0; t < mTabs.size(); ++t) {
+        tyLeftTab& tab = mTabs[t];
+        if (tab.TabReference != TabReference)
+            continue;
+        for (tyTabButton& b : tab.Buttons) {
+            if (b.Action == ButtonReference || ButtonReference == 0)
+                b.Highlit = Highlit;
+        }
+        if (tbsLeft->SelectedTab() == t + 1) {
+            for (int j = 1; j <= tab.Buttons.size(); ++j)
+                ShowTabButtons(j);
+        }
+    }
+}
+
+void frmMain::SetActiveTab(int32_t NewItem, bool)
+{
+    if (mbClosing)
+        return;
+    for (int t = 0; t < mTabs.size(); ++t) {
+        if (mTabs.at(t).TabReference == NewItem) {
+            if (tbsLeft->SelectedTab() != t + 1)
+                tbsLeft->setSelectedTab(static_cast<int16_t>(t + 1));
+            return;
+        }
+    }
+}
+
+void frmMain::tbsLeft_Click(int16_t&)
+{
+    if (mbClosing)
+        return;
+    const int selected = tbsLeft->SelectedTab();
+    if (selected < 1 || selected > mTabs.size())
+        return;
+    // No user-security object in this program, so a tab change has no further effect.
+    QApplication::restoreOverrideCursor();
+}
+
+void frmMain::ActivateTabWindow(const tyLeftTab& Tab)
+{
+    if (Tab.TabReference != ltLog || !LogDisplayWindow)
+        return;
+    if (LogDisplayWindow->isMinimized())
+        LogDisplayWindow->showNormal();
+    LogDisplayWindow->show();
+    LogDisplayWindow->raise();
+}
+
+void frmMain::hovLeft_Click(int Index)
+{
+    const int selected = tbsLeft->SelectedTab();
+    if (selected < 1 || selected > mTabs.size())
+        return;
+    const tyLeftTab& tab = mTabs.at(selected - 1);
+    if (Index < 1 || Index > tab.Buttons.size())
+        return;
+    if (tab.Buttons.at(Index - 1).Enabled) {
+        TabButtonAction(Index, tab,
+                        static_cast<int32_t>(kzos::Val(hovLeft.at(Index - 1)->property("Tag").toString())));
+    } else if (tab.TabReference == ltLog && LogDisplay && LogDisplay->isEnabled()) {
+        LogDisplay->setFocus();
+        QApplication::processEvents();
+    }
+}
+
+void frmMain::TabButtonAction(int, const tyLeftTab& Tab, int32_t Action)
+{
+    if (mbClosing)
+        return;
+    if (Tab.TabReference == ltLog && LogDisplay) {
+        LogDisplay->ProcessAction(Action, -1, 0, true);
+        if (LogDisplay->isEnabled())
+            LogDisplay->setFocus();
+    }
+    QApplication::processEvents();
+}
+
+void frmMain::SetConnectionState(bool Connected, bool DatabaseOpen)
+{
+    mnuDisconnect->setEnabled(Connected);
+    if (Connected) {
+        mnuLogOpenDatabase->setEnabled(!DatabaseOpen);
+        mnuLogCloseDatabase->setEnabled(DatabaseOpen);
+    } else {
+        mnuLogOpenDatabase->setEnabled(false);
+        mnuLogCloseDatabase->setEnabled(false);
+        if (LogDisplay)
+            LogDisplay->ShowSearching(false, false);
+    }
+    SetTabButtonEnabled(ltLog, 0, Connected && DatabaseOpen);
+    layoutDocks();
+}
+
+QString frmMain::BuildCaption(bool IncludeServer, const QString& DatabaseName) const
+{
+    QString caption = kzGeneral::ProgramTitle();
+    if (IncludeServer)
+        caption += QStringLiteral(" - ") + (mSettings ? mSettings->ServerAddress : QString());
+    if (!DatabaseName.isEmpty())
+        caption += QStringLiteral(" - ") + DatabaseName;
+    return caption;
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    if (isMaximized()) {
+        showNormal();
+        return;
+    }
+    layoutDocks();
+}
+
+void frmMain::layoutDocks()
+{
+    QWidget* body = centralWidget();
+    if (!body)
+        return;
+    const int w = body->width();
+    const int h = body->height();
+    const int playersHeight = picPlayers->height();
+    int left = 0;
+    const int top = 0;
+    const int dockHeight = std::max(0, h - playersHeight);
+    if (picHistoryDock->isVisibleTo(this)) {
+        picHistoryDock->setGeometry(left, top, picHistoryDock->width(), dockHeight);
+        left += picHistoryDock->width();
+    }
+    picLeftTabs->setGeometry(left, top, picLeftTabs->width(), dockHeight);
+    left += picLeftTabs->width();
+    mdiClient->setGeometry(left, top, std::max(0, w - left), dockHeight);
+    picPlayers->setGeometry(0, dockHeight, w, playersHeight);
+    if (Players && Players->parentWidget() == picPlayers)
+        Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
+
+    // The history panel and its two frames.
+    pnlHistory->setGeometry(px(30), px(30), picHistoryDock->width(), picHistoryDock->height());
+    const int panelHeight = tw(pnlHistory->height());
+    const int panelWidth = tw(pnlHistory->width());
+    const int frameHeight = cGeneralFunctions::MaxLong(
+        300, static_cast<int32_t>(kzos::roundHalfEven((panelHeight - 240 + 60) / 2.0)));
+    fraHistory->setGeometry(px(120), px(60), px(panelWidth - 240), px(frameHeight));
+    fraCache->setGeometry(px(120), px(60 + frameHeight + 60), px(panelWidth - 240), px(frameHeight));
+    const int listHeight = static_cast<int>(cGeneralFunctions::MaxDouble(120, frameHeight - 360));
+    for (QTreeWidget* list : {lvwHistory, lvwCache}) {
+        list->setGeometry(px(120), px(240), px(panelWidth - 240 - 240), px(listHeight));
+        list->setColumnWidth(0, std::max(0, list->width() - px(120)));
+    }
+
+    // The tab strip inside its box.
+    tbsLeft->setGeometry(px(30), px(30), std::max(0, picLeftTabs->width() - px(30)),
+                         std::max(0, picLeftTabs->height() - px(60)));
+    if (LogDisplayWindow && !LogDisplayWindow->isMaximized())
+        LogDisplayWindow->setGeometry(0, px(60), std::max(0, mdiClient->width() - px(60)),
+                                      std::max(0, mdiClient->height() - px(120)));
+}
+
+void frmMain::clsRenderer_FactorsChanged()
+{
+    if (!clsRenderer)
+        return;
+    const uint32_t main = clsRenderer->MainColour();
+    for (QWidget* w : {static_cast<QWidget*>(this), picPlayers, picHistoryDock, picLeftTabs})
+        setBack(w, main);
+    if (Players)
+        Players->setBackColor(colour(main));
+    for (QGroupBox* frame : {fraHistory, fraCache}) {
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, colour(main));
+        palette.setColor(QPalette::WindowText, colour(clsRenderer->TextColour()));
+        frame->setPalette(palette);
+    }
+    setBack(picTabButtons0, clsRenderer->LightColour());
+    for (uHoverButton* b : hovLeft)
+        b->setBackColour(clsRenderer->LightColour());
+    mdiClient->viewport()->update();
+}
+
+void frmMain::makeMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuDisconnect =
+        mnuFile->addAction(QStringLiteral("Disconnect from Talven"), this, &frmMain::mnuDisconnect_Click);
+    mnuLogOpenDatabase = mnuFile->addAction(QStringLiteral("&Open Station Database"), this,
+                                            &frmMain::mnuLogOpenDatabase_Click);
+    mnuLogCloseDatabase = mnuFile->addAction(QStringLiteral("&Close Station Database"), this,
+                                             &frmMain::mnuLogCloseDatabase_Click);
+    mnuFile->addSeparator();
+    mnuSettingsClearHDCache = mnuFile->addAction(QStringLiteral("Clear Audio Cache"), this,
+                                                 &frmMain::mnuSettingsClearHDCache_Click);
+    mnuFile->addSeparator();
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"), this, &frmMain::mnuExit_Click);
+    for (QAction* a : {mnuDisconnect, mnuLogOpenDatabase, mnuLogCloseDatabase})
+        a->setEnabled(false);
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    mnuAudioSettings =
+        settings->addAction(QStringLiteral("Audio Settings"), this, &frmMain::mnuAudioSettings_Click);
+    settings->addSeparator();
+    mnuOptions = settings->addAction(QStringLiteral("&Options"));
+    // The options dialog is not part of this program yet.
+    mnuOptions->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelpContents = help->addAction(QStringLiteral("Contents"), this, &frmMain::mnuHelpContents_Click);
+    mnuHelpSearch =
+        help->addAction(QStringLiteral("Search for Help on..."), this, &frmMain::mnuHelpSearch_Click);
+    mnuUpdateSep = help->addSeparator();
+    mnuUpdateInfo =
+        help->addAction(QStringLiteral("&Update Information"), this, &frmMain::mnuUpdateInfo_Click);
+    help->addSeparator();
+    mnuAbout = help->addAction(QStringLiteral("&About"), this, &frmMain::mnuAbout_Click);
+
+    mnuLogAddHourPop = menuBar()->addMenu(QStringLiteral("mnuLogAddHourPop"));
+    for (QAction* a :
+         {mnuDisconnect, mnuLogOpenDatabase, mnuLogCloseDatabase, mnuSettingsClearHDCache, mnuExit,
+          mnuAudioSettings, mnuOptions, mnuHelpContents, mnuHelpSearch, mnuUpdateInfo, mnuAbout})
+        a->setObjectName(a == mnuDisconnect             ? QStringLiteral("mnuDisconnect")
+                         : a == mnuLogOpenDatabase      ? QStringLiteral("mnuLogOpenDatabase")
+                         : a == mnuLogCloseDatabase     ? QStringLiteral("mnuLogCloseDatabase")
+                         : a == mnuSettingsClearHDCache ? QStringLiteral("mnuSettingsClearHDCache")
+                         : a == mnuExit                 ? QStringLiteral("mnuExit")
+                         : a == mnuAudioSettings        ? QStringLiteral("mnuAudioSettings")
+                         : a == mnuOptions              ? QStringLiteral("mnuOptions")
+                         : a == mnuHelpContents         ? QStringLiteral("mnuHelpContents")
+                         : a == mnuHelpSearch           ? QStringLiteral("mnuHelpSearch")
+                         : a == mnuUpdateInfo           ? QStringLiteral("mnuUpdateInfo")
+                                                        : QStringLiteral("mnuAbout"));
+}
+
+void frmMain::makeButtonPictures()
+{
+    const QStringList keys{QStringLiteral("loggoto"), QStringLiteral("logsegedit"),
+                           QStringLiteral("logcarts"), QStringLiteral("logpreview")};
+    for (const QString& key : keys) {
+        for (const QString& look : {QString(), QStringLiteral("hi"), QStringLiteral("dis")}) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(QColor(0xC0, 0xC0, 0xC0)); // the mask colour
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QColor ink = look == QStringLiteral("dis")  ? QColor(0x9a, 0x9a, 0x9a)
+                               : look == QStringLiteral("hi") ? QColor(0x1e, 0x5a, 0xc8)
+                                                              : QColor(0x30, 0x30, 0x30);
+            p.setPen(QPen(ink, 2.5));
+            p.setBrush(Qt::NoBrush);
+            if (key == QStringLiteral("loggoto")) {
+                p.drawEllipse(QRectF(5, 5, 22, 22));
+                p.drawLine(QPointF(16, 16), QPointF(16, 9));
+                p.drawLine(QPointF(16, 16), QPointF(21, 19));
+            } else if (key == QStringLiteral("logsegedit")) {
+                for (int x = 4; x <= 28; x += 4) {
+                    const int hgt = 4 + (x * 7) % 11;
+                    p.drawLine(QPointF(x, 16 - hgt / 2.0), QPointF(x, 16 + hgt / 2.0));
+                }
+            } else if (key == QStringLiteral("logcarts")) {
+                p.drawRect(QRectF(5, 8, 22, 16));
+                p.drawLine(QPointF(5, 14), QPointF(27, 14));
+            } else {
+                p.setBrush(ink);
+                p.drawPolygon(QPolygonF({QPointF(10, 6), QPointF(26, 16), QPointF(10, 26)}));
+            }
+            imgListTabButtons.insert(key + look, StdPicture::bitmap(image));
+        }
+    }
+}
+
+// ---- Menu commands ----
+
+void frmMain::mnuDisconnect_Click()
+{
+    if (gRemoteConnection)
+        gRemoteConnection->Disconnect();
+}
+
+void frmMain::mnuLogOpenDatabase_Click()
+{
+    OpenStationDatabase();
+}
+
+void frmMain::mnuLogCloseDatabase_Click()
+{
+    CloseStationDatabase();
+}
+
+void frmMain::mnuSettingsClearHDCache_Click()
+{
+    QMessageBox box(
+        QMessageBox::Question, kzGeneral::ProgramTitle(),
+        QStringLiteral("Are you sure you want to clear the local Cart Cache?") + QChar(10) + QChar(10) +
+            QStringLiteral("If you proceed, Kiv will have to re-download each piece of audio when you "
+                           "access it for the first time."),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::No && gRemoteConnection)
+        gRemoteConnection->ClearHDCache();
+}
+
+void frmMain::mnuExit_Click()
+{
+    mbUserClosing = true;
+    mbClosing = true;
+    close();
+}
+
+void frmMain::mnuAudioSettings_Click()
+{
+    if (!gPlaySysAudio || !gPlaySysAudio->AudioSettings())
+        return;
+    int32_t reserved = 0;
+    if (gPlaySysAudio->AudioSettings()->EditSettings(reserved, this))
+        kzGeneral::ShowMessage(
+            QStringLiteral("Any changes made to your Player Sound Cart Assignments will take effect "
+                           "the next time you start Talven Kiv"),
+            kzGeneral::MessageIcon::Information);
+}
+
+void frmMain::mnuHelpContents_Click()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(frmConnect::HelpFile()));
+}
+
+void frmMain::mnuHelpSearch_Click()
+{
+    // The help pages are opened in the browser, whose own search finds text in them.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(frmConnect::HelpFile()));
+}
+
+void frmMain::mnuUpdateInfo_Click()
+{
+    const QString file = kzGeneral::GetUpdatesFile();
+    if (file.isEmpty() || !cFileFunctions::FileExists(file))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    kzGeneral::MarkUpdatesRead(
+        file, QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide"));
+}
+
+void frmMain::mnuAbout_Click()
+{
+    QMessageBox::about(this, QStringLiteral("About ") + kzGeneral::ProgramTitle(),
+                       kzGeneral::ProgramTitle() + QStringLiteral("\n") +
+                           QCoreApplication::applicationVersion());
+}

@@ -1,0 +1,262 @@
+// The road from start-up to an open station database, through the real
+// connection dialog, against a real station peer.
+#include "ShellTestSupport.h"
+
+#include "controls/input/uHoverButton.h"
+#include "net/cKivClientSettings.h"
+#include "net/cNetClientCmdChannel.h"
+#include "net/cRemoteConnection.h"
+#include "net/frmConnect.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/WaitUntil.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/cRemoteStationDatabase.h"
+#include "shell/frmLogDisplay.h"
+#include "shell/frmMain.h"
+#include "shell/uFilePathBrowse.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace shelltest;
+
+namespace {
+
+struct Credentials {
+    QString user;
+    QString password;
+};
+
+class LoginRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
+        cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK /NOHDBROWSER"));
+        RemoteVoiceFN::gStartupPauseMs = 0;
+        cache = kztest::newTempDir(QStringLiteral("cache"));
+    }
+
+    void TearDown() override
+    {
+        delete window;
+        window = nullptr;
+    }
+
+    // The user types into the compact layout and presses Connect.
+    void connectAs(frmConnect* d, const Credentials& who)
+    {
+        d->cboServerClosed->setEditText(QStringLiteral("127.0.0.1"));
+        d->txtCmdPort->setText(QString::number(server->commandPort()));
+        d->txtDataPort->setText(QString::number(server->dataPort()));
+        d->uFilePathBrowse1->setFilePath(cache);
+        d->txtUsernameClosed->setText(who.user);
+        QTest::mouseClick(d->txtPasswordClosed, Qt::LeftButton); // typing mode, whatever was saved
+        QTest::keyClicks(d->txtPasswordClosed, who.password);
+        QTest::mouseClick(d->cmdConnect, Qt::LeftButton);
+    }
+
+    void cancel(frmConnect* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); }
+
+    // Each pass of the connect loop runs the next step of the script.
+    void script(std::vector<std::function<void(frmConnect*)>> steps)
+    {
+        mSteps = std::move(steps);
+        window = new frmMain;
+        QObject::connect(window, &frmMain::ConnectDialogShown, window, [this](frmConnect* d) {
+            const size_t pass = mPasses++;
+            QTimer::singleShot(0, d, [this, d, pass] {
+                if (pass < mSteps.size())
+                    mSteps[pass](d);
+                else
+                    cancel(d);
+            });
+        });
+    }
+
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return kzos::waitUntil(condition, 10000) == kzos::WaitResult::Condition;
+    }
+
+    std::unique_ptr<peer::StationPeer> server;
+    frmMain* window = nullptr;
+    QString cache;
+    size_t mPasses = 0;
+    std::vector<std::function<void(frmConnect*)>> mSteps;
+    const Credentials demo{QStringLiteral("demo"), QStringLiteral("demo")};
+};
+
+} // namespace
+
+TEST_F(LoginRoad, OneDatabaseOpensWithoutTheChooser)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    bool chooserSeen = false;
+    Whenever watch([&] {
+        if (auto* modal = QApplication::activeModalWidget(); modal && modal->objectName() == "cListChooser")
+            chooserSeen = true;
+        return false;
+    });
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+
+    EXPECT_FALSE(chooserSeen);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Main"));
+    EXPECT_EQ(RemoteVoiceFN::gPlaySysLog->DatabaseInfo()->Description, QStringLiteral("Main studio"));
+    EXPECT_EQ(RemoteVoiceFN::gStationSettings->ClientSettingA, 99);
+    EXPECT_EQ(RemoteVoiceFN::gStationSettings->TriggerLevel, 30); // the database's own level stays
+    const QStringList expected{
+        QStringLiteral("Command Connection made to 127.0.0.1:") + QString::number(server->commandPort()),
+        QStringLiteral("Command Login Succeeded"),
+        QStringLiteral("Opened Station Database: Main"),
+    };
+    EXPECT_EQ(window->HistoryLines(), expected);
+    EXPECT_EQ(window->LogDisplay->ActionsRun.mid(0, 2), (QList<int32_t>{0, 3}));
+    EXPECT_TRUE(window->mnuDisconnect->isEnabled());
+    EXPECT_TRUE(window->mnuLogCloseDatabase->isEnabled());
+    EXPECT_FALSE(window->mnuLogOpenDatabase->isEnabled());
+    EXPECT_TRUE(window->mTabs.at(0).Buttons.at(0).Enabled);
+    EXPECT_EQ(frmMain::ReadMRUServers(), QStringList{QStringLiteral("127.0.0.1")});
+}
+
+TEST_F(LoginRoad, TwoDatabasesGoThroughTheChooser)
+{
+    server = startPeer(2);
+    ASSERT_TRUE(server);
+    QStringList offered;
+    Whenever chooser([&] {
+        auto* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != "cListChooser")
+            return false;
+        auto* list = modal->findChild<QListWidget*>(QStringLiteral("lstItems"));
+        for (int i = 0; list && i < list->count(); ++i)
+            offered.append(list->item(i)->text());
+        if (list)
+            list->setCurrentRow(1);
+        static_cast<QDialog*>(modal)->accept();
+        return true;
+    });
+    script({[this](frmConnect* d) {
+        d->chkRememberLastDB->setChecked(false); // else a remembered database is opened without asking
+        connectAs(d, demo);
+    }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Second"));
+    EXPECT_EQ(window->HistoryLines().last(), QStringLiteral("Opened Station Database: Second"));
+    EXPECT_EQ(window->Settings()->LastDBName(), QStringLiteral("Second"));
+}
+
+struct LoginFailure {
+    const char* name;
+    Credentials who;
+    bool allowBlank;
+    int32_t peerReason;
+    const char* line;
+    const char* history;
+};
+
+class LoginFailures : public LoginRoad, public ::testing::WithParamInterface<LoginFailure> {};
+
+TEST_P(LoginFailures, ShowTheReasonAndBringTheDialogBack)
+{
+    const LoginFailure& c = GetParam();
+    Messages messages;
+    server = startPeer(1, c.allowBlank);
+    ASSERT_TRUE(server);
+    server->faults().LoginFailReason = c.peerReason;
+    script({[this, c](frmConnect* d) { connectAs(d, c.who); }});
+
+    EXPECT_FALSE(window->Load()); // the second pass is cancelled
+    EXPECT_EQ(mPasses, 2u);
+    ASSERT_FALSE(messages.texts.isEmpty());
+    EXPECT_EQ(messages.texts.first(),
+              QStringLiteral("Login Authentication Failed!\n\n") + QString::fromUtf8(c.line));
+    EXPECT_TRUE(window->HistoryLines().contains(QString::fromUtf8(c.history)));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoginFailures,
+    ::testing::Values(LoginFailure{"WrongPassword",
+                                   {QStringLiteral("demo"), QStringLiteral("nope")},
+                                   true,
+                                   0,
+                                   "Your username/password are not valid.",
+                                   "Command Login Failed"},
+                      LoginFailure{"NoRemoteRights",
+                                   {QStringLiteral("visitor"), QStringLiteral("visitor")},
+                                   true,
+                                   0,
+                                   "You don't have the correct rights to remotely access the Talven system.",
+                                   "Command Login Failed"},
+                      LoginFailure{"BlankPasswordRefusedByTheClient",
+                                   {QStringLiteral("guest"), QString()},
+                                   false,
+                                   0,
+                                   "Your username/password are not valid.",
+                                   "Login with blank password denied"},
+                      LoginFailure{"OtherReason",
+                                   {QStringLiteral("demo"), QStringLiteral("demo")},
+                                   true,
+                                   77,
+                                   "The reason is unknown but the status code is 77",
+                                   "Command Login Failed"}),
+    [](const ::testing::TestParamInfo<LoginFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(LoginRoad, LostConnectionBringsTheDialogBack)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    QSignalSpy unloaded(window, &frmMain::Unloaded);
+
+    server->dropConnections();
+    // The dialog comes back; cancelling it ends the program.
+    ASSERT_TRUE(waitFor([&] { return unloaded.count() == 1; }));
+    EXPECT_EQ(mPasses, 2u);
+    EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Command Connection Closed")));
+    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+    EXPECT_TRUE(window->Settings()->LastDBName().isEmpty());
+}
+
+TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    script({[this](frmConnect* d) { connectAs(d, demo); }, [this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+
+    window->mnuLogCloseDatabase->trigger();
+    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1"));
+    EXPECT_TRUE(window->mnuLogOpenDatabase->isEnabled());
+    EXPECT_FALSE(window->mTabs.at(0).Buttons.at(0).Enabled);
+
+    window->mnuLogOpenDatabase->trigger();
+    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    EXPECT_EQ(window->HistoryLines().count(QStringLiteral("Opened Station Database: Main")), 2);
+
+    window->mnuDisconnect->trigger();
+    ASSERT_TRUE(
+        waitFor([this] { return mPasses == 2 && window->isVisible() && RemoteVoiceFN::gPlaySysLog; }));
+    EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Closed Station Database")));
+    EXPECT_EQ(window->HistoryLines().count(QStringLiteral("Command Login Succeeded")), 2);
+}
