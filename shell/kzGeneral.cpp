@@ -510,7 +510,16 @@ int32_t ScaleColour(int32_t Colour, float Factor)
 
 QString SQLDateLiteral(double Date, bool ServerSyntax)
 {
-    const QDateTime dt = kzos::oleToDateTime(Date);
+    // The date's own day and time of day, not read through the local clock,
+    // which would move a time that a clock change skips.
+    int64_t day = kzos::oleDay(Date);
+    int64_t ms = std::llround(kzos::oleTimeOfDay(Date) * kzos::kSecondsPerDay * 1000.0);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++day;
+    }
+    const QDateTime dt(QDate(1899, 12, 30).addDays(day),
+                       QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
     if (ServerSyntax)
         return QLatin1Char('\'') + dt.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) + QLatin1Char('\'');
     const QString month = QLocale::system().monthName(dt.date().month(), QLocale::ShortFormat);

@@ -114,7 +114,7 @@ TEST(GeneralHelpers, DatesAndKeys)
               QStringLiteral("#Mar 5 2026 14:07:09#"));
 }
 
-// An hour that the local clock skips keeps its own key and ISO text.
+// An hour that the local clock skips keeps its own key, ISO text and SQL literal.
 TEST(GeneralHelpers, HourKeyInAClockChangeGap)
 {
     const QByteArray oldZone = qgetenv("TZ");
@@ -125,6 +125,7 @@ TEST(GeneralHelpers, HourKeyInAClockChangeGap)
                                 5400.0f};
     const QString key = Talven40_Constants::HourKey(gap);
     const QString iso = FormatISODateTime(gap);
+    const QString literal = SQLDateLiteral(cDateTimeFunctions::SplitDateToDate(gap), true);
     if (oldZone.isNull())
         qunsetenv("TZ");
     else
@@ -132,6 +133,7 @@ TEST(GeneralHelpers, HourKeyInAClockChangeGap)
     tzset();
     EXPECT_EQ(key, QStringLiteral("2026032901"));
     EXPECT_EQ(iso, QStringLiteral("2026-03-29T01:30:00"));
+    EXPECT_EQ(literal, QStringLiteral("'20260329 01:30:00'"));
 }
 
 TEST(GeneralHelpers, IsoDateTimeRoundTrip)
