@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -206,20 +207,35 @@ TEST_F(ClockStripTest, NewStripSavesNothingAndSavedSettingsReadBack)
     strip.setClockDisplayMode(cdmCountDown);
     PropertyBag bag;
     strip.WriteProperties(bag);
+    // A host keeps the bag in its settings file; what comes back from there
+    // must read the same as the bag itself.
+    const QString file = QDir(kztest::newTempDir()).filePath("strip.ini");
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        bag.SaveTo(settings, "LogClock");
+    }
+    PropertyBag reloaded;
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        reloaded.LoadFrom(settings, "LogClock");
+    }
 
-    uClockStrip copy;
-    QSignalSpy changed(&copy, &uClockStrip::ClockDisplayModeChanged);
-    copy.ReadProperties(bag);
-    EXPECT_EQ(copy.CaptionFont(), caption);
-    EXPECT_EQ(copy.Caption(), "Studio 1");
-    EXPECT_EQ(copy.CaptionTextColour(), 0x0000FFu);
-    EXPECT_EQ(copy.DropWidth(), 173 * 15);
-    EXPECT_FALSE(copy.DisplayDrop());
-    EXPECT_FALSE(copy.DisplayLogo());
-    EXPECT_FALSE(copy.DisplayTopEdge());
-    EXPECT_EQ(copy.ClockDisplayCaption(), cdsDate);
-    EXPECT_EQ(copy.ClockDisplayMode(), cdmCountDown);
-    ASSERT_EQ(changed.count(), 1);
+    for (const PropertyBag* saved : {&bag, &reloaded}) {
+        SCOPED_TRACE(saved == &bag ? "bag" : "settings file");
+        uClockStrip copy;
+        QSignalSpy changed(&copy, &uClockStrip::ClockDisplayModeChanged);
+        copy.ReadProperties(*saved);
+        EXPECT_EQ(copy.CaptionFont(), caption);
+        EXPECT_EQ(copy.Caption(), "Studio 1");
+        EXPECT_EQ(copy.CaptionTextColour(), 0x0000FFu);
+        EXPECT_EQ(copy.DropWidth(), 173 * 15);
+        EXPECT_FALSE(copy.DisplayDrop());
+        EXPECT_FALSE(copy.DisplayLogo());
+        EXPECT_FALSE(copy.DisplayTopEdge());
+        EXPECT_EQ(copy.ClockDisplayCaption(), cdsDate);
+        EXPECT_EQ(copy.ClockDisplayMode(), cdmCountDown);
+        ASSERT_EQ(changed.count(), 1);
+    }
 
     // A stored mode of 0 is announced too.
     uClockStrip plain;
@@ -336,7 +352,8 @@ TEST_F(ClockStripTest, DragPositionsReachTheHolderInTheContainersUnits)
     QObject::connect(
         &strip, &uClockStrip::OLEDragOver,
         [&](const QMimeData* d, int32_t& effect, int16_t&, int16_t&, float& px, float& py, int16_t& s) {
-            EXPECT_EQ(d->text(), "!KZHardDiskItem ref=42");
+            if (s != 1)
+                EXPECT_EQ(d->text(), "!KZHardDiskItem ref=42");
             x = px;
             y = py;
             state = s;
@@ -353,6 +370,10 @@ TEST_F(ClockStripTest, DragPositionsReachTheHolderInTheContainersUnits)
         EXPECT_EQ(state, 2);
         EXPECT_TRUE(move.isAccepted());
     }
+    // Leaving is announced too, so the holder can drop its hint.
+    QDragLeaveEvent leave;
+    static_cast<QObject&>(strip).event(&leave);
+    EXPECT_EQ(state, 1);
 }
 
 TEST_F(ClockStripTest, DropTopEdgeAndLightBandAreDrawnWhereTheyBelong)
