@@ -89,7 +89,7 @@ DeviceInfo mapperDevice()
 using namespace wavein;
 
 namespace {
-constexpr int kReadPeriodMs = 20; // a tenth of the PCM buffer
+constexpr int kReadPeriodMs = 20; // well inside the PCM buffer
 } // namespace
 
 WaveInDevice::~WaveInDevice()
@@ -121,7 +121,7 @@ int WaveInDevice::open(const std::string& pcmName, const WaveFormat& format, Cal
         result = kBadFormat;
     } else {
         // Short periods keep the position fresh for the meter's 50 ms ticks.
-        unsigned int period = 10000, buffer = 200000;
+        unsigned int period = 10000, buffer = 500000;
         snd_pcm_hw_params_set_period_time_near(pcm, hw, &period, nullptr);
         snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer, nullptr);
         if (snd_pcm_hw_params(pcm, hw) < 0)
