@@ -6,7 +6,7 @@
 // The recordings need the bed:
 //   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start
 //   export ALSA_CONFIG_PATH=$XDG_RUNTIME_DIR/audio-bed/asoundrc
-//   export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+//   export PULSE_SERVER=$(scripts/audio-bed servers)
 //   build/bin/bench_capture; scripts/audio-bed stop
 #include "capture/CAudioRecord2.h"
 #include "capture/CaptureMath.h"
