@@ -9,11 +9,9 @@
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cHDItems.h"
+#include "station/CacheFiles.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemoteStationDatabase.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -39,18 +37,6 @@ double wholeValueOf(const QString& Text)
 QString wholeText(double Value)
 {
     return QString::number(static_cast<qint64>(Value));
-}
-
-// Removes Base + ".*" from Base's folder; Base is empty for anything the cache
-// naming refuses, and then nothing is touched.
-void removeCacheFiles(const QString& Base)
-{
-    if (Base.isEmpty())
-        return;
-    const QFileInfo info(Base);
-    QDir folder = info.absoluteDir();
-    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files))
-        folder.remove(name);
 }
 
 } // namespace
@@ -220,8 +206,8 @@ int32_t cRemotePlaySys::SaveHDItem(const QString& HDRef, std::shared_ptr<cHDItem
 bool cRemotePlaySys::DeleteHDItem(const QString& HDRef, int32_t)
 {
     if (Settings) {
-        removeCacheFiles(Settings->GetHDRefBaseFilename(HDRef));
-        removeCacheFiles(Settings->GetHDRefPeakBaseFilename(HDRef));
+        CacheFiles::RemoveMatching(Settings->GetHDRefBaseFilename(HDRef));
+        CacheFiles::RemoveMatching(Settings->GetHDRefPeakBaseFilename(HDRef));
     }
     return requestDeleteHDItem(HDRef);
 }

@@ -14,12 +14,10 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/kzGeneral.h"
+#include "station/CacheFiles.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cLocalPlaySys.h"
 #include "station/cOnAirControl.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -37,19 +35,6 @@ constexpr double kHourInfoMemoSeconds = 30.0;
 bool isLocked(const cLogItem& item)
 {
     return (item.ItemFlags & kFlagLocked) != 0;
-}
-
-// Removes Base + ".*" from Base's own folder; Base comes from the cache naming,
-// which gives an empty text for anything that is not a valid cart.
-void removeCacheFiles(const QString& Base)
-{
-    if (Base.isEmpty())
-        return;
-    const QFileInfo info(Base);
-    QDir folder = info.absoluteDir();
-    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files);
-    for (const QString& name : names)
-        folder.remove(name);
 }
 
 } // namespace
@@ -765,8 +750,8 @@ bool cRemoteStationDatabase::DeleteRestoreLogItem(double Reference, bool DeleteP
     c = channel();
     if (DeleteVoiceLinkAudio && !cartNumber.isEmpty() && c)
         if (const auto settings = c->Settings()) {
-            removeCacheFiles(settings->GetHDRefBaseFilename(cartNumber));
-            removeCacheFiles(settings->GetHDRefPeakBaseFilename(cartNumber));
+            CacheFiles::RemoveMatching(settings->GetHDRefBaseFilename(cartNumber));
+            CacheFiles::RemoveMatching(settings->GetHDRefPeakBaseFilename(cartNumber));
         }
     RefreshCachedSection();
     return true;
