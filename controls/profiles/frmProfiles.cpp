@@ -139,8 +139,11 @@ void frmProfiles::LoadButtons()
         button->setPicture(StdPicture::bitmap(ProfileIcons::LocationPicture(kind).toImage()));
         button->setToolTip(QStringLiteral("Profile Name: ") + name);
     }
-    while (mButtons.size() > mCount)
-        delete mButtons.takeLast();
+    while (mButtons.size() > mCount) {
+        uHoverButton* extra = mButtons.takeLast();
+        extra->removeEventFilter(this);
+        delete extra;
+    }
 
     mSelected = static_cast<int16_t>(std::clamp<int>(mSelected, 1, std::max<int>(mCount, 1)));
     if (uHoverButton* selected = hovProfile(mSelected))
@@ -217,7 +220,10 @@ bool frmProfiles::handleArrowKey(int key, bool* consumed)
 
 bool frmProfiles::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool ours = watched == picProfiles || mButtons.contains(static_cast<uHoverButton*>(watched));
+    // Compared as objects: a button on its way out is no longer a uHoverButton.
+    const bool ours = watched == picProfiles ||
+                      std::any_of(mButtons.cbegin(), mButtons.cend(),
+                                  [watched](uHoverButton* b) { return static_cast<QObject*>(b) == watched; });
     // A button keeps the keys it gets, so the mark of a handled key must not
     // outlive that key: a later event may be made at the same address.
     if (ours && event->type() == QEvent::KeyRelease)

@@ -92,6 +92,24 @@ TEST_F(ChooserTest, ButtonsFillRowsOfFiveAndSizeThePictureBox)
     }
 }
 
+TEST_F(ChooserTest, ReloadingWithFewerProfilesRemovesTheExtraButtons)
+{
+    load(7);
+    chooser->show();
+    QTest::mouseClick(chooser->hovProfile(7), Qt::LeftButton);
+    clearStore();
+    addProfiles(numbered(2));
+    chooser->LoadButtons();
+    EXPECT_EQ(chooser->ProfileCount(), 2);
+    EXPECT_EQ(chooser->hovProfile(3), nullptr);
+    EXPECT_EQ(chooser->findChildren<uHoverButton*>().size(), 2);
+    EXPECT_EQ(chooser->SelectedPosition(), 1);
+    EXPECT_EQ(chooser->picProfiles->width(), 2 * kW + 4 * kGap);
+    // The remaining buttons still take the keys.
+    QTest::keyClick(chooser->hovProfile(1), Qt::Key_Right);
+    EXPECT_EQ(chooser->SelectedPosition(), 2);
+}
+
 TEST_F(ChooserTest, TwelveProfilesGiveTheDocumentedPictureBox)
 {
     load(12);
