@@ -58,10 +58,8 @@ TEST_F(StationCache, UpdateCacheAsksOnlyWhenTheDisplayCacheDoesNotCover)
         EXPECT_TRUE(mLog->UpdateCache(c.otherStart ? r2 : r, c.numItems, c.force));
         EXPECT_EQ(sent(kSection), c.requests);
         EXPECT_EQ(sentTotal(), c.requests);
-        if (c.requests == 0)
-            EXPECT_EQ(mCacheChanged, 1);
-        else
-            EXPECT_GE(mCacheChanged, 1);
+        // A refresh that asks also hears its own section arrive.
+        EXPECT_EQ(mCacheChanged, c.requests == 0 ? 1 : 2);
         const auto cache = mLog->CachedDisplayLogItems();
         ASSERT_GE(cache->Count(), c.numItems);
         EXPECT_EQ(cache->Item(1)->Reference, c.otherStart ? r2 : r);

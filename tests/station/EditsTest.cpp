@@ -360,9 +360,10 @@ TEST_F(StationEdits, DeletingAVoiceLinkAsksAboutItsCartAndRemovesOnlyThatCartsFi
                   c.asked ? QStringList{QStringLiteral("Do you want to delete Voice Custom Cart : 5?")}
                           : QStringList());
         EXPECT_EQ(sent(QStringLiteral("KIVC_DELETERESTOREITEM")), c.deleteVoice.isEmpty() ? 0 : 1);
-        if (!c.deleteVoice.isEmpty())
+        if (!c.deleteVoice.isEmpty()) {
             EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_DELETERESTOREITEM"), QStringLiteral("deletevoice")),
                       c.deleteVoice);
+        }
         EXPECT_EQ(cacheFileExists(QStringLiteral("tal00005.wav")), !c.filesGone);
         EXPECT_EQ(cacheFileExists(QStringLiteral("tal00005.dlf")), !c.filesGone);
         EXPECT_EQ(cacheFileExists(QStringLiteral("PeakFiles/tal00005.ppk")), !c.filesGone);
