@@ -5,6 +5,7 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
+#include "platform/wendlock/cUser.h"
 
 #include <QByteArray>
 
@@ -25,5 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)db.LoadFromText(text);
     cStationSettings settings;
     settings.LoadFromText(text);
+    cUser user;
+    user.LoadVCard(text);
     return 0;
 }
