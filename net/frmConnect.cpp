@@ -181,6 +181,7 @@ frmConnect::frmConnect(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Connection Settings"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
 
     picBanner = new BannerPicture(this);
     picBanner->setObjectName(QStringLiteral("picBanner"));

@@ -343,9 +343,7 @@ bool frmMain::Load()
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
         gAudioBrowser = new frmAudioBrowser(this);
-        const int captionHeight = frameGeometry().height() - geometry().height();
-        gAudioBrowser->setGeometry(x() + width() - px(4565), y() + captionHeight, px(4565),
-                                   gAudioBrowser->height());
+        placeAudioBrowser();
     }
 
     for (QTreeWidget* list : {lvwHistory, lvwCache}) {
@@ -402,11 +400,22 @@ bool frmMain::Load()
     return true;
 }
 
+void frmMain::placeAudioBrowser()
+{
+    if (!gAudioBrowser)
+        return;
+    // The top right corner of the main window, below its caption and menu.
+    const int captionHeight = frameGeometry().height() - geometry().height() + menuBar()->height();
+    gAudioBrowser->setGeometry(x() + width() - px(4565), y() + captionHeight, px(4565),
+                               gAudioBrowser->height());
+}
+
 void frmMain::showRunningWindows()
 {
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().topLeft());
     show();
+    placeAudioBrowser();
     Players->show();
     Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
     LogDisplayWindow->show();
@@ -483,6 +492,8 @@ bool frmMain::DisplayConnect()
             gRemoteConnection->Disconnect();
         if (isVisible())
             hide();
+        if (gAudioBrowser)
+            gAudioBrowser->hide();
         if (!dialog)
             break;
         if (!firstPass)

@@ -189,6 +189,7 @@ private:
     void makeMenus();
     void makeButtonPictures();
     void showRunningWindows();
+    void placeAudioBrowser();
     void addStatus(int32_t Reference, const QString& Text);
     void removeStatus(int32_t Reference);
     void letMessagesRun();
