@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace tarnwick;
@@ -275,6 +276,19 @@ TEST(AudioRecord2, RecentAudioBeforeAnyRecordingIsEmpty)
     std::vector<int16_t> block = {5};
     EXPECT_EQ(o->ReceiveArray(&block), TWK_S_OK);
     EXPECT_TRUE(block.empty());
+}
+
+TEST(AudioRecord2, RecentAudioLongerThanTheHistoryReadsSilenceBeyondIt)
+{
+    Ref<IAudioRecord2> o = create();
+    o->put_BufferSize(100); // a history of 400 + 80000 bytes
+    auto* object = static_cast<CAudioRecord2*>(o.get());
+    const int32_t bytes = 100000;
+    std::vector<char> buffer(bytes + 2, 'X');
+    EXPECT_EQ(object->CopyRecentAudio(buffer.data() + 1, bytes), bytes);
+    EXPECT_EQ(buffer.front(), 'X');
+    EXPECT_EQ(buffer.back(), 'X');
+    EXPECT_TRUE(std::all_of(buffer.begin() + 1, buffer.end() - 1, [](char c) { return c == 0; }));
 }
 
 TEST(AudioRecord2, StoppingWhatNeverStartedIsHarmless)

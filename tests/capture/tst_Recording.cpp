@@ -225,6 +225,9 @@ TEST_F(CaptureRecording, DeviceErrorsAndCallsInTheWrongState)
     const int16_t silence = deviceNamed(o.get(), kSilenceDevice);
     o->put_devInput(silence);
     ASSERT_EQ(o->StartDevice(), TWK_S_OK);
+    std::vector<int16_t> early = {1};
+    o->ReceiveArray(&early);
+    EXPECT_TRUE(early.empty()) << "the block being filled is not handed out";
     EXPECT_EQ(o->StartDevice(), static_cast<HRESULT>(0x80040301));
     ErrorInfo info;
     ASSERT_EQ(GetErrorInfo(&info), TWK_S_OK);
