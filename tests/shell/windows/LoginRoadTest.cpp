@@ -180,8 +180,17 @@ TEST_P(LoginFailures, ShowTheReasonAndBringTheDialogBack)
     server->faults().LoginFailReason = c.peerReason;
     script({[this, c](frmConnect* d) { connectAs(d, c.who); }});
 
+    int serversOnSecondPass = -1;
+    qsizetype recentServers = 0;
+    mSteps.push_back([&](frmConnect* d) {
+        serversOnSecondPass = d->cboServerClosed->count();
+        recentServers = frmMain::ReadMRUServers().size();
+        cancel(d);
+    });
     EXPECT_FALSE(window->Load()); // the second pass is cancelled
     EXPECT_EQ(mPasses, 2u);
+    EXPECT_EQ(serversOnSecondPass, recentServers) << "each recent server once";
+    EXPECT_GE(recentServers, 1);
     ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_EQ(messages.texts.first(),
               QStringLiteral("Login Authentication Failed!\n\n") + QString::fromUtf8(c.line));
@@ -259,4 +268,30 @@ TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
         waitFor([this] { return mPasses == 2 && window->isVisible() && RemoteVoiceFN::gPlaySysLog; }));
     EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Closed Station Database")));
     EXPECT_EQ(window->HistoryLines().count(QStringLiteral("Command Login Succeeded")), 2);
+}
+
+TEST_F(LoginRoad, RememberedDatabaseOpensWithoutTheChooser)
+{
+    server = startPeer(2);
+    ASSERT_TRUE(server);
+    {
+        cKivClientSettings profile;
+        profile.ReadSettings(QStringLiteral("Profile1"));
+        profile.RememberLastDB = true;
+        ASSERT_TRUE(profile.WriteSettings(QStringLiteral("Profile1")));
+        profile.setLastDBName(QStringLiteral("Second"));
+    }
+    bool chooserSeen = false;
+    Whenever watch([&] {
+        if (auto* modal = QApplication::activeModalWidget(); modal && modal->objectName() == "cListChooser") {
+            chooserSeen = true;
+            static_cast<QDialog*>(modal)->reject();
+        }
+        return false;
+    });
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    EXPECT_FALSE(chooserSeen);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Second"));
 }

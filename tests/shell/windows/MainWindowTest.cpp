@@ -13,9 +13,12 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/cAudioSettings.h"
 #include "shell/cRemoteStationDatabase.h"
+#include "shell/frmAudioSettings.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
+#include "shell/frmSplash.h"
 #include "shell/uFilePathBrowse.h"
 
 #include <QComboBox>
@@ -248,4 +251,45 @@ TEST_F(LoggedIn, ClosingTheWindowDoesNotOfferTheDialogAgain)
     EXPECT_EQ(passes, 1);
     EXPECT_TRUE(window->IsUnloaded());
     EXPECT_TRUE(RemoteVoiceFN::gPlaySysGeneral == nullptr);
+}
+
+TEST(Splash, IconsOutsideTheRowAreIgnored)
+{
+    frmSplash& splash = frmSplash::Instance();
+    splash.setNumberIcons(2);
+    splash.SetIconInfo(1, QStringLiteral("localon"), QStringLiteral("Local Settings"));
+    EXPECT_EQ(splash.LastIconChangedIndex(), 1);
+    for (int16_t index : {0, 3}) {
+        splash.SetIconInfo(index, QStringLiteral("playout"), QStringLiteral("x"));
+        EXPECT_EQ(splash.LastIconChangedIndex(), 1) << index;
+    }
+    // An unknown picture key keeps the old picture but takes the caption.
+    splash.SetIconInfo(1, QStringLiteral("nosuchkey"), QStringLiteral("Other"));
+    EXPECT_EQ(splash.IconKeys.at(0), QStringLiteral("localon"));
+    EXPECT_EQ(splash.lblIconDescription.at(0)->text(), QStringLiteral("Other"));
+    splash.SetCurrentAction(QStringLiteral("Creating Playout Interfaces"));
+    EXPECT_EQ(splash.lblStatus->text(), QStringLiteral("Creating Playout Interfaces"));
+    frmSplash::Unload();
+    EXPECT_FALSE(frmSplash::IsLoaded());
+}
+
+TEST(AudioSettings, DevicesChosenInTheDialogStayInTheProfile)
+{
+    cAudioSettings settings;
+    settings.LoadProfile(QStringLiteral("Wrenfield"), 0, 12);
+    settings.NumberPlayers = 2;
+    frmAudioSettings dialog;
+    dialog.LoadSettings(settings);
+    ASSERT_EQ(dialog.cboPlayerDevice.size(), 2);
+    EXPECT_EQ(dialog.cboPlayerDevice.at(0)->itemText(0), QStringLiteral("default"));
+    dialog.cboPlayerDevice.at(1)->setEditable(true);
+    dialog.cboPlayerDevice.at(1)->setCurrentText(QStringLiteral("plughw:9,0"));
+    dialog.SaveSettings(settings);
+    ASSERT_TRUE(settings.SaveProfile());
+
+    cAudioSettings reread;
+    EXPECT_TRUE(reread.LoadProfile(QStringLiteral("Wrenfield"), 0, 12));
+    EXPECT_EQ(reread.NumberPlayers, 2);
+    EXPECT_EQ(reread.PlayerDeviceName(1), QString()) << "the default device";
+    EXPECT_EQ(reread.PlayerDeviceName(2), QStringLiteral("plughw:9,0"));
 }
