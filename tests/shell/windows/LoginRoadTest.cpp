@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -294,4 +295,47 @@ TEST_F(LoginRoad, RememberedDatabaseOpensWithoutTheChooser)
     ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
     EXPECT_FALSE(chooserSeen);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Second"));
+}
+
+TEST_F(LoginRoad, NoServerListeningGivesTheConnectionMessages)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    const quint16 closedPort = server->commandPort();
+    server.reset(); // nothing listens there any more
+    Messages messages;
+    script({[this, closedPort](frmConnect* d) {
+        d->cboServerClosed->setEditText(QStringLiteral("127.0.0.1"));
+        d->txtCmdPort->setText(QString::number(closedPort));
+        d->uFilePathBrowse1->setFilePath(cache);
+        QTest::mouseClick(d->cmdConnect, Qt::LeftButton);
+    }});
+    EXPECT_FALSE(window->Load());
+    EXPECT_EQ(mPasses, 2u) << "the dialog came back";
+    ASSERT_FALSE(messages.texts.isEmpty());
+    EXPECT_EQ(messages.texts.last(),
+              QStringLiteral("Unable to connect to the Remote Edit Server!\r\nPlease check your settings."));
+    for (const QString& text : messages.texts.mid(0, messages.texts.size() - 1))
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("The connection to the Remote Talven system failed!\r\n\r\nThe "
+                                           "problem was reported as \"")))
+            << text.toStdString();
+}
+
+TEST_F(LoginRoad, RefusedSelectionLeavesTheUserLoggedInWithoutADatabase)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    server->faults().SelectionFailReason = QStringLiteral("Database locked");
+    Messages messages;
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([&] { return !messages.texts.isEmpty(); }));
+    EXPECT_EQ(messages.texts.first(),
+              QStringLiteral("The selected Database could not be opened!  The reason given was:\r\n") +
+                  QStringLiteral("Database locked"));
+    EXPECT_EQ(window->HistoryLines().last(), QStringLiteral("Failed to open database Main: Database locked"));
+    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+    EXPECT_TRUE(window->mnuLogOpenDatabase->isEnabled()) << "File > Open Station Database retries";
+    EXPECT_TRUE(window->LogDisplay->cmdOpenDatabase->isEnabled());
 }
