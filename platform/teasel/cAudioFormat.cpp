@@ -12,19 +12,11 @@
 
 namespace {
 
-// Profiles the wmav2 coder can meet; the numbers are what the text form and
-// the server carry.
-constexpr std::array<tyWMAProfile, 10> kWMAProfiles{{
-    {1, 64000, 44100, 2},
+// The profiles of the shipped WMA profile file, in its order: a profile number
+// picks the profile at that position of the file the coder is given.
+constexpr std::array<tyWMAProfile, 2> kWMAProfiles{{
+    {1, 48000, 44100, 1},
     {2, 96000, 44100, 2},
-    {3, 128000, 44100, 2},
-    {4, 160000, 44100, 2},
-    {5, 192000, 44100, 2},
-    {6, 48000, 44100, 1},
-    {7, 64000, 48000, 2},
-    {8, 128000, 48000, 2},
-    {9, 192000, 48000, 2},
-    {10, 32000, 22050, 1},
 }};
 
 cAudioFormat::FileProbe& fileProbe()

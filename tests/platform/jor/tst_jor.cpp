@@ -2,11 +2,13 @@
 // conversion, seeking, appending, profiles, processing and tags.
 #include "tests/platform/jor/AudioFixtures.h"
 
+#include "platform/jor/JorWmaProfile.h"
 #include "platform/jor/WaveFormatSuggest.h"
 #include "platform/jor/cJorAudioProcessor.h"
 #include "platform/jor/cJorAudioTags.h"
 #include "platform/jor/cJorFormatConverter.h"
 #include "platform/jor/cJorWMACoder.h"
+#include "platform/teasel/cAudioFormat.h"
 
 #include "TestEnv.h"
 
@@ -239,6 +241,27 @@ TEST(JorWMACoder, ProfilesThatWmav2CannotEncodeAreRefused)
     cJorWMACoder coder;
     coder.ProfileNumber = 3; // the shipped file has two
     EXPECT_FALSE(coder.CreateFile(dir + "/out.wma"));
+}
+
+// Profile numbers a format object picks must name the same profile in the
+// shipped profile file that the coder encodes with.
+TEST(JorWMACoder, ShippedProfilesAreTheOnesFormatsMatchFrom)
+{
+    QList<jor::WmaProfile> profiles;
+    QString error;
+    ASSERT_TRUE(jor::readWmaProfiles(cJorWMACoder::DefaultProfileFile(), profiles, error))
+        << error.toStdString();
+    const auto table = cAudioFormat::WMAProfiles();
+    ASSERT_EQ(qsizetype(table.size()), profiles.size());
+    for (const tyWMAProfile& p : table) {
+        SCOPED_TRACE(p.Number);
+        jor::WmaProfile loaded;
+        ASSERT_TRUE(jor::loadWmaProfile(cJorWMACoder::DefaultProfileFile(), p.Number, loaded, error))
+            << error.toStdString();
+        EXPECT_EQ(loaded.sampleRate, p.SampleRate);
+        EXPECT_EQ(loaded.channels, p.Channels);
+        EXPECT_EQ(loaded.bitRate, p.BitRate);
+    }
 }
 
 TEST(JorWMACoder, EncodesAtTheProfileFormatWhateverTheInput)
