@@ -98,7 +98,9 @@ void uPanel::InitProperties()
 
 void uPanel::ReadProperties(const PropertyBag& bag)
 {
-    QWidget::setFont(bag.ReadProperty(QStringLiteral("Font"), font()).value<QFont>());
+    // The font a loaded panel starts with is a plain new one (the placed
+    // font is for new instances only); it is also the write default.
+    QWidget::setFont(bag.ReadProperty(QStringLiteral("Font"), QFont()).value<QFont>());
     mPicture = StdPicture::fromVariant(bag.ReadProperty(QStringLiteral("Picture")));
     mUseMaskColour = bag.ReadProperty(QStringLiteral("UseMaskColour"), false).toBool();
     mMaskColour = bag.ReadProperty(QStringLiteral("MaskColour"), 0u).toUInt();

@@ -64,7 +64,8 @@ void uStatus::InitProperties()
 
 void uStatus::ReadProperties(const PropertyBag& bag)
 {
-    mStatusFont = bag.ReadProperty(QStringLiteral("StatusFont"), mStatusFont).value<QFont>();
+    // The font made at creation is a plain new one, the write default too.
+    mStatusFont = bag.ReadProperty(QStringLiteral("StatusFont"), QFont()).value<QFont>();
     mPanel->setFont(mStatusFont);
 }
 

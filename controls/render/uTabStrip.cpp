@@ -84,7 +84,8 @@ void uTabStrip::InitProperties()
 
 void uTabStrip::ReadProperties(const PropertyBag& bag)
 {
-    mFont = bag.ReadProperty(QStringLiteral("Font"), mFont).value<QFont>();
+    // A loaded strip starts from a plain new font, the write default too.
+    mFont = bag.ReadProperty(QStringLiteral("Font"), QFont()).value<QFont>();
     // A stored count outside 1..100 would leave nothing to paint or divide by.
     mTabs = int16_t(std::clamp(bag.ReadProperty(QStringLiteral("Tabs"), 3).toInt(), 1, 100));
     mTabCaptions.resize(mTabs);

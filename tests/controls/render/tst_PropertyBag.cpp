@@ -1,12 +1,18 @@
 // The property bag: defaults are not stored, values read back through a store.
 #include "controls/render/PropertyBag.h"
 #include "controls/render/StdPicture.h"
+#include "controls/render/cGraRendSvc.h"
+#include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
+#include "controls/render/uTabStrip.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QSettings>
+
+#include <functional>
 
 namespace {
 
@@ -55,6 +61,55 @@ TEST(PropertyBag, ValuesSurviveASettingsStore)
     EXPECT_EQ(pic.Image.pixel(2, 1), qRgb(10, 20, 30));
     EXPECT_EQ(bag.ReadProperty(QStringLiteral("Tabs"), 3).toInt(), 7);
     EXPECT_EQ(bag.ReadProperty(QStringLiteral("Absent"), 42).toInt(), 42);
+}
+
+// A font equal to a plain new font is the write default, so it is left out of
+// the bag; reading must then give that plain font back, not the font a new
+// control is placed with.
+TEST(PropertyBag, ControlsReadBackAPlainFontTheyLeftOut)
+{
+    cGraRendSvc svc;
+    struct Case {
+        const char* control;
+        std::function<QFont(const QFont&)> roundTrip;
+    };
+    const Case cases[] = {
+        {"uPanel",
+         [](const QFont& f) {
+             uPanel a, b;
+             a.setFont(f);
+             PropertyBag bag;
+             a.WriteProperties(bag);
+             EXPECT_FALSE(bag.Contains(QStringLiteral("Font")));
+             b.ReadProperties(bag);
+             return b.Font();
+         }},
+        {"uTabStrip",
+         [](const QFont& f) {
+             uTabStrip a, b;
+             a.setFont(f);
+             PropertyBag bag;
+             a.WriteProperties(bag);
+             EXPECT_FALSE(bag.Contains(QStringLiteral("Font")));
+             b.ReadProperties(bag);
+             return b.Font();
+         }},
+        {"uStatus",
+         [](const QFont& f) {
+             uStatus a, b;
+             a.setStatusFont(f);
+             PropertyBag bag;
+             a.WriteProperties(bag);
+             EXPECT_FALSE(bag.Contains(QStringLiteral("StatusFont")));
+             b.ReadProperties(bag);
+             EXPECT_EQ(b.pnlStatus()->Font().toString(), f.toString());
+             return b.StatusFont();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        EXPECT_EQ(c.roundTrip(QFont()).toString(), QFont().toString());
+    }
 }
 
 } // namespace
