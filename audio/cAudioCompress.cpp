@@ -65,10 +65,11 @@ QString partName(const QString& destination, const char* part)
 }
 
 // Frames a read may fall short of an estimated length (codec frames, container
-// rounding); a PCM WAV must deliver all it declares.
+// rounding); a PCM WAV must deliver all it declares, to within the frame or two
+// that converting its rate rounds away.
 int64_t allowedShortfall(bool exact, int32_t blockFrames, int32_t rate)
 {
-    return exact ? 0 : 2 * int64_t(blockFrames) + rate / 10;
+    return exact ? 2 : 2 * int64_t(blockFrames) + rate / 10;
 }
 } // namespace
 

@@ -357,3 +357,18 @@ TEST_F(CompressTest, PaddingPutsSilenceBeforeOrAfterTheAudio)
 }
 
 } // namespace
+
+namespace {
+// A resampled source delivers its length only to within the converter's rounding;
+// the encoding must still count as complete at any length.
+TEST_F(CompressTest, ResampledSourcesOfAnyLengthCompress)
+{
+    for (const int frames : {1, 997, 12347, 48001, 96007}) {
+        for (const int rate : {22050, 48000, 32000}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames at " + std::to_string(rate));
+            const QString src = wav("odd.wav", rate, 2, tone(rate, 2, double(frames) / rate, 441.0, 50.0));
+            EXPECT_TRUE(compress.CompressFile(src, dir + "/odd.wma", 2, false, 0, 0));
+        }
+    }
+}
+} // namespace
