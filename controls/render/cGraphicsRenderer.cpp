@@ -87,7 +87,33 @@ void cGraphicsRenderer::raiseFactorsChanged()
 {
     if (!mRaiseEvents)
         return;
+    // A listener may stop listening, or another one go, while the others run.
+    std::vector<uint64_t> ids;
+    ids.reserve(mListeners.size());
+    for (const Listener& l : mListeners)
+        ids.push_back(l.id);
+    for (uint64_t id : ids) {
+        auto it = std::find_if(mListeners.begin(), mListeners.end(),
+                               [id](const Listener& l) { return l.id == id; });
+        if (it == mListeners.end() || !it->owner)
+            continue;
+        const std::function<void()> changed = it->changed;
+        brenlow::raiseSafely("cGraphicsRenderer.FactorsChanged", changed);
+    }
     brenlow::raiseSafely("cGraphicsRenderer.FactorsChanged", [this] { emit FactorsChanged(); });
+}
+
+void cGraphicsRenderer::ListenFactorsChanged(QObject* Owner, std::function<void()> Changed)
+{
+    if (!Owner || !Changed)
+        return;
+    StopListening(Owner);
+    mListeners.push_back(Listener{Owner, std::move(Changed), mNextListenerId++});
+}
+
+void cGraphicsRenderer::StopListening(QObject* Owner)
+{
+    std::erase_if(mListeners, [Owner](const Listener& l) { return !l.owner || l.owner == Owner; });
 }
 
 void cGraphicsRenderer::SetCustomFactors(float RedFactor, float GreenFactor, float BlueFactor)

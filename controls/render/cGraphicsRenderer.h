@@ -5,8 +5,12 @@
 #include "controls/render/GraphicTypes.h"
 
 #include <QObject>
+#include <QPointer>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class frmGraphicsHolder;
@@ -68,6 +72,13 @@ public:
     // For the library's own controls: the re-tinted pictures.
     frmGraphicsHolder* GraphicsHolder() const { return mHolder.get(); }
 
+    // For the library's own controls: Changed runs on every FactorsChanged,
+    // ahead of the signal's receivers and each apart, so a host handler that
+    // fails cannot keep a control from following the scheme. One listener
+    // per Owner; it ends with Owner or StopListening.
+    void ListenFactorsChanged(QObject* Owner, std::function<void()> Changed);
+    void StopListening(QObject* Owner);
+
 signals:
     void FactorsChanged();
 
@@ -93,4 +104,12 @@ private:
     OleColour mTextColour = 0x4F4F4F;
     OleColour mInnerTextColour = 0xFFFFFF;
     bool mRaiseEvents = true;
+
+    struct Listener {
+        QPointer<QObject> owner;
+        std::function<void()> changed;
+        uint64_t id = 0;
+    };
+    std::vector<Listener> mListeners;
+    uint64_t mNextListenerId = 1;
 };

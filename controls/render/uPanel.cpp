@@ -71,7 +71,7 @@ uPanel::uPanel(QWidget* parent) : QWidget(parent)
 
 uPanel::~uPanel()
 {
-    disconnect(mRendererConnection);
+    mRenderer->StopListening(this);
     mRenderer.reset();
     GraphicFunctions::ReleaseDefaultRenderer();
 }
@@ -154,10 +154,10 @@ void uPanel::bindRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer)
 {
     if (!renderer)
         return;
-    disconnect(mRendererConnection);
+    if (mRenderer)
+        mRenderer->StopListening(this);
     mRenderer = renderer;
-    mRendererConnection = connect(mRenderer.get(), &cGraphicsRenderer::FactorsChanged, this,
-                                  &uPanel::onFactorsChanged, Qt::DirectConnection);
+    mRenderer->ListenFactorsChanged(this, [this] { onFactorsChanged(); });
 }
 
 void uPanel::setGraphicsRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer)

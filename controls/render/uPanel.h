@@ -129,7 +129,6 @@ private:
     void raiseDrag(QDropEvent* event, int16_t state, bool drop);
 
     std::shared_ptr<cGraphicsRenderer> mRenderer;
-    QMetaObject::Connection mRendererConnection;
     QString mCaption;
     OleColour mTextColour = 0;
     OleColour mInnerTextColour = 0;

@@ -30,8 +30,7 @@ uStatus::uStatus(QWidget* parent) : QWidget(parent)
 {
     LocalisationFN::InitLocale(true);
     mRenderer = GraphicFunctions::AcquireDefaultRenderer();
-    mRendererConnection = connect(mRenderer.get(), &cGraphicsRenderer::FactorsChanged, this,
-                                  &uStatus::UpdateDisplay, Qt::DirectConnection);
+    mRenderer->ListenFactorsChanged(this, [this] { UpdateDisplay(); });
     mPanel = new uPanel(this);
     QFont design(QStringLiteral("Tahoma"));
     design.setPointSizeF(12);
@@ -48,7 +47,7 @@ uStatus::uStatus(QWidget* parent) : QWidget(parent)
 uStatus::~uStatus()
 {
     mStack.clear();
-    disconnect(mRendererConnection);
+    mRenderer->StopListening(this);
     mRenderer.reset();
     GraphicFunctions::ReleaseDefaultRenderer();
 }
@@ -163,10 +162,9 @@ void uStatus::setGraphicsRenderer(const std::shared_ptr<cGraphicsRenderer>& rend
 {
     if (!renderer)
         return;
-    disconnect(mRendererConnection);
+    mRenderer->StopListening(this);
     mRenderer = renderer;
-    mRendererConnection = connect(mRenderer.get(), &cGraphicsRenderer::FactorsChanged, this,
-                                  &uStatus::UpdateDisplay, Qt::DirectConnection);
+    mRenderer->ListenFactorsChanged(this, [this] { UpdateDisplay(); });
     UpdateDisplay();
 }
 

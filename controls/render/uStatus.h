@@ -74,7 +74,6 @@ private:
     void raiseEvent(void (uStatus::*signal)(), const char* name);
 
     std::shared_ptr<cGraphicsRenderer> mRenderer;
-    QMetaObject::Connection mRendererConnection;
     QList<tyStatusMessage> mStack; // oldest first
     QFont mStatusFont;
     uPanel* mPanel = nullptr;

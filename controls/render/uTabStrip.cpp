@@ -58,7 +58,7 @@ uTabStrip::uTabStrip(QWidget* parent) : QWidget(parent)
 
 uTabStrip::~uTabStrip()
 {
-    disconnect(mRendererConnection);
+    mRenderer->StopListening(this);
     mRenderer.reset();
     GraphicFunctions::ReleaseDefaultRenderer();
 }
@@ -129,10 +129,10 @@ void uTabStrip::setGraphicsRenderer(const std::shared_ptr<cGraphicsRenderer>& re
 {
     if (!renderer)
         return;
-    disconnect(mRendererConnection);
+    if (mRenderer)
+        mRenderer->StopListening(this);
     mRenderer = renderer;
-    mRendererConnection = connect(mRenderer.get(), &cGraphicsRenderer::FactorsChanged, this,
-                                  &uTabStrip::onFactorsChanged, Qt::DirectConnection);
+    mRenderer->ListenFactorsChanged(this, [this] { onFactorsChanged(); });
     if (!mInitialising)
         onFactorsChanged();
 }

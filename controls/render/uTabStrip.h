@@ -90,7 +90,6 @@ private:
                     QMouseEvent* event, Qt::MouseButtons buttons);
 
     std::shared_ptr<cGraphicsRenderer> mRenderer;
-    QMetaObject::Connection mRendererConnection;
     int16_t mTabs = 1;
     QStringList mTabCaptions;
     int16_t mSelectedTab = 1;

@@ -173,8 +173,9 @@ TEST_F(HoverButton, MouseOrders)
         c.act(*this);
         EXPECT_EQ(log, c.events);
         EXPECT_EQ(button->State(), c.after);
-        if (c.style == hcCheckbox)
+        if (c.style == hcCheckbox) {
             EXPECT_EQ(button->Value(), c.valueAfter);
+        }
         leave();
     }
 }

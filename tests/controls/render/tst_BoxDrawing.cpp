@@ -34,8 +34,9 @@ struct BoxDrawing : ::testing::Test {
     {
         for (int y = 0; y < canvas.height(); ++y)
             for (int x = 0; x < canvas.width(); ++x)
-                if (x < rc.Left || x >= rc.Right || y < rc.Top || y >= rc.Bottom)
+                if (x < rc.Left || x >= rc.Right || y < rc.Top || y >= rc.Bottom) {
                     ASSERT_EQ(canvas.pixel(x, y), kCanvas) << x << "," << y;
+                }
     }
 };
 

@@ -5,6 +5,8 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/frmGraphicsHolder.h"
 #include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
+#include "controls/render/uTabStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,28 @@ TEST(DefaultRenderer, PresetOnTheDefaultReachesEveryControlThatDrawsWithIt)
     EXPECT_EQ(a.UnPressedInnerColour(), 0xAAAAAAu);
     EXPECT_EQ(b.PressedInnerColour(), 0x777777u);
     EXPECT_EQ(own.UnPressedInnerColour(), 0xDFDFDFu);
+}
+
+TEST(DefaultRenderer, AFailingHostHandlerKeepsNoControlFromTheScheme)
+{
+    cGraRendSvc svc;
+    const auto r = svc.DefaultGraphicsRenderer();
+    // The host takes the event first, as the main window does at start-up.
+    QObject host;
+    QObject::connect(
+        r.get(), &cGraphicsRenderer::FactorsChanged, &host, [] { throw std::runtime_error("host fault"); },
+        Qt::DirectConnection);
+    uPanel panel;
+    uTabStrip strip;
+    uStatus status;
+    tyStatusMessage m{0, QStringLiteral("Ready"), false, false, cmtNormal};
+    status.AddStatusMessage(m);
+    EXPECT_NO_THROW(r->UsePresetFactors(gcpGrey));
+    EXPECT_EQ(panel.UnPressedInnerColour(), 0xAAAAAAu);
+    EXPECT_EQ(strip.BackColour(), 0xC6C6C6u);
+    EXPECT_EQ(strip.TextColour(), 0x000000u);
+    EXPECT_EQ(status.pnlStatus()->PressedInnerColour(), 0x777777u);
+    EXPECT_EQ(status.pnlStatus()->TextColour(), 0x000000u);
 }
 
 TEST(DefaultRenderer, EachThreadHasItsOwn)
