@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 using namespace kzGeneral;
 
@@ -384,12 +386,14 @@ bool cAudioCompress::PadWithSilenceClip(cJorAudioFile* Target, double Seconds, i
 void cAudioCompress::PadStart(const QString& strFileName, double dRequiredLength)
 {
     const QString folder = cFileFunctions::GetFolderName(strFileName, false);
+    // The temporary file is made for us alone; it is written in place, never
+    // removed and made again, so no one else can take its name meanwhile.
     const QString temp = GetTempFile(folder, QStringLiteral("TMP"));
     if (temp.isEmpty())
         return;
-    QFile::remove(temp);
     cJorAudioFile reader, writer;
     if (!reader.OpenFile(strFileName, 0, jomRead)) {
+        QFile::remove(temp);
         return;
     }
     // The padded file keeps the audio's own rate and layout.
@@ -417,24 +421,14 @@ void cAudioCompress::PadStart(const QString& strFileName, double dRequiredLength
     }
     reader.CloseFile();
     ok = writer.CloseFile() && ok;
-    if (!ok) {
+    // The new file takes the old one's name in one step: either the old file
+    // stays whole or the padded one is there, and nothing beside it is touched.
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(QFile::encodeName(temp).toStdString(),
+                                QFile::encodeName(strFileName).toStdString(), error);
+    if (!ok || error)
         QFile::remove(temp);
-        return;
-    }
-    // The old file is moved aside before the new one takes its name, so a failed
-    // rename loses nothing.
-    const QString aside = strFileName + QStringLiteral(".old");
-    QFile::remove(aside);
-    if (!QFile::rename(strFileName, aside)) {
-        QFile::remove(temp);
-        return;
-    }
-    if (!QFile::rename(temp, strFileName)) {
-        QFile::rename(aside, strFileName);
-        QFile::remove(temp);
-        return;
-    }
-    QFile::remove(aside);
 }
 
 void cAudioCompress::PadEnd(const QString& strFileName, double dRequiredLength)

@@ -356,6 +356,20 @@ TEST_F(CompressTest, PaddingPutsSilenceBeforeOrAfterTheAudio)
     EXPECT_EQ(filesIn(dir), QStringList{"pad.wav"});
 }
 
+TEST_F(CompressTest, PaddingTheStartLeavesFilesBesideItAlone)
+{
+    const QString f = wav("pad.wav", 22050, 1, silence(22050, 1, 1.0));
+    QFile other(dir + "/pad.wav.old");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("the user's own");
+    other.close();
+    compress.PadStart(f, 2.0);
+    EXPECT_EQ(readAll(f).frames(), 2 * 22050);
+    EXPECT_EQ(filesIn(dir), (QStringList{"pad.wav", "pad.wav.old"}));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("the user's own"));
+}
+
 } // namespace
 
 namespace {
