@@ -323,6 +323,19 @@ bool cAudioCompress::DeCompressFile(const QString& strSrcFilename, const QString
             const double percent = length > 0 ? double(frames) / double(length) * share + base : base;
             emit DeCompressProgress(int32_t(roundEven(std::clamp(percent, 0.0, 100.0))), cancelled);
         }
+        // The converter's filter holds the last few frames back until it is flushed.
+        if (ok && !cancelled && converting) {
+            const QByteArray bytes = mConverter->Flush();
+            const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+            block.assign(s, s + bytes.size() / 2);
+            if (Normalise)
+                cJorAudioProcessor::ApplyGain(block, scale);
+            if (!block.empty() && !writer->WriteSamples(block)) {
+                WriteDebugLog(QStringLiteral("cAudioCompress: writing failed: ") + writer->LastError(),
+                              dlNormal);
+                ok = false;
+            }
+        }
         if (ok && !cancelled &&
             length - frames >
                 allowedShortfall(decoder->LengthIsExact(), decoder->BlockFrames(), decoder->SampleRate())) {

@@ -595,6 +595,50 @@ int32_t cCopyAudioFileJor::CopyFromSource(tyAudioFileHandle& Source, float& Star
     JorSamples retained;
     int32_t result = caeNone;
     JorSamples block;
+    // One block in the destination's layout: auto-top, gain, the segue's mix, then
+    // held back or written. False when the destination refused it.
+    auto take = [&](JorSamples& block) {
+        if (mAutoTop && !topFound) {
+            int32_t level = 0;
+            cJorAudioProcessor::PercentToLevel(mAutoTopThreshold, level);
+            mProcessor->TrimLeadingQuiet(block, level, 0);
+            if (block.size() > 1)
+                topFound = true;
+        }
+        if (!topFound)
+            return true;
+        if (mCurrentItemScaleFactor != 100 && mNormalise)
+            cJorAudioProcessor::ApplyGain(block, mCurrentItemScaleFactor);
+        const int64_t frames = roundEven(double(block.size()) / dstCh);
+        if (mPendingTailFrames > 0) {
+            if (mPendingTail.size() > 1)
+                block = cJorAudioProcessor::MixBuffers(block, mMixVolume, mPendingTail, mMixVolume);
+            if (frames >= mPendingTailFrames) {
+                mPendingTail.clear();
+                mPendingTailFrames = 0;
+            } else {
+                mPendingTail.erase(mPendingTail.begin(),
+                                   mPendingTail.begin() + std::min(block.size(), mPendingTail.size()));
+                mPendingTailFrames = roundEven(double(mPendingTail.size()) / dstCh);
+            }
+        }
+        if (retaining) {
+            if (!haveRetained)
+                retained = cJorAudioProcessor::CopyBuffer(block);
+            else
+                retained.insert(retained.end(), block.begin(), block.end());
+            haveRetained = true;
+            return true;
+        }
+        if (!writeDestination(block)) {
+            WriteDebugLog(QStringLiteral("cCopyAudioFileJor: writing the destination failed"), dlNormal);
+            result = caeDestinationNotCreated;
+            return false;
+        }
+        mDestination.FrameCount += frames;
+        mDestination.Duration += float(frames) / float(dstRate);
+        return true;
+    };
     while (pos < count) {
         const int32_t percent =
             cGeneralFunctions::ClampLong(int32_t(roundEven(double(pos) / double(count) * 100.0)), 0, 100);
@@ -635,45 +679,16 @@ int32_t cCopyAudioFileJor::CopyFromSource(tyAudioFileHandle& Source, float& Star
             const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
             block.assign(s, s + bytes.size() / 2);
         }
-        if (mAutoTop && !topFound) {
-            int32_t level = 0;
-            cJorAudioProcessor::PercentToLevel(mAutoTopThreshold, level);
-            mProcessor->TrimLeadingQuiet(block, level, 0);
-            if (block.size() > 1)
-                topFound = true;
-        }
-        if (!topFound)
-            continue;
-        if (mCurrentItemScaleFactor != 100 && mNormalise)
-            cJorAudioProcessor::ApplyGain(block, mCurrentItemScaleFactor);
-        const int64_t frames = roundEven(double(block.size()) / dstCh);
-        if (mPendingTailFrames > 0) {
-            if (mPendingTail.size() > 1)
-                block = cJorAudioProcessor::MixBuffers(block, mMixVolume, mPendingTail, mMixVolume);
-            if (frames >= mPendingTailFrames) {
-                mPendingTail.clear();
-                mPendingTailFrames = 0;
-            } else {
-                mPendingTail.erase(mPendingTail.begin(),
-                                   mPendingTail.begin() + std::min(block.size(), mPendingTail.size()));
-                mPendingTailFrames = roundEven(double(mPendingTail.size()) / dstCh);
-            }
-        }
-        if (retaining) {
-            if (!haveRetained)
-                retained = cJorAudioProcessor::CopyBuffer(block);
-            else
-                retained.insert(retained.end(), block.begin(), block.end());
-            haveRetained = true;
-        } else {
-            if (!writeDestination(block)) {
-                WriteDebugLog(QStringLiteral("cCopyAudioFileJor: writing the destination failed"), dlNormal);
-                result = caeDestinationNotCreated;
-                break;
-            }
-            mDestination.FrameCount += frames;
-            mDestination.Duration += float(frames) / float(dstRate);
-        }
+        if (!take(block))
+            break;
+    }
+    // The converter's filter holds the last few frames back until it is flushed.
+    if (convert && result == caeNone && !Cancel && count - pos <= allowedShortfall(in)) {
+        const QByteArray bytes = mConverter->Flush();
+        const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+        block.assign(s, s + bytes.size() / 2);
+        if (!block.empty())
+            take(block);
     }
     // A source that stops well before its length is damaged (cut short in transfer):
     // the copy fails rather than end short with success.

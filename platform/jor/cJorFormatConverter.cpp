@@ -42,3 +42,13 @@ QByteArray cJorFormatConverter::Convert(const JorSamples& Block)
     mResampler->convert(Block.data(), int64_t(Block.size()) / mInChannels, out);
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() * sizeof(int16_t)));
 }
+
+QByteArray cJorFormatConverter::Flush()
+{
+    if (!mResampler)
+        return {};
+    JorSamples out;
+    mResampler->flush(out);
+    mResampler.reset();
+    return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() * sizeof(int16_t)));
+}

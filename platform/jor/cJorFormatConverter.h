@@ -29,6 +29,9 @@ public:
     }
     // The converted block as bytes of 16-bit samples.
     QByteArray Convert(const JorSamples& Block);
+    // The frames the filter still holds at the end of a stream; the next stream
+    // starts after Prepare.
+    QByteArray Flush();
 
 private:
     int32_t mInRate = 44100, mOutRate = 44100;

@@ -261,6 +261,13 @@ TEST_F(CompressTest, MonoFortyEightKilohertzIsConvertedToTheCacheFormat)
     EXPECT_EQ(d.channels, 2);
     EXPECT_NEAR(double(d.frames()), 3.0 * 44100, kWmaFrame);
     EXPECT_NEAR(middleRmsDb(d.samples, 2), sineRmsDb(50.0), 1.0);
+    // Every decoded frame is converted, the converter's last ones too.
+    cJorWMACoder decoded;
+    ASSERT_TRUE(decoded.OpenFile(src));
+    JorSamples all, b;
+    while (decoded.ReadSamples(48000, b) && !b.empty())
+        all.insert(all.end(), b.begin(), b.end());
+    EXPECT_NEAR(double(d.frames()), double(all.size()) * 44100.0 / 48000.0, 2.0);
 }
 
 TEST_F(CompressTest, NormalisingScalesThePeakToTheTarget)

@@ -309,6 +309,23 @@ TEST_F(CopierTest, ConvertsRateAndChannelsIncludingSixChannelSources)
     }
 }
 
+// The converter holds back a few frames of filter delay; they belong to the copy.
+TEST_F(CopierTest, ConvertedCopiesKeepTheirLastFrames)
+{
+    struct Case {
+        int rate, channels;
+        int64_t frames;
+    };
+    for (const Case c : {Case{48000, 2, 96000}, Case{22050, 1, 22050}, Case{32000, 2, 12345}}) {
+        SCOPED_TRACE(c.rate);
+        JorSamples s = tone(c.rate, c.channels, double(c.frames) / c.rate, 441, 50);
+        const QString src = wav("in.wav", c.rate, c.channels, s);
+        ASSERT_EQ(copy(src, dir + "/out.wav", format(2, 44100, 2)), 0);
+        const double expected = double(c.frames) * 44100.0 / c.rate;
+        EXPECT_NEAR(double(readAll(dir + "/out.wav").frames()), expected, 2.0);
+    }
+}
+
 TEST_F(CopierTest, CopiesIntoEveryDestinationFormat)
 {
     const QString src = wav("in.wav", 44100, 2, tone(44100, 2, 2.0, 441, 50));
