@@ -11,6 +11,7 @@ extern "C" {
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -59,13 +60,25 @@ bool cJorAudioTags::WriteTags(const QString& FileName)
     InputGuard in;
     if (!openInput(FileName, in, LastError))
         return false;
-    const QString temp = FileName + QStringLiteral(".tags.tmp");
+    // A name of our own beside the file, so the rename below stays on its disk
+    // and no file of the same name is overwritten.
+    QString temp;
+    {
+        QTemporaryFile made(FileName + QStringLiteral(".XXXXXX.tmp"));
+        made.setAutoRemove(false);
+        if (!made.open()) {
+            LastError = QStringLiteral("cannot rewrite '%1': %2").arg(FileName, made.errorString());
+            return false;
+        }
+        temp = made.fileName();
+    }
     AVFormatContext* out = nullptr;
     // The container is guessed from the real name; the bytes go to the temporary file.
     const int r =
         avformat_alloc_output_context2(&out, nullptr, nullptr, QFile::encodeName(FileName).constData());
     if (r < 0 || !out) {
         LastError = jor::avErrorText(r);
+        QFile::remove(temp);
         return false;
     }
     bool ok = true;
@@ -91,8 +104,9 @@ bool cJorAudioTags::WriteTags(const QString& FileName)
     }
     av_packet_free(&pkt);
     ok = ok && av_write_trailer(out) >= 0;
+    // Closing writes what is still buffered: a full disk may show only here.
     if (out->pb)
-        avio_closep(&out->pb);
+        ok = avio_closep(&out->pb) >= 0 && ok;
     avformat_free_context(out);
     if (!ok) {
         LastError = QStringLiteral("cannot rewrite '%1' with its tags").arg(FileName);

@@ -1,5 +1,6 @@
 // The audio-file kit against real files: every format written and read back,
 // conversion, seeking, appending, profiles, processing and tags.
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/platform/jor/AudioFixtures.h"
 
 #include "platform/jor/JorWmaProfile.h"
@@ -383,6 +384,41 @@ TEST(JorAudioTags, TagsCopyFromOneFileToAnother)
         EXPECT_TRUE(check.IsReadableFile(b));
         EXPECT_NEAR(double(readAll(b).frames()), 22050.0, 1200.0);
     }
+}
+
+// Rewriting a file with its tags replaces it only with a complete copy, and
+// touches nothing else beside it.
+TEST(JorAudioTags, AFailedRewriteLeavesTheFileAndItsNeighbours)
+{
+    const QString dir = kztest::newTempDir();
+    const QString a = dir + "/a.ogg";
+    cJorAudioFile w;
+    w.SetOggFormat(44100, 2, 128000, 0, 0, true);
+    ASSERT_TRUE(w.CreateFile(a, jftOggVorbis));
+    w.WriteSamples(tone(44100, 2, 2.0, 441, 50));
+    ASSERT_TRUE(w.CloseFile());
+    QFile neighbour(a + ".tags.tmp");
+    ASSERT_TRUE(neighbour.open(QIODevice::WriteOnly));
+    neighbour.write("kept");
+    neighbour.close();
+    const QByteArray before = [&] {
+        QFile f(a);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    cJorAudioTags t;
+    t.Tags = {{"title", "Morning link"}};
+    {
+        kzaudiotest::DiskFull full(rlim_t(before.size() / 2));
+        EXPECT_FALSE(t.WriteTags(a));
+    }
+    QFile f(a);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    ASSERT_TRUE(neighbour.open(QIODevice::ReadOnly));
+    EXPECT_EQ(neighbour.readAll(), QByteArray("kept"));
+    EXPECT_EQ(kzaudiotest::filesIn(dir), (QStringList{"a.ogg", "a.ogg.tags.tmp"}));
+    EXPECT_TRUE(t.WriteTags(a)) << t.LastError.toStdString();
+    EXPECT_EQ(kzaudiotest::filesIn(dir), (QStringList{"a.ogg", "a.ogg.tags.tmp"}));
 }
 
 TEST(WaveFormatSuggest, FillsTheTagsOwnFields)
