@@ -121,7 +121,8 @@ uClockStrip::~uClockStrip()
     mAutoPlay.clear();
     mPanels = QImage();
     mWave = QImage();
-    QObject::disconnect(mRendererConnection);
+    if (mRenderer)
+        mRenderer->StopListening(this);
     mRenderer.reset();
     GraphicFunctions::ReleaseDefaultRenderer();
 }
@@ -364,10 +365,12 @@ void uClockStrip::setGraphicsRenderer(const std::shared_ptr<cGraphicsRenderer>& 
 {
     if (!renderer)
         return;
-    QObject::disconnect(mRendererConnection);
+    // Listened to directly, so a host handler that fails cannot keep the
+    // strip from following the scheme.
+    if (mRenderer)
+        mRenderer->StopListening(this);
     mRenderer = renderer;
-    mRendererConnection =
-        connect(renderer.get(), &cGraphicsRenderer::FactorsChanged, this, &uClockStrip::schemeChanged);
+    renderer->ListenFactorsChanged(this, [this] { schemeChanged(); });
     if (frmGraphicsHolder* holder = renderer->GraphicsHolder()) {
         mLogoWidth = holder->picLogo.width();
         mLogoHeight = holder->picLogo.height();

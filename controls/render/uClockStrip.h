@@ -157,7 +157,6 @@ private:
     OleColour rendererTextColour() const;
 
     std::shared_ptr<cGraphicsRenderer> mRenderer;
-    QMetaObject::Connection mRendererConnection;
     QPointer<cAutoPlay> mAutoPlay;
     QMetaObject::Connection mAutoPlayConnection;
     LocalClock mClock;
