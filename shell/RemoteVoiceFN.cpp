@@ -1,33 +1,33 @@
 #include "shell/RemoteVoiceFN.h"
 
+#include "audio/cAudioCompress.h"
 #include "net/cRemoteConnection.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysGeneral.h"
+#include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
 #include "shell/cAudioSettings.h"
-#include "shell/cRemotePlaySys.h"
-#include "shell/cRemoteStationDatabase.h"
 #include "shell/cSystemChecks.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmSplash.h"
 #include "shell/kzGeneral.h"
+#include "station/cRemotePlaySys.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
 
 namespace RemoteVoiceFN {
 
-std::shared_ptr<cRemotePlaySys> gPlaySysGeneral;
-std::shared_ptr<cRemotePlaySys> gPlaySysAudio;
-std::shared_ptr<cRemoteStationDatabase> gPlaySysLog;
 std::shared_ptr<cStationSettings> gStationSettings;
 std::shared_ptr<cAudioSettings> gAudioSettings;
 std::shared_ptr<cUser> gCurrentUser;
 std::shared_ptr<cRemoteConnection> gRemoteConnection;
 QPointer<frmAudioBrowser> gAudioBrowser;
-QString gLastHDReference;
 double gDragLogReference = 0;
 bool gModalPopupActive = false;
 QString gProfileName;
@@ -40,6 +40,22 @@ using kzGeneral::WriteDebugLog;
 void exitTrace(const QString& reason)
 {
     WriteDebugLog(QStringLiteral("Exit as ") + reason, kzGeneral::dlNormal, kzGeneral::diOutdent);
+}
+
+PlaySysPrompts::Answer askYesNoCancel(const QString& question)
+{
+    QMessageBox box(QMessageBox::Question, kzGeneral::ProgramTitle(), question,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return PlaySysPrompts::Answer::Yes;
+    case QMessageBox::No:
+        return PlaySysPrompts::Answer::No;
+    default:
+        return PlaySysPrompts::Answer::Cancel;
+    }
 }
 
 } // namespace
@@ -84,6 +100,10 @@ bool InitialiseTool(QObject* Application)
     WriteDebugLog(QStringLiteral("Creating Audio Settings Interface"), kzGeneral::dlNormal);
     gAudioSettings = std::make_shared<cAudioSettings>();
     gAudioSettings->DebugMode = cGeneralFunctions::DebugMode();
+    // Decompressed audio takes the format the settings hold at that moment.
+    cAudioCompress::setDefaultAudioFormatSource([]() -> std::shared_ptr<cAudioFormat> {
+        return gAudioSettings ? std::make_shared<cAudioFormat>(gAudioSettings->DefaultAudioFormat) : nullptr;
+    });
     const bool keyExists = cRegistryFunctions::KeyExists(
         cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT, cAudioSettings::ProfileKey(QStringLiteral("Wrenfield")));
     gAudioSettings->LoadProfile(QStringLiteral("Wrenfield"), 0, 12);
@@ -119,15 +139,23 @@ bool InitialiseTool(QObject* Application)
     auto playSys = std::make_shared<cRemotePlaySys>();
     splash.SetCurrentAction(QStringLiteral("Creating Playout Interface (General)"));
     WriteDebugLog(QStringLiteral("Creating Playout Interface (General)"), kzGeneral::dlNormal);
+    playSys->DefaultAudioFormatType = [] {
+        return gAudioSettings ? gAudioSettings->DefaultAudioFormat.FormatType : int32_t{2};
+    };
     gPlaySysGeneral = playSys;
     gPlaySysGeneral->setDebugMode(cGeneralFunctions::DebugMode());
     gPlaySysGeneral->Audio()->setAudioSettings(gAudioSettings);
     if (!gPlaySysGeneral->Initialise(Application, 0xFFFF))
         return false;
+    PlaySysPrompts::AskYesNoCancel = askYesNoCancel;
+    PlaySysPrompts::ClearHDCache = [] {
+        if (gRemoteConnection)
+            gRemoteConnection->ClearHDCache();
+    };
 
     splash.SetCurrentAction(QStringLiteral("Creating Playout Interface (Audio)"));
     WriteDebugLog(QStringLiteral("Creating Playout Interface (Audio)"), kzGeneral::dlNormal);
-    gPlaySysAudio = std::shared_ptr<cRemotePlaySys>(gPlaySysGeneral, gPlaySysGeneral->Audio());
+    gPlaySysAudio = gPlaySysGeneral->Audio();
     // No audio wall here, so its format is never copied.
 
     splash.SetIconInfo(2, QStringLiteral("playouton"), QStringLiteral("Audio Systems"));
@@ -145,6 +173,9 @@ void TerminateTool()
     gPlaySysAudio.reset();
     gPlaySysGeneral.reset();
     gAudioSettings.reset();
+    PlaySysPrompts::AskYesNoCancel = nullptr;
+    PlaySysPrompts::ClearHDCache = nullptr;
+    cAudioCompress::setDefaultAudioFormatSource(nullptr);
     WriteDebugLog(QStringLiteral("Finished OK"), kzGeneral::dlNormal, kzGeneral::diOutdent);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/RemoteVoiceFN.h"
+#include "station/PlaySysGlobals.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,25 +13,24 @@
 class QObject;
 class cAudioSettings;
 class cRemoteConnection;
-class cRemotePlaySys;
-class cRemoteStationDatabase;
 class cStationSettings;
 class cUser;
 class frmAudioBrowser;
 
 namespace RemoteVoiceFN {
 
-// The play system and its audio interface: one object.
-extern std::shared_ptr<cRemotePlaySys> gPlaySysGeneral;
-extern std::shared_ptr<cRemotePlaySys> gPlaySysAudio;
-// The open station log; empty means no station database.
-extern std::shared_ptr<cRemoteStationDatabase> gPlaySysLog;
+// The play system (general and audio interfaces, one object), the open
+// station log and the last cart number live with the station library, which
+// reads them too; the module names them as its own.
+using ::gLastHDReference;
+using ::gPlaySysAudio;
+using ::gPlaySysGeneral;
+using ::gPlaySysLog;
 extern std::shared_ptr<cStationSettings> gStationSettings;
 extern std::shared_ptr<cAudioSettings> gAudioSettings;
 extern std::shared_ptr<cUser> gCurrentUser;
 extern std::shared_ptr<cRemoteConnection> gRemoteConnection;
 extern QPointer<frmAudioBrowser> gAudioBrowser;
-extern QString gLastHDReference;
 extern double gDragLogReference;
 extern bool gModalPopupActive;
 extern QString gProfileName;
@@ -38,7 +38,8 @@ extern QString gProfileName;
 // How long start-up lets the splash show its last icon (ms); tests shorten it.
 extern int gStartupPauseMs;
 
-// Brings the playout interfaces and the audio settings up. False when the
+// Brings the playout interfaces and the audio settings up, and points the
+// station's prompts and the compressor's default format at this program. False when the
 // program must end (another instance runs, or a check failed); the trace
 // file holds the reason.
 bool InitialiseTool(QObject* Application);

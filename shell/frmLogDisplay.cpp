@@ -1,10 +1,10 @@
 #include "shell/frmLogDisplay.h"
 
 #include "controls/render/uStatus.h"
+#include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/wendlock/cUser.h"
 #include "shell/RemoteVoiceFN.h"
-#include "shell/cRemoteStationDatabase.h"
 #include "shell/uAudioBrowser.h"
 
 #include <QLabel>
@@ -80,12 +80,12 @@ frmLogDisplay::frmLogDisplay(QWidget* parent) : QWidget(parent)
 
 void frmLogDisplay::LoadSettings(bool UpdateLog)
 {
-    const bool open = RemoteVoiceFN::gPlaySysLog != nullptr;
+    const bool open = gPlaySysLog != nullptr;
     picNoDatabase->setVisible(!open);
     lblDatabase->setVisible(open);
     lblStandby->setVisible(open);
     if (open && UpdateLog)
-        lblDatabase->setText(RemoteVoiceFN::gPlaySysLog->DatabaseInfo()->Description);
+        lblDatabase->setText(gPlaySysLog->DatabaseInfo()->Description);
 }
 
 void frmLogDisplay::ShowSearching(bool SearchVisible, bool InstantDisplay)

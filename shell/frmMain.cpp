@@ -18,6 +18,9 @@
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysGeneral.h"
+#include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cDatabaseList.h"
 #include "platform/sorrel/cListChooser.h"
@@ -28,8 +31,6 @@
 #include "shell/LocalisationFN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
-#include "shell/cRemotePlaySys.h"
-#include "shell/cRemoteStationDatabase.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
@@ -37,6 +38,8 @@
 #include "shell/kzGeneral.h"
 #include "shell/kzGeneralUi.h"
 #include "shell/uAudioBrowser.h"
+#include "station/cRemotePlaySys.h"
+#include "station/cRemoteStationDatabase.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -311,14 +314,30 @@ bool frmMain::Load()
     gRemoteConnection->setSettings(mSettings);
     clsCmdChannel = gRemoteConnection->CommandChannel();
     connectChannelEvents();
-    gPlaySysGeneral->clsCmdChannel = clsCmdChannel;
-    gPlaySysGeneral->Settings = mSettings;
+    if (const auto playSys = std::dynamic_pointer_cast<cRemotePlaySys>(gPlaySysGeneral)) {
+        playSys->setCmdChannel(clsCmdChannel);
+        playSys->Settings = mSettings;
+    }
+    // The channel keeps the logged-in user and the last cart number in the
+    // program's globals and reads the open log and the cache names from them.
+    clsCmdChannel->Globals.SetCurrentUser = [](std::shared_ptr<cUser> user) {
+        gCurrentUser = std::move(user);
+    };
+    clsCmdChannel->Globals.SetLastHDReference = [](const QString& ref) { gLastHDReference = ref; };
+    clsCmdChannel->Globals.IsStationLogOpen = [] { return gPlaySysLog != nullptr; };
+    clsCmdChannel->Globals.GetHDAudioFileName = [](const QString& ref) {
+        return gPlaySysAudio ? gPlaySysAudio->GetHDAudioFileName(ref, -1) : QString();
+    };
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay;
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
+    // The connection outlives this window, so the channel asks through a guarded pointer.
+    clsCmdChannel->Globals.CancelOperation = [log = QPointer<frmLogDisplay>(LogDisplay)] {
+        return log && log->CancelOperation;
+    };
     LogDisplayWindow = mdiClient->addSubWindow(LogDisplay, Qt::FramelessWindowHint);
     LogDisplayWindow->setObjectName(QStringLiteral("frmLogDisplayWindow"));
     LogDisplayWindow->hide();
@@ -642,9 +661,10 @@ void frmMain::LoginAction()
 void frmMain::OpenLogAction(const QString& Entry)
 {
     gPlaySysLog = gPlaySysGeneral->GetNewLog();
-    mclsRemoteStationDatabase = gPlaySysLog;
-    connect(mclsRemoteStationDatabase.get(), &cRemoteStationDatabase::LogItemsCacheChanged, this,
-            &frmMain::mclsRemoteStationDatabase_LogItemsCacheChanged);
+    mclsRemoteStationDatabase = std::dynamic_pointer_cast<cRemoteStationDatabase>(gPlaySysLog);
+    if (mclsRemoteStationDatabase)
+        connect(mclsRemoteStationDatabase.get(), &cRemoteStationDatabase::LogItemsCacheChanged, this,
+                &frmMain::mclsRemoteStationDatabase_LogItemsCacheChanged);
     // The text form went in escaped, so it comes back unescaped.
     gPlaySysLog->DatabaseInfo()->LoadFromText(
         kzGeneral::GetParameterValueEx(Entry, QStringLiteral("database"), QStringLiteral("="), true));
@@ -673,8 +693,7 @@ void frmMain::OpenStationDatabase(const QString&)
 void frmMain::CloseStationDatabase()
 {
     if (gPlaySysLog) {
-        bool result = false;
-        gPlaySysLog->CloseLog(result);
+        gPlaySysLog->CloseLog();
         gPlaySysLog.reset();
         if (mclsRemoteStationDatabase)
             disconnect(mclsRemoteStationDatabase.get(), nullptr, this, nullptr);

@@ -8,8 +8,6 @@ add_library(kz_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/AudioPlayer_FN.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteVoiceFN.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cAudioSettings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cRemotePlaySys.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cRemoteStationDatabase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmAudioBrowser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmAudioSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmLogDisplay.cpp
@@ -19,5 +17,5 @@ add_library(kz_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uAudioBrowser.cpp
 )
 target_include_directories(kz_shell PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(kz_shell PUBLIC kz_net_ui kz_net_conn kz_net kz_general_ui kz_general kz_sorrel_chooser
+target_link_libraries(kz_shell PUBLIC kz_station kz_net_ui kz_net_conn kz_net kz_general_ui kz_general kz_sorrel_chooser
   kz_sorrel kz_wendlock kz_teasel kz_audio kz_gadwall kz_os Brenlow Qt6::Widgets PRIVATE PkgConfig::KZ_SHELL_ALSA)

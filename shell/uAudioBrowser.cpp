@@ -15,7 +15,7 @@ uAudioBrowser::uAudioBrowser(QWidget* parent) : QWidget(parent)
     refresh();
 }
 
-void uAudioBrowser::setPlaySysAudio(std::shared_ptr<cRemotePlaySys> value)
+void uAudioBrowser::setPlaySysAudio(std::shared_ptr<IPlaySysAudio> value)
 {
     mPlaySysAudio = std::move(value);
     refresh();

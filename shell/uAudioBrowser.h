@@ -7,7 +7,7 @@
 #include <memory>
 
 class QLabel;
-class cRemotePlaySys;
+class IPlaySysAudio;
 class cUser;
 
 class uAudioBrowser : public QWidget {
@@ -15,8 +15,8 @@ class uAudioBrowser : public QWidget {
 public:
     explicit uAudioBrowser(QWidget* parent = nullptr);
 
-    std::shared_ptr<cRemotePlaySys> PlaySysAudio() const { return mPlaySysAudio; }
-    void setPlaySysAudio(std::shared_ptr<cRemotePlaySys> value);
+    std::shared_ptr<IPlaySysAudio> PlaySysAudio() const { return mPlaySysAudio; }
+    void setPlaySysAudio(std::shared_ptr<IPlaySysAudio> value);
     std::shared_ptr<cUser> CurrentUser() const { return mCurrentUser; }
     void setCurrentUser(std::shared_ptr<cUser> value);
 
@@ -24,6 +24,6 @@ private:
     void refresh();
 
     QLabel* mLabel = nullptr;
-    std::shared_ptr<cRemotePlaySys> mPlaySysAudio;
+    std::shared_ptr<IPlaySysAudio> mPlaySysAudio;
     std::shared_ptr<cUser> mCurrentUser;
 };

@@ -83,11 +83,12 @@ TEST(Startup, PlayerCountSwitch)
         EXPECT_EQ(lines.contains(QStringLiteral("Overriding NumberPlayers to 4")), c.overrideLine);
         EXPECT_EQ(lines.count(QStringLiteral("Overriding NumberPlayers")), c.overrideLine ? 1 : 0);
         EXPECT_TRUE(lines.contains(QStringLiteral("Finished OK")));
-        if (c.profilePlayers < 3)
+        if (c.profilePlayers < 3) {
             EXPECT_EQ(RemoteVoiceFN::gAudioSettings->PlayerDevice(3), 1001);
+        }
         EXPECT_TRUE(cGeneralFunctions::CommandLine().endsWith(QLatin1Char(' ')));
         RemoteVoiceFN::TerminateTool();
-        EXPECT_TRUE(RemoteVoiceFN::gPlaySysGeneral == nullptr);
+        EXPECT_TRUE(gPlaySysGeneral == nullptr);
         frmSplash::Unload();
     }
 }

@@ -9,9 +9,9 @@
 #include "net/frmConnect.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "shell/RemoteVoiceFN.h"
-#include "shell/cRemoteStationDatabase.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "shell/uFilePathBrowse.h"
@@ -108,13 +108,13 @@ TEST_F(LoginRoad, OneDatabaseOpensWithoutTheChooser)
     });
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
     ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
 
     EXPECT_FALSE(chooserSeen);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Main"));
-    EXPECT_EQ(RemoteVoiceFN::gPlaySysLog->DatabaseInfo()->Description, QStringLiteral("Main studio"));
+    EXPECT_EQ(gPlaySysLog->DatabaseInfo()->Description, QStringLiteral("Main studio"));
     EXPECT_EQ(RemoteVoiceFN::gStationSettings->ClientSettingA, 99);
     EXPECT_EQ(RemoteVoiceFN::gStationSettings->TriggerLevel, 30); // the database's own level stays
     const QStringList expected{
@@ -153,7 +153,7 @@ TEST_F(LoginRoad, TwoDatabasesGoThroughTheChooser)
         connectAs(d, demo);
     }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
 
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Second"));
@@ -197,7 +197,7 @@ TEST_P(LoginFailures, ShowTheReasonAndBringTheDialogBack)
               QStringLiteral("Login Authentication Failed!\n\n") + QString::fromUtf8(c.line));
     EXPECT_TRUE(window->HistoryLines().contains(QString::fromUtf8(c.history)));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+    EXPECT_TRUE(gPlaySysLog == nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,7 +234,7 @@ TEST_F(LoginRoad, LostConnectionBringsTheDialogBack)
     ASSERT_TRUE(server);
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
     QSignalSpy unloaded(window, &frmMain::Unloaded);
 
     server->dropConnections();
@@ -242,7 +242,7 @@ TEST_F(LoginRoad, LostConnectionBringsTheDialogBack)
     ASSERT_TRUE(waitFor([&] { return unloaded.count() == 1; }));
     EXPECT_EQ(mPasses, 2u);
     EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Command Connection Closed")));
-    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+    EXPECT_TRUE(gPlaySysLog == nullptr);
     EXPECT_TRUE(window->Settings()->LastDBName().isEmpty());
 }
 
@@ -252,21 +252,20 @@ TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
     ASSERT_TRUE(server);
     script({[this](frmConnect* d) { connectAs(d, demo); }, [this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
 
     window->mnuLogCloseDatabase->trigger();
-    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+    EXPECT_TRUE(gPlaySysLog == nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1"));
     EXPECT_TRUE(window->mnuLogOpenDatabase->isEnabled());
     EXPECT_FALSE(window->mTabs.at(0).Buttons.at(0).Enabled);
 
     window->mnuLogOpenDatabase->trigger();
-    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
     EXPECT_EQ(window->HistoryLines().count(QStringLiteral("Opened Station Database: Main")), 2);
 
     window->mnuDisconnect->trigger();
-    ASSERT_TRUE(
-        waitFor([this] { return mPasses == 2 && window->isVisible() && RemoteVoiceFN::gPlaySysLog; }));
+    ASSERT_TRUE(waitFor([this] { return mPasses == 2 && window->isVisible() && gPlaySysLog; }));
     EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Closed Station Database")));
     EXPECT_EQ(window->HistoryLines().count(QStringLiteral("Command Login Succeeded")), 2);
 }
@@ -292,7 +291,7 @@ TEST_F(LoginRoad, RememberedDatabaseOpensWithoutTheChooser)
     });
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
     EXPECT_FALSE(chooserSeen);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Second"));
 }
@@ -335,7 +334,7 @@ TEST_F(LoginRoad, RefusedSelectionLeavesTheUserLoggedInWithoutADatabase)
               QStringLiteral("The selected Database could not be opened!  The reason given was:\r\n") +
                   QStringLiteral("Database locked"));
     EXPECT_EQ(window->HistoryLines().last(), QStringLiteral("Failed to open database Main: Database locked"));
-    EXPECT_TRUE(RemoteVoiceFN::gPlaySysLog == nullptr);
+    EXPECT_TRUE(gPlaySysLog == nullptr);
     EXPECT_TRUE(window->mnuLogOpenDatabase->isEnabled()) << "File > Open Station Database retries";
     EXPECT_TRUE(window->LogDisplay->cmdOpenDatabase->isEnabled());
 }

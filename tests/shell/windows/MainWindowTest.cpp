@@ -10,11 +10,11 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
-#include "shell/cRemoteStationDatabase.h"
 #include "shell/frmAudioSettings.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
@@ -110,8 +110,7 @@ protected:
             });
         });
         ASSERT_TRUE(window->Load());
-        ASSERT_EQ(kzos::waitUntil([] { return RemoteVoiceFN::gPlaySysLog != nullptr; }, 10000),
-                  kzos::WaitResult::Condition);
+        ASSERT_EQ(kzos::waitUntil([] { return gPlaySysLog != nullptr; }, 10000), kzos::WaitResult::Condition);
     }
     void TearDown() override { window.reset(); }
 
@@ -250,7 +249,7 @@ TEST_F(LoggedIn, ClosingTheWindowDoesNotOfferTheDialogAgain)
     QTest::qWait(200);
     EXPECT_EQ(passes, 1);
     EXPECT_TRUE(window->IsUnloaded());
-    EXPECT_TRUE(RemoteVoiceFN::gPlaySysGeneral == nullptr);
+    EXPECT_TRUE(gPlaySysGeneral == nullptr);
 }
 
 TEST(Splash, IconsOutsideTheRowAreIgnored)
