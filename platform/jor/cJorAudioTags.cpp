@@ -113,6 +113,8 @@ bool cJorAudioTags::WriteTags(const QString& FileName)
         QFile::remove(temp);
         return false;
     }
+    // The new file keeps the old one's permissions (a temporary file is private).
+    QFile::setPermissions(temp, QFile::permissions(FileName));
     // Rename over the old file only once the new one is complete.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(FileName).constData()) != 0) {
         LastError = QStringLiteral("cannot replace '%1'").arg(FileName);

@@ -417,8 +417,10 @@ TEST(JorAudioTags, AFailedRewriteLeavesTheFileAndItsNeighbours)
     ASSERT_TRUE(neighbour.open(QIODevice::ReadOnly));
     EXPECT_EQ(neighbour.readAll(), QByteArray("kept"));
     EXPECT_EQ(kzaudiotest::filesIn(dir), (QStringList{"a.ogg", "a.ogg.tags.tmp"}));
+    const auto permissions = QFile::permissions(a);
     EXPECT_TRUE(t.WriteTags(a)) << t.LastError.toStdString();
     EXPECT_EQ(kzaudiotest::filesIn(dir), (QStringList{"a.ogg", "a.ogg.tags.tmp"}));
+    EXPECT_EQ(QFile::permissions(a), permissions);
 }
 
 TEST(WaveFormatSuggest, FillsTheTagsOwnFields)
