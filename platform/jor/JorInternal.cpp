@@ -149,22 +149,37 @@ public:
 
 // Converts one decoded frame of any FFmpeg sample format to interleaved 16-bit.
 // One tight loop per format and channel: this runs for every decoded sample.
+// A frame may carry another channel count than the stream opened with (MP3
+// frames can switch): its own channels are read, the last one repeated.
 template <typename T, typename Convert>
 void interleave(const AVFrame* fr, int channels, bool planar, int16_t* o, Convert convert)
 {
     const int n = fr->nb_samples;
+    const int frameChannels = fr->ch_layout.nb_channels;
+    if (frameChannels <= 0) {
+        std::fill(o, o + size_t(n) * channels, int16_t(0));
+        return;
+    }
     if (planar) {
         for (int c = 0; c < channels; ++c) {
-            const T* src = reinterpret_cast<const T*>(fr->extended_data[c]);
+            const T* src = reinterpret_cast<const T*>(fr->extended_data[std::min(c, frameChannels - 1)]);
             int16_t* dst = o + c;
             for (int i = 0; i < n; ++i, dst += channels)
                 *dst = convert(src[i]);
         }
-    } else {
+    } else if (frameChannels == channels) {
         const T* src = reinterpret_cast<const T*>(fr->extended_data[0]);
         const size_t total = size_t(n) * channels;
         for (size_t i = 0; i < total; ++i)
             o[i] = convert(src[i]);
+    } else {
+        const T* src = reinterpret_cast<const T*>(fr->extended_data[0]);
+        for (int c = 0; c < channels; ++c) {
+            const T* s = src + std::min(c, frameChannels - 1);
+            int16_t* dst = o + c;
+            for (int i = 0; i < n; ++i, dst += channels, s += frameChannels)
+                *dst = convert(*s);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/jor/JorWmaProfile.h"
 #include "platform/jor/WaveFormatSuggest.h"
+#include "platform/jor/cJorAudioFormat.h"
 #include "platform/jor/cJorAudioProcessor.h"
 #include "platform/jor/cJorAudioTags.h"
 #include "platform/jor/cJorFormatConverter.h"
@@ -186,6 +187,37 @@ TEST(JorAudioFile, TruncatedWavKeepsItsDeclaredLengthAndReadsShort)
     const Decoded d = readAll(path);
     EXPECT_EQ(d.lengthFrames, 88200);
     EXPECT_EQ(d.frames(), 44100);
+}
+
+// A stream whose channel count changes part-way (MP3 frames may) reads at the
+// layout it opened with, never past the end of a frame.
+TEST(JorAudioFile, ChannelCountChangingMidStreamReadsSafely)
+{
+    const QString dir = kztest::newTempDir();
+    QByteArray joined;
+    for (const int channels : {2, 1}) {
+        const QString part = dir + QStringLiteral("/part%1.mp3").arg(channels);
+        cJorAudioFile w;
+        cJorAudioFormat fmt;
+        fmt.SampleRate = 44100;
+        fmt.Channels = int16_t(channels);
+        fmt.BitRate = 128000;
+        w.SetMP3Format(fmt);
+        ASSERT_TRUE(w.CreateFile(part, jftMp3));
+        ASSERT_TRUE(w.WriteSamples(tone(44100, channels, 1.0, 441, 50)));
+        ASSERT_TRUE(w.CloseFile());
+        QFile f(part);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        joined += f.readAll();
+    }
+    QFile out(dir + "/joined.mp3");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(joined);
+    out.close();
+    const Decoded d = readAll(dir + "/joined.mp3");
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_NEAR(double(d.frames()), 2.0 * 44100, 4000.0);
+    EXPECT_NEAR(middleRmsDb(d.samples, 2), sineRmsDb(50.0), 1.0);
 }
 
 TEST(JorAudioFile, WmaFilesOpenOnlyInWmaMode)
