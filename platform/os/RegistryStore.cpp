@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -321,7 +322,8 @@ std::string serializeHive(const Node& root, Hive hive)
     return out;
 }
 
-// Identity of a file on disk; a rename into place always changes the inode.
+// Identity of a file on disk. A rename into place changes the inode, but
+// the inode number freed by one rename is soon handed out again.
 struct FileStamp {
     bool exists = false;
     dev_t dev = 0;
@@ -330,6 +332,20 @@ struct FileStamp {
     long long mtimeNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
+
+// File clocks are coarse (a kernel tick, or seconds on some filesystems), so
+// a change made in the tick a hive was read in can leave the same size and
+// mtime behind. A cache is trusted on its stamp only when the file was at
+// least this much older than the read that filled it; until then every call
+// reads the file again.
+constexpr long long kSettleNs = 3'000'000'000LL;
+
+long long wallClockNs()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
 
 FileStamp stampOf(const std::string& path)
 {
@@ -373,6 +389,11 @@ struct RegistryStore::HiveData {
     std::unique_ptr<Node> root = std::make_unique<Node>();
     bool loaded = false;
     FileStamp stamp;
+    long long stampedAtNs = 0; // wall clock when the stamp was taken
+    std::string text;          // the file as read, so an unchanged re-read skips the parse
+
+    // Whether a file still carrying this stamp holds what was read.
+    bool settled() const { return !stamp.exists || stamp.mtimeNs + kSettleNs < stampedAtNs; }
 };
 
 std::string regEscape(const std::string& text)
@@ -474,8 +495,9 @@ void RegistryStore::refresh(Hive hive)
 {
     HiveData& data = hiveData(hive);
     const std::string path = mFolder + "/" + hiveFile(hive);
+    const long long now = wallClockNs();
     const FileStamp stamp = stampOf(path);
-    if (data.loaded && stamp == data.stamp)
+    if (data.loaded && stamp == data.stamp && data.settled())
         return;
     std::string text;
     bool missing = false;
@@ -484,8 +506,12 @@ void RegistryStore::refresh(Hive hive)
             return; // unreadable just now: keep what we had
         text.clear();
     }
-    data.root = parseHive(text, hive);
+    if (!data.loaded || text != data.text) {
+        data.root = parseHive(text, hive);
+        data.text = std::move(text);
+    }
     data.stamp = stamp;
+    data.stampedAtNs = now;
     data.loaded = true;
 }
 
@@ -531,10 +557,13 @@ template <typename Change> bool RegistryStore::modify(Hive hive, Change&& change
                     failure = changeError;
                 } else if (outcome == 0) {
                     return true;
-                } else if (!atomicWriteFile(path, serializeHive(*copy, hive), &why)) {
+                } else if (std::string text = serializeHive(*copy, hive);
+                           !atomicWriteFile(path, text, &why)) {
                     failure = "registry " + std::string(hiveName(hive)) + " not written: " + why;
                 } else {
                     data.root = std::move(copy);
+                    data.text = std::move(text);
+                    data.stampedAtNs = wallClockNs();
                     data.stamp = stampOf(path);
                     data.loaded = true;
                     return true;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,4 +282,35 @@ TEST(RegistryStore, GlobalStoreFollowsXdgConfigHome)
     EXPECT_EQ(kzos::hiveFromRoot(0x80000002u), Hive::Machine);
     EXPECT_EQ(kzos::hiveFromRoot(0x80000001u), Hive::User);
     EXPECT_FALSE(kzos::hiveFromRoot(0x80000003u));
+}
+
+// A change that lands in the clock tick the hive was read in leaves the
+// same size and mtime behind (coarse file clocks); here an edit in place
+// with the old mtime put back stands for it. It must still be seen.
+TEST(RegistryStore, AChangeInTheTickOfTheLastReadIsSeen)
+{
+    const std::string folder = newFolder();
+    RegistryStore store(folder);
+    ASSERT_TRUE(store.writeDword(Hive::Machine, kKey, "DebugMode", 1));
+    const std::string path = store.hivePath(Hive::Machine);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(store.readDword(Hive::Machine, kKey, "DebugMode"), 1u);
+
+    std::string text = fileText(path);
+    const auto at = text.find("dword:00000001");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "dword:00000005");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+
+    EXPECT_EQ(store.readDword(Hive::Machine, kKey, "DebugMode"), 5u);
 }
