@@ -22,6 +22,15 @@ namespace jor {
 namespace {
 
 constexpr int kWavHeaderBytes = 44;
+// Readers hand out blocks of up to a second of frames: a header claiming more
+// than these would make a damaged or hostile file ask for gigabytes.
+constexpr int kMaxReadRate = 768000;
+constexpr int kMaxReadChannels = 64;
+
+bool plausibleFormat(int rate, int channels)
+{
+    return rate > 0 && rate <= kMaxReadRate && channels > 0 && channels <= kMaxReadChannels;
+}
 
 int16_t clip16(double v)
 {
@@ -311,8 +320,10 @@ public:
         }
         rate = dec->sample_rate;
         channels = dec->ch_layout.nb_channels;
-        if (rate <= 0 || channels <= 0) {
-            error = QStringLiteral("the audio stream has no rate or channels");
+        if (!plausibleFormat(rate, channels)) {
+            error = QStringLiteral("the audio stream's format (%1 Hz, %2 channels) cannot be read")
+                        .arg(rate)
+                        .arg(channels);
             return false;
         }
         isAsf = std::strcmp(fmt->iformat->name, "asf") == 0;
@@ -872,8 +883,8 @@ std::unique_ptr<Source> openPcmWav(const QString& path, QString& error)
         error = s->file.errorString();
         return nullptr;
     }
-    if (!readWavLayout(s->file, s->w) || s->w.tag != 1 || s->w.bits != 16 || s->w.channels <= 0 ||
-        s->w.rate <= 0)
+    if (!readWavLayout(s->file, s->w) || s->w.tag != 1 || s->w.bits != 16 ||
+        !plausibleFormat(s->w.rate, s->w.channels))
         return nullptr;
     s->rate = s->w.rate;
     s->channels = s->w.channels;

@@ -246,6 +246,31 @@ TEST(JorAudioFile, FilesThatAreNotAudioDoNotOpen)
     EXPECT_FALSE(f.LastError().isEmpty());
 }
 
+// A header may claim any rate and layout; readers that take a second of frames
+// at a time must not be asked for gigabytes by one.
+TEST(JorAudioFile, ImplausibleWaveHeadersDoNotOpen)
+{
+    const QString dir = kztest::newTempDir();
+    struct Case {
+        uint32_t rate;
+        uint16_t channels;
+    };
+    for (const Case c : {Case{2000000000u, 2}, Case{44100, 60000}, Case{0, 2}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        auto u32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+        const QByteArray data(4096, '\x11');
+        QFile t(dir + "/odd.wav");
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        t.write("RIFF" + u32(36 + uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(c.channels) +
+                u32(c.rate) + u32(c.rate * 2u * c.channels) + u16(uint16_t(2 * c.channels)) + u16(16) +
+                "data" + u32(uint32_t(data.size())) + data);
+        t.close();
+        cJorAudioFile f;
+        EXPECT_FALSE(f.OpenFile(dir + "/odd.wav", 0, jomRead));
+    }
+}
+
 TEST(JorWMACoder, ProfilesThatWmav2CannotEncodeAreRefused)
 {
     const QString dir = kztest::newTempDir();
