@@ -262,7 +262,8 @@ public:
         }
         if (!convert || convertFormat != fr->format) {
             swr_free(&convert);
-            AVChannelLayout layout;
+            // Copying into a layout first releases what it held: it must start empty.
+            AVChannelLayout layout{};
             av_channel_layout_copy(&layout, &fr->ch_layout);
             const bool ok =
                 swr_alloc_set_opts2(&convert, &layout, AV_SAMPLE_FMT_S16, fr->sample_rate, &layout,
@@ -814,7 +815,7 @@ bool Resampler::setup(int inRate, int inChannels, int outRate, int outChannels, 
     mOwnMix = inChannels <= 2 && outChannels <= 2;
     if (mPassthrough || (mOwnMix && inRate == outRate))
         return true;
-    AVChannelLayout inLayout, outLayout;
+    AVChannelLayout inLayout{}, outLayout{};
     av_channel_layout_default(&inLayout, mOwnMix ? outChannels : inChannels);
     av_channel_layout_default(&outLayout, outChannels);
     int r = swr_alloc_set_opts2(&mSwr, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout, AV_SAMPLE_FMT_S16,
