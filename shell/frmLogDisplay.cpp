@@ -1,6 +1,7 @@
 #include "shell/frmLogDisplay.h"
 
 #include "controls/render/uStatus.h"
+#include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/wendlock/cUser.h"
@@ -8,6 +9,7 @@
 #include "shell/uAudioBrowser.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -137,8 +139,24 @@ bool frmLogDisplay::ProcessAction(int32_t Action, int32_t, double, bool WaitForT
     return true;
 }
 
+namespace {
+// The lines a log list of the window's usual height shows.
+constexpr int32_t kVisibleLogLines = 20;
+} // namespace
+
+void frmLogDisplay::JumpToNow()
+{
+    if (!gPlaySysLog)
+        return;
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    log->UpdateCache(log->GetHourFirstReferenceBySD(cDateTimeFunctions::NowSplitDate()), kVisibleLogLines + 1,
+                     false);
+}
+
 void frmLogDisplay::runAction(int32_t Action)
 {
+    // The log requests wait on the event loop, where the window may go.
+    const QPointer<frmLogDisplay> self(this);
     ActionsRun.append(Action);
     switch (Action) {
     case 0:
@@ -150,6 +168,10 @@ void frmLogDisplay::runAction(int32_t Action)
     case 3:
         LoadSettings(true);
         lblStandby->setText(QStringLiteral("Standby"));
+        JumpToNow();
+        break;
+    case 22:
+        JumpToNow();
         break;
     case 8:
         ctlBrowser->setVisible(!ctlBrowser->isVisible());
@@ -158,7 +180,8 @@ void frmLogDisplay::runAction(int32_t Action)
     default:
         break;
     }
-    emit ActionRun(Action);
+    if (self)
+        emit ActionRun(Action);
 }
 
 void frmLogDisplay::resizeEvent(QResizeEvent* event)

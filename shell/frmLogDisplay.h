@@ -2,7 +2,8 @@
 // remote-activity indicator and request counts, the cancel-operation button,
 // the no-database panel with its Open Database button, and the action entry.
 // Until the log view is built it shows the open database and the last action
-// instead of the log itself.
+// instead of the log itself; jumping to now still primes the station log's
+// display cache with the present hour, as the list would ask for its lines.
 #pragma once
 
 #include <QList>
@@ -65,6 +66,7 @@ protected:
 
 private:
     void runAction(int32_t Action);
+    void JumpToNow();
     void layoutPanels();
 
     QTimer* tmrSearching = nullptr;

@@ -1,5 +1,8 @@
-// Start-up: the player-count switch, the single-instance check, the floating
-// audio browser switch, and a first connection dialog that is cancelled.
+// Start-up: the player-count switch, the play system and the station's
+// prompts, the single-instance check, the floating audio browser switch, and
+// a first connection dialog that is cancelled.
+#include "net/cKivClientSettings.h"
+#include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
@@ -9,17 +12,23 @@
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 #include "shell/kzGeneral.h"
+#include "station/cRemotePlaySys.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -91,6 +100,76 @@ TEST(Startup, PlayerCountSwitch)
         EXPECT_TRUE(gPlaySysGeneral == nullptr);
         frmSplash::Unload();
     }
+}
+
+TEST(Startup, PlaySystemAndTheStationsPromptsComeUpAndGoDown)
+{
+    RemoteVoiceFN::gStartupPauseMs = 0;
+    cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
+    ASSERT_TRUE(RemoteVoiceFN::InitialiseTool(qApp));
+    const auto playSys = std::dynamic_pointer_cast<cRemotePlaySys>(gPlaySysGeneral);
+    ASSERT_TRUE(playSys);
+    EXPECT_EQ(dynamic_cast<cRemotePlaySys*>(gPlaySysAudio.get()), playSys.get()) << "one object";
+    EXPECT_EQ(gPlaySysAudio->AudioSettings(), RemoteVoiceFN::gAudioSettings);
+    EXPECT_EQ(gLastHDReference, QStringLiteral("9999"));
+    ASSERT_TRUE(playSys->DefaultAudioFormatType);
+    RemoteVoiceFN::gAudioSettings->DefaultAudioFormat.FormatType = 4;
+    EXPECT_EQ(playSys->DefaultAudioFormatType(), 4) << "read from the settings when asked";
+
+    // The question box: Yes, No and Cancel, Cancel the default and the escape.
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox*)> press;
+        PlaySysPrompts::Answer answer;
+    };
+    const Case cases[] = {
+        {"Yes", [](QMessageBox* b) { b->button(QMessageBox::Yes)->click(); }, PlaySysPrompts::Answer::Yes},
+        {"No", [](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, PlaySysPrompts::Answer::No},
+        {"Enter", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, PlaySysPrompts::Answer::Cancel},
+        {"Escape", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+         PlaySysPrompts::Answer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            text = box->text();
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+            c.press(box);
+        });
+        timer.start(10);
+        EXPECT_EQ(PlaySysPrompts::askYesNoCancel(QStringLiteral("Delete its audio too?")), c.answer);
+        EXPECT_EQ(text, QStringLiteral("Delete its audio too?"));
+    }
+
+    // Clearing the cart cache goes to the connection's settings.
+    const QString cache = kztest::newTempDir(QStringLiteral("cache"));
+    auto settings = std::make_shared<cKivClientSettings>();
+    settings->CachePath = cache;
+    settings->ServerAddress = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(QDir().mkpath(settings->ServerCacheFolder()));
+    QFile cart(settings->ServerCacheFolder() + QStringLiteral("/tal0012.wav"));
+    ASSERT_TRUE(cart.open(QIODevice::WriteOnly));
+    cart.close();
+    PlaySysPrompts::ClearHDCache(); // no connection yet: nothing happens
+    EXPECT_TRUE(cart.exists());
+    RemoteVoiceFN::gRemoteConnection = std::make_shared<cRemoteConnection>();
+    RemoteVoiceFN::gRemoteConnection->setSettings(settings);
+    PlaySysPrompts::ClearHDCache();
+    EXPECT_FALSE(cart.exists());
+    RemoteVoiceFN::gRemoteConnection.reset();
+
+    RemoteVoiceFN::TerminateTool();
+    EXPECT_FALSE(PlaySysPrompts::AskYesNoCancel);
+    EXPECT_FALSE(PlaySysPrompts::ClearHDCache);
+    EXPECT_TRUE(gPlaySysAudio == nullptr);
+    frmSplash::Unload();
 }
 
 TEST(Startup, CancellingTheFirstDialogEndsWithoutAMainWindow)

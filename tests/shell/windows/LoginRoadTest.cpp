@@ -9,12 +9,17 @@
 #include "net/frmConnect.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "shell/uFilePathBrowse.h"
+#include "station/cRemoteStationDatabase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace shelltest;
 
@@ -121,6 +127,8 @@ TEST_F(LoginRoad, OneDatabaseOpensWithoutTheChooser)
         QStringLiteral("Command Connection made to 127.0.0.1:") + QString::number(server->commandPort()),
         QStringLiteral("Command Login Succeeded"),
         QStringLiteral("Opened Station Database: Main"),
+        // The log window's jump to now asks for the present hour of the empty log.
+        QStringLiteral("Received Log Section.  0 items."),
     };
     EXPECT_EQ(window->HistoryLines(), expected);
     EXPECT_EQ(window->LogDisplay->ActionsRun.mid(0, 2), (QList<int32_t>{0, 3}));
@@ -157,8 +165,65 @@ TEST_F(LoginRoad, TwoDatabasesGoThroughTheChooser)
 
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1 - Second"));
-    EXPECT_EQ(window->HistoryLines().last(), QStringLiteral("Opened Station Database: Second"));
+    EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Opened Station Database: Second")));
     EXPECT_EQ(window->Settings()->LastDBName(), QStringLiteral("Second"));
+}
+
+TEST_F(LoginRoad, TheOpenedLogIsTheStationLogOnTheChannelsGlobals)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    server->store().setSetting(QStringLiteral("lasthdref"), QStringLiteral("4321"));
+    // Entries of a day far ahead: the present hour's section starts before them.
+    const double hour = 73000 + 10.0 / 24;
+    for (int i = 0; i < 3; ++i) {
+        cLogItem item;
+        item.Reference = hour + (i + 1) / 86400.0;
+        item.ItemType = 2;
+        item.ItemTitle = QStringLiteral("Song %1").arg(i + 1);
+        item.HDReference = QString::number(12 + i);
+        cHDItem cart;
+        cart.HDReference = item.HDReference;
+        cart.Title = item.ItemTitle;
+        server->store().putCart(QStringLiteral("Main"), {12 + i, cart.Serialise(), 0, QString()});
+        server->store().putItem(QStringLiteral("Main"), {item.Reference, hour, item.ItemType,
+                                                         item.Serialise(false), QString(), false});
+    }
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+
+    ASSERT_TRUE(RemoteVoiceFN::gCurrentUser);
+    EXPECT_EQ(RemoteVoiceFN::gCurrentUser->LoginName, QStringLiteral("demo"));
+    EXPECT_EQ(gLastHDReference, QStringLiteral("4321"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<cRemoteStationDatabase>(gPlaySysLog));
+
+    // Sections reach the open log and the main window's cache list.
+    EXPECT_TRUE(server->receivedLines().filter(QStringLiteral("KIVC_GETLOGSECTION")).size() >= 1);
+    EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Received Log Section.  3 items.")));
+    const auto shown = gPlaySysLog->GetLogItemsDisplay(hour, 0, false, 3);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->Count(), 3);
+    const auto first = shown->Item(1);
+    ASSERT_TRUE(first && first->HDItem);
+    EXPECT_FALSE(first->HDItem->AudioFileName.isEmpty());
+    EXPECT_EQ(first->HDItem->AudioFileName, gPlaySysAudio->GetHDAudioFileName(QStringLiteral("12"), -1));
+    EXPECT_TRUE(first->HDItem->AudioFileName.endsWith(QStringLiteral(".wav")));
+    QStringList cached;
+    for (int i = 0; i < window->lvwCache->topLevelItemCount(); ++i)
+        cached.append(window->lvwCache->topLevelItem(i)->text(0));
+    EXPECT_TRUE(cached.contains(QStringLiteral("D:Song 1"))) << cached.join(QLatin1Char(',')).toStdString();
+
+    // A wait on the channel ends when the log window's Cancel is pressed.
+    window->LogDisplay->setCancelOpBtnVisible(true);
+    QTest::mouseClick(window->LogDisplay->cmdCancelOp, Qt::LeftButton);
+    ASSERT_TRUE(window->clsCmdChannel->Globals.CancelOperation);
+    EXPECT_TRUE(window->clsCmdChannel->Globals.CancelOperation());
+    window->LogDisplay->CancelOperation = false;
+
+    // The user goes with the connection.
+    window->clsCmdChannel->Disconnect();
+    EXPECT_TRUE(waitFor([] { return RemoteVoiceFN::gCurrentUser == nullptr; }));
 }
 
 struct LoginFailure {
