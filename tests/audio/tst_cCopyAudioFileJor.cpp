@@ -6,6 +6,7 @@
 #include "tests/platform/jor/AudioFixtures.h"
 
 #include "platform/jor/cJorAudioTags.h"
+#include "platform/jor/cJorWMACoder.h"
 
 #include "TestEnv.h"
 
@@ -220,6 +221,27 @@ TEST_F(CopierTest, WithoutAFormatTheCallerGetsACloneOfTheSourcesFormat)
     EXPECT_EQ(d.rate, 22050);
     EXPECT_EQ(d.frames(), 22050);
     EXPECT_EQ(d.samples, tone(22050, 1, 1.0, 441, 50));
+}
+
+// A WMA source copied without a format gets the shipped profile nearest to it,
+// one the coder can load.
+TEST_F(CopierTest, AWmaSourceWithoutAFormatIsCopiedWithTheNearestShippedProfile)
+{
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const QString src = dir + "/s.wma";
+        cJorWMACoder coder;
+        coder.ProfileNumber = channels;
+        ASSERT_TRUE(coder.SetInputFormat(44100, int16_t(channels)));
+        ASSERT_TRUE(coder.CreateFile(src));
+        ASSERT_TRUE(coder.WriteSamples(tone(44100, channels, 2.0, 441, 50)));
+        ASSERT_TRUE(coder.CloseFile());
+        EXPECT_EQ(copy(src, dir + "/d.wma", nullptr), 0) << copier.GetLastErrorDescription().toStdString();
+        ASSERT_TRUE(lastFormat);
+        EXPECT_EQ(lastFormat->FormatType, 16);
+        EXPECT_EQ(lastFormat->WMAProfileNumber, channels);
+        EXPECT_EQ(readAll(dir + "/d.wma").channels, channels);
+    }
 }
 
 TEST_F(CopierTest, StartAndEndPositions)
