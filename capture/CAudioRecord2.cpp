@@ -691,7 +691,12 @@ int32_t CAudioRecord2::CopyRecentAudio(char* destination, int32_t byteCount)
     int64_t available = currentBytes - lagBytes;
     int64_t remaining = byteCount;
     CaptureBlock* current = mBlocks.current;
-    if (available > 0 && current && current->data) {
+    // The offset comes from the block size and format of now; a block queued
+    // before a change of either may be smaller, and the device may not have
+    // filled it that far.
+    const int64_t filled =
+        current ? std::min<int64_t>(current->size, current->header.bytesRecorded.load()) : 0;
+    if (available > 0 && available <= filled && current->data) {
         const int64_t k = std::min<int64_t>(byteCount, available);
         std::memcpy(destination + (byteCount - k), current->data.get() + (available - k),
                     static_cast<size_t>(k));

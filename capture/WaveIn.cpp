@@ -245,8 +245,9 @@ void WaveInDevice::run()
                     mRunning = false;
                 break;
             }
-            mFrames += static_cast<uint64_t>(got);
+            // The block holds the frames before the position counts them.
             header->bytesRecorded += static_cast<uint32_t>(got) * align;
+            mFrames += static_cast<uint64_t>(got);
             if (header->bufferLength - header->bytesRecorded < align)
                 complete(header);
         }

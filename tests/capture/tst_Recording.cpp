@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -266,4 +267,25 @@ TEST_F(CaptureRecording, ReleasingARecordingObjectClosesItsDevice)
     } // released while recording, timer thread running
     EXPECT_EQ(DllCanUnloadNow(), TWK_S_OK) << "the timer thread held the object";
     EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(CaptureRecording, RecentAudioAfterStopReadsNoFurtherThanTheBlocksHold)
+{
+    Ref<IAudioRecord2> o = create();
+    o->put_devInput(deviceNamed(o.get(), kSilenceDevice));
+    Events* events = advise(o.get());
+    ASSERT_EQ(o->StartDevice(), TWK_S_OK); // blocks of 10000 frames, 40000 bytes
+    // Far enough that the offset of the lagging read into a larger block
+    // lies past the end of a default one.
+    ASSERT_TRUE(pumpUntil([&] { return position(o.get()) >= 44100 * 3 / 2; }));
+    ASSERT_FALSE(events->ticks.empty());
+    ASSERT_EQ(o->StopDevice(), TWK_S_OK);
+
+    // Larger blocks from now on; the queued ones keep their own size, so the
+    // position's offset into a block no longer lies inside them.
+    o->put_BufferSize(1000000);
+    std::vector<int16_t> recent;
+    ASSERT_EQ(o->GetCurrentArray(20000, &recent), TWK_S_OK);
+    ASSERT_EQ(recent.size(), 20000u);
+    EXPECT_TRUE(std::all_of(recent.begin(), recent.end(), [](int16_t v) { return v == 0; }));
 }
