@@ -30,6 +30,14 @@ VARIANT_BOOL toBool(bool b)
     return b ? TWK_TRUE : TWK_FALSE;
 }
 
+// A getter's out-value: a missing pointer is no error.
+template <typename T, typename V> HRESULT giveOut(T* out, const V& value)
+{
+    if (out)
+        *out = value;
+    return TWK_S_OK;
+}
+
 bool acceptedRate(int32_t rate)
 {
     switch (rate) {
@@ -435,9 +443,7 @@ HRESULT CAudioRecord2::put_BufferSize(int32_t value)
 
 HRESULT CAudioRecord2::get_BufferSize(int32_t* value)
 {
-    if (value)
-        *value = mBufferSize;
-    return TWK_S_OK;
+    return giveOut(value, mBufferSize);
 }
 
 void CAudioRecord2::WaveInProc(WaveInDevice* device, uint32_t message, void* instance, WaveHeader*)
@@ -740,30 +746,22 @@ HRESULT CAudioRecord2::GetCurrentArray(int32_t nSamples, std::vector<int16_t>* B
 
 HRESULT CAudioRecord2::get_ArrayChannels(ChannelsConstants* value)
 {
-    if (value)
-        *value = static_cast<ChannelsConstants>(mFormat.channels);
-    return TWK_S_OK;
+    return giveOut(value, static_cast<ChannelsConstants>(mFormat.channels));
 }
 
 HRESULT CAudioRecord2::get_ArrayFrequency(FrequencyConstants* value)
 {
-    if (value)
-        *value = static_cast<FrequencyConstants>(mFormat.samplesPerSec);
-    return TWK_S_OK;
+    return giveOut(value, static_cast<FrequencyConstants>(mFormat.samplesPerSec));
 }
 
 HRESULT CAudioRecord2::get_nSamplesCurrent(int32_t* value)
 {
-    if (value)
-        *value = static_cast<int32_t>(static_cast<uint32_t>(mRecordingPosition));
-    return TWK_S_OK;
+    return giveOut(value, static_cast<int32_t>(static_cast<uint32_t>(mRecordingPosition)));
 }
 
 HRESULT CAudioRecord2::get_nSamplesReceive(int32_t* value)
 {
-    if (value)
-        *value = static_cast<int32_t>(static_cast<uint32_t>(mReceivedFrames));
-    return TWK_S_OK;
+    return giveOut(value, static_cast<int32_t>(static_cast<uint32_t>(mReceivedFrames)));
 }
 
 // ---------------------------------------------------------------------------
@@ -793,9 +791,7 @@ HRESULT CAudioRecord2::_OnTimer()
 
 HRESULT CAudioRecord2::get_TimerEnabled(VARIANT_BOOL* value)
 {
-    if (value)
-        *value = mTimerEnabled;
-    return TWK_S_OK;
+    return giveOut(value, mTimerEnabled);
 }
 
 HRESULT CAudioRecord2::put_TimerEnabled(VARIANT_BOOL value)
@@ -806,9 +802,7 @@ HRESULT CAudioRecord2::put_TimerEnabled(VARIANT_BOOL value)
 
 HRESULT CAudioRecord2::get_TimerInterval(int16_t* value)
 {
-    if (value)
-        *value = mTimerInterval;
-    return TWK_S_OK;
+    return giveOut(value, mTimerInterval);
 }
 
 HRESULT CAudioRecord2::put_TimerInterval(int16_t value)
@@ -869,9 +863,7 @@ void CAudioRecord2::FilterBlock(const int16_t* source, int16_t* destination, int
 #define TWK_FILTER_MEMBERS(Name, field, enabled, filters, type, quality)                                     \
     HRESULT CAudioRecord2::get_##Name##FilterFrequency(float* value)                                         \
     {                                                                                                        \
-        if (value)                                                                                           \
-            *value = field;                                                                                  \
-        return TWK_S_OK;                                                                                     \
+        return giveOut(value, field);                                                                        \
     }                                                                                                        \
     HRESULT CAudioRecord2::put_##Name##FilterFrequency(float value)                                          \
     {                                                                                                        \
@@ -882,9 +874,7 @@ void CAudioRecord2::FilterBlock(const int16_t* source, int16_t* destination, int
     }                                                                                                        \
     HRESULT CAudioRecord2::get_##Name##FilterEnabled(VARIANT_BOOL* value)                                    \
     {                                                                                                        \
-        if (value)                                                                                           \
-            *value = enabled;                                                                                \
-        return TWK_S_OK;                                                                                     \
+        return giveOut(value, enabled);                                                                      \
     }                                                                                                        \
     HRESULT CAudioRecord2::put_##Name##FilterEnabled(VARIANT_BOOL value)                                     \
     {                                                                                                        \
@@ -1001,9 +991,7 @@ void CAudioRecord2::gainControl(int32_t m)
 #define TWK_LEVEL_PROPERTY(Name, field, after)                                                               \
     HRESULT CAudioRecord2::get_##Name(int32_t* value)                                                        \
     {                                                                                                        \
-        if (value)                                                                                           \
-            *value = math::propertyLevel(field);                                                             \
-        return TWK_S_OK;                                                                                     \
+        return giveOut(value, math::propertyLevel(field));                                                   \
     }                                                                                                        \
     HRESULT CAudioRecord2::put_##Name(int32_t value)                                                         \
     {                                                                                                        \
@@ -1018,53 +1006,27 @@ TWK_LEVEL_PROPERTY(AGCLowLevel, mAGCLowLevel, (void)0)
 TWK_LEVEL_PROPERTY(AGCHighLevel, mAGCHighLevel, (void)0)
 #undef TWK_LEVEL_PROPERTY
 
-HRESULT CAudioRecord2::get_AccuAttackTime(int32_t* value)
-{
-    if (value)
-        *value = mAccuAttackTime;
-    return TWK_S_OK;
-}
+// Every write to the gate's settings restarts its counting.
+#define TWK_GATE_PROPERTY(Name, type, field)                                                                 \
+    HRESULT CAudioRecord2::get_##Name(type* value)                                                           \
+    {                                                                                                        \
+        return giveOut(value, field);                                                                        \
+    }                                                                                                        \
+    HRESULT CAudioRecord2::put_##Name(type value)                                                            \
+    {                                                                                                        \
+        field = value;                                                                                       \
+        UpdateAccuTicks();                                                                                   \
+        return TWK_S_OK;                                                                                     \
+    }
 
-HRESULT CAudioRecord2::put_AccuAttackTime(int32_t value)
-{
-    mAccuAttackTime = value;
-    UpdateAccuTicks();
-    return TWK_S_OK;
-}
-
-HRESULT CAudioRecord2::get_AccuReleaseTime(int32_t* value)
-{
-    if (value)
-        *value = mAccuReleaseTime;
-    return TWK_S_OK;
-}
-
-HRESULT CAudioRecord2::put_AccuReleaseTime(int32_t value)
-{
-    mAccuReleaseTime = value;
-    UpdateAccuTicks();
-    return TWK_S_OK;
-}
-
-HRESULT CAudioRecord2::get_AccuEnabled(VARIANT_BOOL* value)
-{
-    if (value)
-        *value = mAccuEnabled;
-    return TWK_S_OK;
-}
-
-HRESULT CAudioRecord2::put_AccuEnabled(VARIANT_BOOL value)
-{
-    mAccuEnabled = value;
-    UpdateAccuTicks();
-    return TWK_S_OK;
-}
+TWK_GATE_PROPERTY(AccuAttackTime, int32_t, mAccuAttackTime)
+TWK_GATE_PROPERTY(AccuReleaseTime, int32_t, mAccuReleaseTime)
+TWK_GATE_PROPERTY(AccuEnabled, VARIANT_BOOL, mAccuEnabled)
+#undef TWK_GATE_PROPERTY
 
 HRESULT CAudioRecord2::get_AGCAttackTime(int32_t* value)
 {
-    if (value)
-        *value = mAGCAttackTime;
-    return TWK_S_OK;
+    return giveOut(value, mAGCAttackTime);
 }
 
 HRESULT CAudioRecord2::put_AGCAttackTime(int32_t value)
@@ -1079,9 +1041,7 @@ HRESULT CAudioRecord2::put_AGCAttackTime(int32_t value)
 
 HRESULT CAudioRecord2::get_AGCEnabled(VARIANT_BOOL* value)
 {
-    if (value)
-        *value = mAGCEnabled;
-    return TWK_S_OK;
+    return giveOut(value, mAGCEnabled);
 }
 
 HRESULT CAudioRecord2::put_AGCEnabled(VARIANT_BOOL value)
@@ -1094,9 +1054,7 @@ HRESULT CAudioRecord2::put_AGCEnabled(VARIANT_BOOL value)
 
 HRESULT CAudioRecord2::get_LastErrorNum(ErrorConstants* value)
 {
-    if (value)
-        *value = static_cast<ErrorConstants>(mLastError);
-    return TWK_S_OK;
+    return giveOut(value, static_cast<ErrorConstants>(mLastError));
 }
 
 // ---------------------------------------------------------------------------
@@ -1104,30 +1062,22 @@ HRESULT CAudioRecord2::get_LastErrorNum(ErrorConstants* value)
 
 HRESULT CAudioRecord2::get_devInputCount(int16_t* value)
 {
-    if (value)
-        *value = mDevInputCount;
-    return TWK_S_OK;
+    return giveOut(value, mDevInputCount);
 }
 
 HRESULT CAudioRecord2::get_devInputName(std::string* value)
 {
-    if (value)
-        *value = mDevInputName;
-    return TWK_S_OK;
+    return giveOut(value, mDevInputName);
 }
 
 HRESULT CAudioRecord2::get_devInput(int16_t* value)
 {
-    if (value)
-        *value = mDevInput;
-    return TWK_S_OK;
+    return giveOut(value, mDevInput);
 }
 
 HRESULT CAudioRecord2::get_devSrcEnabled(VARIANT_BOOL* value)
 {
-    if (value)
-        *value = mDevSrcEnabled;
-    return TWK_S_OK;
+    return giveOut(value, mDevSrcEnabled);
 }
 
 HRESULT CAudioRecord2::put_devInput(int16_t value)
@@ -1484,24 +1434,19 @@ bool CAudioRecord2::WriteAdvancedControl(int row)
 
 HRESULT CAudioRecord2::get_srcInputCount(int16_t* value)
 {
-    if (value)
-        *value = mSrcInputCount;
-    return TWK_S_OK;
+    return giveOut(value, mSrcInputCount);
 }
 
 HRESULT CAudioRecord2::get_srcInputName(std::string* value)
 {
-    if (value)
-        *value = (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0) ? mLines[mSrcInput].name
-                                                                                     : std::string();
-    return TWK_S_OK;
+    return giveOut(value, (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0)
+                              ? mLines[mSrcInput].name
+                              : std::string());
 }
 
 HRESULT CAudioRecord2::get_srcInput(int16_t* value)
 {
-    if (value)
-        *value = mSrcInput;
-    return TWK_S_OK;
+    return giveOut(value, mSrcInput);
 }
 
 HRESULT CAudioRecord2::put_srcInput(int16_t value)
@@ -1518,17 +1463,13 @@ HRESULT CAudioRecord2::put_srcInput(int16_t value)
 
 HRESULT CAudioRecord2::get_srcVolumeEnabled(VARIANT_BOOL* value)
 {
-    if (value)
-        *value = mSrcVolumeEnabled;
-    return TWK_S_OK;
+    return giveOut(value, mSrcVolumeEnabled);
 }
 
 HRESULT CAudioRecord2::get_srcVolume(int32_t* value)
 {
     ReadSourceVolume();
-    if (value)
-        *value = mSrcVolume;
-    return TWK_S_OK;
+    return giveOut(value, mSrcVolume);
 }
 
 HRESULT CAudioRecord2::put_srcVolume(int32_t value)
@@ -1540,17 +1481,13 @@ HRESULT CAudioRecord2::put_srcVolume(int32_t value)
 
 HRESULT CAudioRecord2::get_srcVolumeBalanceEnabled(VARIANT_BOOL* value)
 {
-    if (value)
-        *value = mSrcVolumeBalanceEnabled;
-    return TWK_S_OK;
+    return giveOut(value, mSrcVolumeBalanceEnabled);
 }
 
 HRESULT CAudioRecord2::get_srcVolumeBalance(int16_t* value)
 {
     ReadSourceVolume();
-    if (value)
-        *value = mSrcVolumeBalance;
-    return TWK_S_OK;
+    return giveOut(value, mSrcVolumeBalance);
 }
 
 HRESULT CAudioRecord2::put_srcVolumeBalance(int16_t value)
@@ -1562,18 +1499,14 @@ HRESULT CAudioRecord2::put_srcVolumeBalance(int16_t value)
 
 HRESULT CAudioRecord2::get_srcSelectEnabled(VARIANT_BOOL* value)
 {
-    if (value)
-        *value = mSrcSelectEnabled;
-    return TWK_S_OK;
+    return giveOut(value, mSrcSelectEnabled);
 }
 
 HRESULT CAudioRecord2::get_srcSelect(VARIANT_BOOL* value)
 {
     mSrcSelect = TWK_FALSE;
     mSrcSelectEnabled = toBool(isTrue(mListSelect) ? ReadListSelect() : ReadMuteSelect());
-    if (value)
-        *value = mSrcSelect;
-    return TWK_S_OK;
+    return giveOut(value, mSrcSelect);
 }
 
 HRESULT CAudioRecord2::put_srcSelect(VARIANT_BOOL value)
@@ -1590,16 +1523,12 @@ HRESULT CAudioRecord2::put_srcSelect(VARIANT_BOOL value)
 
 HRESULT CAudioRecord2::get_srcAdvancedCount(int16_t* value)
 {
-    if (value)
-        *value = mSrcAdvancedCount;
-    return TWK_S_OK;
+    return giveOut(value, mSrcAdvancedCount);
 }
 
 HRESULT CAudioRecord2::get_srcAdvancedName(int16_t index, std::string* value)
 {
-    if (value)
-        *value = (index >= 0 && index <= mSrcAdvancedCount) ? mAdvanced[index].name : std::string();
-    return TWK_S_OK;
+    return giveOut(value, (index >= 0 && index <= mSrcAdvancedCount) ? mAdvanced[index].name : std::string());
 }
 
 HRESULT CAudioRecord2::get_srcAdvancedValue(int16_t index, VARIANT* value)

@@ -199,6 +199,19 @@ IAudioRecord2* asObject(AudioRecord2* o)
     return reinterpret_cast<IAudioRecord2*>(o);
 }
 
+// The object's connection point for its events, with a reference.
+HRESULT eventsPoint(AudioRecord2* object, IConnectionPoint** point)
+{
+    void* container = nullptr;
+    HRESULT hr = asObject(object)->QueryInterface(IID_IConnectionPointContainer, &container);
+    if (hr != TWK_S_OK)
+        return hr;
+    hr = static_cast<IConnectionPointContainer*>(container)->FindConnectionPoint(DIID__IAudioRecord2Events,
+                                                                                 point);
+    static_cast<IConnectionPointContainer*>(container)->Release();
+    return hr;
+}
+
 char* copyString(const std::string& s)
 {
     char* out = static_cast<char*>(std::malloc(s.size() + 1));
@@ -402,14 +415,8 @@ TwkHRESULT AudioRecord2_Advise(AudioRecord2* object, const AudioRecord2EventsC* 
     if (!object || !sink || !cookie)
         return TWK_E_POINTER;
     return guarded([&] {
-        void* container = nullptr;
-        HRESULT hr = asObject(object)->QueryInterface(IID_IConnectionPointContainer, &container);
-        if (hr != TWK_S_OK)
-            return hr;
         IConnectionPoint* point = nullptr;
-        hr = static_cast<IConnectionPointContainer*>(container)->FindConnectionPoint(
-            DIID__IAudioRecord2Events, &point);
-        static_cast<IConnectionPointContainer*>(container)->Release();
+        HRESULT hr = eventsPoint(object, &point);
         if (hr != TWK_S_OK)
             return hr;
         auto* adapter = new CSink(*sink);
@@ -425,14 +432,8 @@ TwkHRESULT AudioRecord2_Unadvise(AudioRecord2* object, uint32_t cookie)
     if (!object)
         return TWK_E_POINTER;
     return guarded([&] {
-        void* container = nullptr;
-        HRESULT hr = asObject(object)->QueryInterface(IID_IConnectionPointContainer, &container);
-        if (hr != TWK_S_OK)
-            return hr;
         IConnectionPoint* point = nullptr;
-        hr = static_cast<IConnectionPointContainer*>(container)->FindConnectionPoint(
-            DIID__IAudioRecord2Events, &point);
-        static_cast<IConnectionPointContainer*>(container)->Release();
+        HRESULT hr = eventsPoint(object, &point);
         if (hr != TWK_S_OK)
             return hr;
         hr = point->Unadvise(cookie);
