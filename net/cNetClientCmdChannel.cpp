@@ -2,7 +2,11 @@
 // reader, the reply dispatcher and every log, edit and login request.
 #include "net/cNetClientCmdChannel.h"
 
+#include "audio/MultimediaAPI.h"
+#include "audio/cAudioCompress.h"
+#include "audio/cCopyAudioFileJor.h"
 #include "net/ChannelText.h"
+#include "net/RemoteVoiceFN.h"
 #include "net/cKivClientSettings.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Cp1252.h"
@@ -12,11 +16,16 @@
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "platform/sorrel/peak/cPeakFile.h"
 #include "platform/teasel/cAudioFormat.h"
 #include "platform/wendlock/cUser.h"
 #include "platform/wendlock/cUserManager.h"
+#include "shell/kzGeneral.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -38,9 +47,11 @@ QString flag(bool value)
 cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
     : QObject(parent), clsSocket(std::make_unique<cSocketControl>()),
       clsDataChannel(std::make_unique<cNetDataChannel>()),
-      clsVoiceLinkFormat(std::make_unique<cAudioFormat>())
+      clsVoiceLinkFormat(std::make_unique<cAudioFormat>()), clsCompressor(std::make_unique<cAudioCompress>()),
+      mclsPeakFile(std::make_unique<cPeakFile>()), clsAudioCopy(std::make_unique<cCopyAudioFileJor>())
 {
     mRequests.resize(1);
+    ConnectTransferHandlers();
     connect(clsSocket.get(), &cSocketControl::Connected, this, [this] { SocketConnected = true; });
     connect(clsSocket.get(), &cSocketControl::Closed, this, [this] { CloseConnection(false); });
     connect(clsSocket.get(), &cSocketControl::Error, this, [this](int, const QString& description) {
@@ -60,6 +71,8 @@ cNetClientCmdChannel::~cNetClientCmdChannel()
 void cNetClientCmdChannel::setSettings(std::shared_ptr<cKivClientSettings> settings)
 {
     mSettings = std::move(settings);
+    if (mSettings)
+        clsCompressor->WMAPrxFile = mSettings->PRXFile;
 }
 
 bool cNetClientCmdChannel::IsConnected() const
@@ -814,4 +827,452 @@ bool cNetClientCmdChannel::AddHDOrLibItemToLog(double Reference, const QString& 
     params = addParameter(params, QStringLiteral("HDReference"), HDReference);
     params = addParameter(params, QStringLiteral("replaceentry"), flag(ReplaceEntry));
     return ResultRequest(QStringLiteral("KIVC_ADDHDORLIBITEM"), params);
+}
+
+// ---- Carts and audio transfers ----
+
+namespace {
+
+int16_t percentOf(double part, double total)
+{
+    const double p = std::nearbyint(part / total * 100.0);
+    return static_cast<int16_t>(std::clamp(p, 0.0, 100.0));
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+void cNetClientCmdChannel::ConnectTransferHandlers()
+{
+    cNetDataChannel* data = clsDataChannel.get();
+    connect(
+        data, &cNetDataChannel::GetRefType, this,
+        [](const QString&, int32_t& eRefType) { eRefType = drtFile; }, Qt::DirectConnection);
+    connect(
+        data, &cNetDataChannel::GetRefData, this,
+        [this](const QString& strRef, bool bIsUpload, QString& strData) {
+            if (!mSettings)
+                return;
+            if (!QFileInfo(mSettings->CachePath).isDir() && !QDir().mkpath(mSettings->CachePath))
+                return;
+            const QString base = TransferBase(strRef);
+            if (base.isEmpty())
+                return;
+            if (bIsUpload)
+                TransferFileName = clsVoiceLinkFormat->FormatType == 16 ? base + QStringLiteral(".wma")
+                                                                        : CachedAudioFile(strRef);
+            else
+                TransferFileName = base + QStringLiteral(".wma");
+            strData = TransferFileName;
+        },
+        Qt::DirectConnection);
+    connect(
+        data, &cNetDataChannel::DataReceived, this,
+        [this](const QString&, const QString& strData, bool& bDeleteFile) {
+            if (!QFileInfo::exists(strData))
+                return;
+            if (QFileInfo::exists(TransferFileName)) {
+                QFile file(TransferFileName);
+                if (file.open(QIODevice::ReadWrite) && file.setFileTime(kzos::oleToDateTime(DownloadModified),
+                                                                        QFileDevice::FileModificationTime))
+                    TransferReceived = true;
+            }
+            bDeleteFile = false;
+        },
+        Qt::DirectConnection);
+    connect(
+        data, &cNetDataChannel::ReceivedProgress, this,
+        [this](int32_t iBytesReceived, bool& bCancel) {
+            if (DownloadLength > 0)
+                emit HDDownloadProgress(DownloadHDRef, percentOf(iBytesReceived, DownloadLength), bCancel);
+            if (Globals.CancelOperation && Globals.CancelOperation())
+                bCancel = true;
+        },
+        Qt::DirectConnection);
+    connect(
+        data, &cNetDataChannel::SendProgress, this,
+        [this](int32_t iBytesSent, int32_t iBytesTotal, bool& bCancel) {
+            if (iBytesTotal > 0)
+                emit HDUploadProgress(UploadHDRef, percentOf(iBytesSent, iBytesTotal), bCancel);
+        },
+        Qt::DirectConnection);
+    connect(data, &cNetDataChannel::ConnectionClose, this, [this] { TransferEnded = true; });
+    connect(data, &cNetDataChannel::ConnectionFail, this, [this](const QString&) { TransferEnded = true; });
+
+    cAudioCompress* comp = clsCompressor.get();
+    connect(comp, &cAudioCompress::CompressStarted, this, &cNetClientCmdChannel::CompressStarted,
+            Qt::DirectConnection);
+    connect(comp, &cAudioCompress::CompressProgress, this, &cNetClientCmdChannel::CompressProgress,
+            Qt::DirectConnection);
+    connect(comp, &cAudioCompress::CompressFinished, this, &cNetClientCmdChannel::CompressFinished,
+            Qt::DirectConnection);
+    connect(comp, &cAudioCompress::DeCompressStarted, this, &cNetClientCmdChannel::DeCompressStarted,
+            Qt::DirectConnection);
+    connect(comp, &cAudioCompress::DeCompressProgress, this, &cNetClientCmdChannel::DeCompressProgress,
+            Qt::DirectConnection);
+    connect(comp, &cAudioCompress::DeCompressFinished, this, &cNetClientCmdChannel::DeCompressFinished,
+            Qt::DirectConnection);
+
+    cPeakFile* peaks = mclsPeakFile.get();
+    connect(peaks, &cPeakFile::ScanAudioStart, this, &cNetClientCmdChannel::PeakScanStarted,
+            Qt::DirectConnection);
+    connect(
+        peaks, &cPeakFile::ScanAudioProgress, this,
+        [this](int32_t percent) {
+            bool cancel = false;
+            emit PeakScanProgress(percent, cancel);
+            if (cancel)
+                mclsPeakFile->CancelScan();
+        },
+        Qt::DirectConnection);
+    connect(peaks, &cPeakFile::ScanAudioEnd, this, &cNetClientCmdChannel::PeakScanFinished,
+            Qt::DirectConnection);
+}
+
+QString cNetClientCmdChannel::TransferBase(const QString& HDRef) const
+{
+    return mSettings ? mSettings->GetHDRefBaseFilename(HDRef) : QString();
+}
+
+QString cNetClientCmdChannel::CachedAudioFile(const QString& HDRef) const
+{
+    if (Globals.GetHDAudioFileName)
+        return Globals.GetHDAudioFileName(HDRef);
+    const QString base = TransferBase(HDRef);
+    return base.isEmpty() ? QString() : base + QStringLiteral(".wav");
+}
+
+QString cNetClientCmdChannel::FindNextEmptyHDByItemType(int32_t ItemType, int32_t ItemLocation,
+                                                        bool ReserveHDItem)
+{
+    if (!ServerAccepted)
+        return QString();
+    QString params = addRawParameter(QString(), QStringLiteral("ItemType"), QString::number(ItemType));
+    params = addRawParameter(params, QStringLiteral("ItemLocation"), QString::number(ItemLocation));
+    params = addRawParameter(params, QStringLiteral("ReserveHDItem"), flagText(ReserveHDItem));
+    QString result;
+    Request(QStringLiteral("KIVC_FINDNEXTEMPTYHDBYITEMTYPE"), params,
+            [&](const tyPendingRequest& slot) { result = slot.ReplyText; });
+    return result;
+}
+
+QString cNetClientCmdChannel::GetHDReference(const QString& HDRef, int32_t eType)
+{
+    if (!ServerAccepted)
+        return QString();
+    static const char* const kWords[] = {"first", "firstempty", "firstused", "last", "next", "previous"};
+    const QString word = eType >= 0 && eType <= 5 ? QString::fromLatin1(kWords[eType]) : QString();
+    QString params = addParameter(QString(), QStringLiteral("reference"), HDRef);
+    params = addParameter(params, QStringLiteral("action"), word);
+    QString result;
+    Request(QStringLiteral("KIVC_GETHDREFERENCE"), params,
+            [&](const tyPendingRequest& slot) { result = slot.ReplyText; });
+    return result;
+}
+
+double cNetClientCmdChannel::GetAudioLastModified(const QString& HDRef)
+{
+    if (!ServerAccepted)
+        return 0;
+    double result = 0;
+    Request(QStringLiteral("KIVC_GETHDMODIFIED"), addParameter(QString(), QStringLiteral("hdref"), HDRef),
+            [&](const tyPendingRequest& slot) { result = slot.ReplyDate; });
+    return result;
+}
+
+bool cNetClientCmdChannel::DeleteHDItem(const QString& Reference)
+{
+    if (!ServerAccepted)
+        return false;
+    return ResultRequest(QStringLiteral("KIVC_DELETEHDITEM"),
+                         addParameter(QString(), QStringLiteral("reference"), Reference));
+}
+
+bool cNetClientCmdChannel::IsHDRefValid(const QString& HDRef, const QString& StartRef, const QString& EndRef)
+{
+    if (!ServerAccepted)
+        return false;
+    QString params = addParameter(QString(), QStringLiteral("HDRef"), HDRef);
+    if (!StartRef.trimmed().isEmpty())
+        params = addParameter(params, QStringLiteral("StartRef"), StartRef);
+    if (!EndRef.trimmed().isEmpty())
+        params = addParameter(params, QStringLiteral("EndRef"), EndRef);
+    bool result = false;
+    Request(QStringLiteral("KIVC_ISHDREFVALID"), params,
+            [&](const tyPendingRequest& slot) { result = slot.Result; });
+    return result;
+}
+
+QString cNetClientCmdChannel::GetHDItemNotes(const QString& HDRef, int32_t NotesType)
+{
+    if (!ServerAccepted || HDRef.isEmpty())
+        return QString();
+    QString params = addParameter(QString(), QStringLiteral("reference"), HDRef);
+    params = addParameter(params, QStringLiteral("type"), QString::number(NotesType));
+    QString result;
+    Request(QStringLiteral("KIVC_GETHDITEMNOTES"), params,
+            [&](const tyPendingRequest& slot) { result = slot.ReplyText; });
+    return result;
+}
+
+bool cNetClientCmdChannel::WaitForTransfer()
+{
+    // The data connection ends the wait; so do a cancel and a spell without any
+    // bytes, as every request's wait has.
+    QPointer<cNetClientCmdChannel> self(this);
+    auto last = steady_clock::now();
+    QMetaObject::Connection progress = connect(
+        clsDataChannel.get(), &cNetDataChannel::ReceivedProgress, this,
+        [&last](int32_t, bool&) { last = steady_clock::now(); }, Qt::DirectConnection);
+    bool idle = false;
+    kzos::Waiter waiter;
+    waiter.setPollInterval(static_cast<int>(std::clamp<int64_t>(mIdleLimit.count() / 20, 1, 50)));
+    waiter.run(
+        [&] {
+            if (!self || TransferEnded)
+                return true;
+            if (steady_clock::now() - last > mIdleLimit) {
+                idle = true;
+                return true;
+            }
+            return false;
+        },
+        INT32_MAX);
+    if (!self)
+        return false;
+    disconnect(progress);
+    if (idle && !TransferEnded) {
+        // Nothing came for too long: drop the connection so no file is taken.
+        TransferReceived = false;
+        clsDataChannel->disconnect(this);
+        clsDataChannel = std::make_unique<cNetDataChannel>();
+        ConnectTransferHandlers();
+    }
+    return true;
+}
+
+std::shared_ptr<cHDItem> cNetClientCmdChannel::GetAudio(const QString& HDRef, int32_t InfoLevel,
+                                                        bool bDownloadAudio, int32_t eAudioPart)
+{
+    if (!clsSocket || !ServerAccepted || !mSettings || HDRef.isEmpty())
+        return nullptr;
+    QString params = addParameter(QString(), QStringLiteral("reference"), HDRef);
+    params = addParameter(params, QStringLiteral("infolevel"), QString::number(InfoLevel));
+    params = addParameter(params, QStringLiteral("prepareaudio"), flagText(bDownloadAudio));
+    params = addParameter(params, QStringLiteral("audiopart"), QString::number(eAudioPart));
+    if (bDownloadAudio)
+        emit HDDownloadPrepare(HDRef);
+    DownloadHDRef = HDRef;
+    const QString id = SendCommand(QStringLiteral("KIVC_GETAUDIO"), params);
+    if (id.isEmpty())
+        return nullptr;
+    if (!WaitForRequest(id))
+        return nullptr;
+    std::shared_ptr<cHDItem> result;
+    const int32_t slotIndex = FindRequest(id);
+    if (IsRequestAnswered(id) && slotIndex > 0 && mRequests[slotIndex].Result &&
+        mRequests[slotIndex].ReplyKeyword == QLatin1String("KIVS_AUDIOREADY")) {
+        auto item = std::static_pointer_cast<cHDItem>(mRequests[slotIndex].ReplyObject);
+        const int32_t audioPart = mRequests[slotIndex].ReplyLong2;
+        const QString target = CachedAudioFile(HDRef);
+        if (bDownloadAudio) {
+            const QString base = TransferBase(HDRef);
+            if (base.isEmpty()) {
+                emit HDItemUnavailable(HDRef, QStringLiteral("No audio file was received"));
+                ReleaseRequest(id);
+                emit HDDownloadComplete(HDRef, true);
+                return nullptr;
+            }
+            if (!clsDataChannel->Connect(mSettings->ServerAddress, mSettings->ServerDataPort)) {
+                emit HDItemUnavailable(HDRef, QStringLiteral("Unable to connect to the server's Data port!"));
+                ReleaseRequest(id);
+                return nullptr;
+            }
+            TransferEnded = false;
+            TransferReceived = false;
+            clsDataChannel->ExpectedLength = DownloadLength > 0 ? DownloadLength : -1;
+            if (!clsDataChannel->GetData(HDRef)) {
+                emit HDItemUnavailable(HDRef, QStringLiteral("Unable to send the request!"));
+                ReleaseRequest(id);
+                return nullptr;
+            }
+            emit HDDownloadStarted(HDRef);
+            emit NetworkActive(true);
+            if (!WaitForTransfer())
+                return nullptr;
+            const QString download =
+                TransferFileName.isEmpty() ? base + QStringLiteral(".wma") : TransferFileName;
+            bool ok = item && TransferReceived;
+            if (ok) {
+                // The cache keeps a file only when it decoded whole: the old file
+                // and marker go first, so a failure leaves nothing stale behind.
+                const QString marker = base + QStringLiteral(".dlf");
+                QFile::remove(marker);
+                const QDateTime stamp = QFileInfo(download).lastModified();
+                ok = clsCompressor->DeCompressFile(download, target, audioPart, item->Length(1));
+                if (ok) {
+                    RemoteVoiceFN::WriteCacheMarker(marker, audioPart);
+                    QFile out(target);
+                    if (out.open(QIODevice::ReadWrite))
+                        out.setFileTime(stamp, QFileDevice::FileModificationTime);
+                    out.close();
+                    int32_t framesPerPeak = 0, peakCount = 0, lengthMs = 0;
+                    mclsPeakFile->ScanAudioFile(target, framesPerPeak, peakCount, lengthMs);
+                    item->AudioFileName = target;
+                    result = item;
+                } else {
+                    QFile::remove(target);
+                }
+            }
+            if (!ok)
+                emit HDItemUnavailable(HDRef, QStringLiteral("No audio file was received"));
+            QFile::remove(download);
+            mSettings->CheckCacheQuota();
+            emit NetworkActive(false);
+        } else if (item) {
+            item->AudioFileName = target;
+            result = item;
+        }
+    }
+    ReleaseRequest(id);
+    emit HDDownloadComplete(HDRef, result == nullptr);
+    return result;
+}
+
+bool cNetClientCmdChannel::SaveAudio(QString& HDRef, const std::shared_ptr<cHDItem>& clsHDItem,
+                                     int32_t InfoLevel, bool WriteCartChunk, bool bUploadFile)
+{
+    if (!clsSocket || !ServerAccepted)
+        return false;
+    QString params = addParameter(QString(), QStringLiteral("hdref"), HDRef);
+    params = addParameter(params, QStringLiteral("HDItem.Serialisation"),
+                          clsHDItem ? clsHDItem->Serialise() : QString());
+    params = addParameter(params, QStringLiteral("infolevel"), QString::number(InfoLevel));
+    params = addParameter(params, QStringLiteral("writecartchunk"), flagText(WriteCartChunk));
+    const QString recording = CachedAudioFile(HDRef);
+    const QFileInfo times(recording);
+    const QDateTime modified = times.exists() ? times.lastModified() : QDateTime::fromSecsSinceEpoch(0);
+    params = addParameter(params, QStringLiteral("modified"),
+                          modified.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    UploadHDRef = HDRef;
+    const QString id = SendCommand(QStringLiteral("KIVC_NEWAUDIO"), params);
+    if (id.isEmpty())
+        return false;
+    if (!WaitForRequest(id))
+        return false;
+    if (!IsRequestAnswered(id)) {
+        ReleaseRequest(id);
+        return false;
+    }
+    const int32_t first = FindRequest(id);
+    bool accepted = first > 0 && mRequests[first].Result &&
+                    mRequests[first].ReplyKeyword == QLatin1String("KIVS_SENDAUDIO");
+    QString source = recording;
+    if (!accepted) {
+        const QString oldRef = HDRef;
+        HDRef = GetHDReference(HDRef, hraFirstEmpty);
+        params = cGeneralFunctions::ReplaceParameter(params, QStringLiteral("hdref"), HDRef,
+                                                     QStringLiteral("="), true);
+        ReleaseRequest(id);
+        UploadHDRef = HDRef;
+        if (!HDRef.isEmpty()) {
+            const QString second = SendCommand(QStringLiteral("KIVC_NEWAUDIO"), params);
+            if (!second.isEmpty()) {
+                if (!WaitForRequest(second))
+                    return false;
+                const int32_t slot = FindRequest(second);
+                if (IsRequestAnswered(second) && slot > 0 && mRequests[slot].Result &&
+                    mRequests[slot].ReplyKeyword == QLatin1String("KIVS_SENDAUDIO")) {
+                    accepted = true;
+                    if (clsHDItem)
+                        clsHDItem->HDReference = HDRef;
+                }
+                ReleaseRequest(second);
+            }
+        }
+        // The recording follows the cart to its new number, so the upload finds it.
+        if (accepted && bUploadFile) {
+            const QString moved = CachedAudioFile(HDRef);
+            if (!moved.isEmpty() && QFileInfo::exists(recording)) {
+                QFile::remove(moved);
+                if (QFile::rename(recording, moved))
+                    source = moved;
+            }
+        }
+        (void)oldRef;
+        if (!bUploadFile || !accepted)
+            return accepted;
+        return UploadAudio(HDRef, source, times);
+    }
+    if (!bUploadFile) {
+        ReleaseRequest(id);
+        return accepted;
+    }
+    const bool result = UploadAudio(HDRef, source, times);
+    ReleaseRequest(id);
+    return result;
+}
+
+bool cNetClientCmdChannel::UploadAudio(const QString& HDRef, const QString& AudioFile, const QFileInfo& Times)
+{
+    if (!mSettings || AudioFile.isEmpty())
+        return false;
+    if (!clsDataChannel->Connect(mSettings->ServerAddress, mSettings->ServerDataPort))
+        return false;
+    const auto station = Globals.StationSettings ? Globals.StationSettings() : nullptr;
+    if (!station || station->NormalisePercentage < 1) {
+        clsAudioCopy->setNormalise(false);
+    } else {
+        clsAudioCopy->setNormalise(true);
+        clsAudioCopy->setNormalisationMode(station->NormalisationMode);
+        clsAudioCopy->setNormalisePercentage(static_cast<float>(station->NormalisePercentage));
+    }
+    auto format = std::make_shared<cAudioFormat>();
+    format->FormatType = 2;
+    if (clsVoiceLinkFormat->FormatType == 2)
+        format->setFormatText(clsVoiceLinkFormat->FormatText());
+    const QString base = TransferBase(HDRef);
+    const QString wma = base + QStringLiteral(".wma");
+    const QDateTime stamp = Times.exists() ? Times.lastModified() : QDateTime();
+    const QString temp = kzGeneral::GetTempFile(mSettings->CachePath, QFileInfo(AudioFile).suffix());
+    float start = -1.0f, end = -1.0f;
+    int32_t attributes = 128;
+    bool silent = false;
+    const int32_t copied =
+        clsAudioCopy->CopyAudioFile(AudioFile, temp, format, start, end, false, attributes, silent);
+    // The recording is replaced only by a copy that succeeded, in one rename.
+    if (copied == 0 && QFileInfo(temp).size() > 0) {
+        if (!QFile::rename(temp, AudioFile)) {
+            QFile::remove(AudioFile);
+            QFile::rename(temp, AudioFile);
+        }
+    }
+    QFile::remove(temp);
+    bool goOn = true;
+    if (clsVoiceLinkFormat->FormatType == 16)
+        goOn = clsCompressor->CompressFile(AudioFile, wma, clsVoiceLinkFormat->WMAProfile(), false, 0, 0);
+    if (stamp.isValid()) {
+        QFile file(AudioFile);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(stamp, QFileDevice::FileModificationTime);
+    }
+    int32_t framesPerPeak = 0, peakCount = 0, lengthMs = 0;
+    mclsPeakFile->ScanAudioFile(AudioFile, framesPerPeak, peakCount, lengthMs);
+    bool result = false;
+    if (goOn) {
+        emit HDUploadStarted(HDRef);
+        emit NetworkActive(true);
+        TransferFileName.clear();
+        result = clsDataChannel->PutData(HDRef);
+        if (result)
+            RemoteVoiceFN::WriteCacheMarker(base + QStringLiteral(".dlf"), -1);
+        emit NetworkActive(false);
+        emit HDUploadComplete(HDRef);
+    }
+    QFile::remove(wma);
+    return result;
 }

@@ -7,6 +7,7 @@
 #include "net/cSocketControl.h"
 #include "platform/os/OleDate.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,7 +18,11 @@
 #include <memory>
 #include <optional>
 
+class cAudioCompress;
 class cAudioFormat;
+class cCopyAudioFileJor;
+class cPeakFile;
+class cStationSettings;
 class cDatabaseInfo;
 class cDatabaseList;
 class cHDItem;
@@ -61,6 +66,18 @@ public:
         std::function<bool()> IsStationLogOpen;
         std::function<QString(const QString& HDReference)> GetHDAudioFileName;
         std::function<bool()> CancelOperation;
+        // The station's settings (normalising of uploads); none: no normalising.
+        std::function<std::shared_ptr<cStationSettings>()> StationSettings;
+    };
+
+    // The cart that GetHDReference asks for.
+    enum enHDRefAction : int32_t {
+        hraFirst = 0,
+        hraFirstEmpty = 1,
+        hraFirstUsed = 2,
+        hraLast = 3,
+        hraNext = 4,
+        hraPrevious = 5,
     };
 
     explicit cNetClientCmdChannel(QObject* parent = nullptr);
@@ -118,6 +135,29 @@ public:
     // No value when unanswered; callers read that as 0.
     std::optional<double> GetLogItemReferenceByOffset(double Reference, int32_t Offset,
                                                       bool& ReturnEndReached);
+
+    // Cart requests.
+    QString FindNextEmptyHDByItemType(int32_t ItemType, int32_t ItemLocation, bool ReserveHDItem);
+    QString GetHDReference(const QString& HDRef, int32_t eType);
+    // The cart's facts and, with bDownloadAudio, its audio fetched into the cache.
+    std::shared_ptr<cHDItem> GetAudio(const QString& HDRef, int32_t InfoLevel, bool bDownloadAudio,
+                                      int32_t eAudioPart);
+    // Saves the cart and, with bUploadFile, uploads its cached recording. HDRef comes
+    // back as the cart number the save went to.
+    bool SaveAudio(QString& HDRef, const std::shared_ptr<cHDItem>& clsHDItem, int32_t InfoLevel,
+                   bool WriteCartChunk, bool bUploadFile);
+    double GetAudioLastModified(const QString& HDRef);
+    bool DeleteHDItem(const QString& Reference);
+    bool IsHDRefValid(const QString& HDRef, const QString& StartRef, const QString& EndRef);
+    QString GetHDItemNotes(const QString& HDRef, int32_t NotesType);
+    static QString ZipString(const QString& str) { return str; }
+    static QString UnZipString(const QString& str) { return str; }
+
+    bool TransferEnded = false;
+    bool TransferReceived = false;
+    QString TransferFileName;
+
+    cAudioCompress* Compressor() const { return clsCompressor.get(); }
 
     tyGlobals Globals;
     cNetDataChannel* DataChannel() const { return clsDataChannel.get(); }
@@ -187,6 +227,11 @@ private:
     std::shared_ptr<cDatabaseInfo> ParseDatabaseInfo(const QString& Text) const;
 
     void onDataArrival();
+    void ConnectTransferHandlers();
+    QString CachedAudioFile(const QString& HDRef) const;
+    QString TransferBase(const QString& HDRef) const;
+    bool WaitForTransfer();
+    bool UploadAudio(const QString& HDRef, const QString& AudioFile, const QFileInfo& Times);
     // Waits for the request as every request does; false when the channel was
     // released during the wait (nothing of it may be touched then).
     bool WaitForRequest(const QString& MsgID);
@@ -202,6 +247,9 @@ private:
     std::unique_ptr<cSocketControl> clsSocket;
     std::unique_ptr<cNetDataChannel> clsDataChannel;
     std::unique_ptr<cAudioFormat> clsVoiceLinkFormat;
+    std::unique_ptr<cAudioCompress> clsCompressor;
+    std::unique_ptr<cPeakFile> mclsPeakFile;
+    std::unique_ptr<cCopyAudioFileJor> clsAudioCopy;
     std::shared_ptr<cKivClientSettings> mSettings;
     QList<tyPendingRequest> mRequests;
     QString mDatabaseSettingsSerial;

@@ -1,8 +1,15 @@
 #include "net/cRemoteConnection.h"
 
+#include "net/RemoteVoiceFN.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
+#include "platform/os/OleDate.h"
+#include "platform/sorrel/cHDItem.h"
 #include "shell/kzGeneral.h"
+
+#include <QFileInfo>
+
+#include <cmath>
 
 cRemoteConnection::cRemoteConnection(QObject* parent)
     : QObject(parent), clsCmdChannel(std::make_unique<cNetClientCmdChannel>())
@@ -67,4 +74,40 @@ void cRemoteConnection::clsCmdChannel_ConnectionClose()
 {
     if (ClearStatusMessages)
         ClearStatusMessages();
+}
+
+bool cRemoteConnection::UpdateHDCache(const QString& HDRef, int32_t AudioPart)
+{
+    if (!clsCmdChannel)
+        return true;
+    if (SegueEditorEnabled)
+        SegueEditorEnabled(false);
+    const auto& globals = clsCmdChannel->Globals;
+    QString file = globals.GetHDAudioFileName ? globals.GetHDAudioFileName(HDRef) : QString();
+    const QString base = mSettings ? mSettings->GetHDRefBaseFilename(HDRef) : QString();
+    if (file.isEmpty() && !base.isEmpty())
+        file = base + QStringLiteral(".wav");
+    const QFileInfo info(file);
+    const QString marker = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dlf");
+    bool current = false;
+    if (!file.isEmpty() && info.exists() && QFileInfo::exists(marker)) {
+        const int32_t parts = RemoteVoiceFN::ReadCacheMarkerAudioParts(marker);
+        if ((AudioPart & parts) == AudioPart) {
+            const double server = clsCmdChannel->GetAudioLastModified(HDRef);
+            const double local = kzos::dateTimeToOle(info.lastModified());
+            const double apart = std::fabs(std::round((server - local) * 86400.0));
+            current = server != 0 && apart <= 2;
+        }
+    }
+    bool result = true;
+    if (!current) {
+        if (CancelButtonVisible)
+            CancelButtonVisible(true);
+        result = clsCmdChannel->GetAudio(HDRef, 3, true, AudioPart) != nullptr;
+        if (CancelButtonVisible)
+            CancelButtonVisible(false);
+    }
+    if (SegueEditorEnabled)
+        SegueEditorEnabled(true);
+    return result;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,6 +29,10 @@ public:
     void Disconnect();
     // Empties the current server's cache folder (the settings tell the user).
     void ClearHDCache();
+    // True when the cache holds current audio of the cart for the parts asked
+    // for (1 intro, 4 extro, -1 the whole file) after the call, fetching it when
+    // the cached copy is missing, lacks a part or differs from the server's.
+    bool UpdateHDCache(const QString& HDRef, int32_t AudioPart);
 
     cNetClientCmdChannel* CommandChannel() const { return clsCmdChannel.get(); }
     std::shared_ptr<cKivClientSettings> Settings() const { return mSettings; }
@@ -36,6 +42,10 @@ public:
     // and what to clear when the connection closes (the log window's status).
     std::function<void(bool Busy)> BusyPointer;
     std::function<void()> ClearStatusMessages;
+    // The log window's segue editor is disabled while the cache is updated, and
+    // its cancel button shown during a download.
+    std::function<void(bool Enabled)> SegueEditorEnabled;
+    std::function<void(bool Visible)> CancelButtonVisible;
 
 signals:
     void DisplaySettings();
