@@ -289,3 +289,34 @@ TEST_F(CaptureRecording, RecentAudioAfterStopReadsNoFurtherThanTheBlocksHold)
     ASSERT_EQ(recent.size(), 20000u);
     EXPECT_TRUE(std::all_of(recent.begin(), recent.end(), [](int16_t v) { return v == 0; }));
 }
+
+TEST_F(CaptureRecording, AClosedGateDropsCompletedBlocksAndAnOpenOneKeepsThem)
+{
+    Ref<IAudioRecord2> o = create();
+    auto* object = static_cast<CAudioRecord2*>(o.get());
+    o->put_devInput(deviceNamed(o.get(), kSilenceDevice));
+    const int32_t block = 4410; // a tenth of a second
+    o->put_BufferSize(block);
+    o->put_AccuEnabled(TWK_TRUE); // silence never opens it
+    Events* events = advise(o.get());
+    ASSERT_EQ(o->StartDevice(), TWK_S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return position(o.get()) >= 6 * block; }));
+    EXPECT_TRUE(events->blocks.empty());
+    EXPECT_EQ(object->waitingBlocks(), 0);
+    std::vector<int16_t> a = {1};
+    o->ReceiveArray(&a);
+    EXPECT_TRUE(a.empty()) << "nothing was kept";
+
+    o->put_AccuEnabled(TWK_FALSE);
+    ASSERT_TRUE(pumpUntil([&] { return events->blocks.size() >= 3; }));
+    EXPECT_EQ(object->waitingBlocks(), int(events->blocks.size()));
+    o->StopDevice();
+    size_t whole = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+        o->ReceiveArray(&a);
+        if (a.empty())
+            break;
+        whole += a.size() == size_t(block) * 2 ? 1 : 0;
+    }
+    EXPECT_GE(whole, events->blocks.size()) << "every announced block stayed to be received";
+}
