@@ -1087,7 +1087,8 @@ std::shared_ptr<cHDItem> cNetClientCmdChannel::GetAudio(const QString& HDRef, in
                 emit HDDownloadComplete(HDRef, true);
                 return nullptr;
             }
-            if (!clsDataChannel->Connect(mSettings->ServerAddress, mSettings->ServerDataPort)) {
+            if (!clsDataChannel->Connect(mSettings->ServerAddress,
+                                         static_cast<uint16_t>(mSettings->ServerDataPort))) {
                 emit HDItemUnavailable(HDRef, QStringLiteral("Unable to connect to the server's Data port!"));
                 ReleaseRequest(id);
                 return nullptr;
@@ -1221,7 +1222,7 @@ bool cNetClientCmdChannel::UploadAudio(const QString& HDRef, const QString& Audi
 {
     if (!mSettings || AudioFile.isEmpty())
         return false;
-    if (!clsDataChannel->Connect(mSettings->ServerAddress, mSettings->ServerDataPort))
+    if (!clsDataChannel->Connect(mSettings->ServerAddress, static_cast<uint16_t>(mSettings->ServerDataPort)))
         return false;
     const auto station = Globals.StationSettings ? Globals.StationSettings() : nullptr;
     if (!station || station->NormalisePercentage < 1) {

@@ -1,12 +1,15 @@
 // The station peer's command and data ports.
 #include "peer/StationPeer.h"
 
+#include "audio/cAudioCompress.h"
 #include "net/ChannelText.h"
 #include "platform/os/Cp1252.h"
+#include "platform/os/Folders.h"
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/teasel/cAudioFormat.h"
 #include "platform/wendlock/cUser.h"
 
 #include <QDir>
@@ -422,7 +425,181 @@ QStringList StationPeer::answer(Session* session, const QString& keyword, const 
         return one(QStringLiteral("KIVC_LOGHOURINFO"), hourInfo(session, params));
     if (keyword == QLatin1String("KIVC_GETLOGREFOFFSET"))
         return one(QStringLiteral("KIVC_LOGREFOFFSET"), offsetReference(session, params));
+    const QStringList cartAnswer = carts(session, keyword, msgID, params);
+    if (!cartAnswer.isEmpty())
+        return cartAnswer;
     return edit(session, keyword, msgID, params);
+}
+
+QString StationPeer::profileFile() const
+{
+    const QString own = mFolder + QStringLiteral("/kiv.prx");
+    const QString shipped = kzos::findResource(QStringLiteral("kiv.prx"));
+    return shipped.isEmpty() ? own : shipped;
+}
+
+bool StationPeer::prepareAudio(Session* session, const QString& msgID, int32_t number, QString* file)
+{
+    const QString source = audioFolder() + QStringLiteral("/%1.wav").arg(number);
+    const QString prepared = audioFolder() + QStringLiteral("/%1.wma").arg(number);
+    if (!QFileInfo::exists(source))
+        return false;
+    cAudioCompress compressor;
+    compressor.WMAPrxFile = profileFile();
+    cAudioFormat voice;
+    voice.setFormatText(mStore.setting(QStringLiteral("voicelinkformat")));
+    QPointer<QTcpSocket> socket = session->Socket;
+    int lastSent = -1;
+    connect(
+        &compressor, &cAudioCompress::CompressProgress, this,
+        [&](int32_t percent, bool&) {
+            if (percent / 10 == lastSent || !socket || !mSessions.contains(socket))
+                return;
+            lastSent = percent / 10;
+            QString ka = addRawParameter(QString(), QStringLiteral("op"), QStringLiteral("compress"));
+            ka = addRawParameter(ka, QStringLiteral("prg"), QString::number(percent));
+            sendLines(session, {reply(QStringLiteral("KIVS_KEEPALIVE"), msgID, ka)});
+            socket->flush();
+        },
+        Qt::DirectConnection);
+    if (!compressor.CompressFile(source, prepared, std::max(1, voice.WMAProfile()), false, 0, 0))
+        return false;
+    if (mFaults.CorruptPreparedAudio) {
+        QFile f(prepared);
+        if (f.open(QIODevice::ReadWrite)) {
+            const qint64 size = f.size();
+            f.seek(std::min<qint64>(size / 4, 4096));
+            f.write(QByteArray(static_cast<int>(size / 2), '\x5a'));
+        }
+    }
+    *file = prepared;
+    return true;
+}
+
+QStringList StationPeer::carts(Session* session, const QString& keyword, const QString& msgID,
+                               const QString& params)
+{
+    const QString& db = session->Database;
+    auto param = [&params](const char* name) { return readAttribute(params, QString::fromLatin1(name)); };
+    auto one = [&](const QString& replyKeyword, const QString& replyParams = QString()) {
+        return QStringList{reply(replyKeyword, msgID, replyParams)};
+    };
+    auto unavailable = [&](const QString& ref, const QString& reason) {
+        QString r = addParameter(QString(), QStringLiteral("hdref"), ref);
+        return one(QStringLiteral("KIVS_HDREFUNAVAIL"), addParameter(r, QStringLiteral("reason"), reason));
+    };
+
+    if (keyword == QLatin1String("KIVC_GETAUDIO")) {
+        const QString ref = param("reference");
+        const int32_t number = cartNumber(ref);
+        const auto cart = number ? mStore.cart(db, number) : std::nullopt;
+        if (!cart)
+            return unavailable(ref, QStringLiteral("The cart does not exist"));
+        QString r = addParameter(QString(), QStringLiteral("hditem"), cart->HDItem);
+        qint64 length = 0;
+        int32_t part = wholeOf(param("audiopart"));
+        if (valueOf(param("prepareaudio")) != 0) {
+            QString prepared;
+            if (!prepareAudio(session, msgID, number, &prepared))
+                return unavailable(ref, QStringLiteral("The cart holds no audio"));
+            length = QFileInfo(prepared).size();
+            // The whole file is prepared whatever part was asked for.
+            part = -1;
+        }
+        r = addParameter(r, QStringLiteral("filelength"), QString::number(length));
+        r = addParameter(r, QStringLiteral("audiopart"), QString::number(part));
+        r = addParameter(r, QStringLiteral("modified"), doubleToString(cart->Modified));
+        return one(QStringLiteral("KIVS_AUDIOREADY"), r);
+    }
+    if (keyword == QLatin1String("KIVC_NEWAUDIO")) {
+        const QString ref = param("hdref");
+        const int32_t number = cartNumber(ref);
+        if (number == 0)
+            return unavailable(ref, QStringLiteral("Not a cart number"));
+        if (mFaults.RefuseTakenCarts && mStore.cart(db, number))
+            return unavailable(ref, QStringLiteral("The cart is in use"));
+        const QDateTime when =
+            QDateTime::fromString(param("modified"), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        CartRow row{number, param("HDItem.Serialisation"),
+                    when.isValid() ? kzos::dateTimeToOle(when) : kzos::oleNow(), QString()};
+        mStore.putCart(db, row);
+        QString r = addParameter(QString(), QStringLiteral("profile"), QStringLiteral("1"));
+        return one(QStringLiteral("KIVS_SENDAUDIO"),
+                   addParameter(r, QStringLiteral("prxfile"), QStringLiteral("kiv.prx")));
+    }
+    if (keyword == QLatin1String("KIVC_GETHDMODIFIED")) {
+        const int32_t number = cartNumber(param("hdref"));
+        const auto cart = number ? mStore.cart(db, number) : std::nullopt;
+        return one(
+            QStringLiteral("KIVS_HDMODIFIED"),
+            addParameter(QString(), QStringLiteral("date"), doubleToString(cart ? cart->Modified : 0)));
+    }
+    if (keyword == QLatin1String("KIVC_DELETEHDITEM")) {
+        const int32_t number = cartNumber(param("reference"));
+        const bool removed = number && mStore.removeCart(db, number);
+        if (removed)
+            QFile::remove(audioFolder() + QStringLiteral("/%1.wav").arg(number));
+        return one(QStringLiteral("KIVS_HDITEMDELETED"),
+                   addParameter(QString(), QStringLiteral("result"), flag(removed)));
+    }
+    if (keyword == QLatin1String("KIVC_ISHDREFVALID")) {
+        const int32_t number = cartNumber(param("HDRef"));
+        const QString start = param("StartRef");
+        const QString end = param("EndRef");
+        bool valid = number != 0;
+        if (valid && !start.trimmed().isEmpty())
+            valid = number >= cartNumber(start);
+        if (valid && !end.trimmed().isEmpty())
+            valid = number <= cartNumber(end);
+        return one(valid ? QStringLiteral("KIVS_HDREFVALID") : QStringLiteral("KIVS_HDREFINVALID"));
+    }
+    if (keyword == QLatin1String("KIVC_GETHDITEMNOTES")) {
+        const int32_t number = cartNumber(param("reference"));
+        const auto cart = number ? mStore.cart(db, number) : std::nullopt;
+        return one(QStringLiteral("KIVS_HDITEMNOTES"),
+                   addParameter(QString(), QStringLiteral("notes"), cart ? cart->Notes : QString()));
+    }
+    if (keyword == QLatin1String("KIVC_GETHDREFERENCE") ||
+        keyword == QLatin1String("KIVC_FINDNEXTEMPTYHDBYITEMTYPE")) {
+        const QList<int32_t> used = mStore.cartNumbers(db);
+        const bool findEmpty = keyword == QLatin1String("KIVC_FINDNEXTEMPTYHDBYITEMTYPE");
+        const QString action = findEmpty ? QStringLiteral("firstempty") : param("action").toLower();
+        const int32_t from = findEmpty ? 1 : std::max(1, cartNumber(param("reference")));
+        int32_t found = 0;
+        if (action == QLatin1String("first") && !used.isEmpty()) {
+            found = used.first();
+        } else if (action == QLatin1String("last") && !used.isEmpty()) {
+            found = used.last();
+        } else if (action == QLatin1String("firstempty")) {
+            for (int32_t n = from; n <= 9999 && !found; ++n)
+                if (!used.contains(n))
+                    found = n;
+        } else if (action == QLatin1String("firstused") || action == QLatin1String("next")) {
+            const int32_t low = action == QLatin1String("next") ? from + 1 : from;
+            for (int32_t n : used)
+                if (n >= low) {
+                    found = n;
+                    break;
+                }
+        } else if (action == QLatin1String("previous")) {
+            for (int32_t n : used)
+                if (n < from)
+                    found = n;
+        }
+        const QString text = found ? QString::number(found) : QString();
+        if (findEmpty) {
+            if (found && valueOf(param("ReserveHDItem")) != 0) {
+                cHDItem empty;
+                empty.HDReference = text;
+                mStore.putCart(db, {found, empty.Serialise(), kzos::oleNow(), QString()});
+            }
+            return one(QStringLiteral("KIVS_NEXTEMPTYHDBYITEMTYPE"),
+                       addRawParameter(QString(), QStringLiteral("HDRef"), text));
+        }
+        return one(QStringLiteral("KIVS_SENDHDREFERENCE"),
+                   addParameter(QString(), QStringLiteral("reference"), text));
+    }
+    return {};
 }
 
 QString StationPeer::logSection(Session* session, const QString& params)
@@ -759,7 +936,10 @@ void StationPeer::onTransferData(Transfer* transfer)
 
 void StationPeer::sendFile(Transfer* transfer, const QString& ref)
 {
-    auto file = std::make_unique<QFile>(audioFolder() + QLatin1Char('/') + ref + QStringLiteral(".wav"));
+    const QString prepared = audioFolder() + QLatin1Char('/') + ref + QStringLiteral(".wma");
+    auto file = std::make_unique<QFile>(QFileInfo::exists(prepared) ? prepared
+                                                                    : audioFolder() + QLatin1Char('/') + ref +
+                                                                          QStringLiteral(".wav"));
     if (!file->open(QIODevice::ReadOnly)) {
         transfer->Socket->disconnectFromHost();
         return;
@@ -833,8 +1013,31 @@ void StationPeer::finishTransfer(Transfer* transfer)
     transfer->Upload->close();
     const QString temp = transfer->Upload->fileName();
     transfer->Upload.reset();
-    QFile::remove(transfer->UploadTarget);
-    QFile::rename(temp, transfer->UploadTarget);
+    QByteArray magic;
+    {
+        QFile f(temp);
+        if (f.open(QIODevice::ReadOnly))
+            magic = f.read(4);
+    }
+    // A compressed upload is kept as it came and decoded into the cart's audio.
+    if (magic == QByteArray::fromHex("3026b275")) {
+        const QString base = transfer->UploadTarget.chopped(4);
+        const QString received = base + QStringLiteral(".upload.wma");
+        QFile::remove(received);
+        QFile::rename(temp, received);
+        QFile::remove(base + QStringLiteral(".wma"));
+        cAudioCompress decoder;
+        decoder.WMAPrxFile = profileFile();
+        const QString decoded = base + QStringLiteral(".decoded.wav");
+        if (decoder.DeCompressFile(received, decoded, -1, 0)) {
+            QFile::remove(transfer->UploadTarget);
+            QFile::rename(decoded, transfer->UploadTarget);
+        }
+    } else {
+        QFile::remove(transfer->UploadTarget);
+        QFile::rename(temp, transfer->UploadTarget);
+        QFile::remove(transfer->UploadTarget.chopped(4) + QStringLiteral(".wma"));
+    }
     emit dataTransferDone(transfer->Reference, transfer->BodyReceived);
 }
 

@@ -53,6 +53,10 @@ struct PeerFaults {
     // The answer to a GET names this keyword or reference instead (empty: the right ones).
     QByteArray DataAnswerKeyword;
     QString DataAnswerReference;
+    // Prepared audio is damaged past its header before it is announced.
+    bool CorruptPreparedAudio = false;
+    // A cart number that is taken is refused for a save (the client then retries).
+    bool RefuseTakenCarts = true;
 };
 
 class StationPeer : public QObject {
@@ -104,6 +108,10 @@ private:
     QString logReference(Session* session, const QString& params);
     QString hourInfo(Session* session, const QString& params);
     QString offsetReference(Session* session, const QString& params);
+    QStringList carts(Session* session, const QString& keyword, const QString& msgID, const QString& params);
+    // Compresses the cart's audio for a download; keep-alives go out meanwhile.
+    bool prepareAudio(Session* session, const QString& msgID, int32_t number, QString* file);
+    QString profileFile() const;
     QStringList edit(Session* session, const QString& keyword, const QString& msgID, const QString& params);
 
     void onDataConnection();

@@ -407,6 +407,24 @@ void StationStore::putCart(const QString& db, const CartRow& c)
         .run();
 }
 
+bool StationStore::removeCart(const QString& db, int32_t hdRef)
+{
+    if (!cart(db, hdRef))
+        return false;
+    Statement(mDb, "DELETE FROM carts WHERE db = ?1 AND hdref = ?2").bind({db, hdRef}).run();
+    return true;
+}
+
+QList<int32_t> StationStore::cartNumbers(const QString& db) const
+{
+    Statement s(mDb, "SELECT hdref FROM carts WHERE db = ?1 ORDER BY hdref");
+    s.bind({db});
+    QList<int32_t> numbers;
+    while (s.step())
+        numbers.append(static_cast<int32_t>(s.integer(0)));
+    return numbers;
+}
+
 void StationStore::setLock(const QString& db, double reference, const QString& owner, bool locked)
 {
     if (locked)

@@ -100,6 +100,9 @@ public:
 
     std::optional<CartRow> cart(const QString& db, int32_t hdRef) const;
     void putCart(const QString& db, const CartRow& cart);
+    bool removeCart(const QString& db, int32_t hdRef);
+    // The numbers of the stored carts, in order.
+    QList<int32_t> cartNumbers(const QString& db) const;
 
     // Item locks by connection; a lock of another connection blocks a save.
     void setLock(const QString& db, double reference, const QString& owner, bool locked);
