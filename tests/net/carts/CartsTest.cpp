@@ -144,9 +144,11 @@ TEST_F(CartsTest, DownloadCachesDecodedAudioWithMarkerServerTimeAndPeaks)
     EXPECT_LE(std::fabs(stamped - serverModified(3)) * 86400.0, 1.0);
     EXPECT_FALSE(QFileInfo::exists(base("3") + ".wma"));
     EXPECT_TRUE(mEvents.contains("PeakScanFinished"));
+    // The peer's keep-alives while it prepared the audio reached the caller.
+    EXPECT_TRUE(mEvents.contains("PrepareProgress"));
     EXPECT_TRUE(mEvents.contains("DownloadComplete:3:0"));
-    EXPECT_TRUE(QFileInfo::exists(mSettings->GetHDRefPeakBaseFilename("3") + ".ppk") ||
-                !QDir(mSettings->CachePath).entryList().isEmpty());
+    EXPECT_FALSE(cacheFiles().filter(QRegularExpression("\\.ppk$")).isEmpty())
+        << cacheFiles().join(' ').toStdString();
 
     // Current and complete: nothing more is fetched.
     const int before = getAudioRequests();
