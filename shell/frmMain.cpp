@@ -328,6 +328,7 @@ bool frmMain::Load()
     clsCmdChannel->Globals.GetHDAudioFileName = [](const QString& ref) {
         return gPlaySysAudio ? gPlaySysAudio->GetHDAudioFileName(ref, -1) : QString();
     };
+    clsCmdChannel->Globals.StationSettings = [] { return gStationSettings; };
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay;
@@ -337,6 +338,10 @@ bool frmMain::Load()
     // The connection outlives this window, so the channel asks through a guarded pointer.
     clsCmdChannel->Globals.CancelOperation = [log = QPointer<frmLogDisplay>(LogDisplay)] {
         return log && log->CancelOperation;
+    };
+    gRemoteConnection->CancelButtonVisible = [log = QPointer<frmLogDisplay>(LogDisplay)](bool visible) {
+        if (log)
+            log->setCancelOpBtnVisible(visible);
     };
     LogDisplayWindow = mdiClient->addSubWindow(LogDisplay, Qt::FramelessWindowHint);
     LogDisplayWindow->setObjectName(QStringLiteral("frmLogDisplayWindow"));

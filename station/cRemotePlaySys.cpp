@@ -17,13 +17,6 @@
 
 namespace {
 
-enum enHDReferenceAction : int32_t {
-    hraFirstEmpty = 1,
-    hraFirstUsed = 2,
-    hraNext = 4,
-    hraPrevious = 5,
-};
-
 double valueOf(const QString& Text)
 {
     return kzos::Val(Text);
@@ -146,22 +139,22 @@ QString cRemotePlaySys::GetLastHDReference(const QString& EndHDRef)
 
 QString cRemotePlaySys::GetFirstEmptyHDReference(const QString& StartHDRef, const QString&)
 {
-    return requestHDReference(StartHDRef, hraFirstEmpty);
+    return requestHDReference(StartHDRef, cNetClientCmdChannel::hraFirstEmpty);
 }
 
 QString cRemotePlaySys::GetFirstUsedHDReference(const QString& StartHDRef, const QString&)
 {
-    return requestHDReference(StartHDRef, hraFirstUsed);
+    return requestHDReference(StartHDRef, cNetClientCmdChannel::hraFirstUsed);
 }
 
 QString cRemotePlaySys::GetPreviousHDReference(const QString& StartHDRef)
 {
-    return requestHDReference(StartHDRef, hraPrevious);
+    return requestHDReference(StartHDRef, cNetClientCmdChannel::hraPrevious);
 }
 
 QString cRemotePlaySys::GetNextHDReference(const QString& StartHDRef)
 {
-    return requestHDReference(StartHDRef, hraNext);
+    return requestHDReference(StartHDRef, cNetClientCmdChannel::hraNext);
 }
 
 // ---- Carts ----
@@ -219,27 +212,30 @@ QString cRemotePlaySys::GetHDItemNotes(const QString& HDRef, int32_t NotesType)
 
 // ---- Cart requests ----
 
-QString cRemotePlaySys::requestHDReference(const QString&, int32_t)
+QString cRemotePlaySys::requestHDReference(const QString& HDRef, int32_t eType)
 {
-    return QString();
+    return mCmdChannel ? mCmdChannel->GetHDReference(HDRef, eType) : QString();
 }
 
-std::shared_ptr<cHDItem> cRemotePlaySys::requestHDItem(const QString&, int32_t)
+std::shared_ptr<cHDItem> cRemotePlaySys::requestHDItem(const QString& HDRef, int32_t eInfoLevel)
 {
-    return nullptr;
+    // The cart's facts only; its audio comes into the cache on its own road.
+    return mCmdChannel ? mCmdChannel->GetAudio(HDRef, eInfoLevel, false, 0) : nullptr;
 }
 
-bool cRemotePlaySys::requestSaveHDItem(QString&, const std::shared_ptr<cHDItem>&, int32_t, bool)
+bool cRemotePlaySys::requestSaveHDItem(QString& HDRef, const std::shared_ptr<cHDItem>& HDItem,
+                                       int32_t eInfoLevel, bool WriteCartChunk)
 {
-    return false;
+    // The description only; the recording code uploads the audio itself.
+    return mCmdChannel && mCmdChannel->SaveAudio(HDRef, HDItem, eInfoLevel, WriteCartChunk, false);
 }
 
-bool cRemotePlaySys::requestDeleteHDItem(const QString&)
+bool cRemotePlaySys::requestDeleteHDItem(const QString& HDRef)
 {
-    return false;
+    return mCmdChannel && mCmdChannel->DeleteHDItem(HDRef);
 }
 
-QString cRemotePlaySys::requestHDItemNotes(const QString&, int32_t)
+QString cRemotePlaySys::requestHDItemNotes(const QString& HDRef, int32_t NotesType)
 {
-    return QString();
+    return mCmdChannel ? mCmdChannel->GetHDItemNotes(HDRef, NotesType) : QString();
 }

@@ -155,9 +155,8 @@ public:
     }
 
 protected:
-    // The cart requests of the command channel. The channel does not carry
-    // them yet, so each answers as a request that got no reply; they are the
-    // one place to route them through once it does.
+    // The cart requests of the command channel; without a channel each
+    // answers as a request that got no reply. Tests put carts of their own here.
     virtual QString requestHDReference(const QString& HDRef, int32_t eType);
     virtual std::shared_ptr<cHDItem> requestHDItem(const QString& HDRef, int32_t eInfoLevel);
     virtual bool requestSaveHDItem(QString& HDRef, const std::shared_ptr<cHDItem>& HDItem, int32_t eInfoLevel,

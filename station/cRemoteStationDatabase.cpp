@@ -796,9 +796,10 @@ double cRemoteStationDatabase::MoveLogItem(double SourceReference, double& DestI
     return moved;
 }
 
-QString cRemoteStationDatabase::FindNextEmptyHDByItemType(int32_t, int32_t, bool)
+QString cRemoteStationDatabase::FindNextEmptyHDByItemType(int32_t ItemType, int32_t ItemLocation,
+                                                          bool ReserveHDItem)
 {
-    // The command channel has no request for this yet: answered as a request
-    // that got no reply.
-    return QString();
+    const auto self = keepAlive();
+    auto* c = channel();
+    return c ? c->FindNextEmptyHDByItemType(ItemType, ItemLocation, ReserveHDItem) : QString();
 }

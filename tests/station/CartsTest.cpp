@@ -1,6 +1,7 @@
 // The cart store of the playout-system object: cart numbers and ranges,
 // stepping through carts, cache file names (also for hostile cart texts and
-// server addresses), deletion of cached files, and the general interface.
+// server addresses), deletion of cached files, the carts the server holds,
+// and the general interface.
 #include "StationFixture.h"
 
 #include "audio/MultimediaAPI.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 namespace kztest {
 namespace {
@@ -198,6 +201,96 @@ TEST_F(StationCarts, DeletingACartRemovesItsCachedFilesEvenWithoutAConnection)
     // A missing folder is no error.
     mSettings->ServerAddress = QStringLiteral("10.0.0.9");
     EXPECT_FALSE(mPlaySys->DeleteHDItem(QStringLiteral("7"), 0));
+}
+
+// The sample holds carts 1 to 16, 101 to 106 and 201 to 203.
+TEST_F(StationCarts, CartNumbersTheServerNames)
+{
+    openStation();
+    struct Case {
+        const char* name;
+        std::function<QString()> call;
+        const char* expected;
+    };
+    auto s = [](const char* t) { return QString::fromLatin1(t); };
+    cRemotePlaySys& p = *mPlaySys;
+    const std::vector<Case> cases{
+        {"first empty from 1", [&] { return p.GetFirstEmptyHDReference(s("1"), s("9999")); }, "17"},
+        {"first empty among adverts", [&] { return p.GetFirstEmptyHDReference(s("103"), s("")); }, "107"},
+        {"first empty after the jingles", [&] { return p.GetFirstEmptyHDReference(s("201"), s("")); }, "204"},
+        {"first used in a gap", [&] { return p.GetFirstUsedHDReference(s("150"), s("")); }, "201"},
+        {"first used is the cart itself", [&] { return p.GetFirstUsedHDReference(s("101"), s("")); }, "101"},
+        {"first used after the last", [&] { return p.GetFirstUsedHDReference(s("204"), s("")); }, ""},
+        {"next over a gap", [&] { return p.GetNextHDReference(s("106")); }, "201"},
+        {"next of the last", [&] { return p.GetNextHDReference(s("203")); }, ""},
+        {"previous over a gap", [&] { return p.GetPreviousHDReference(s("201")); }, "106"},
+        {"previous of the first", [&] { return p.GetPreviousHDReference(s("1")); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_GETHDREFERENCE"), QStringLiteral("action")),
+              QStringLiteral("previous"));
+
+    // The station log asks for a free cart of a kind.
+    EXPECT_EQ(mLog->FindNextEmptyHDByItemType(9, 0, true), QStringLiteral("17"));
+    EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_FINDNEXTEMPTYHDBYITEMTYPE"), QStringLiteral("ItemType")),
+              QStringLiteral("9"));
+
+    // Without a channel nothing is asked.
+    cRemotePlaySys alone;
+    clearSent();
+    EXPECT_EQ(alone.GetNextHDReference(s("106")), QString());
+    EXPECT_EQ(sentTotal(), 0);
+}
+
+TEST_F(StationCarts, CartsTheirNotesSavingAndDeletingOnTheServer)
+{
+    openStation();
+    auto row = mPeer->store().cart(QStringLiteral("Main"), 102);
+    ASSERT_TRUE(row);
+    row->Notes = QStringLiteral("Read the phone number twice");
+    mPeer->store().putCart(QStringLiteral("Main"), *row);
+
+    const auto advert = mPlaySys->GetHDItem(QStringLiteral("102"), 2, false);
+    ASSERT_TRUE(advert);
+    EXPECT_EQ(advert->HDReference, QStringLiteral("102"));
+    EXPECT_EQ(advert->Title, QStringLiteral("Advert 2"));
+    EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_GETAUDIO"), QStringLiteral("prepareaudio")),
+              QStringLiteral("0"));
+    EXPECT_EQ(advert->AudioFileName, mPlaySys->GetHDAudioFileName(QStringLiteral("102"), -1));
+    EXPECT_FALSE(mPlaySys->GetHDItem(QStringLiteral("150"), 2, false));
+    bool hasAudio = false;
+    EXPECT_TRUE(mPlaySys->IsHDItemInUse(QStringLiteral("102"), hasAudio));
+
+    EXPECT_EQ(mPlaySys->GetHDItemNotes(QStringLiteral("102"), 1),
+              QStringLiteral("Read the phone number twice"));
+    EXPECT_EQ(mPlaySys->GetHDItemNotes(QStringLiteral("101"), 1), QString());
+    clearSent();
+    EXPECT_EQ(mPlaySys->GetHDItemNotes(QString(), 1), QString());
+    EXPECT_EQ(sentTotal(), 0);
+
+    // Saving registers the description only; no audio goes over the data channel.
+    auto cart = std::make_shared<cHDItem>();
+    cart->HDReference = QStringLiteral("300");
+    cart->Title = QStringLiteral("Evening link");
+    EXPECT_EQ(mPlaySys->SaveHDItem(QStringLiteral("300"), cart, 2, false, true, false), 0);
+    EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_NEWAUDIO"), QStringLiteral("writecartchunk")),
+              QStringLiteral("1"));
+    const auto saved = mPlaySys->GetHDItem(QStringLiteral("300"), 2, false);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Title, QStringLiteral("Evening link"));
+
+    // Deleting removes the server's cart as well as the cached files.
+    const QString cached = mPlaySys->GetHDAudioFileName(QStringLiteral("103"), -1);
+    ASSERT_FALSE(cached.isEmpty());
+    QFile(cached).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(mPlaySys->DeleteHDItem(QStringLiteral("103"), 0));
+    EXPECT_FALSE(mPeer->store().cart(QStringLiteral("Main"), 103));
+    EXPECT_FALSE(QFile::exists(cached));
+    EXPECT_FALSE(mPlaySys->GetHDItem(QStringLiteral("103"), 2, false));
+    EXPECT_FALSE(mPlaySys->DeleteHDItem(QStringLiteral("103"), 0)) << "already gone";
 }
 
 TEST_F(StationCarts, GeneralInterfaceMakesIndependentLogsOnTheOneChannel)

@@ -405,8 +405,6 @@ TEST_F(StationEdits, DedicatedRequestsChangeTheLogAndRefreshTheCaches)
     EXPECT_FALSE(mPeer->store().hourOf(QStringLiteral("Main"), hourRef(kLive + 1))->Deleted);
     EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_DELETERESTOREHOUR"), QStringLiteral("harddelete")),
               QStringLiteral("0"));
-
-    EXPECT_EQ(mLog->FindNextEmptyHDByItemType(9, 0, true), QString());
 }
 
 TEST_F(StationEdits, MoveReturnsTheNewReferenceAndRefreshesFromTheSecondCachedEntry)
