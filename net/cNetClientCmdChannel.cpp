@@ -28,6 +28,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace std::chrono;
 using namespace chtext;
@@ -1174,13 +1175,13 @@ bool cNetClientCmdChannel::SaveAudio(QString& HDRef, const std::shared_ptr<cHDIt
                     mRequests[first].ReplyKeyword == QLatin1String("KIVS_SENDAUDIO");
     QString source = recording;
     if (!accepted) {
-        const QString oldRef = HDRef;
         HDRef = GetHDReference(HDRef, hraFirstEmpty);
         params = cGeneralFunctions::ReplaceParameter(params, QStringLiteral("hdref"), HDRef,
                                                      QStringLiteral("="), true);
         ReleaseRequest(id);
         UploadHDRef = HDRef;
-        if (!HDRef.isEmpty()) {
+        // Only a whole number from 1 to 9999 names a cart and its files.
+        if (!TransferBase(HDRef).isEmpty()) {
             const QString second = SendCommand(QStringLiteral("KIVC_NEWAUDIO"), params);
             if (!second.isEmpty()) {
                 if (!WaitForRequest(second))
@@ -1198,13 +1199,14 @@ bool cNetClientCmdChannel::SaveAudio(QString& HDRef, const std::shared_ptr<cHDIt
         // The recording follows the cart to its new number, so the upload finds it.
         if (accepted && bUploadFile) {
             const QString moved = CachedAudioFile(HDRef);
+            std::error_code failed;
             if (!moved.isEmpty() && QFileInfo::exists(recording)) {
-                QFile::remove(moved);
-                if (QFile::rename(recording, moved))
+                std::filesystem::rename(QFile::encodeName(recording).toStdString(),
+                                        QFile::encodeName(moved).toStdString(), failed);
+                if (!failed)
                     source = moved;
             }
         }
-        (void)oldRef;
         if (!bUploadFile || !accepted)
             return accepted;
         return UploadAudio(HDRef, source, times);
@@ -1247,10 +1249,9 @@ bool cNetClientCmdChannel::UploadAudio(const QString& HDRef, const QString& Audi
         clsAudioCopy->CopyAudioFile(AudioFile, temp, format, start, end, false, attributes, silent);
     // The recording is replaced only by a copy that succeeded, in one rename.
     if (copied == 0 && QFileInfo(temp).size() > 0) {
-        if (!QFile::rename(temp, AudioFile)) {
-            QFile::remove(AudioFile);
-            QFile::rename(temp, AudioFile);
-        }
+        std::error_code ignored;
+        std::filesystem::rename(QFile::encodeName(temp).toStdString(),
+                                QFile::encodeName(AudioFile).toStdString(), ignored);
     }
     QFile::remove(temp);
     bool goOn = true;

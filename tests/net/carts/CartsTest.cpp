@@ -341,4 +341,23 @@ TEST_F(CartsTest, CartQueriesAnswerFromTheStore)
     EXPECT_EQ(cNetClientCmdChannel::UnZipString(cNetClientCmdChannel::ZipString("a b=c")), "a b=c");
 }
 
+TEST_F(UploadTest, UnreadableRecordingIsNotUploadedAndStaysAsItWas)
+{
+    const QString wav = base("602") + ".wav";
+    const QByteArray junk("RIFF\x10\0\0\0WAVEjunkjunk", 20);
+    {
+        QFile f(wav);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    auto item = std::make_shared<cHDItem>();
+    QString ref = "602";
+    EXPECT_FALSE(ch->SaveAudio(ref, item, 3, false, true));
+    EXPECT_FALSE(mEvents.contains("UploadComplete:602"));
+    EXPECT_FALSE(QFileInfo::exists(base("602") + ".dlf"));
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
+    EXPECT_EQ(QDir(QFileInfo(wav).path()).entryList(QDir::Files), QStringList{QFileInfo(wav).fileName()});
+}
 } // namespace
