@@ -989,12 +989,17 @@ void StationPeer::pumpFile(Transfer* transfer)
         qint64 want = kDataChunk;
         if (cut >= 0)
             want = std::min(want, cut - transfer->BodySent);
+        if (mFaults.StallDataAfter >= 0)
+            want = std::min(want, mFaults.StallDataAfter - transfer->BodySent);
         const QByteArray chunk = want > 0 ? transfer->Source->read(want) : QByteArray();
         if (chunk.isEmpty())
             break;
         socket->write(chunk);
         transfer->BodySent += chunk.size();
     }
+    if (mFaults.StallDataAfter >= 0 && transfer->BodySent >= mFaults.StallDataAfter &&
+        !transfer->Source->atEnd())
+        return;
     const bool cutNow = cut >= 0 && transfer->BodySent >= cut && !transfer->Source->atEnd();
     if (socket->bytesToWrite() > 0 || (!cutNow && !transfer->Source->atEnd()))
         return;

@@ -53,6 +53,9 @@ struct PeerFaults {
     // The answer to a GET names this keyword or reference instead (empty: the right ones).
     QByteArray DataAnswerKeyword;
     QString DataAnswerReference;
+    // A data transfer stops sending after this many body bytes and keeps the
+    // connection open; negative: never.
+    qint64 StallDataAfter = -1;
     // Prepared audio is damaged past its header before it is announced.
     bool CorruptPreparedAudio = false;
     // A cart number that is taken is refused for a save (the client then retries).

@@ -210,6 +210,11 @@ TEST_F(CartsTest, FailedDownloadsLeaveNothingInTheCache)
         {"cut part way", [](CartsTest& t) { t.mPeer->faults().CutDataAfter = 3000; }},
         {"damaged compressed audio", [](CartsTest& t) { t.mPeer->faults().CorruptPreparedAudio = true; }},
         {"cancelled", [](CartsTest& t) { t.mCancelDownload = true; }},
+        {"stalled part way",
+         [](CartsTest& t) {
+             t.mPeer->faults().StallDataAfter = 3000;
+             t.ch->setRequestIdleLimit(std::chrono::milliseconds(300));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +232,7 @@ TEST_F(CartsTest, FailedDownloadsLeaveNothingInTheCache)
     }
     // The channel still works after the failures.
     mPeer->faults() = peer::PeerFaults();
+    ch->setRequestIdleLimit(std::chrono::milliseconds(3000));
     mCancelDownload = false;
     EXPECT_TRUE(mConn->UpdateHDCache("5", -1));
 }
