@@ -84,7 +84,15 @@ bool cNetDataChannel::Connect(const QString& strIPAddress, int32_t iPort)
     if (!clsSocket->Connect(strIPAddress, iPort))
         return false;
     QPointer<cNetDataChannel> self(this);
-    pumpUntil([this, self] { return !self || mConnected; }, mConnectTimeout);
+    // A refusal closes the socket at once; only silence waits out the limit.
+    pumpUntil(
+        [this, self] {
+            if (!self || mConnected)
+                return true;
+            const int16_t state = clsSocket->State();
+            return state == sckClosed || state == sckError;
+        },
+        mConnectTimeout);
     return self && mConnected;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTcpServer>
 
 using namespace kztest;
 
@@ -232,4 +233,17 @@ TEST_F(DataChannel, ACancelledUploadReportsFailure)
     ASSERT_TRUE(mData.Connect(QStringLiteral("127.0.0.1"), mPeer->dataPort()));
     EXPECT_FALSE(mData.PutData(QStringLiteral("78")));
     EXPECT_EQ(mBlocks.size(), 2);
+}
+
+TEST_F(DataChannel, ARefusedDataPortFailsAtOnce)
+{
+    // A port nobody listens on refuses at once; the connect limit is only for
+    // a peer that never answers, so a long one must not hold the refusal up.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const int32_t port = probe.serverPort();
+    probe.close();
+    mData.setConnectTimeout(std::chrono::hours(1));
+    EXPECT_FALSE(mData.Connect(QStringLiteral("127.0.0.1"), port));
+    EXPECT_EQ(mData.ConnectStatus(), QStringLiteral("Disconnected"));
 }
