@@ -506,7 +506,8 @@ void frmMain::Unload()
 
 bool frmMain::DisplayConnect()
 {
-    auto* dialog = new frmConnect(this);
+    // Guarded: the program's unload deletes the dialog, also while this loop waits on it.
+    const QPointer<frmConnect> dialog = new frmConnect(this);
     ConnectDialog = dialog;
     dialog->setGraphicsRenderer(clsRenderer);
     bool result = false;
@@ -528,15 +529,16 @@ bool frmMain::DisplayConnect()
         dialog->LoadSettings(mSettings);
         dialog->show();
         emit ConnectDialogShown(dialog);
-        QPointer<frmConnect> guard(dialog);
-        kzos::waitUntil([&] { return !guard || guard->CancelPressed || guard->OKPressed; }, -1);
-        if (!guard || !guard->OKPressed)
+        kzos::waitUntil([&] { return !dialog || dialog->CancelPressed || dialog->OKPressed; }, -1);
+        if (!dialog || !dialog->OKPressed)
             break;
 
         dialog->SaveSettings(mSettings);
         if (!mSettings->WriteSettings())
             warn(QStringLiteral("Unable to save your settings!"));
         AddMRUServer(mSettings->ServerAddress);
+        if (!dialog)
+            break;
         dialog->setControlsEnabled(false);
         dialog->setCursor(Qt::WaitCursor);
 
@@ -554,7 +556,7 @@ bool frmMain::DisplayConnect()
                 gRemoteConnection->LoginFailed = true;
             }
         }
-        if (!guard)
+        if (!dialog)
             break;
         dialog->setControlsEnabled(true);
         dialog->unsetCursor();

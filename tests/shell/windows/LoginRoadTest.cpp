@@ -403,3 +403,12 @@ TEST_F(LoginRoad, RefusedSelectionLeavesTheUserLoggedInWithoutADatabase)
     EXPECT_TRUE(window->mnuLogOpenDatabase->isEnabled()) << "File > Open Station Database retries";
     EXPECT_TRUE(window->LogDisplay->cmdOpenDatabase->isEnabled());
 }
+
+TEST_F(LoginRoad, ProgramEndingWhileTheDialogWaitsLeavesTheLoopCleanly)
+{
+    // The main window's unload deletes the dialog the connect loop is waiting on.
+    script({[this](frmConnect*) { window->Unload(); }});
+    EXPECT_FALSE(window->Load());
+    EXPECT_TRUE(window->IsUnloaded());
+    EXPECT_EQ(mPasses, 1u);
+}
