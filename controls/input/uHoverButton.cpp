@@ -36,19 +36,6 @@ int roundEven(double v)
     return int(kzos::roundHalfEven(v));
 }
 
-QImage masked(const QImage& src, OleColour mask)
-{
-    QImage img = src.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = brenlow::toQRgb(mask) & 0xFFFFFF;
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == key)
-                line[x] = 0;
-    }
-    return img;
-}
-
 } // namespace
 
 struct uHoverButton::Layout {
@@ -679,7 +666,7 @@ void uHoverButton::DrawPicture(QPainter& p, QPoint position)
         return;
     QImage img = pic.Image;
     if (pic.Type == StdPicture::Bitmap && mUseMaskColour)
-        img = masked(img, mMaskColour);
+        img = brenlow::maskedImage(img, mMaskColour);
     if (!isEnabled()) {
         QStyleOption opt;
         opt.initFrom(this);

@@ -10,6 +10,19 @@
 
 namespace brenlow {
 
+QImage maskedImage(const QImage& src, OleColour mask)
+{
+    QImage img = src.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = toQRgb(mask) & 0xFFFFFF;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key)
+                line[x] = 0;
+    }
+    return img;
+}
+
 int16_t vbButtons(Qt::MouseButtons buttons)
 {
     int16_t mask = 0;

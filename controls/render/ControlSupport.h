@@ -7,6 +7,7 @@
 #include "platform/os/VbUnits.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QRgb>
 #include <QVariant>
@@ -36,6 +37,9 @@ inline QRect toQRect(const tyRect& r)
 {
     return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
+
+// A copy of an image in which every pixel of the mask colour is transparent.
+QImage maskedImage(const QImage& src, OleColour mask);
 
 // The button mask of the mouse events (1 left, 2 right, 4 middle) and the
 // shift mask (1 Shift, 2 Ctrl, 4 Alt).

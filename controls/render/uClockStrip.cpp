@@ -459,17 +459,7 @@ void uClockStrip::drawMaskedLogo(QPainter& p)
     if (logo.isNull())
         return;
     // The logo's key colour is its transparent part.
-    const OleColour key = frmGraphicsHolder::kLogoKeyColour;
-    const QRgb keyRgb = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF);
-    QImage masked = logo.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < masked.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
-        for (int x = 0; x < masked.width(); ++x) {
-            if ((line[x] & 0xFFFFFF) == (keyRgb & 0xFFFFFF))
-                line[x] = 0;
-        }
-    }
-    p.drawImage(QPoint(mLogoLeft, mLogoTop), masked);
+    p.drawImage(QPoint(mLogoLeft, mLogoTop), brenlow::maskedImage(logo, frmGraphicsHolder::kLogoKeyColour));
 }
 
 void uClockStrip::paintStrip()

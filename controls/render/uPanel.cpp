@@ -44,19 +44,6 @@ int textWidth(const QFontMetrics& fm, const QString& text)
     return w;
 }
 
-QImage maskedImage(const QImage& src, OleColour mask)
-{
-    QImage img = src.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = brenlow::toQRgb(mask) & 0xFFFFFF;
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == key)
-                line[x] = 0;
-    }
-    return img;
-}
-
 } // namespace
 
 uPanel::uPanel(QWidget* parent) : QWidget(parent)
@@ -446,7 +433,7 @@ void uPanel::paintPicture(QPainter& p)
     const int x = int(kzos::roundHalfEven((width() - pw) / 2.0 + d));
     const int y = mCaption.isEmpty() ? int(kzos::roundHalfEven((height() - ph) / 2.0 + d)) : 6 + d;
     if (mPicture.Type == StdPicture::Bitmap && mUseMaskColour)
-        p.drawImage(QPoint(x, y), maskedImage(mPicture.Image, mMaskColour));
+        p.drawImage(QPoint(x, y), brenlow::maskedImage(mPicture.Image, mMaskColour));
     else
         p.drawImage(QRect(x, y, pw, ph), mPicture.Image);
 }
