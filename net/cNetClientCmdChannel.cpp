@@ -517,8 +517,15 @@ int32_t cNetClientCmdChannel::Login(const QString& strUserName, const QString& s
     QString params = addParameter(QString(), QStringLiteral("username"), strUserName);
     params = addParameter(params, QStringLiteral("password"), strPassword);
     int32_t result = lsNoAnswer;
-    Request(QStringLiteral("KIVC_LOGIN"), params,
-            [this, &result](const tyPendingRequest&) { result = LoginStatus; });
+    Request(QStringLiteral("KIVC_LOGIN"), params, [this, &result](const tyPendingRequest& slot) {
+        if (slot.ReplyKeyword == QLatin1String("KIVS_LOGGEDIN") ||
+            slot.ReplyKeyword == QLatin1String("KIVS_LOGINFAIL"))
+            result = LoginStatus;
+    });
+    // Only a login reply logs in: silence or another answer leaves the
+    // connection without a user, so the database requests stay shut.
+    if (result == lsNoAnswer)
+        LoginStatus = lsNoAnswer;
     return result;
 }
 
@@ -1096,6 +1103,9 @@ std::shared_ptr<cHDItem> cNetClientCmdChannel::GetAudio(const QString& HDRef, in
             }
             TransferEnded = false;
             TransferReceived = false;
+            // A name left by an upload is that cart's recording: the clean-up
+            // below must delete only a file this download was given.
+            TransferFileName.clear();
             clsDataChannel->ExpectedLength = DownloadLength > 0 ? DownloadLength : -1;
             if (!clsDataChannel->GetData(HDRef)) {
                 emit HDItemUnavailable(HDRef, QStringLiteral("Unable to send the request!"));

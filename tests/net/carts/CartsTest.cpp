@@ -367,3 +367,28 @@ TEST_F(UploadTest, UnreadableRecordingIsNotUploadedAndStaysAsItWas)
     EXPECT_EQ(QDir(QFileInfo(wav).path()).entryList(QDir::Files), QStringList{QFileInfo(wav).fileName()});
 }
 } // namespace
+
+TEST_F(UploadTest, AFailedDownloadAfterAWavUploadKeepsTheRecording)
+{
+    // With a WAV voice-link format the upload sends the recording itself; a
+    // later download that gets no file must not take that name for its own.
+    cAudioFormat wav;
+    wav.FormatType = 2;
+    wav.SampleRate = 44100;
+    wav.Channels = 2;
+    mPeer->store().setSetting(QStringLiteral("voicelinkformat"), wav.FormatText());
+    ASSERT_EQ(ch->Login(QString::fromLatin1(peer::kSampleUser),
+                        modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword))),
+              0);
+    ASSERT_EQ(ch->VoiceLinkFormat().FormatType, 2);
+    const QString recording = record("602", 1.0, 440.0);
+    auto item = std::make_shared<cHDItem>();
+    QString ref = "602";
+    ASSERT_TRUE(ch->SaveAudio(ref, item, 3, false, true));
+    ASSERT_TRUE(QFileInfo::exists(recording));
+
+    mPeer->faults().DataAnswerKeyword = "DEL";
+    EXPECT_EQ(ch->GetAudio("5", 3, true, -1), nullptr);
+    EXPECT_TRUE(mEvents.contains("Unavailable:5:No audio file was received"));
+    EXPECT_TRUE(QFileInfo::exists(recording));
+}

@@ -240,6 +240,15 @@ TEST_F(LoginRoad, UnansweredLoginIsNotLoggedIn)
     mPeer->faults().Drop.insert(QStringLiteral("KIVC_LOGIN"));
     EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 16384);
     EXPECT_FALSE(mCurrentUser);
+    // An answer that is neither a login nor a refusal logs nobody in.
+    mPeer->faults().Drop.clear();
+    mPeer->faults().Replace[QStringLiteral("KIVC_LOGIN")] = {
+        QStringLiteral("KIVS_NOSUCHREPLY messageid={id}")};
+    ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
+    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 16384);
+    EXPECT_FALSE(mChannel->IsConnected());
+    EXPECT_FALSE(mChannel->GetAvailableDatabases());
+    EXPECT_FALSE(mCurrentUser);
 }
 
 TEST_F(LoginRoad, ConnectToAClosedPortFailsAndSaysWhy)
