@@ -10,6 +10,16 @@
 
 namespace brenlow {
 
+QString trimBlanks(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] == u' ')
+        ++a;
+    while (b > a && s[b - 1] == u' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
 QImage maskedImage(const QImage& src, OleColour mask)
 {
     QImage img = src.convertToFormat(QImage::Format_ARGB32);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <QString>
 #include <QVariant>
 
 #include <exception>
@@ -37,6 +38,9 @@ inline QRect toQRect(const tyRect& r)
 {
     return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
+
+// VB's Trim: blanks only, line breaks stay.
+QString trimBlanks(const QString& s);
 
 // A copy of an image in which every pixel of the mask colour is transparent.
 QImage maskedImage(const QImage& src, OleColour mask);

@@ -25,17 +25,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// VB's Trim: blanks only, line breaks stay.
-QString trimBlanks(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ')
-        ++a;
-    while (b > a && s[b - 1] == u' ')
-        --b;
-    return s.mid(a, b - a);
-}
-
 int textWidth(const QFontMetrics& fm, const QString& text)
 {
     int w = 0;
@@ -394,9 +383,9 @@ QString uPanel::WrappedCaption() const
     QString text = words.first();
     for (qsizetype i = 1; i < words.size(); ++i) {
         if (w - 8 < textWidth(fm, text + words[i]))
-            text = trimBlanks(text) + kCrLf + words[i];
+            text = brenlow::trimBlanks(text) + kCrLf + words[i];
         else
-            text = trimBlanks(text) + u' ' + words[i];
+            text = brenlow::trimBlanks(text) + u' ' + words[i];
     }
     return text;
 }

@@ -16,12 +16,7 @@ const QString kDesignCaption = QStringLiteral("Status");
 
 QString normalised(const QString& s)
 {
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ')
-        ++a;
-    while (b > a && s[b - 1] == u' ')
-        --b;
-    return s.mid(a, b - a).toLower();
+    return brenlow::trimBlanks(s).toLower();
 }
 
 } // namespace
