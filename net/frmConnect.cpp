@@ -681,7 +681,9 @@ bool frmConnect::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (password) {
-            mbPasswordTyped = true;
+            // Only keys that type: moving on with Tab or pressing Shift keeps the saved password.
+            if (!key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+                mbPasswordTyped = true;
         } else if (watched == txtCmdPort || watched == txtDataPort || watched == txtCacheQuota ||
                    watched == txtVCTriggerLevel) {
             const QString text = key->text();

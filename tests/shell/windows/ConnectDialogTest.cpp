@@ -124,6 +124,17 @@ TEST_F(ConnectDialog, SavedPasswordShowsAPlaceholderUntilANewOneIsTyped)
     dialog->SaveSettings(settings);
     EXPECT_EQ(settings->Password, digest);
 
+    // Keys that type nothing, such as moving on with Tab, leave the placeholder to come back too.
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Shift}) {
+        SCOPED_TRACE(key);
+        QTest::mouseClick(dialog->txtPasswordClosed, Qt::LeftButton);
+        QTest::keyClick(dialog->txtPasswordClosed, key);
+        QApplication::sendEvent(dialog->txtPasswordClosed, &out);
+        EXPECT_FALSE(dialog->IsPasswordTyping(dialog->txtPasswordClosed));
+        dialog->SaveSettings(settings);
+        EXPECT_EQ(settings->Password, digest);
+    }
+
     // Typing a new password stores its digest.
     QTest::mouseClick(dialog->txtPasswordClosed, Qt::LeftButton);
     QTest::keyClicks(dialog->txtPasswordClosed, QStringLiteral("newpass"));
