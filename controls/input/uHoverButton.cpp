@@ -928,17 +928,11 @@ void uHoverButton::dragEnterEvent(QDragEnterEvent* event)
 
 void uHoverButton::dragMoveEvent(QDragMoveEvent* event)
 {
-    int32_t effect = int32_t(event->proposedAction()) & 7;
-    int16_t button = brenlow::vbButtons(event->buttons());
-    int16_t shift = brenlow::vbShift(event->modifiers());
-    const double scale = mScaleUnits.toLower() == QLatin1String("twip") ? brenlow::kTwipsPerPixel : 1.0;
-    float x = float(event->position().x() * scale);
-    float y = float(event->position().y() * scale);
+    brenlow::DragArgs a = brenlow::dragArgs(event, mScaleUnits);
     int16_t state = event->type() == QEvent::DragEnter ? 0 : 2;
-    const QMimeData* data = event->mimeData();
     brenlow::raiseSafely("uHoverButton.OLEDragOver",
-                         [&] { emit OLEDragOver(data, effect, button, shift, x, y, state); });
-    if (effect == 0)
+                         [&] { emit OLEDragOver(a.data, a.effect, a.button, a.shift, a.x, a.y, state); });
+    if (a.effect == 0)
         event->ignore();
     else
         event->acceptProposedAction();
@@ -955,16 +949,10 @@ void uHoverButton::dragLeaveEvent(QDragLeaveEvent*)
 
 void uHoverButton::dropEvent(QDropEvent* event)
 {
-    int32_t effect = int32_t(event->proposedAction()) & 7;
-    int16_t button = brenlow::vbButtons(event->buttons());
-    int16_t shift = brenlow::vbShift(event->modifiers());
-    const double scale = mScaleUnits.toLower() == QLatin1String("twip") ? brenlow::kTwipsPerPixel : 1.0;
-    float x = float(event->position().x() * scale);
-    float y = float(event->position().y() * scale);
-    const QMimeData* data = event->mimeData();
+    brenlow::DragArgs a = brenlow::dragArgs(event, mScaleUnits);
     brenlow::raiseSafely("uHoverButton.OLEDragDrop",
-                         [&] { emit OLEDragDrop(data, effect, button, shift, x, y); });
-    if (effect == 0)
+                         [&] { emit OLEDragDrop(a.data, a.effect, a.button, a.shift, a.x, a.y); });
+    if (a.effect == 0)
         event->ignore();
     else
         event->acceptProposedAction();

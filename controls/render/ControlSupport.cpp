@@ -5,6 +5,7 @@
 #include "platform/os/VirtualKeys.h"
 #include "shell/kzGeneral.h"
 
+#include <QDropEvent>
 #include <QWidget>
 #include <QtDebug>
 
@@ -48,6 +49,17 @@ int16_t vbButtons(Qt::MouseButtons buttons)
 int16_t vbShift(Qt::KeyboardModifiers modifiers)
 {
     return int16_t(kzos::shiftMaskFromQt(modifiers));
+}
+
+DragArgs dragArgs(const QDropEvent* event, const QString& scaleUnits)
+{
+    const double scale = scaleUnits.toLower() == QLatin1String("twip") ? kTwipsPerPixel : 1.0;
+    return DragArgs{event->mimeData(),
+                    int32_t(event->proposedAction()) & 7,
+                    vbButtons(event->buttons()),
+                    vbShift(event->modifiers()),
+                    float(event->position().x() * scale),
+                    float(event->position().y() * scale)};
 }
 
 OleColour TranslateColour(OleColour colour)

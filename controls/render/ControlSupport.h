@@ -15,6 +15,8 @@
 
 #include <exception>
 
+class QDropEvent;
+class QMimeData;
 class QWidget;
 
 namespace brenlow {
@@ -49,6 +51,18 @@ QImage maskedImage(const QImage& src, OleColour mask);
 // shift mask (1 Shift, 2 Ctrl, 4 Alt).
 int16_t vbButtons(Qt::MouseButtons buttons);
 int16_t vbShift(Qt::KeyboardModifiers modifiers);
+
+// What the drag events hand the host: the data, the effects offered, the
+// buttons and shift keys, and the position in the control's scale units.
+struct DragArgs {
+    const QMimeData* data;
+    int32_t effect;
+    int16_t button;
+    int16_t shift;
+    float x;
+    float y;
+};
+DragArgs dragArgs(const QDropEvent* event, const QString& scaleUnits);
 
 // An OLE colour to the RGB value to draw with: system colours resolve
 // through the application palette.

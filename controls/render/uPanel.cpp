@@ -549,24 +549,19 @@ void uPanel::mouseDoubleClickEvent(QMouseEvent*)
 
 void uPanel::raiseDrag(QDropEvent* event, int16_t state, bool drop)
 {
-    const QMimeData* data = event->mimeData();
-    int32_t effect = int32_t(event->proposedAction()) & 7;
-    int16_t button = brenlow::vbButtons(event->buttons());
-    int16_t shift = brenlow::vbShift(event->modifiers());
-    const double scale = mScaleUnits.toLower() == QLatin1String("twip") ? brenlow::kTwipsPerPixel : 1.0;
-    float x = float(event->position().x() * scale);
-    float y = float(event->position().y() * scale);
+    brenlow::DragArgs a = brenlow::dragArgs(event, mScaleUnits);
     if (drop)
         brenlow::raiseSafely("uPanel.OLEDragDrop",
-                             [&] { emit OLEDragDrop(data, effect, button, shift, x, y); });
+                             [&] { emit OLEDragDrop(a.data, a.effect, a.button, a.shift, a.x, a.y); });
     else
         brenlow::raiseSafely("uPanel.OLEDragOver",
-                             [&] { emit OLEDragOver(data, effect, button, shift, x, y, state); });
-    if (effect == 0) {
+                             [&] { emit OLEDragOver(a.data, a.effect, a.button, a.shift, a.x, a.y, state); });
+    if (a.effect == 0) {
         event->ignore();
     } else {
-        event->setDropAction(Qt::DropAction(effect & event->possibleActions()) ? Qt::DropAction(effect & 7)
-                                                                               : event->proposedAction());
+        event->setDropAction(Qt::DropAction(a.effect & event->possibleActions())
+                                 ? Qt::DropAction(a.effect & 7)
+                                 : event->proposedAction());
         event->accept();
     }
 }
