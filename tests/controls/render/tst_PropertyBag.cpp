@@ -63,6 +63,19 @@ TEST(PropertyBag, ValuesSurviveASettingsStore)
     EXPECT_EQ(bag.ReadProperty(QStringLiteral("Absent"), 42).toInt(), 42);
 }
 
+// Writes a control with the font set, checks the font was left out of the
+// bag, and gives the font a second control reads back.
+template <class Control> QFont fontRoundTrip(const QFont& f)
+{
+    Control a, b;
+    a.setFont(f);
+    PropertyBag bag;
+    a.WriteProperties(bag);
+    EXPECT_FALSE(bag.Contains(QStringLiteral("Font")));
+    b.ReadProperties(bag);
+    return b.Font();
+}
+
 // A font equal to a plain new font is the write default, so it is left out of
 // the bag; reading must then give that plain font back, not the font a new
 // control is placed with.
@@ -74,26 +87,8 @@ TEST(PropertyBag, ControlsReadBackAPlainFontTheyLeftOut)
         std::function<QFont(const QFont&)> roundTrip;
     };
     const Case cases[] = {
-        {"uPanel",
-         [](const QFont& f) {
-             uPanel a, b;
-             a.setFont(f);
-             PropertyBag bag;
-             a.WriteProperties(bag);
-             EXPECT_FALSE(bag.Contains(QStringLiteral("Font")));
-             b.ReadProperties(bag);
-             return b.Font();
-         }},
-        {"uTabStrip",
-         [](const QFont& f) {
-             uTabStrip a, b;
-             a.setFont(f);
-             PropertyBag bag;
-             a.WriteProperties(bag);
-             EXPECT_FALSE(bag.Contains(QStringLiteral("Font")));
-             b.ReadProperties(bag);
-             return b.Font();
-         }},
+        {"uPanel", fontRoundTrip<uPanel>},
+        {"uTabStrip", fontRoundTrip<uTabStrip>},
         {"uStatus",
          [](const QFont& f) {
              uStatus a, b;
