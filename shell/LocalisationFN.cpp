@@ -217,7 +217,8 @@ bool readLanguageFile(const QString& path)
     for (const QByteArray& line : lines) {
         const QStringList fields = fieldsOf(line);
         const int32_t n = textNumber(fields.value(0));
-        if (n == 0)
+        // The header counts too, but only inside the range the text lines gave.
+        if (n == 0 || n > highest)
             continue;
         for (qsizetype i = 1; i <= k && i < fields.size(); ++i)
             st.languages[first + i - 1].Texts[n] = fields.at(i);

@@ -115,6 +115,17 @@ TEST_F(Localisation, TextsFallBackToTheirDefaults)
     EXPECT_EQ(LocalisationFN::Languages().at(1).Texts.value(3), QStringLiteral("drei"));
 }
 
+TEST_F(Localisation, NumberedHeaderBeyondTheTextsIsLeftOut)
+{
+    writeFile(folder + QStringLiteral("/Languages/lang-44-English.txt"),
+              {QStringLiteral("30\tEnglish"), QStringLiteral("3\tthree")});
+    load();
+    const QString d = QStringLiteral("default");
+    EXPECT_EQ(LocalisationFN::GetText(3, d), QStringLiteral("three"));
+    EXPECT_EQ(LocalisationFN::GetText(30, d), d);
+    EXPECT_EQ(LocalisationFN::Languages().at(0).Texts.size(), 4);
+}
+
 TEST_F(Localisation, NoFileAtAllLeavesEveryDefault)
 {
     load();
