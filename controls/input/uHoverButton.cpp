@@ -191,10 +191,7 @@ void uHoverButton::repaintFace()
 {
     if (mLoading)
         return;
-    if (isVisible())
-        repaint();
-    else
-        update();
+    brenlow::repaintNow(this);
 }
 
 #define KZ_REPAINT_SETTER(Name, Type, member)                                                                \

@@ -67,6 +67,14 @@ OleColour TranslateColour(OleColour colour)
     return OleColour(cGeneralFunctions::TranslateColour(int32_t(colour))) & 0xFFFFFF;
 }
 
+void repaintNow(QWidget* widget)
+{
+    if (widget->isVisible())
+        widget->repaint();
+    else
+        widget->update();
+}
+
 QWidget* formOf(QWidget* widget)
 {
     QWidget* w = widget ? widget->parentWidget() : nullptr;

@@ -68,6 +68,9 @@ DragArgs dragArgs(const QDropEvent* event, const QString& scaleUnits);
 // through the application palette.
 OleColour TranslateColour(OleColour colour);
 
+// Draws a shown widget at once; a hidden one only marks itself for drawing.
+void repaintNow(QWidget* widget);
+
 // The form (top-level window, or a control marked as a container of its own)
 // whose controls form one option group.
 QWidget* formOf(QWidget* widget);

@@ -199,10 +199,7 @@ void uPanel::followCheck()
 
 void uPanel::repaintNow()
 {
-    if (isVisible())
-        repaint();
-    else
-        update();
+    brenlow::repaintNow(this);
 }
 
 void uPanel::UpdateDisplay()

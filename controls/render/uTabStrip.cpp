@@ -139,10 +139,7 @@ void uTabStrip::setGraphicsRenderer(const std::shared_ptr<cGraphicsRenderer>& re
 
 void uTabStrip::repaintNow()
 {
-    if (isVisible())
-        repaint();
-    else
-        update();
+    brenlow::repaintNow(this);
 }
 
 void uTabStrip::UpdateDisplay()
