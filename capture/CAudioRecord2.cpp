@@ -966,7 +966,9 @@ void CAudioRecord2::gainControl(int32_t m)
     else
         mGainSession->refresh();
     for (int16_t i = 0; i <= mSrcInputCount; ++i) {
-        put_srcInput(i);
+        // Only the line's selection and volume matter here; the full switch of
+        // lines (advanced controls included) happens once, at the end.
+        mSrcInput = i;
         VARIANT_BOOL selected = TWK_FALSE;
         get_srcSelect(&selected);
         if (!isTrue(selected) && isTrue(mSrcSelectEnabled))
