@@ -390,7 +390,10 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
         // A refusal without a reason is still a refusal.
         LoginStatus = reason == 0 ? lsNoAnswer : reason;
     } else if (key == QLatin1String("KIVS_DBLIST")) {
-        const int32_t count = wholeOf(text("count"));
+        // Each database needs an attribute of its own in the reply, so no count
+        // beyond the reply's length can name more: a wild one costs no hang.
+        const int32_t count =
+            static_cast<int32_t>(std::min<qsizetype>(wholeOf(text("count")), Params.size()));
         auto list = std::make_shared<cDatabaseList>();
         for (int32_t i = 1; i <= count; ++i) {
             auto info =
