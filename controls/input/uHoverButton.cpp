@@ -184,7 +184,7 @@ void uHoverButton::WriteProperties(PropertyBag& bag) const
 
 void uHoverButton::notify(const char* name)
 {
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QLatin1String(name)); });
+    brenlow::notifyChanged(this, name);
 }
 
 void uHoverButton::repaintFace()

@@ -89,4 +89,10 @@ template <class F> void raiseSafely(const char* where, F&& raise)
     }
 }
 
+// Raises a control's PropertyChanged the same safe way.
+template <class Control> void notifyChanged(Control* control, const char* name)
+{
+    raiseSafely("PropertyChanged", [&] { emit control->PropertyChanged(QLatin1String(name)); });
+}
+
 } // namespace brenlow

@@ -211,7 +211,7 @@ void uPanel::setFont(const QFont& font)
 {
     QWidget::setFont(font);
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Font")); });
+    brenlow::notifyChanged(this, "Font");
 }
 
 void uPanel::setCaption(const QString& value)
@@ -220,7 +220,7 @@ void uPanel::setCaption(const QString& value)
     v.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n').replace(QStringLiteral("\n"), kCrLf);
     mCaption = v;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Caption")); });
+    brenlow::notifyChanged(this, "Caption");
 }
 
 #define KZ_PANEL_COLOUR_SETTER(Name, member)                                                                 \
@@ -229,7 +229,7 @@ void uPanel::setCaption(const QString& value)
         member = value;                                                                                      \
         followCheck();                                                                                       \
         repaintNow();                                                                                        \
-        brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral(#Name)); });       \
+        brenlow::notifyChanged(this, #Name);                                                                 \
     }
 KZ_PANEL_COLOUR_SETTER(TextColour, mTextColour)
 KZ_PANEL_COLOUR_SETTER(InnerTextColour, mInnerTextColour)
@@ -241,7 +241,7 @@ void uPanel::setStyle(enPanel3Style value)
 {
     mStyle = value;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Style")); });
+    brenlow::notifyChanged(this, "Style");
 }
 
 void uPanel::raiseValueEvent()
@@ -278,7 +278,7 @@ void uPanel::setValue(int32_t value)
         }
         break;
     }
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Value")); });
+    brenlow::notifyChanged(this, "Value");
 }
 
 void uPanel::optionSelection()
@@ -302,8 +302,7 @@ void uPanel::setDisplayPressedBevel(bool value)
     mDisplayPressedBevel = value;
     if (mValue == 1)
         repaintNow();
-    brenlow::raiseSafely("PropertyChanged",
-                         [&] { emit PropertyChanged(QStringLiteral("DisplayPressedBevel")); });
+    brenlow::notifyChanged(this, "DisplayPressedBevel");
 }
 
 void uPanel::setDisplayUnPressedBevel(bool value)
@@ -313,21 +312,20 @@ void uPanel::setDisplayUnPressedBevel(bool value)
     mDisplayUnPressedBevel = value;
     if (mValue == 0)
         repaintNow();
-    brenlow::raiseSafely("PropertyChanged",
-                         [&] { emit PropertyChanged(QStringLiteral("DisplayUnPressedBevel")); });
+    brenlow::notifyChanged(this, "DisplayUnPressedBevel");
 }
 
 void uPanel::setEnabled(bool value)
 {
     QWidget::setEnabled(value);
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Enabled")); });
+    brenlow::notifyChanged(this, "Enabled");
     repaintNow();
 }
 
 void uPanel::setPicture(const StdPicture& value)
 {
     mPicture = value;
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Picture")); });
+    brenlow::notifyChanged(this, "Picture");
     repaintNow();
 }
 
@@ -360,14 +358,14 @@ void uPanel::setUseMaskColour(bool value)
 {
     mUseMaskColour = value;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("UseMaskColour")); });
+    brenlow::notifyChanged(this, "UseMaskColour");
 }
 
 void uPanel::setMaskColour(OleColour value)
 {
     mMaskColour = value;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("MaskColour")); });
+    brenlow::notifyChanged(this, "MaskColour");
 }
 
 QString uPanel::WrappedCaption() const

@@ -71,7 +71,7 @@ void uStatus::WriteProperties(PropertyBag& bag) const
 void uStatus::setStatusFont(const QFont& font)
 {
     mStatusFont = font;
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("StatusFont")); });
+    brenlow::notifyChanged(this, "StatusFont");
 }
 
 bool uStatus::AddStatusMessage(tyStatusMessage& Message)

@@ -151,7 +151,7 @@ void uTabStrip::setFont(const QFont& font)
 {
     mFont = font;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Font")); });
+    brenlow::notifyChanged(this, "Font");
 }
 
 void uTabStrip::setTextColour(OleColour value)
@@ -159,7 +159,7 @@ void uTabStrip::setTextColour(OleColour value)
     mTextColour = value;
     mTextColourFollows = value == mRenderer->TextColour();
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TextColour")); });
+    brenlow::notifyChanged(this, "TextColour");
 }
 
 void uTabStrip::setTabs(int16_t value)
@@ -168,7 +168,7 @@ void uTabStrip::setTabs(int16_t value)
     mSelectedTab = int16_t(cGeneralFunctions::ClampLong(mSelectedTab, 1, mTabs));
     mTabCaptions.resize(mTabs);
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Tabs")); });
+    brenlow::notifyChanged(this, "Tabs");
 }
 
 QString uTabStrip::TabCaption(int16_t Index) const
@@ -184,7 +184,7 @@ void uTabStrip::setTabCaption(int16_t Index, const QString& value)
         return;
     mTabCaptions[Index - 1] = value;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabCaption")); });
+    brenlow::notifyChanged(this, "TabCaption");
 }
 
 void uTabStrip::setCaption(const QString& value)
@@ -192,7 +192,7 @@ void uTabStrip::setCaption(const QString& value)
     if (mSelectedTab >= 1 && mSelectedTab <= mTabs)
         mTabCaptions[mSelectedTab - 1] = value;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("Caption")); });
+    brenlow::notifyChanged(this, "Caption");
 }
 
 void uTabStrip::setSelectedTab(int16_t value)
@@ -203,7 +203,7 @@ void uTabStrip::setSelectedTab(int16_t value)
     int16_t previous = mSelectedTab;
     mSelectedTab = tab;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("SelectedTab")); });
+    brenlow::notifyChanged(this, "SelectedTab");
     brenlow::raiseSafely("uTabStrip.Click", [&] { emit Click(previous); });
 }
 
@@ -211,22 +211,21 @@ void uTabStrip::setTabSize(int32_t value)
 {
     mTabSize = cGeneralFunctions::ClampLong(value, 0, 10000);
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabSize")); });
+    brenlow::notifyChanged(this, "TabSize");
 }
 
 void uTabStrip::setTabOrientation(enTabStripOrientation value)
 {
     mTabOrientation = value;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabOrientation")); });
+    brenlow::notifyChanged(this, "TabOrientation");
 }
 
 void uTabStrip::setDisplayOppositeEdge(bool value)
 {
     mDisplayOppositeEdge = value;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged",
-                         [&] { emit PropertyChanged(QStringLiteral("DisplayOppositeEdge")); });
+    brenlow::notifyChanged(this, "DisplayOppositeEdge");
 }
 
 void uTabStrip::setTabType(enGraRenTabType value)
@@ -234,7 +233,7 @@ void uTabStrip::setTabType(enGraRenTabType value)
     mTabType = value;
     mBandWidth = value == grttNormal ? 20 : 36;
     repaintNow();
-    brenlow::raiseSafely("PropertyChanged", [&] { emit PropertyChanged(QStringLiteral("TabType")); });
+    brenlow::notifyChanged(this, "TabType");
 }
 
 void uTabStrip::computeTabLength()
