@@ -190,18 +190,21 @@ TEST(Gallery, TabStripsOnEveryEdge)
 {
     cGraRendSvc svc;
     auto r = svc.DefaultGraphicsRenderer();
+    auto fourTabs = [](uTabStrip& s, enTabStripOrientation o, enGraRenTabType type, int16_t selected) {
+        s.setTabOrientation(o);
+        s.setTabType(type);
+        s.setTabs(4);
+        for (int i = 1; i <= 4; ++i)
+            s.setTabCaption(int16_t(i), QStringLiteral("Tab %1").arg(i));
+        s.setSelectedTab(selected);
+    };
     QWidget form;
     Sheet sheet(1000, 2 * 300 + 300);
     int x = 10;
     for (enGraRenTabType type : {grttNormal, grttWide}) {
         for (enTabStripOrientation o : {tsoLeft, tsoRight}) {
             uTabStrip s(&form);
-            s.setTabOrientation(o);
-            s.setTabType(type);
-            s.setTabs(4);
-            for (int i = 1; i <= 4; ++i)
-                s.setTabCaption(int16_t(i), QStringLiteral("Tab %1").arg(i));
-            s.setSelectedTab(2);
+            fourTabs(s, o, type, 2);
             s.resize(type == grttWide ? 110 : 90, 280);
             sheet.put(x, 5, grab(s),
                       QStringLiteral("%1 %2")
@@ -227,12 +230,7 @@ TEST(Gallery, TabStripsOnEveryEdge)
         int col = 10;
         for (enTabStripOrientation o : {tsoTop, tsoBottom}) {
             uTabStrip s(&form);
-            s.setTabOrientation(o);
-            s.setTabType(type);
-            s.setTabs(4);
-            for (int i = 1; i <= 4; ++i)
-                s.setTabCaption(int16_t(i), QStringLiteral("Tab %1").arg(i));
-            s.setSelectedTab(o == tsoTop ? 1 : 4);
+            fourTabs(s, o, type, o == tsoTop ? 1 : 4);
             s.resize(460, type == grttWide ? 110 : 80);
             sheet.put(col, y, grab(s),
                       QStringLiteral("%1 %2")
