@@ -937,11 +937,7 @@ void uHoverButton::dragMoveEvent(QDragMoveEvent* event)
 
 void uHoverButton::dragLeaveEvent(QDragLeaveEvent*)
 {
-    int32_t effect = 0;
-    int16_t button = 0, shift = 0, state = 1;
-    float x = 0, y = 0;
-    brenlow::raiseSafely("uHoverButton.OLEDragOver",
-                         [&] { emit OLEDragOver(nullptr, effect, button, shift, x, y, state); });
+    brenlow::raiseDragLeave(this, "uHoverButton.OLEDragOver");
 }
 
 void uHoverButton::dropEvent(QDropEvent* event)

@@ -95,4 +95,14 @@ template <class Control> void notifyChanged(Control* control, const char* name)
     raiseSafely("PropertyChanged", [&] { emit control->PropertyChanged(QLatin1String(name)); });
 }
 
+// Raises a control's OLEDragOver for a drag leaving it: no data, no
+// position, state 1.
+template <class Control> void raiseDragLeave(Control* control, const char* where)
+{
+    int32_t effect = 0;
+    int16_t button = 0, shift = 0, state = 1;
+    float x = 0, y = 0;
+    raiseSafely(where, [&] { emit control->OLEDragOver(nullptr, effect, button, shift, x, y, state); });
+}
+
 } // namespace brenlow

@@ -679,14 +679,7 @@ void uClockStrip::dragMoveEvent(QDragMoveEvent* event)
 void uClockStrip::dragLeaveEvent(QDragLeaveEvent* event)
 {
     // Leaving carries no data and no position; the holder hears only the state.
-    int32_t effect = 0;
-    int16_t button = 0;
-    int16_t shift = 0;
-    int16_t state = 1;
-    float x = 0;
-    float y = 0;
-    raise(&uClockStrip::OLEDragOver, static_cast<const QMimeData*>(nullptr), effect, button, shift, x, y,
-          state);
+    brenlow::raiseDragLeave(this, "uClockStrip");
     event->accept();
 }
 

@@ -575,11 +575,7 @@ void uPanel::dragMoveEvent(QDragMoveEvent* event)
 
 void uPanel::dragLeaveEvent(QDragLeaveEvent*)
 {
-    int32_t effect = 0;
-    int16_t button = 0, shift = 0, state = 1;
-    float x = 0, y = 0;
-    brenlow::raiseSafely("uPanel.OLEDragOver",
-                         [&] { emit OLEDragOver(nullptr, effect, button, shift, x, y, state); });
+    brenlow::raiseDragLeave(this, "uPanel.OLEDragOver");
 }
 
 void uPanel::dropEvent(QDropEvent* event)
