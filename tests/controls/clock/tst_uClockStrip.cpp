@@ -352,8 +352,9 @@ TEST_F(ClockStripTest, DragPositionsReachTheHolderInTheContainersUnits)
     QObject::connect(
         &strip, &uClockStrip::OLEDragOver,
         [&](const QMimeData* d, int32_t& effect, int16_t&, int16_t&, float& px, float& py, int16_t& s) {
-            if (s != 1)
+            if (s != 1) {
                 EXPECT_EQ(d->text(), "!KZHardDiskItem ref=42");
+            }
             x = px;
             y = py;
             state = s;
