@@ -414,6 +414,7 @@ void CAudioRecord2::freeHistory()
 {
     std::vector<char>().swap(mHistory);
     mHistorySize = 0;
+    mHistoryStart = 0;
 }
 
 bool CAudioRecord2::allocateHistory(int64_t bytes)
@@ -427,7 +428,34 @@ bool CAudioRecord2::allocateHistory(int64_t bytes)
         return false;
     }
     mHistorySize = static_cast<int32_t>(bytes);
+    mHistoryStart = 0;
     return true;
+}
+
+// The history is a ring: mHistoryStart is where its oldest byte lies.
+void CAudioRecord2::writeHistory(const char* data, uint32_t n)
+{
+    char* h = mHistory.data();
+    const int64_t size = mHistorySize;
+    if (size > n) {
+        // The n oldest bytes give way to the new ones.
+        const int64_t first = std::min<int64_t>(n, size - mHistoryStart);
+        std::memcpy(h + mHistoryStart, data, static_cast<size_t>(first));
+        std::memcpy(h, data + first, static_cast<size_t>(n - first));
+        mHistoryStart = static_cast<int32_t>((mHistoryStart + n) % size);
+    } else {
+        std::memcpy(h, data + (n - size), static_cast<size_t>(size));
+        mHistoryStart = 0;
+    }
+}
+
+void CAudioRecord2::readHistory(int64_t from, int64_t to, char* destination) const
+{
+    const int64_t size = mHistorySize;
+    const int64_t at = (mHistoryStart + from) % size;
+    const int64_t first = std::min<int64_t>(to - from, size - at);
+    std::memcpy(destination, mHistory.data() + at, static_cast<size_t>(first));
+    std::memcpy(destination + first, mHistory.data(), static_cast<size_t>(to - from - first));
 }
 
 HRESULT CAudioRecord2::put_BufferSize(int32_t value)
@@ -591,15 +619,8 @@ void CAudioRecord2::BlockStep()
     if (!(current->header.flags & wavein::kDone))
         return;
     const uint32_t n = current->header.bytesRecorded;
-    if (n > current->header.bufferLength - 2 && current->data && mHistorySize > 0) {
-        char* h = mHistory.data();
-        if (static_cast<int64_t>(mHistorySize) > n) {
-            std::memmove(h, h + n, static_cast<size_t>(mHistorySize) - n);
-            std::memcpy(h + mHistorySize - n, current->data.get(), n);
-        } else {
-            std::memcpy(h, current->data.get() + (n - mHistorySize), static_cast<size_t>(mHistorySize));
-        }
-    }
+    if (n > current->header.bufferLength - 2 && current->data && mHistorySize > 0)
+        writeHistory(current->data.get(), n);
     QueueBlock();
     mBlocks.current = current->next;
     ++mWaiting;
@@ -720,7 +741,7 @@ int32_t CAudioRecord2::CopyRecentAudio(char* destination, int32_t byteCount)
         const int64_t from = std::max<int64_t>(start, 0);
         const int64_t to = std::min<int64_t>(end, mHistorySize);
         if (to > from && !mHistory.empty())
-            std::memcpy(destination + (from - start), mHistory.data() + from, static_cast<size_t>(to - from));
+            readHistory(from, to, destination + (from - start));
     }
     return byteCount;
 }

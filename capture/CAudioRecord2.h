@@ -176,6 +176,8 @@ private:
     int64_t ReadPosition();
     void freeHistory();
     bool allocateHistory(int64_t bytes);
+    void writeHistory(const char* data, uint32_t n);
+    void readHistory(int64_t from, int64_t to, char* destination) const;
     void setupFilters();
     void MeasureLevels(int32_t* left, int32_t* right);
     void UpdateAccuTicks();
@@ -213,6 +215,7 @@ private:
     int32_t mBufferSize = 10000;
     std::vector<char> mHistory;
     int32_t mHistorySize = 0;
+    int32_t mHistoryStart = 0;
     std::vector<int16_t> mScratch1, mScratch2;
     int64_t mRecordingPosition = 0;
     int64_t mReceivedFrames = 0;
