@@ -89,7 +89,9 @@ DeviceInfo mapperDevice()
 using namespace wavein;
 
 namespace {
-constexpr int kReadPeriodMs = 20; // well inside the PCM buffer
+// Well inside the PCM buffer, and under a meter tick: each wake-up costs more
+// than the copy it makes.
+constexpr int kReadPeriodMs = 40;
 } // namespace
 
 WaveInDevice::~WaveInDevice()
