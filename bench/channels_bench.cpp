@@ -2,6 +2,7 @@
 // loopback, each beside a raw TCP baseline measured in the same run:
 // a request's round trip, the data channel's throughput, and the CPU time
 // the client spends while a request waits for a slow reply.
+#include "BenchPeer.h"
 #include "TestEnv.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
@@ -25,55 +26,10 @@
 #include <memory>
 #include <vector>
 
+using benchpeer::PeerThread;
+using benchpeer::threadCpuSeconds;
+
 namespace {
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// Runs a peer in a thread of its own, as a separate server would.
-struct PeerThread {
-    QThread thread;
-    QObject* anchor = new QObject;
-    peer::StationPeer* peer = nullptr;
-    quint16 commandPort = 0, dataPort = 0;
-
-    explicit PeerThread(const QString& folder)
-    {
-        anchor->moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(
-            anchor,
-            [&] {
-                peer = new peer::StationPeer;
-                peer->openStation(folder);
-                peer->listen(QHostAddress::LocalHost, 0, 0);
-                commandPort = peer->commandPort();
-                dataPort = peer->dataPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    template <class F> void call(F f)
-    {
-        QMetaObject::invokeMethod(
-            anchor, [&] { f(*peer); }, Qt::BlockingQueuedConnection);
-    }
-    ~PeerThread()
-    {
-        QMetaObject::invokeMethod(
-            anchor,
-            [this] {
-                delete peer;
-                delete anchor;
-            },
-            Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-};
 
 // A raw echo of fixed-size lines and a raw sender of a file's bytes, in a thread.
 class RawServer : public QObject {

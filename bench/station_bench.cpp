@@ -2,6 +2,7 @@
 // 24-hour and a 7-day log section fetched and read through the station log,
 // as the client's CPU time per entry, beside the CPU time to read the same
 // reply text alone (unescape its params, build its entries).
+#include "BenchPeer.h"
 #include "TestEnv.h"
 #include "net/ChannelText.h"
 #include "net/cKivClientSettings.h"
@@ -24,52 +25,13 @@
 #include <memory>
 #include <vector>
 
+using benchpeer::PeerThread;
+using benchpeer::threadCpuSeconds;
+
 namespace {
 
 constexpr int kFirstDay = 46000;
 constexpr int kRounds = 5;
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// The peer in a thread of its own, so the main thread's CPU time is the client's.
-struct PeerThread {
-    QThread thread;
-    QObject* anchor = new QObject;
-    peer::StationPeer* peer = nullptr;
-    quint16 commandPort = 0;
-
-    explicit PeerThread(const QString& folder)
-    {
-        anchor->moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(
-            anchor,
-            [&] {
-                peer = new peer::StationPeer;
-                peer->openStation(folder);
-                peer->listen(QHostAddress::LocalHost, 0, 0);
-                commandPort = peer->commandPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~PeerThread()
-    {
-        QMetaObject::invokeMethod(
-            anchor,
-            [this] {
-                delete peer;
-                delete anchor;
-            },
-            Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-};
 
 // The reply line the server sends for a section, built the way it builds it.
 QString replyLine(const cLogItems& items)
