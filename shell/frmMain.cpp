@@ -739,6 +739,14 @@ void frmMain::connectChannelEvents()
             addStatus(reference, text + QString::number(percent) + QLatin1Char('%'));
         }
     };
+    // The compress, de-compress and scan progress also carry the log window's cancel button.
+    auto cancellable = [this, progress](const QString& kind, int32_t reference, const QString& text) {
+        return [this, progress, kind, reference, text](int32_t p, bool& cancel) {
+            progress(kind, reference, text, p);
+            cancel = LogDisplay->CancelOperation;
+            letMessagesRun();
+        };
+    };
     connect(
         c, &cNetClientCmdChannel::AudioPrepareStarted, this,
         [this] { addStatus(6, QStringLiteral("Preparing Cart")); }, direct);
@@ -754,40 +762,22 @@ void frmMain::connectChannelEvents()
     connect(
         c, &cNetClientCmdChannel::CompressStarted, this,
         [this] { addStatus(6, QStringLiteral("Compressing Cart")); }, direct);
-    connect(
-        c, &cNetClientCmdChannel::CompressProgress, this,
-        [this, progress](int32_t p, bool& cancel) {
-            progress(QStringLiteral("compress"), 6, QStringLiteral("Compressing Cart..."), p);
-            cancel = LogDisplay->CancelOperation;
-            letMessagesRun();
-        },
-        direct);
+    connect(c, &cNetClientCmdChannel::CompressProgress, this,
+            cancellable(QStringLiteral("compress"), 6, QStringLiteral("Compressing Cart...")), direct);
     connect(
         c, &cNetClientCmdChannel::CompressFinished, this, [this] { removeStatus(6); }, direct);
     connect(
         c, &cNetClientCmdChannel::DeCompressStarted, this,
         [this] { addStatus(6, QStringLiteral("De-compressing Cart")); }, direct);
-    connect(
-        c, &cNetClientCmdChannel::DeCompressProgress, this,
-        [this, progress](int32_t p, bool& cancel) {
-            progress(QStringLiteral("decompress"), 6, QStringLiteral("De-compressing Cart..."), p);
-            cancel = LogDisplay->CancelOperation;
-            letMessagesRun();
-        },
-        direct);
+    connect(c, &cNetClientCmdChannel::DeCompressProgress, this,
+            cancellable(QStringLiteral("decompress"), 6, QStringLiteral("De-compressing Cart...")), direct);
     connect(
         c, &cNetClientCmdChannel::DeCompressFinished, this, [this] { removeStatus(6); }, direct);
     connect(
         c, &cNetClientCmdChannel::PeakScanStarted, this,
         [this] { addStatus(7, QStringLiteral("Scanning Cart")); }, direct);
-    connect(
-        c, &cNetClientCmdChannel::PeakScanProgress, this,
-        [this, progress](int32_t p, bool& cancel) {
-            progress(QStringLiteral("scan"), 7, QStringLiteral("Scanning Cart..."), p);
-            cancel = LogDisplay->CancelOperation;
-            letMessagesRun();
-        },
-        direct);
+    connect(c, &cNetClientCmdChannel::PeakScanProgress, this,
+            cancellable(QStringLiteral("scan"), 7, QStringLiteral("Scanning Cart...")), direct);
     connect(
         c, &cNetClientCmdChannel::PeakScanFinished, this, [this] { removeStatus(7); }, direct);
     connect(
