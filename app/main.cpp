@@ -1,8 +1,8 @@
 // Wrenfield: the main window brings the program up from its Load and takes
 // it down again from its Unload.
 #include "shell/frmMain.h"
-#include "shell/kzGeneral.h"
-#include "shell/kzGeneralUi.h"
+#include "general/kzGeneral.h"
+#include "general/kzGeneralUi.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/jor/WaveFormatSuggest.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 #include "platform/jor/cJorAudioFormat.h"
 #include "platform/marram/Marram.h"
 #include "platform/teasel/cAudioFormat.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QFile>
 

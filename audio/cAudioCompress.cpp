@@ -12,7 +12,7 @@
 #include "platform/marram/Marram.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/teasel/cAudioFormat.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QCoreApplication>
 #include <QFile>

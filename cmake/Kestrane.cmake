@@ -5,17 +5,14 @@
 # Cases are discovered when ctest runs, so discovery sees the test environment.
 function(kz_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
-  # A source that is not written yet is left out with a warning, so one
-  # folder's work in progress never stops everyone's configure.
-  set(sources "")
+  # A missing source fails the configure, so a deleted or misnamed test file
+  # never silently drops its tests.
   foreach(src IN LISTS T_SOURCES)
-    if(IS_ABSOLUTE ${src} OR EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-      list(APPEND sources ${src})
-    else()
-      message(WARNING "${name}: ${src} does not exist yet; left out")
+    if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      message(FATAL_ERROR "${name}: ${src} does not exist")
     endif()
   endforeach()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE kz_test_main_gui)
   else()

@@ -3,7 +3,7 @@
 
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/VbNumbers.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 namespace chtext {
 

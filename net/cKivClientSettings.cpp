@@ -6,7 +6,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbNumbers.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -21,7 +21,7 @@
 #include "platform/teasel/cAudioFormat.h"
 #include "platform/wendlock/cUser.h"
 #include "platform/wendlock/cUserManager.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "net/cNetClientCmdChannel.h"
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/cHDItem.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QFileInfo>
 

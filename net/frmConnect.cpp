@@ -11,10 +11,10 @@
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/WaitUntil.h"
-#include "shell/cCommonDialogs.h"
-#include "shell/cTextBoxInput.h"
-#include "shell/kzGeneral.h"
-#include "shell/uFilePathBrowse.h"
+#include "general/cCommonDialogs.h"
+#include "general/cTextBoxInput.h"
+#include "general/kzGeneral.h"
+#include "general/uFilePathBrowse.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

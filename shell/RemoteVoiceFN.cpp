@@ -12,10 +12,10 @@
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
 #include "shell/cAudioSettings.h"
-#include "shell/cSystemChecks.h"
+#include "general/cSystemChecks.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmSplash.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 #include "station/cRemotePlaySys.h"
 
 #include <QApplication>

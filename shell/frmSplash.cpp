@@ -1,7 +1,7 @@
 #include "shell/frmSplash.h"
 
 #include "platform/os/VbUnits.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QCoreApplication>
 #include <QLabel>

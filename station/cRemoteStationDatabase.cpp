@@ -13,7 +13,7 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 #include "station/CacheFiles.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cLocalPlaySys.h"

@@ -4,8 +4,8 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/VbUnits.h"
-#include "shell/kzGeneral.h"
-#include "shell/modGoodInputBox.h"
+#include "general/kzGeneral.h"
+#include "general/modGoodInputBox.h"
 
 namespace ProfileServices {
 

@@ -3,7 +3,7 @@
 
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VirtualKeys.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QDropEvent>
 #include <QWidget>

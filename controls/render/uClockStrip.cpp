@@ -9,7 +9,7 @@
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
-#include "shell/LocalisationFN.h"
+#include "general/LocalisationFN.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -6,7 +6,7 @@
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "platform/os/VbNumbers.h"
-#include "shell/LocalisationFN.h"
+#include "general/LocalisationFN.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>

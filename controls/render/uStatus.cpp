@@ -5,7 +5,7 @@
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
-#include "shell/LocalisationFN.h"
+#include "general/LocalisationFN.h"
 
 #include <QResizeEvent>
 #include <QShowEvent>

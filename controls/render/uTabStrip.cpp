@@ -8,7 +8,7 @@
 #include "controls/render/frmGraphicsHolder.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
-#include "shell/LocalisationFN.h"
+#include "general/LocalisationFN.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

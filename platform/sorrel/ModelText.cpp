@@ -2,7 +2,7 @@
 #include "platform/sorrel/ModelText.h"
 
 #include "platform/gadwall/cGeneralFunctions.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <charconv>
 #include <limits>

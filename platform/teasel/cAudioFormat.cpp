@@ -2,7 +2,7 @@
 #include "platform/teasel/cAudioFormat.h"
 
 #include "platform/gadwall/cGeneralFunctions.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 #include "platform/wendlock/cUserPreferences.h"
 
 #include "platform/gadwall/cGeneralFunctions.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <algorithm>
 

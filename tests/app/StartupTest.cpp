@@ -11,7 +11,7 @@
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 #include "station/cRemotePlaySys.h"
 #include "tests/support/TestEnv.h"
 

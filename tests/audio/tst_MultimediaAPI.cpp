@@ -9,7 +9,7 @@
 #include "audio/cCopyAudioFileJor.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/jor/cJorWMACoder.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include "TestEnv.h"
 

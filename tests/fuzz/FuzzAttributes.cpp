@@ -1,7 +1,7 @@
 // Attribute lists arrive from the server on every reply line.
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/Cp1252.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QByteArray>
 

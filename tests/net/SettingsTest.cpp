@@ -3,7 +3,7 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "net/modCrypt.h"
 #include "peer/SampleStation.h"
 #include "platform/sorrel/cDatabaseInfo.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QCoreApplication>
 #include <QDir>

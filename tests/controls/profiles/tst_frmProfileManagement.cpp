@@ -4,7 +4,7 @@
 
 #include "ProfileTestStore.h"
 #include "platform/gadwall/cGeneralFunctions.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <gtest/gtest.h>
 

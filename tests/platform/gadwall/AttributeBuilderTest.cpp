@@ -1,6 +1,6 @@
 // The attribute builders and the escaping the wire relies on.
 #include "platform/gadwall/cGeneralFunctions.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Message boxes and widget helpers of the general module.
-#include "shell/kzGeneralUi.h"
+#include "general/kzGeneralUi.h"
 
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QApplication>
 #include <QFontMetrics>

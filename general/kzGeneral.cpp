@@ -1,6 +1,6 @@
 // The general module: attribute-list readers, the debug trace, error reports
 // and the general helpers.
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cFileFunctions.h"
@@ -11,8 +11,8 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/RegistryStore.h"
 #include "platform/os/VbNumbers.h"
-#include "shell/cSystemChecks.h"
-#include "shell/kzGeneralTesting.h"
+#include "general/cSystemChecks.h"
+#include "general/kzGeneralTesting.h"
 
 #include <QCoreApplication>
 #include <QDate>

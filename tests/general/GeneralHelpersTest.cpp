@@ -5,10 +5,10 @@
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/IniFile.h"
-#include "shell/LocalisationFN.h"
-#include "shell/Talven40_Constants.h"
-#include "shell/kzGeneral.h"
-#include "shell/modSorts.h"
+#include "general/LocalisationFN.h"
+#include "general/Talven40_Constants.h"
+#include "general/kzGeneral.h"
+#include "general/modSorts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -281,7 +281,7 @@ TEST(GeneralHelpers, PlatformProbes)
     EXPECT_TRUE(IsLibraryAvailable(QStringLiteral("libc.so.6")));
     EXPECT_FALSE(IsLibraryAvailable(QStringLiteral("dwmapi")));
     EXPECT_TRUE(DisableDesktopComposition());
-    EXPECT_EQ(ProgramName(), QStringLiteral("tests_shell"));
+    EXPECT_EQ(ProgramName(), QStringLiteral("tests_general"));
     // Without a notes file named after the program, Updates.rtf beside it, whether or not it exists.
     EXPECT_EQ(GetUpdatesFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Updates.rtf"));
 

@@ -1,6 +1,6 @@
 // The text input box: outcome, length limit, password mask, close box, modeless wait.
-#include "shell/frmGoodInputBox.h"
-#include "shell/modGoodInputBox.h"
+#include "general/frmGoodInputBox.h"
+#include "general/modGoodInputBox.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // Localisation: system character set and the language state.
-#include "shell/LocalisationFN.h"
+#include "general/LocalisationFN.h"
 
 #include "platform/os/Cp1252.h"
 #include "platform/os/Folders.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <QDir>
 #include <QFile>

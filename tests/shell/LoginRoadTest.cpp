@@ -18,7 +18,7 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
-#include "shell/uFilePathBrowse.h"
+#include "general/uFilePathBrowse.h"
 #include "station/cRemoteStationDatabase.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/RegistryStore.h"
-#include "shell/kzGeneral.h"
-#include "shell/kzGeneralTesting.h"
+#include "general/kzGeneral.h"
+#include "general/kzGeneralTesting.h"
 
 #include <QDate>
 #include <QDir>
@@ -65,7 +65,7 @@ protected:
 TEST_F(DebugTrace, FileNameAndLineLayout)
 {
     EXPECT_EQ(DebugLogFile(), file());
-    EXPECT_TRUE(file().endsWith(QStringLiteral("/tests_shell.") +
+    EXPECT_TRUE(file().endsWith(QStringLiteral("/tests_general.") +
                                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                                 QStringLiteral(".log")));
     WriteDebugLog(QStringLiteral("Start Thing"), dlNormal, diIndent);

@@ -1,5 +1,5 @@
 // The common file and folder dialogs over QFileDialog.
-#include "shell/cCommonDialogs.h"
+#include "general/cCommonDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

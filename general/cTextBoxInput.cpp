@@ -1,5 +1,5 @@
 // Text box helpers.
-#include "shell/cTextBoxInput.h"
+#include "general/cTextBoxInput.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

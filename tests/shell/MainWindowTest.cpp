@@ -19,7 +19,7 @@
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
-#include "shell/uFilePathBrowse.h"
+#include "general/uFilePathBrowse.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "net/frmConnect.h"
 #include "net/modCrypt.h"
 #include "platform/gadwall/cFileFunctions.h"
-#include "shell/uFilePathBrowse.h"
+#include "general/uFilePathBrowse.h"
 
 #include <QCheckBox>
 #include <QComboBox>

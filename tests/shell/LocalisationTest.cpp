@@ -2,7 +2,7 @@
 // number and ~n tags on labels and hover buttons.
 #include "controls/input/uHoverButton.h"
 #include "platform/os/Cp1252.h"
-#include "shell/LocalisationFN.h"
+#include "general/LocalisationFN.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The input box entry point.
-#include "shell/modGoodInputBox.h"
+#include "general/modGoodInputBox.h"
 
 #include "platform/os/VbUnits.h"
 #include "platform/os/WaitUntil.h"
-#include "shell/frmGoodInputBox.h"
+#include "general/frmGoodInputBox.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // The input box window.
-#include "shell/frmGoodInputBox.h"
+#include "general/frmGoodInputBox.h"
 
 #include "platform/os/VbUnits.h"
 

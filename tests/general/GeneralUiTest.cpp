@@ -1,10 +1,10 @@
 // The widget side of the general library: message boxes, file dialogs,
 // text fitting, loaded forms and text boxes.
 #include "TestEnv.h"
-#include "shell/cCommonDialogs.h"
-#include "shell/cTextBoxInput.h"
-#include "shell/kzGeneral.h"
-#include "shell/kzGeneralUi.h"
+#include "general/cCommonDialogs.h"
+#include "general/cTextBoxInput.h"
+#include "general/kzGeneral.h"
+#include "general/kzGeneralUi.h"
 
 #include <QApplication>
 #include <QFile>

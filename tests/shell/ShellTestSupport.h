@@ -8,7 +8,7 @@
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Shared constants and keys of the playout system.
-#include "shell/Talven40_Constants.h"
+#include "general/Talven40_Constants.h"
 
 #include "platform/gadwall/cDateTimeFunctions.h"
 

@@ -1,5 +1,5 @@
 // In-place sorts over raw memory.
-#include "shell/modSorts.h"
+#include "general/modSorts.h"
 
 #include <cstring>
 #include <vector>

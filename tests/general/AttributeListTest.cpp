@@ -1,6 +1,6 @@
 // The attribute-list readers, and the round trip through the builder.
 #include "platform/gadwall/cGeneralFunctions.h"
-#include "shell/kzGeneral.h"
+#include "general/kzGeneral.h"
 
 #include <gtest/gtest.h>
 

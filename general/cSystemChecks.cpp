@@ -1,5 +1,5 @@
 // Probes of the platform.
-#include "shell/cSystemChecks.h"
+#include "general/cSystemChecks.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "shell/uFilePathBrowse.h"
+#include "general/uFilePathBrowse.h"
 
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/os/VbUnits.h"
-#include "shell/cCommonDialogs.h"
+#include "general/cCommonDialogs.h"
 
 #include <QEvent>
 #include <QFontMetrics>
