@@ -1,0 +1,71 @@
+// Reports over the station database: which plays of a song, title, artist,
+// album, link or artist group lie nearest to a moment. They read only, on the
+// station log's database connection, in that database's dialect.
+#pragma once
+
+#include "platform/os/OleDate.h"
+
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+
+namespace ADODB {
+class Connection;
+}
+
+namespace Report_FN {
+
+enum enHistoryMode : int32_t {
+    hmSong = 1,
+    hmTitle = 2,
+    hmArtist = 3,
+    hmArtistGroup = 4,
+    hmAlbum = 6,
+    hmLink = 9,
+    hmAdvertBreak = 10,
+    hmCart = 11,
+    hmSongCategory = 101,
+    hmLinkCategory = 109,
+    hmSongAndArtists = 201,
+};
+
+struct tyPlayTime {
+    int32_t SchedulerReference = 0;
+    kzos::tySplitDate StartTime;
+};
+
+// The database a report runs on: the connection and its dialect.
+struct StationDatabase {
+    std::shared_ptr<ADODB::Connection> Connection;
+    bool IsSQLServer = false;
+};
+
+// The open station log's database; no connection when it offers none.
+StationDatabase CurrentStationDatabase();
+
+QString HistoryTableName(int32_t HistoryMode);
+
+// The condition of a search mode (" WHERE ItemType=7 AND ItemNumber=5"); empty
+// for a mode without one.
+QString NearestPlayCondition(int32_t Mode, int32_t Number);
+
+// The query texts, for the searches and their tests.
+QString NearestPlayQuery(int32_t Mode, int32_t Number, double AtDate, int32_t ExcludeItemNumber, bool Before,
+                         bool IsSQLServer);
+QString PlaysAroundQuery(int32_t Mode, double AtDate, int32_t Number, int32_t Count, bool IncludeReused,
+                         int32_t ExcludeSchedulerReference, bool FilterReused, bool Before, bool IsSQLServer);
+QString NearestPlayOnDayQuery(int32_t Mode, int32_t Number, double AtTime, int32_t ExcludeItemNumber,
+                              bool IsSQLServer);
+
+bool GetNearestPlays(const StationDatabase& Db, int32_t Mode, int32_t Number, double AtDate,
+                     int32_t ExcludeItemNumber, double& PreviousDate, float& PreviousSeconds,
+                     double& NextDate, float& NextSeconds);
+bool GetPlaysAround(const StationDatabase& Db, int32_t Mode, double AtDate, int32_t Number, int16_t Count,
+                    QVector<tyPlayTime>& BeforePlays, QVector<tyPlayTime>& AfterPlays, bool IncludeReused,
+                    int32_t ExcludeSchedulerReference, bool FilterReused);
+bool GetNearestPlayOnDay(const StationDatabase& Db, int32_t Mode, int32_t Number, double AtTime,
+                         int32_t ExcludeItemNumber, double& FoundDate, float& OffsetSeconds);
+
+} // namespace Report_FN
