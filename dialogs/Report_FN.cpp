@@ -1,6 +1,7 @@
 #include "dialogs/Report_FN.h"
 
 #include "general/kzGeneral.h"
+#include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/sorrel/IPlaySysLog.h"
@@ -9,7 +10,9 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Report_FN {
 
@@ -137,6 +140,132 @@ QString NearestPlayOnDayQuery(int32_t Mode, int32_t Number, double AtTime, int32
     text += QStringLiteral(" AND EstimatedStartDateTime IS NOT NULL");
     text += IsSQLServer ? QStringLiteral(" ORDER BY SepMins") : QStringLiteral(" ORDER BY ") + distance;
     return text;
+}
+
+QString GlobalRulesQuery(int32_t ItemType, int32_t Category)
+{
+    QString text = QStringLiteral("SELECT [RuleNumber],[RuleSeconds],[RuleInfo1],[RuleSecondsExtra1],"
+                                  "[RuleSecondsExtra2],[RuleSecondsExtra3] FROM [GlobalRulesInfo] ") +
+                   QStringLiteral(" WHERE [Reference]=?") + QStringLiteral(" AND [ItemType]=") +
+                   num(ItemType) + QStringLiteral(" AND [Category]=") + num(Category);
+    if (ItemType == 3)
+        return text + QStringLiteral(" AND [RuleNumber]=2911");
+    if (ItemType == 7)
+        return text + QStringLiteral(" AND ([RuleNumber]=2111 OR [RuleNumber]=2211 OR [RuleNumber]=2311 OR "
+                                     "[RuleNumber]=2411 OR [RuleNumber]=2112 OR [RuleNumber]=2212 OR "
+                                     "[RuleNumber]=2116 OR [RuleNumber]=2216 )");
+    return {};
+}
+
+bool ReadGlobalRules(tyGlobalRules& Rules)
+{
+    if (!gPlaySysLog) {
+        ReadGlobalRules(StationDatabase{}, QString(), Rules);
+        return false;
+    }
+    const QString name =
+        gPlaySysLog->DatabaseSetting(QStringLiteral("Schedule.DefaultGlobalRules"), QString()).toString();
+    return ReadGlobalRules(CurrentStationDatabase(), name, Rules);
+}
+
+bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules)
+{
+    const tyGlobalRules caller = Rules;
+    Rules = tyGlobalRules{};
+    Rules.ItemType = caller.ItemType;
+    Rules.Category = caller.Category;
+    std::copy(std::begin(caller.ArtistNumber), std::end(caller.ArtistNumber), Rules.ArtistNumber);
+    if (RuleSetName.isEmpty())
+        return true;
+    const QString text = GlobalRulesQuery(Rules.ItemType, Rules.Category);
+    if (text.isEmpty())
+        return false;
+    if (!Db.Connection) {
+        kzGeneral::WriteDebugLog(QStringLiteral("Global rules not read (no station database)"), 5);
+        return false;
+    }
+    // The rule set's name comes from the station's settings: a bound value, never part of the text.
+    ADODB::Command cmd;
+    cmd.ActiveConnection = Db.Connection;
+    cmd.CommandText = text;
+    cmd.Append(
+        ADODB::Command::CreateParameter(QString(), ADODB::adVarWChar, ADODB::adParamInput, 0, RuleSetName));
+    ADODB::Recordset rs;
+    if (!rs.Open(cmd, -1, -1, -1)) {
+        kzGeneral::WriteDebugLog(QStringLiteral("Global rules not read: ") + rs.LastError(), 5);
+        return false;
+    }
+    auto seconds = [&rs](const char* column) {
+        const ADODB::Field f = rs.Fields(QLatin1String(column));
+        return f.isNull() ? 0 : int32_t(f.Value.toLongLong());
+    };
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const int32_t rule = seconds("RuleNumber");
+        const int32_t secs = seconds("RuleSeconds");
+        const int32_t info = seconds("RuleInfo1");
+        switch (rule) {
+        case 2911:
+        case 2111:
+            if (secs > 0)
+                Rules.ItemSeparation = secs;
+            break;
+        case 2116:
+            if (secs > 0 && info > 1) {
+                Rules.ItemDaypartSeconds = secs;
+                Rules.ItemDaypartPlays = int16_t(std::min<int32_t>(info, INT16_MAX));
+            }
+            break;
+        case 2112:
+            if (secs > 0)
+                Rules.ItemYesterdaySeparation = secs;
+            break;
+        case 2212:
+            if (secs > 0)
+                Rules.TitleYesterdaySeparation = secs;
+            break;
+        case 2211:
+            if (secs > 0)
+                Rules.TitleSeparation = secs;
+            break;
+        case 2216:
+            if (secs > 0 && info > 1) {
+                Rules.TitleDaypartSeconds = secs;
+                Rules.TitleDaypartPlays = int16_t(std::min<int32_t>(info, INT16_MAX));
+            }
+            break;
+        case 2411:
+            if (secs > 0)
+                Rules.ArtistGroupSeparation = secs;
+            break;
+        case 2311:
+            for (int i = 0; i < 3; ++i) {
+                if (Rules.ArtistNumber[i] == 0)
+                    continue;
+                if (secs > 0)
+                    Rules.ArtistSeparation[i] = secs;
+                auto core = Db.Connection->Execute(
+                    QStringLiteral("SELECT CoreList From Artists WHERE ArtistNumber=") +
+                    num(Rules.ArtistNumber[i]));
+                if (!core->Eof()) {
+                    const ADODB::Field list = core->Fields(QStringLiteral("CoreList"));
+                    const int64_t n = list.isNull() ? 0 : list.Value.toLongLong();
+                    if (n >= 1 && n <= 3) {
+                        const int32_t extra = seconds(n == 1   ? "RuleSecondsExtra1"
+                                                      : n == 2 ? "RuleSecondsExtra2"
+                                                               : "RuleSecondsExtra3");
+                        if (extra > 0)
+                            Rules.ArtistSeparation[i] = extra;
+                    }
+                }
+                core->Close();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    rs.Close();
+    return true;
 }
 
 bool GetNearestPlays(const StationDatabase& Db, int32_t Mode, int32_t Number, double AtDate,

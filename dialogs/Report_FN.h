@@ -36,6 +36,22 @@ struct tyPlayTime {
     kzos::tySplitDate StartTime;
 };
 
+struct tyGlobalRules {
+    int32_t ItemType = 0;
+    int16_t Category = 0;
+    int32_t ArtistNumber[3] = {0, 0, 0};
+    int32_t ItemSeparation = 0;
+    int32_t TitleSeparation = 0;
+    int32_t ArtistGroupSeparation = 0;
+    int32_t ArtistSeparation[3] = {0, 0, 0};
+    int32_t ItemYesterdaySeparation = 0;
+    int32_t TitleYesterdaySeparation = 0;
+    int32_t ItemDaypartSeconds = 0;
+    int16_t ItemDaypartPlays = 0;
+    int32_t TitleDaypartSeconds = 0;
+    int16_t TitleDaypartPlays = 0;
+};
+
 // The database a report runs on: the connection and its dialect.
 struct StationDatabase {
     std::shared_ptr<ADODB::Connection> Connection;
@@ -58,6 +74,13 @@ QString PlaysAroundQuery(int32_t Mode, double AtDate, int32_t Number, int32_t Co
                          int32_t ExcludeSchedulerReference, bool FilterReused, bool Before, bool IsSQLServer);
 QString NearestPlayOnDayQuery(int32_t Mode, int32_t Number, double AtTime, int32_t ExcludeItemNumber,
                               bool IsSQLServer);
+
+// The separation rules of the rule set in force for one item (type 3 or 7).
+// False when there is no station log, the item type has no rules or the read
+// failed (the rules are then all 0 and a trace line says why).
+bool ReadGlobalRules(tyGlobalRules& Rules);
+bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules);
+QString GlobalRulesQuery(int32_t ItemType, int32_t Category);
 
 bool GetNearestPlays(const StationDatabase& Db, int32_t Mode, int32_t Number, double AtDate,
                      int32_t ExcludeItemNumber, double& PreviousDate, float& PreviousSeconds,

@@ -36,7 +36,7 @@ CREATE TABLE Artists (ArtistNumber INTEGER PRIMARY KEY, CoreList INTEGER, Artist
   ArtistGroupNumber2 INTEGER, ArtistGroupNumber3 INTEGER, ArtistGroupNumber4 INTEGER, ArtistGroupNumber5 INTEGER);
 CREATE TABLE ArtistGroupHistory (itemnumber INTEGER, TalSchedulerReference INTEGER,
   EstimatedStartDateTime DATETIME, Category INTEGER);
-CREATE TABLE GlobalRulesInfo (Reference TEXT, RuleNumber INTEGER, RuleSeconds REAL, RuleInfo1 REAL,
+CREATE TABLE GlobalRulesInfo (Reference TEXT, ItemType INTEGER, Category INTEGER, RuleNumber INTEGER, RuleSeconds REAL, RuleInfo1 REAL,
   RuleSecondsExtra1 REAL, RuleSecondsExtra2 REAL, RuleSecondsExtra3 REAL);
 CREATE TABLE ClockRules (Reference TEXT, Settings TEXT);
 )";
