@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+class FlexGrid;
+
 namespace ADODB {
 class Connection;
 }
@@ -52,6 +54,33 @@ struct tyGlobalRules {
     int16_t TitleDaypartPlays = 0;
 };
 
+struct tyCategoryPlays {
+    int32_t Count = 0;
+    double FirstPlay = 0;
+    double LastPlay = 0;
+};
+
+struct tyItemHistoryStats {
+    double FirstPlay = 0;
+    double LastPlay = 0;
+    double PreviousPlay = 0;
+    double NextPlay = 0;
+    double ArtistFirstPlay[3] = {0, 0, 0};
+    double ArtistLastPlay[3] = {0, 0, 0};
+    double ArtistPreviousPlay[3] = {0, 0, 0};
+    double ArtistNextPlay[3] = {0, 0, 0};
+    int32_t ArtistNumber[3] = {0, 0, 0};
+    tyCategoryPlays Categories[64];
+};
+
+// The status bar panels 1 to 3 a history report writes its figures to.
+class IHistoryStatus {
+public:
+    virtual ~IHistoryStatus() = default;
+    virtual void SetPanelText(int Panel, const QString& Text) = 0;
+    virtual void AutoSizePanel(int Panel) = 0;
+};
+
 // The database a report runs on: the connection and its dialect.
 struct StationDatabase {
     std::shared_ptr<ADODB::Connection> Connection;
@@ -81,6 +110,25 @@ QString NearestPlayOnDayQuery(int32_t Mode, int32_t Number, double AtTime, int32
 bool ReadGlobalRules(tyGlobalRules& Rules);
 bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules);
 QString GlobalRulesQuery(int32_t ItemType, int32_t Category);
+
+// Plays of an item around a date: the history grid filled day by hour, the
+// plays per category, the status figures and the statistics the warnings read.
+// ReferenceDate 0 becomes today (in the caller's variable).
+tyItemHistoryStats GetItemHistory(const std::shared_ptr<ADODB::Connection>& Connection, FlexGrid* HistoryGrid,
+                                  FlexGrid* CategoryGrid, IHistoryStatus* StatusBar, int32_t HistoryMode,
+                                  int32_t ItemNumber, bool WeekRows, double& ReferenceDate,
+                                  int32_t OwnSchedulerReference, bool HighlightNearBottom,
+                                  bool IncludeOwnEntry, double FromDate, double ToDate);
+// The text of a history mode's query over a window (empty for a mode without one).
+QString HistoryQuery(int32_t HistoryMode, int32_t Number, double FromDate, double ToDate, bool IsSQLServer);
+// "1.5", "20", "0.67": a quotient to two decimals, halves to even, no trailing zeros.
+QString RoundedQuotient(double Value);
+
+// The warnings grid: laid out once, filled once for the item on show.
+void SetupWarningsGrid(FlexGrid* Grid);
+void ShowSeparationWarnings(const StationDatabase& Db, FlexGrid* Grid, const tyItemHistoryStats& Stats,
+                            int32_t ItemType, int32_t ItemNumber, int16_t Category, double ItemDate,
+                            int32_t SchedulerReference, const QString& RuleSetName);
 
 bool GetNearestPlays(const StationDatabase& Db, int32_t Mode, int32_t Number, double AtDate,
                      int32_t ExcludeItemNumber, double& PreviousDate, float& PreviousSeconds,
