@@ -3,6 +3,8 @@
 #include "dialogs/FlexGrid.h"
 #include "dialogs/Report_FN.h"
 #include "dialogs/frmLogItemDetails.h"
+#include "dialogs/frmLogItemNotes.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include "StationDbFixture.h"
 
@@ -78,6 +80,18 @@ TEST(DialogsGallery, DatabaseWindows)
             EXPECT_TRUE(editor.grab().save(
                 screen(QStringLiteral("dialogs-raw-editor-%1.png").arg(t + 1).toLatin1())));
         }
+    }
+    {
+        frmLogItemNotes notes;
+        auto script = std::make_shared<cLogItem>();
+        script->ItemType = 8;
+        script->StudioNotes =
+            QStringLiteral("Back-announce the last three songs.\nTrail the quiz at ten past.");
+        script->WebNotes = QStringLiteral("Tonight's quiz: every answer is a river.");
+        script->DABNotes = QStringLiteral("Quiz at ten past");
+        notes.Fill(script, QFont(QStringLiteral("DejaVu Sans"), 11), true, true);
+        notes.show();
+        EXPECT_TRUE(notes.grab().save(screen("dialogs-notes-window.png")));
     }
     gPlaySysLog.reset();
 }
