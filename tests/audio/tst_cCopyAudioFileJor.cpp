@@ -7,6 +7,7 @@
 
 #include "platform/jor/cJorAudioTags.h"
 #include "platform/jor/cJorWMACoder.h"
+#include "platform/marram/MarramTesting.h"
 
 #include "TestEnv.h"
 
@@ -591,6 +592,44 @@ TEST_F(CopierTest, MediaFoundationSourcesAreConvertedFirst)
     EXPECT_EQ(d.rate, 44100);
     EXPECT_NEAR(double(d.frames()), 88200.0, 3000.0);
     EXPECT_EQ(copy(m4a, dir + "/e.wav", nullptr), -1); // needs a destination format
+}
+
+TEST_F(CopierTest, PreConversionShowsEachPercentageOnceAndGivesUpWhenItStalls)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is needed to make an AAC source";
+    const QString wavSrc = wav("s.wav", 8000, 1, tone(8000, 1, 12.0, 441, 50));
+    const QString m4a = dir + "/s.m4a";
+    ASSERT_EQ(QProcess::execute(ffmpeg, {"-v", "quiet", "-y", "-i", wavSrc, "-c:a", "aac", m4a}), 0);
+    // The temporary WAV files land in a folder of this test's own.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QString tmp = kztest::newTempDir(QStringLiteral("tmp"));
+    qputenv("TMPDIR", tmp.toLocal8Bit());
+    struct Restore {
+        QByteArray value;
+        ~Restore()
+        {
+            marramtest::HoldConversions(false);
+            qputenv("TMPDIR", value);
+        }
+    } restore{oldTmp};
+
+    Events ev(copier);
+    ASSERT_EQ(copy(m4a, dir + "/d.wav", format(2, 8000, 1)), 0);
+    const QList<int> shown = ev.progress("ScanAudioProgress");
+    ASSERT_FALSE(shown.isEmpty());
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1], shown[i]) << "each percentage is raised once, as it changes";
+
+    // A conversion that stops moving fails after the limit and leaves nothing behind.
+    ev.seen.clear();
+    copier.setConversionStallLimitMs(200);
+    marramtest::HoldConversions(true);
+    EXPECT_EQ(copy(m4a, dir + "/e.wav", format(2, 8000, 1)), -1);
+    EXPECT_EQ(ev.seen, (QStringList{"ScanAudioStart", "ScanAudioProgress:0", "ScanAudioEnd"}));
+    EXPECT_FALSE(QFile::exists(dir + "/e.wav"));
+    EXPECT_EQ(QDir(tmp).entryList(QDir::Files), QStringList()) << "the temporary WAV file is removed";
 }
 
 } // namespace
