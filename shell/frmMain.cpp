@@ -424,10 +424,13 @@ void frmMain::placeAudioBrowser()
 {
     if (!gAudioBrowser)
         return;
-    // The top right corner of the main window, below its caption and menu.
-    const int captionHeight = frameGeometry().height() - geometry().height() + menuBar()->height();
-    gAudioBrowser->setGeometry(x() + width() - px(4565), y() + captionHeight, px(4565),
-                               gAudioBrowser->height());
+    // The top right corner of the main window, below its caption and menu; the
+    // width and places are the frames', so the browser's own title bar shows.
+    const QRect outer = frameGeometry();
+    const int top = geometry().top() + menuBar()->height();
+    const int browserFrame = gAudioBrowser->frameGeometry().width() - gAudioBrowser->width();
+    gAudioBrowser->resize(std::max(1, px(4565) - browserFrame), gAudioBrowser->height());
+    gAudioBrowser->move(outer.left() + outer.width() - px(4565), top);
 }
 
 // Exactly the screen less its panels, the frame and title bar included: the
@@ -445,6 +448,7 @@ void frmMain::fitToScreen()
     setMaximumSize(inner);
     resize(inner);
     move(area.topLeft());
+    placeAudioBrowser();
 }
 
 void frmMain::moveEvent(QMoveEvent* event)
