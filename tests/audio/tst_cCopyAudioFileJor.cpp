@@ -79,6 +79,17 @@ protected:
     }
     std::shared_ptr<cAudioFormat> lastFormat;
     float startTime = -1, endTime = -1;
+    // An AAC file (a Media Foundation source) of a tone; empty without ffmpeg.
+    QString aacSource(int rate, int channels, double seconds)
+    {
+        const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        if (ffmpeg.isEmpty())
+            return QString();
+        const QString source = wav("s.wav", rate, channels, tone(rate, channels, seconds, 441, 50));
+        const QString m4a = dir + "/s.m4a";
+        EXPECT_EQ(QProcess::execute(ffmpeg, {"-v", "quiet", "-y", "-i", source, "-c:a", "aac", m4a}), 0);
+        return m4a;
+    }
 };
 
 TEST_F(CopierTest, EveryErrorCodeHasItsText)
@@ -578,12 +589,9 @@ TEST_F(CopierTest, ExtroIsWhereTheLastSoundEnds)
 
 TEST_F(CopierTest, MediaFoundationSourcesAreConvertedFirst)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
+    const QString m4a = aacSource(48000, 2, 2.0);
+    if (m4a.isEmpty())
         GTEST_SKIP() << "ffmpeg is needed to make an AAC source";
-    const QString wavSrc = wav("s.wav", 48000, 2, tone(48000, 2, 2.0, 441, 50));
-    const QString m4a = dir + "/s.m4a";
-    ASSERT_EQ(QProcess::execute(ffmpeg, {"-v", "quiet", "-y", "-i", wavSrc, "-c:a", "aac", m4a}), 0);
     Events ev(copier);
     ASSERT_EQ(copy(m4a, dir + "/d.wav", format(2, 44100, 2)), 0);
     EXPECT_EQ(ev.seen.first(), "ScanAudioStart");
@@ -596,12 +604,9 @@ TEST_F(CopierTest, MediaFoundationSourcesAreConvertedFirst)
 
 TEST_F(CopierTest, PreConversionShowsEachPercentageOnceAndGivesUpWhenItStalls)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
+    const QString m4a = aacSource(8000, 1, 12.0);
+    if (m4a.isEmpty())
         GTEST_SKIP() << "ffmpeg is needed to make an AAC source";
-    const QString wavSrc = wav("s.wav", 8000, 1, tone(8000, 1, 12.0, 441, 50));
-    const QString m4a = dir + "/s.m4a";
-    ASSERT_EQ(QProcess::execute(ffmpeg, {"-v", "quiet", "-y", "-i", wavSrc, "-c:a", "aac", m4a}), 0);
     // The temporary WAV files land in a folder of this test's own.
     const QByteArray oldTmp = qgetenv("TMPDIR");
     const QString tmp = kztest::newTempDir(QStringLiteral("tmp"));
