@@ -360,6 +360,7 @@ TEST_F(LoggedIn, ProgressAndStatusMessages)
         QString shown;                // the message of that reference afterwards; empty: none
         bool cancelBack = false;      // what the handler gave back
         bool pressDuringLoop = false; // the cancel button is pressed in the handler's pass of the loop
+        int button = -1;              // the cancel button afterwards: 0 hidden, 1 shown, -1 either
     };
     const Step steps[] = {
         {"prepare started", plain([c] { emit c->AudioPrepareStarted(); }), 6, "Preparing Cart"},
@@ -389,10 +390,11 @@ TEST_F(LoggedIn, ProgressAndStatusMessages)
          true},
         {"scan finished", plain([c] { emit c->PeakScanFinished(); }), 7, ""},
         {"server prepares, the flag cleared", plain([c, a] { emit c->HDDownloadPrepare(a); }), 6,
-         "Talven System Preparing Cart A12"},
+         "Talven System Preparing Cart A12", false, false, 0},
         {"server preparation 30", plain([c, a] { emit c->HDDownloadPrepareProgress(a, 30); }), 6,
          "Talven System Preparing Cart A12...30%"},
-        {"download started", plain([c, a] { emit c->HDDownloadStarted(a); }), 6, "Downloading Cart A12"},
+        {"download started", plain([c, a] { emit c->HDDownloadStarted(a); }), 6, "Downloading Cart A12",
+         false, false, 1},
         {"download 0", cancellable([c, a](bool& k) { emit c->HDDownloadProgress(a, 0, k); }), 6,
          "Downloading Cart A12"},
         {"download reads the flag after its loop",
@@ -425,6 +427,10 @@ TEST_F(LoggedIn, ProgressAndStatusMessages)
         EXPECT_EQ(step.raise(), step.cancelBack);
         const QString& shown = step.shown;
         EXPECT_EQ(messagesOf(step.reference), shown.isEmpty() ? QStringList() : QStringList{shown});
+        if (step.button >= 0) {
+            EXPECT_EQ(log->CancelOpBtnVisible(), step.button == 1);
+            EXPECT_FALSE(log->CancelOperation) << "showing or hiding the button clears the flag";
+        }
     }
     EXPECT_TRUE(messagesOf(7).isEmpty());
 }
