@@ -90,4 +90,75 @@ INSTANTIATE_TEST_SUITE_P(Modes, SegueChain, ::testing::Values(tmLiveAssist, tmAu
                              return std::string(info.param == 1 ? "LiveAssist" : "Automation");
                          });
 
+TEST(StopAtEnd, TheNextItemWaitsForGoOnceTheCurrentOneHasEnded)
+{
+    ThreeSongs t(tmLiveAssist, 0);
+    t.Start();
+    t.sim.Run(205);
+    EXPECT_TRUE(t.command("P1 End 1001"));
+    EXPECT_FALSE(t.command("P2 Play 1002")) << "nothing may start without GO";
+    // The cue of the next item waits in GO-Current, performed on the next GO.
+    bool held = false;
+    for (int i = 1; i <= kGoSlots; ++i) {
+        const tyTAEEntry& e = TAE_GoList[0](i);
+        held = held || (e.Index == t.songs[0]->Reference && e.Group == (tgCueNext | tgPerform) &&
+                        e.Test.Code == ttNoTest && e.Actions(1).Code == taCueNextItem);
+    }
+    EXPECT_TRUE(held);
+
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    // GO cues song 2 against song 1's end test; the settling passes find
+    // that end already reached and start it at once.
+    const auto second = t.command("P2 Play 1002");
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->At, 205, 1e-6);
+    EXPECT_EQ(clsTAE->CurrentReference, t.songs[1]->Reference);
+    EXPECT_TRUE(TAE_Events[0].StopAtEnd);
+    t.sim.Run(2);
+    const auto played = t.sim.Reports.Find("Played " + ref(t.songs[0]->Reference));
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(played->Text.contains("length 205.0")) << played->Text.toStdString();
+}
+
+TEST(CurrentTiming, TimeRemainingCountsDownToTheEarlyDeath)
+{
+    ThreeSongs t(tmAutomation);
+    t.songs[0]->EarlyFadeAt = 150;
+    t.songs[0]->EarlyFadeLength = 4;
+    t.Start();
+    t.sim.Run(10);
+    TAE_Update_Early_Deaths();
+    // Dead level 20 of play level 100: the fade is inaudible after 80% of it.
+    EXPECT_NEAR(TAE_Events[0].EarlyDeath, 153.2, 1e-4);
+    EXPECT_EQ(TAE_Events[1].EarlyDeath, 0) << "the next event inherits nothing";
+    t.sim.Run(0.05);
+    EXPECT_NEAR(clsTAE->CurrentTimeRemaining, 153.2 - 10.05, 0.051);
+    EXPECT_EQ(TAE_CurrentPlayer, 1);
+    t.sim.Run(90);
+    EXPECT_NEAR(clsTAE->CurrentTimeRemaining, 153.2 - 100.05, 0.051);
+    EXPECT_NEAR(clsTAE->CurrentElapsed, 100.05, 0.051);
+    ASSERT_GE(t.sim.TimeSegueChanges.size(), 2);
+    EXPECT_GT(t.sim.TimeSegueChanges.first().toDouble(), t.sim.TimeSegueChanges.last().toDouble());
+
+    // The early fade fires at 150 s and song 2 follows once song 1 is dead.
+    t.sim.Run(60);
+    const auto fade = t.command("P1 FadeOut at 150.00 for 4.00 kind 4");
+    ASSERT_TRUE(fade);
+    EXPECT_NEAR(fade->At, 150, 0.051);
+    const auto second = t.command("P2 Play 1002");
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->At, 154, 0.11);
+}
+
+TEST(CurrentTiming, NoEventsLeaveTheFiguresAndClearThePlayer)
+{
+    cTAESimulation sim;
+    sim.Wake(tmAutomation);
+    clsTAE->CurrentTimeRemaining = 12;
+    TAE_CurrentPlayer = 3;
+    TAE_Update_Current_Time_Remaining();
+    EXPECT_EQ(TAE_CurrentPlayer, 0);
+    EXPECT_EQ(clsTAE->CurrentTimeRemaining, 12);
+}
+
 } // namespace
