@@ -27,17 +27,7 @@ bool currentEventFlagDone()
 bool TAE_Evaluate_Test(const tyTAEAction& Test)
 {
     const tyTAEEvent& current = TAE_Events[0];
-    switch (Test.Code) {
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 9:
-    case 16:
-    case 17:
-    case 18:
-    case 25: {
+    if (isPlayerTest(Test.Code)) {
         int32_t p = CInt(Test.Param(1));
         const QString cart = testCart(Test.Cart);
         const bool given = p != 0;
@@ -102,6 +92,7 @@ bool TAE_Evaluate_Test(const tyTAEAction& Test)
             return false;
         }
     }
+    switch (Test.Code) {
     case 5: {
         const auto n = now();
         const double day = Test.Param(3);

@@ -253,6 +253,29 @@ std::shared_ptr<cLogItem> applyKindRules(std::shared_ptr<cLogItem> Item, bool Pr
     return Item;
 }
 
+bool isSplit(int32_t ItemType)
+{
+    return ItemType == 12 || ItemType == 13 || ItemType == 14;
+}
+
+// The kinds that can be loaded ahead: carts with audio, split items, auto-hooks.
+bool preCueableType(int32_t ItemType)
+{
+    switch (ItemType) {
+    case 2:
+    case 3:
+    case 9:
+    case 41:
+    case 42:
+    case 4:
+    case 7:
+    case 21:
+        return true;
+    default:
+        return isSplit(ItemType);
+    }
+}
+
 tyTAEEntry newEntry(const cLogItem& Item, int32_t Group)
 {
     tyTAEEntry e = TAE_EmptyEntry;
@@ -607,33 +630,16 @@ double TAE_Next_PreCueable_Reference(double Reference)
     const int32_t flags = controlFlags();
     for (auto item = gTAE.Log->GetNextLogItem(Reference, true); item;
          item = gTAE.Log->GetNextLogItem(item->Reference, true)) {
-        if (!takesPart(*item, false))
+        if (!takesPart(*item, false) || !preCueableType(item->ItemType))
             continue;
-        switch (item->ItemType) {
-        case 2:
-        case 3:
-        case 9:
-        case 41:
-        case 42:
-        case 4:
-        case 7:
-            if (hasCartAudio(*item))
-                return item->Reference;
-            break;
-        case 12:
-        case 13:
-        case 14:
-            if (flags & 2)
-                return item->Reference;
-            break;
-        case 21:
-            if (item->Information(1) > 0 && item->Information(2) != 0 &&
-                (hooksAvailable(*item) || !item->InformationString(4).isEmpty()))
-                return item->Reference;
-            break;
-        default:
-            break;
-        }
+        bool ready = hasCartAudio(*item);
+        if (isSplit(item->ItemType))
+            ready = (flags & 2) != 0;
+        else if (item->ItemType == 21)
+            ready = item->Information(1) > 0 && item->Information(2) != 0 &&
+                    (hooksAvailable(*item) || !item->InformationString(4).isEmpty());
+        if (ready)
+            return item->Reference;
     }
     return 0;
 }
@@ -644,24 +650,8 @@ std::shared_ptr<cLogItem> preCueWalk(double From, std::shared_ptr<cLogItem>& Swe
 {
     for (auto item = gTAE.Log->GetLogItem(From, true); item;
          item = gTAE.Log->GetNextLogItem(item->Reference, true)) {
-        if (!takesPart(*item, false))
+        if (!takesPart(*item, false) || !preCueableType(item->ItemType))
             continue;
-        switch (item->ItemType) {
-        case 2:
-        case 3:
-        case 9:
-        case 41:
-        case 42:
-        case 4:
-        case 7:
-        case 12:
-        case 13:
-        case 14:
-        case 21:
-            break;
-        default:
-            continue;
-        }
         Sweeper.reset();
         auto cue = applyKindRules(item, true, Sweeper);
         if (cue->EngineAction != 0)

@@ -117,6 +117,8 @@ kzos::tySplitDate addSeconds(const kzos::tySplitDate& Date, double Seconds);
 QString testCart(const QString& Cart);
 void refreshWindow();
 QString vbBool(bool Value);
+// Test types that look at a player.
+bool isPlayerTest(int32_t Code);
 // Player range of an item type.
 void playerRange(int32_t ItemType, int16_t& First, int16_t& Last);
 // Whole-day split dates and their ISO text.

@@ -104,6 +104,25 @@ void refreshWindow()
         frmTAE->RefreshView();
 }
 
+bool isPlayerTest(int32_t Code)
+{
+    switch (Code) {
+    case 1:
+    case 2:
+    case 3:
+    case 7:
+    case 8:
+    case 9:
+    case 16:
+    case 17:
+    case 18:
+    case 25:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString vbBool(bool Value)
 {
     return Value ? QStringLiteral("True") : QStringLiteral("False");
@@ -286,26 +305,13 @@ void TAE_Forget()
 
 bool TAE_Test_Is_Valid(const tyTAEAction& Test)
 {
-    switch (Test.Code) {
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 9:
-    case 16:
-    case 17:
-    case 18:
-    case 25: {
-        const int32_t p = CLng(Test.Param(1)) & 0xFF;
-        const int32_t count = gTAE.Players ? gTAE.Players->Count() : 0;
-        if (p > count)
-            return false;
-        return p > 0 || !Test.Cart.isEmpty();
-    }
-    default:
+    if (!isPlayerTest(Test.Code))
         return true;
-    }
+    const int32_t p = CLng(Test.Param(1)) & 0xFF;
+    const int32_t count = gTAE.Players ? gTAE.Players->Count() : 0;
+    if (p > count)
+        return false;
+    return p > 0 || !Test.Cart.isEmpty();
 }
 
 namespace {
