@@ -352,6 +352,42 @@ TEST_F(Clockwork, HookListsSkipPairsWithoutANumber)
               QStringList({"P2 List 0012 5", "P2 List 0014 3", "P2 Cue List", "P2 Play HookList"}));
 }
 
+TEST_F(Clockwork, PlayerEventsRunTheTickAndHandOverStarts)
+{
+    // A start of the player that holds the next item is taken over.
+    auto& p2 = sim.Players->Player(2);
+    p2.Load(sim.Carts->GetHDItem("1001", 3, false), 100);
+    p2.Tag(R + 1, "");
+    TAE_Events[1].Index = R + 1;
+    float v1 = 2, v2 = 0;
+    sim.Window.clsTAEPlayers_PlayerEvent(2, 123, "1001", v1, v2, "", "");
+    EXPECT_EQ(v2, -1);
+
+    // The end of the current item's audio clears its playing flag.
+    TAE_Events[0].Index = R;
+    TAE_Events[0].AudioPlaying = true;
+    int redraws = 0;
+    QObject::connect(&sim.Window, &cTAEWindowLogic::UpdateDisplay,
+                     [&](bool& force, bool& dash) { redraws += force && dash; });
+    sim.Players->Player(1).FadeOut(100, 0.05f, 3);
+    sim.Run(0.1);
+    EXPECT_FALSE(TAE_Events[0].AudioPlaying);
+    EXPECT_GE(redraws, 1);
+    EXPECT_TRUE(sim.Window.TickEnabled()) << "player events are what start the tick";
+}
+
+TEST_F(Clockwork, TheTickReadsTheEditedFlagEveryTenSeconds)
+{
+    sim.Log->Settings["OnAirLogEdited"] = true;
+    sim.Window.LastOnAirEditCheck = sim.Clock.Now();
+    sim.Window.tmrTAECheck_Timer();
+    EXPECT_TRUE(sim.Log->Settings.value("OnAirLogEdited").toBool()) << "not before 10 s";
+    sim.Clock.Advance(10.1);
+    TAE_Events[0].Index = R;
+    sim.Window.tmrTAECheck_Timer();
+    EXPECT_FALSE(sim.Log->Settings.value("OnAirLogEdited").toBool()) << "the pre-cue check cleared it";
+}
+
 // This client: no host object, so the engine never leaves Standby.
 class Standby : public ::testing::Test {
 protected:
