@@ -416,6 +416,21 @@ void cSimHooks::PerformHardwareEvent(int32_t EventType, int32_t Value, const QVa
                           .arg(A.toString(), B.toString(), C.toString());
 }
 
+QVariant cSimHooks::AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& TemplateName,
+                                    bool NoCurrentUser, float& StartOffset)
+{
+    HoursAsked << QStringLiteral("%1 %2 %3 %4")
+                      .arg(NewHour.day)
+                      .arg(NewHour.seconds)
+                      .arg(TemplateName)
+                      .arg(NoCurrentUser ? QStringLiteral("nouser") : QString())
+                      .trimmed();
+    (void)StartOffset;
+    if (!AddHour)
+        return {};
+    return AddHour(NewHour, TemplateName);
+}
+
 // ---- The kit ----
 
 cTAESimulation::cTAESimulation(int32_t PlayerCount)

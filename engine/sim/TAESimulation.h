@@ -265,8 +265,13 @@ public:
     int32_t GetHardwareLineState(int32_t Line) override { return LineStates.value(Line, 0); }
     void PerformHardwareEvent(int32_t EventType, int32_t Value, const QVariant& A, const QVariant& B,
                               const QVariant& C) override;
+    QVariant AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& TemplateName, bool NoCurrentUser,
+                             float& StartOffset) override;
     QMap<int32_t, int32_t> LineStates;
     QStringList HardwareEvents;
+    // Adds an hour to the log when set; unset, no hour is added (as in the client).
+    std::function<bool(const kzos::tySplitDate& NewHour, const QString& TemplateName)> AddHour;
+    QStringList HoursAsked;
 };
 
 class cSimLogWindow : public ITAELogWindow {

@@ -225,4 +225,28 @@ TEST_F(Cueing, TheCheckUnloadsAPreCueThatIsNoLongerNext)
     EXPECT_EQ(TAE_PreCuedItem, third);
 }
 
+TEST_F(Cueing, AtTheEndOfTheLogTheNextHourIsAddedFromTheTemplate)
+{
+    sim.StationSettings->AutoHourTemplate = "Weekday";
+    sim.Log->Items.erase(next->Reference);
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    sim.Hooks->AddHour = [this](const kzos::tySplitDate& hour, const QString&) {
+        const double start = hour.day + hour.seconds / 86400.0;
+        auto item = sim.AddItem(7, (start - sim.HourStart) * 86400.0 + 5, "1002", 50);
+        return item != nullptr;
+    };
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    // The hour after the log's last hour (10:00), for no logged-in user.
+    EXPECT_EQ(sim.Hooks->HoursAsked, QStringList({"46000 39600 Weekday nouser"}));
+    EXPECT_EQ(TAE_Events[1].Action.Cart, "1002");
+
+    // An hour the log holds already is not added again; then the log ends.
+    sim.Hooks->AddHour = nullptr;
+    clsTAE->CurrentHourStart = {46000, 39600};
+    sim.AddItem(98, 7200);
+    EXPECT_FALSE(TAE_Add_Next_Log_Hour(false));
+    EXPECT_EQ(sim.Hooks->HoursAsked.size(), 1);
+}
+
 } // namespace
