@@ -228,6 +228,7 @@ uWizard::uWizard(QWidget* parent) : QWidget(parent)
         hideFrame(f);
 
     resize(px(7155), px(5025));
+    layoutChildren();
     setStartSideBanner(BuiltInStartBanner());
     setFinishSideBanner(BuiltInFinishBanner());
     InitProperties();
@@ -314,7 +315,7 @@ bool uWizard::AddPage(WizardPagePtr& page)
         return false;
     QWidget* frame = page->PageFrame;
     const QPoint base = frameBase(frame);
-    frame->move(base.x() - px(kHiddenOffset), base.y() + mHeadline->height());
+    frame->move(base.x() - px(kHiddenOffset), base.y() + px(855));
     frame->setVisible(false);
     const int32_t at = int32_t(mPages.size()) - 1;
     mPages.insert(mPages.begin() + at, page);
@@ -431,7 +432,8 @@ void uWizard::StartWizard()
             maxW = std::max(maxW, f->width());
             maxH = std::max(maxH, f->height());
         }
-    resize(maxW, mHeadline->height() + maxH + mNav->height());
+    resize(maxW, px(855) + maxH + px(570));
+    layoutChildren();
     if (!mSkipIntroRegKey.isEmpty()) {
         mSkipIntro->setVisible(true);
         const int32_t stored = cRegistryFunctions::GetRegistryLong(
