@@ -225,7 +225,7 @@ void GifReader::DecodeFrame(int32_t k)
         return;
     const GifFrame& f = Frames[size_t(k) - 1];
     const int32_t x = f.StripX();
-    if (!HasSlot(k) || size_t(k) > mBlocks.size())
+    if (!HasSlot(k) || size_t(k) > mBlocks.size() || f.Width == 0 || f.Height == 0)
         return;
     const FrameBlock& block = mBlocks[size_t(k) - 1];
     const auto* data = reinterpret_cast<const uint8_t*>(mData.constData());
