@@ -94,6 +94,8 @@ QImage GifCompositor::FrameImage(int32_t k) const
     if (!mGif.HasSlot(k))
         return {};
     const GifFrame& f = mGif.Frames[size_t(k) - 1];
+    if (f.Width == 0 || f.Height == 0)
+        return {};
     QImage img(f.Width, f.Height, QImage::Format_ARGB32_Premultiplied);
     const GifPalette& pal = mGif.PaletteOf(f);
     for (int32_t y = 0; y < f.Height; ++y) {
@@ -112,11 +114,13 @@ void GifCompositor::paintFrameOnCanvas(const GifFrame& f)
     const GifPalette& pal = mGif.PaletteOf(f);
     const int32_t x0 = std::max(0, f.Left), x1 = std::min(mCanvas.width(), f.Left + f.Width);
     const int32_t y0 = std::max(0, f.Top), y1 = std::min(mCanvas.height(), f.Top + f.Height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
     for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* src = mGif.StripRow(y - f.Top) + f.StripX() - f.Left;
+        const uint8_t* src = mGif.StripRow(y - f.Top) + f.StripX();
         auto* dst = reinterpret_cast<QRgb*>(mCanvas.scanLine(y));
         for (int32_t x = x0; x < x1; ++x) {
-            const uint8_t i = src[x];
+            const uint8_t i = src[x - f.Left];
             if (!(f.Transparent && i == f.TransparentIndex))
                 dst[x] = 0xFF000000u | pal[i];
         }
@@ -191,6 +195,8 @@ void GifCompositor::ApplyMirror(int32_t Mirrored, int32_t Other, bool FirstFrame
         if (!mGif.HasSlot(k))
             continue;
         GifFrame& f = mGif.Frames[size_t(k) - 1];
+        if (f.Width == 0 || f.Height == 0)
+            continue;
         if (d & 1) {
             f.Left = mGif.CanvasWidth - f.Width - f.Left;
             for (int32_t y = 0; y < f.Height; ++y) {

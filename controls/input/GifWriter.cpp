@@ -159,8 +159,10 @@ QByteArray EncodeFrameAsGif(const GifReader& Gif, int32_t k)
     if (!Gif.HasSlot(k))
         return {};
     const GifFrame& f = Gif.Frames[size_t(k) - 1];
-    return EncodeIndexedGif(Gif.Strip.data() + f.StripX(), f.Width, f.Height, Gif.StripWidth,
-                            Gif.PaletteOf(f), f.Transparent, f.TransparentIndex);
+    static const uint8_t kNone = 0;
+    const uint8_t* pixels = f.Width > 0 && f.Height > 0 ? Gif.Strip.data() + f.StripX() : &kNone;
+    return EncodeIndexedGif(pixels, f.Width, f.Height, Gif.StripWidth, Gif.PaletteOf(f), f.Transparent,
+                            f.TransparentIndex);
 }
 
 } // namespace brenlow::gif

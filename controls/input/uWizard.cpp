@@ -199,7 +199,9 @@ uWizard::uWizard(QWidget* parent) : QWidget(parent)
         new QCheckBox(QStringLiteral("&Skip this page the next time the Wizard is started"), mFirstFrame);
     mSkipIntro->setGeometry(px(2100), px(4080), px(4470), px(255));
     mLastFrame = makePageFrame(mFinishImage, mFinishedCap, mFinishedDesc, 2280);
-    mLastFrame->setEnabled(false);
+    // The finish page takes no input; disabled outright its banner would grey.
+    mLastFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mLastFrame->setFocusPolicy(Qt::NoFocus);
 
     connect(mNext, &uHoverButton::Click, this, [this] { MoveNextPage(); });
     connect(mBack, &uHoverButton::Click, this, [this] { MoveBackPage(); });

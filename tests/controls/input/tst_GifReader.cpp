@@ -197,9 +197,9 @@ std::vector<Fixture> fixtures()
 
 Gif eightFrames()
 {
-    Gif g{30, 20, pal(16), 0, 2, {}};
+    Gif g{14, 10, pal(16), 0, 2, {}};
     for (int i = 0; i < 8; ++i) {
-        Frame f = giffix::patterned(i, i, 30 - 2 * i, 20 - 2 * i, 16, i);
+        Frame f = giffix::patterned(i % 3, i % 2, 14 - i % 3, 10 - i % 2, 16, i);
         g.frames.push_back(with(f, 1));
     }
     return g;
@@ -236,18 +236,29 @@ TEST(GifReader, ComposedFramesMatchQtsReader)
 TEST(GifReader, EveryTruncationKeepsTheCompleteFramesAndEndsCleanly)
 {
     const QByteArray whole = giffix::build(eightFrames());
-    const Decoded full = ours(whole);
-    ASSERT_EQ(full.count, 8);
+    ASSERT_EQ(ours(whole).count, 8);
     ASSERT_EQ(qts(whole).frames.size(), 8u);
-    // Where each frame's descriptor starts and its data ends.
+    GifReader full;
+    ASSERT_EQ(full.Parse(whole), 8);
+    ASSERT_TRUE(full.AllocateStrip(false));
+    for (int k = 1; k <= 8; ++k)
+        full.DecodeFrame(k);
+    auto slot = [](const GifReader& r, int k) {
+        const GifFrame& f = r.Frames[size_t(k) - 1];
+        std::vector<uint8_t> px;
+        for (int y = 0; y < f.Height; ++y)
+            px.insert(px.end(), r.StripRow(y) + f.StripX(), r.StripRow(y) + f.StripX() + f.Width);
+        return px;
+    };
+    // Where each frame's descriptor starts.
     std::vector<int> descriptorAt;
     for (int i = whole.indexOf("\x21\xF9\x04"); i >= 0; i = whole.indexOf("\x21\xF9\x04", i + 1))
         descriptorAt.push_back(i + 8);
     ASSERT_EQ(descriptorAt.size(), 8u);
     for (int cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        const QByteArray part = whole.left(cut);
-        const Decoded mine = ours(part);
+        GifReader r;
+        const int count = r.Parse(whole.left(cut));
         // A frame counts once its descriptor and code size byte are there.
         int expected = 0;
         for (int at : descriptorAt)
@@ -255,10 +266,15 @@ TEST(GifReader, EveryTruncationKeepsTheCompleteFramesAndEndsCleanly)
                 ++expected;
         if (cut < 13 + 48 + 1)
             expected = 0;
-        ASSERT_EQ(mine.count, expected);
+        ASSERT_EQ(count, expected);
+        if (count == 0)
+            continue;
+        ASSERT_TRUE(r.AllocateStrip(false));
+        for (int k = 1; k <= count; ++k)
+            r.DecodeFrame(k);
         // Frames before the cut one are whole and equal to the full decode.
-        for (int k = 0; k + 1 < mine.count; ++k)
-            ASSERT_EQ(firstDifference(mine.frames[size_t(k)], full.frames[size_t(k)]), "");
+        for (int k = 1; k < count; ++k)
+            ASSERT_EQ(slot(r, k), slot(full, k)) << "frame " << k;
     }
 }
 
@@ -519,7 +535,7 @@ TEST(GifCompositor, MirroringThereAndBackRestoresTheFrames)
     const auto frames = r.Frames;
     c.ApplyMirror(gfmHorAndVer, gfmNone, false, false);
     EXPECT_NE(r.Strip, strip);
-    EXPECT_EQ(r.Frames[1].Left, 30 - frames[1].Width - frames[1].Left);
+    EXPECT_EQ(r.Frames[1].Left, 14 - frames[1].Width - frames[1].Left);
     // Frame 2 flipped both ways: its top-left index is the original bottom-right.
     const GifFrame& f = frames[1];
     EXPECT_EQ(r.StripRow(0)[f.StripX()],
