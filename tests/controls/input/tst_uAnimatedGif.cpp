@@ -236,3 +236,20 @@ TEST_F(AnimatedGif, SavedProperties)
     EXPECT_TRUE(out.ReadProperty("GIF").toByteArray().isEmpty());
     EXPECT_EQ(out.ReadProperty("Loops").toInt(), 7);
 }
+
+TEST_F(AnimatedGif, DesignTimeShowsFrameOneAndKeepsTheStream)
+{
+    gif->setUserMode(false);
+    const QByteArray stream = threeFrames(0);
+    gif->setAnimatedGIF(stream);
+    EXPECT_EQ(gif->CurrentFrame(), 1);
+    EXPECT_EQ(gif->size(), QSize(12, 8));
+    gif->setAction(gfaPlay);
+    EXPECT_EQ(gif->Action(), gfaStop);
+    EXPECT_FALSE(timer->running);
+    PropertyBag bag;
+    gif->WriteProperties(bag);
+    EXPECT_EQ(bag.ReadProperty("GIF").toByteArray(), stream);
+    // A missing file leaves the stream as it was and parses it again.
+    EXPECT_TRUE(gif->LoadAnimatedGIF(dir.filePath("missing.gif")));
+}
