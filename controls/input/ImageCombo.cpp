@@ -70,7 +70,9 @@ int16_t vbKeyCode(int key)
     case Qt::Key_Delete:
         return 46;
     default:
-        return int16_t(key & 0x7FFF);
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+            return int16_t(112 + (key - Qt::Key_F1));
+        return 255; // a key without a code of its own; never 0, which would drop it
     }
 }
 
