@@ -160,6 +160,9 @@ uDateRange::uDateRange(QWidget* parent) : QWidget(parent)
     for (QWidget* w : {static_cast<QWidget*>(mStartButton), static_cast<QWidget*>(mEndButton),
                        static_cast<QWidget*>(mCalendar)})
         w->installEventFilter(this);
+    // The calendar's keys and focus belong to the month grid and buttons inside it.
+    for (QWidget* w : mCalendar->findChildren<QWidget*>())
+        w->installEventFilter(this);
     for (QLineEdit* d : {mStartDate, mEndDate}) {
         QLabel* dayLabel = d == mStartDate ? mStartDay : mEndDay;
         connect(d, &QLineEdit::textChanged, this, [this, dayLabel](const QString& text) {
@@ -411,6 +414,10 @@ void uDateRange::calendarPicked(const QDate& date, bool commit)
 bool uDateRange::eventFilter(QObject* watched, QEvent* event)
 {
     auto* box = qobject_cast<QLineEdit*>(watched);
+    const bool inCalendar = watched == mCalendar || (watched->isWidgetType() &&
+                                                     mCalendar->isAncestorOf(static_cast<QWidget*>(watched)));
+    if (inCalendar)
+        box = nullptr; // the calendar's own year box is no date box
     if (box && event->type() == QEvent::FocusIn) {
         const int n = box == mStartDate || box == mEndDate ? 40 : 3;
         QMetaObject::invokeMethod(
@@ -426,12 +433,14 @@ bool uDateRange::eventFilter(QObject* watched, QEvent* event)
             if (keep == 0)
                 return true;
         }
-    } else if (watched == mCalendar && event->type() == QEvent::KeyPress &&
+    } else if (inCalendar && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         releaseButton(mServesEnd ? mEndButton : mStartButton);
         return true;
-    } else if (watched == mCalendar && event->type() == QEvent::FocusOut) {
+    } else if (inCalendar && event->type() == QEvent::FocusOut) {
         QWidget* now = QApplication::focusWidget();
+        if (now && (now == mCalendar || mCalendar->isAncestorOf(now)))
+            return false;
         if (!mServesEnd && now != mStartButton && mStartButton->isChecked())
             releaseButton(mStartButton);
         else if (mServesEnd && now != mEndButton && mEndButton->isChecked())

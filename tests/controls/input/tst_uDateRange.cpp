@@ -234,6 +234,23 @@ TEST_F(DateRange, CalendarDropsDownInsideTheControl)
     EXPECT_EQ(range.StartDayLabel()->text(), uDateRange::FormatWeekday(k2005Jan10 + 2));
 }
 
+TEST_F(DateRange, PressingToWhileTheStartCalendarIsOpenSwitchesRows)
+{
+    range.show();
+    range.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&range));
+    set(k2005Jan10, 0, k2005Jan10 + 3, 0);
+    QTest::mouseClick(range.StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(range.Calendar()->isVisible());
+    ASSERT_FALSE(range.CalendarServesEnd());
+    QTest::mouseClick(range.EndButton(), Qt::LeftButton);
+    EXPECT_FALSE(range.StartButton()->isChecked());
+    EXPECT_TRUE(range.EndButton()->isChecked());
+    EXPECT_TRUE(range.Calendar()->isVisible());
+    EXPECT_TRUE(range.CalendarServesEnd());
+    EXPECT_EQ(range.Calendar()->selectedDate(), QDate(1899, 12, 30).addDays(k2005Jan10 + 3));
+}
+
 TEST_F(DateRange, AppearanceAndSavedProperties)
 {
     range.setEnabled(false);
