@@ -17,6 +17,12 @@
 namespace tarnwick {
 
 class CAudioRecord2;
+class GainWriter;
+
+// The calling thread's error information, taken (the C entry point's work).
+HRESULT takeErrorInfo(ErrorInfo* info);
+// The text of a result code; never null.
+const char* errorText(HRESULT code);
 
 // The one connection point, for _IAudioRecord2Events; it also fires the events.
 class CProxy_IAudioRecord2Events : public IConnectionPoint {
@@ -169,6 +175,7 @@ private:
     static void WaveInProc(WaveInDevice* device, uint32_t message, void* instance, WaveHeader* header);
 
     HRESULT startDevice();
+    HRESULT stopDevice(bool reportGains);
     void closeDevice();
     void QueueBlock();
     void DrainBlocks();
@@ -229,6 +236,8 @@ private:
     // Timer
     VARIANT_BOOL mTimerEnabled = TWK_TRUE;
     int16_t mTimerInterval = 50;
+    // The creating thread's queue: ticks go there whoever starts the recording.
+    std::shared_ptr<Apartment> mApartment = Apartment::current();
     CTimer mTimer;
 
     // Filters, one per channel
@@ -262,6 +271,8 @@ private:
     // Held while the automatic gain runs in a recording: each open of a sound
     // server's mixer is a connection of its own.
     std::unique_ptr<mixer::MixerSession> mGainSession;
+    // The gain's mixer writes, off the client's thread; made with the session.
+    std::unique_ptr<GainWriter> mGainWriter;
     struct RecordingLine {
         std::string name;
         int64_t lineId = -1;

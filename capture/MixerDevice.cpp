@@ -2,6 +2,8 @@
 // classic sound-card mixer.
 #include "capture/MixerDevice.h"
 
+#include "capture/ThreadSlot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -120,14 +122,16 @@ struct Mixer::State {
 
 namespace {
 // Handles that sessions keep open, by control device name.
-thread_local std::vector<std::weak_ptr<Mixer::State>> tSessions;
+ThreadSlot<std::vector<std::weak_ptr<Mixer::State>>> gSessions;
 
 std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
 {
-    for (auto it = tSessions.begin(); it != tSessions.end();) {
+    std::vector<std::weak_ptr<Mixer::State>> none;
+    std::vector<std::weak_ptr<Mixer::State>>& sessions = gSessions.get() ? *gSessions.get() : none;
+    for (auto it = sessions.begin(); it != sessions.end();) {
         std::shared_ptr<Mixer::State> held = it->lock();
         if (!held) {
-            it = tSessions.erase(it);
+            it = sessions.erase(it);
             continue;
         }
         if (held->ctl == info.ctlName)
@@ -152,7 +156,8 @@ std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
 MixerSession::MixerSession(const MixerInfo& info) : mState(openState(info)), mCtl(info.ctlName)
 {
     if (mState)
-        tSessions.push_back(mState);
+        if (auto* sessions = gSessions.get())
+            sessions->push_back(mState);
 }
 
 void MixerSession::refresh()
@@ -414,6 +419,44 @@ bool Mixer::writeValues(const ControlInfo& control, uint32_t channels, const std
     default:
         return false;
     }
+}
+
+bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance)
+{
+    LineInfo line;
+    std::vector<ControlInfo> controls;
+    if (!m.isOpen() || !m.lineById(lineId, &line) || !m.lineControls(lineId, &controls))
+        return false;
+    if (controls.size() > 100)
+        controls.resize(100);
+    const ControlInfo* control = nullptr;
+    for (const ControlInfo& c : controls)
+        if (c.type == kTypeVolume)
+            control = &c;
+    if (!control)
+        return false;
+    const uint32_t channels = (control->flags & kFlagDisabled)  ? 0
+                              : (control->flags & kFlagUniform) ? 1
+                                                                : line.channels;
+    std::vector<int32_t> values;
+    if (!m.readValues(*control, channels, &values))
+        return false;
+    if (channels == 2) {
+        const double b = *balance;
+        double leftFactor = 1, rightFactor = 1;
+        if (b < 50)
+            rightFactor = 1 - (50 - b) / 50;
+        else if (b > 50)
+            leftFactor = 1 - (b - 50) / 50;
+        const std::vector<int32_t> out = {static_cast<int32_t>(std::trunc(volume * leftFactor)),
+                                          static_cast<int32_t>(std::trunc(volume * rightFactor))};
+        return m.writeValues(*control, 2, out);
+    }
+    if (channels == 1) {
+        *balance = 50;
+        return m.writeValues(*control, 1, {volume});
+    }
+    return true;
 }
 
 bool Mixer::listTexts(const ControlInfo& control, std::vector<ListItem>* items) const

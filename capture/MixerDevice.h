@@ -105,6 +105,12 @@ private:
     std::shared_ptr<State> mState;
 };
 
+// Writes a line's volume as the capture object does: on two channels the
+// balance (0 left only, 50 both, 100 right only) scales the quieter side; a
+// mono line takes the volume and its balance becomes 50. False when the line,
+// its volume control or the write fails.
+bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance);
+
 // While a session lives, every Mixer of this thread opened on the same control
 // device shares its handle, so a run of operations connects once instead of
 // once per operation.

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 using namespace tarnwick;
@@ -406,8 +408,10 @@ TEST(CaptureRegistration, WritesTheClassKeysAndRemovesThemAgain)
     EXPECT_TRUE(store.keyExists(Hive::Machine, clsid + "\\Programmable"));
     EXPECT_FALSE(store.keyExists(Hive::Machine, clsid + "\\Stale")) << "the class key is replaced whole";
     const std::string path = store.readString(Hive::Machine, clsid + "\\InprocServer32", "").value_or("");
-    EXPECT_NE(path.find("libTarnwick.so"), std::string::npos) << path;
-    EXPECT_EQ(path.front(), '/');
+    // The module that holds the class: this test links it in.
+    char self[4096] = {};
+    ASSERT_NE(realpath("/proc/self/exe", self), nullptr);
+    EXPECT_EQ(path, std::string(self));
 
     ASSERT_EQ(DllUnregisterServer(), TWK_S_OK);
     EXPECT_FALSE(store.keyExists(Hive::Machine, clsid));

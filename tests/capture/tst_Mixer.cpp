@@ -190,3 +190,25 @@ TEST_F(CaptureMixer, AutomaticGainLowersTheVolumeOfALoudSource)
     EXPECT_NEAR(volume, events->gains.back(), 1);
     EXPECT_NEAR(readRaw("kzbed_agc").left, events->gains.back(), 1);
 }
+
+// At the top of its range the volume cannot rise further: the gain writes the
+// one step that changes it and then leaves the mixer alone.
+TEST_F(CaptureMixer, AutomaticGainWritesOnlyAVolumeThatChanges)
+{
+    Ref<IAudioRecord2> o = create();
+    o->put_devInput(deviceNamed(o.get(), kAgcDevice));
+    o->put_srcInput(0);
+    o->put_srcVolumeBalance(50);
+    o->put_srcVolume(65535);
+    o->SetFormatArray(FQ_48_KHZ, STEREO);
+    o->put_AGCHighLevel(0);  // never lower
+    o->put_AGCLowLevel(-30); // the meter's first 500 ms of silence ask to raise
+    o->put_AGCEnabled(TWK_TRUE);
+    Events* events = advise(o.get());
+    ASSERT_EQ(o->StartDevice(), TWK_S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return events->ticks.size() >= 14; }));
+    o->StopDevice();
+    ASSERT_EQ(events->gains.size(), 1u) << "one write, from 65535 to the ceiling";
+    EXPECT_EQ(events->gains[0], 65534);
+    EXPECT_NEAR(readRaw("kzbed_agc").left, 65534, 1);
+}
