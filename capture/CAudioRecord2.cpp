@@ -1291,22 +1291,7 @@ bool CAudioRecord2::findControl(Mixer& m, int row, uint32_t wantedType, LineInfo
 {
     if (row < 0 || row >= 20 || mLines[row].lineId < 0 || !openMixer(m))
         return false;
-    const uint32_t id = static_cast<uint32_t>(mLines[row].lineId);
-    std::vector<ControlInfo> controls;
-    if (!m.lineById(id, line) || !m.lineControls(id, &controls))
-        return false;
-    if (controls.size() > 100)
-        controls.resize(100);
-    if (all)
-        *all = controls;
-    bool found = false;
-    for (const ControlInfo& c : controls) {
-        if (c.type == wantedType) {
-            *control = c;
-            found = true;
-        }
-    }
-    return found;
+    return findLineControl(m, static_cast<uint32_t>(mLines[row].lineId), wantedType, line, control, all);
 }
 
 bool CAudioRecord2::HasListSelect()
@@ -1328,32 +1313,17 @@ bool CAudioRecord2::ReadSourceVolume()
 {
     mSrcVolumeEnabled = mSrcVolumeBalanceEnabled = TWK_FALSE;
     Mixer m;
-    LineInfo line;
-    ControlInfo control;
-    if (!findControl(m, mSrcInput, kTypeVolume, &line, &control))
+    if (mSrcInput < 0 || mSrcInput >= 20 || mLines[mSrcInput].lineId < 0 || !openMixer(m))
         return false;
-    const uint32_t channels = (control.flags & kFlagDisabled)  ? 0
-                              : (control.flags & kFlagUniform) ? 1
-                                                               : line.channels;
-    std::vector<int32_t> values;
-    if (!m.readValues(control, channels, &values))
-        return false;
-    int64_t L = 0, R = 0;
-    if (values.size() == 2 && channels == 2) {
-        L = values[0], R = values[1];
-        mSrcVolumeEnabled = mSrcVolumeBalanceEnabled = TWK_TRUE;
-    } else if (values.size() == 1 && channels == 1) {
-        L = R = values[0];
-        mSrcVolumeEnabled = TWK_TRUE;
+    LineVolume v;
+    const bool ok = readLineVolume(m, static_cast<uint32_t>(mLines[mSrcInput].lineId), &v);
+    mSrcVolumeEnabled = toBool(v.enabled);
+    mSrcVolumeBalanceEnabled = toBool(v.balanceEnabled);
+    if (ok) {
+        mSrcVolume = v.volume;
+        mSrcVolumeBalance = v.balance;
     }
-    mSrcVolume = static_cast<int32_t>(std::max(L, R));
-    if (L > R)
-        mSrcVolumeBalance = static_cast<int16_t>(std::trunc(double(R) / double(L) * 50.0));
-    else if (L == R)
-        mSrcVolumeBalance = 50;
-    else
-        mSrcVolumeBalance = static_cast<int16_t>(std::trunc(100.0 - double(L) / double(R) * 50.0));
-    return true;
+    return ok;
 }
 
 bool CAudioRecord2::WriteSourceVolume()
@@ -1368,48 +1338,23 @@ bool CAudioRecord2::WriteSourceVolume()
 bool CAudioRecord2::findListControl(Mixer& m, ControlInfo* control, int* matching,
                                     std::vector<int32_t>* values)
 {
-    LineInfo line;
-    std::vector<ControlInfo> all;
-    if (mLines[0].lineId < 0)
+    if (mLines[0].lineId < 0 || mSrcInput < 0 || mSrcInput >= 20 || mLines[mSrcInput].lineId < 0 ||
+        !openMixer(m))
         return false;
-    findControl(m, 0, 0, &line, control, &all);
-    bool found = false;
-    for (const ControlInfo& c : all) {
-        if (c.type == kTypeSingleSelect || c.type == kTypeMux || c.type == kTypeMultipleSelect ||
-            c.type == kTypeMixer) {
-            *control = c;
-            found = true;
-        }
-    }
-    if (!found)
-        return false;
-    std::vector<ListItem> items;
-    if (!m.listTexts(*control, &items))
-        return false;
-    if (items.size() > 100)
-        items.resize(100);
-    *matching = -1;
-    if (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0)
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].param1 == static_cast<uint32_t>(mLines[mSrcInput].lineId) &&
-                items[i].param2 == mLines[mSrcInput].componentType)
-                *matching = static_cast<int>(i);
-    if (*matching < 0)
-        return false;
-    return m.readValues(*control, 1, values) && values->size() > static_cast<size_t>(*matching);
+    return findListItem(m, static_cast<uint32_t>(mLines[0].lineId),
+                        static_cast<uint32_t>(mLines[mSrcInput].lineId), mLines[mSrcInput].componentType,
+                        control, matching, values);
 }
 
 bool CAudioRecord2::ReadListSelect()
 {
-    bool result = false, selected = false;
+    bool selected = false, result = false;
     Mixer m;
-    ControlInfo control;
-    int matching = -1;
-    std::vector<int32_t> values;
-    if (findListControl(m, &control, &matching, &values)) {
-        selected = values[matching] != 0;
-        result = true;
-    }
+    if (mLines[0].lineId >= 0 && mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0 &&
+        openMixer(m))
+        result = readListSelect(m, static_cast<uint32_t>(mLines[0].lineId),
+                                static_cast<uint32_t>(mLines[mSrcInput].lineId),
+                                mLines[mSrcInput].componentType, &selected);
     mSrcSelect = toBool(selected);
     return result;
 }
@@ -1433,17 +1378,12 @@ bool CAudioRecord2::WriteListSelect()
 
 bool CAudioRecord2::ReadMuteSelect()
 {
+    bool selected = false, result = false;
     Mixer m;
-    LineInfo line;
-    ControlInfo control;
-    std::vector<int32_t> values;
-    if (!findControl(m, mSrcInput, kTypeMute, &line, &control) || !m.readValues(control, 1, &values) ||
-        values.empty()) {
-        mSrcSelect = TWK_FALSE;
-        return false;
-    }
-    mSrcSelect = toBool(values[0] == 0);
-    return true;
+    if (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0 && openMixer(m))
+        result = readMuteSelect(m, static_cast<uint32_t>(mLines[mSrcInput].lineId), &selected);
+    mSrcSelect = toBool(selected);
+    return result;
 }
 
 bool CAudioRecord2::WriteMuteSelect()

@@ -421,25 +421,72 @@ bool Mixer::writeValues(const ControlInfo& control, uint32_t channels, const std
     }
 }
 
-bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance)
+bool findLineControl(Mixer& m, uint32_t lineId, uint32_t type, LineInfo* line, ControlInfo* control,
+                     std::vector<ControlInfo>* all)
 {
-    LineInfo line;
     std::vector<ControlInfo> controls;
-    if (!m.isOpen() || !m.lineById(lineId, &line) || !m.lineControls(lineId, &controls))
+    if (!m.isOpen() || !m.lineById(lineId, line) || !m.lineControls(lineId, &controls))
         return false;
     if (controls.size() > 100)
         controls.resize(100);
-    const ControlInfo* control = nullptr;
-    for (const ControlInfo& c : controls)
-        if (c.type == kTypeVolume)
-            control = &c;
-    if (!control)
+    bool found = false;
+    for (const ControlInfo& c : controls) {
+        if (c.type == type) {
+            *control = c;
+            found = true;
+        }
+    }
+    if (all)
+        *all = std::move(controls);
+    return found;
+}
+
+namespace {
+// The channels a volume control's values are read and written with.
+uint32_t volumeChannels(const ControlInfo& control, const LineInfo& line)
+{
+    return (control.flags & kFlagDisabled) ? 0 : (control.flags & kFlagUniform) ? 1 : line.channels;
+}
+} // namespace
+
+bool readLineVolume(Mixer& m, uint32_t lineId, LineVolume* out)
+{
+    out->enabled = out->balanceEnabled = false;
+    LineInfo line;
+    ControlInfo control;
+    if (!findLineControl(m, lineId, kTypeVolume, &line, &control))
         return false;
-    const uint32_t channels = (control->flags & kFlagDisabled)  ? 0
-                              : (control->flags & kFlagUniform) ? 1
-                                                                : line.channels;
+    const uint32_t channels = volumeChannels(control, line);
     std::vector<int32_t> values;
-    if (!m.readValues(*control, channels, &values))
+    if (!m.readValues(control, channels, &values))
+        return false;
+    int64_t L = 0, R = 0;
+    if (values.size() == 2 && channels == 2) {
+        L = values[0], R = values[1];
+        out->enabled = out->balanceEnabled = true;
+    } else if (values.size() == 1 && channels == 1) {
+        L = R = values[0];
+        out->enabled = true;
+    }
+    out->volume = static_cast<int32_t>(std::max(L, R));
+    if (L > R)
+        out->balance = static_cast<int16_t>(std::trunc(double(R) / double(L) * 50.0));
+    else if (L == R)
+        out->balance = 50;
+    else
+        out->balance = static_cast<int16_t>(std::trunc(100.0 - double(L) / double(R) * 50.0));
+    return true;
+}
+
+bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance)
+{
+    LineInfo line;
+    ControlInfo control;
+    if (!findLineControl(m, lineId, kTypeVolume, &line, &control))
+        return false;
+    const uint32_t channels = volumeChannels(control, line);
+    std::vector<int32_t> values;
+    if (!m.readValues(control, channels, &values))
         return false;
     if (channels == 2) {
         const double b = *balance;
@@ -450,12 +497,67 @@ bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance
             leftFactor = 1 - (b - 50) / 50;
         const std::vector<int32_t> out = {static_cast<int32_t>(std::trunc(volume * leftFactor)),
                                           static_cast<int32_t>(std::trunc(volume * rightFactor))};
-        return m.writeValues(*control, 2, out);
+        return m.writeValues(control, 2, out);
     }
     if (channels == 1) {
         *balance = 50;
-        return m.writeValues(*control, 1, {volume});
+        return m.writeValues(control, 1, {volume});
     }
+    return true;
+}
+
+bool findListItem(Mixer& m, uint32_t destinationId, uint32_t lineId, uint32_t componentType,
+                  ControlInfo* control, int* matching, std::vector<int32_t>* values)
+{
+    LineInfo line;
+    std::vector<ControlInfo> all;
+    findLineControl(m, destinationId, 0, &line, control, &all);
+    bool found = false;
+    for (const ControlInfo& c : all) {
+        if (c.type == kTypeSingleSelect || c.type == kTypeMux || c.type == kTypeMultipleSelect ||
+            c.type == kTypeMixer) {
+            *control = c;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    std::vector<ListItem> items;
+    if (!m.listTexts(*control, &items))
+        return false;
+    if (items.size() > 100)
+        items.resize(100);
+    *matching = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].param1 == lineId && items[i].param2 == componentType)
+            *matching = static_cast<int>(i);
+    if (*matching < 0)
+        return false;
+    return m.readValues(*control, 1, values) && values->size() > static_cast<size_t>(*matching);
+}
+
+bool readListSelect(Mixer& m, uint32_t destinationId, uint32_t lineId, uint32_t componentType, bool* selected)
+{
+    ControlInfo control;
+    int matching = -1;
+    std::vector<int32_t> values;
+    *selected = false;
+    if (!findListItem(m, destinationId, lineId, componentType, &control, &matching, &values))
+        return false;
+    *selected = values[matching] != 0;
+    return true;
+}
+
+bool readMuteSelect(Mixer& m, uint32_t lineId, bool* selected)
+{
+    LineInfo line;
+    ControlInfo control;
+    std::vector<int32_t> values;
+    *selected = false;
+    if (!findLineControl(m, lineId, kTypeMute, &line, &control) || !m.readValues(control, 1, &values) ||
+        values.empty())
+        return false;
+    *selected = values[0] == 0;
     return true;
 }
 
