@@ -642,18 +642,16 @@ HRESULT CAudioRecord2::stopDevice(bool reportGains)
     }
     std::vector<int16_t>().swap(mScratch1);
     std::vector<int16_t>().swap(mScratch2);
-    std::vector<GainWriter::Done> written;
+    std::vector<int32_t> written;
     if (mGainWriter)
         written = mGainWriter->finish();
     mGainWriter.reset();
-    mGainSession.reset();
     mBusy = false;
     // A volume written after the last tick is still reported, so a client that
     // follows GainChange knows the mixer's volume.
     if (reportGains)
-        for (const GainWriter::Done& done : written)
-            if (done.ok)
-                mConnectionPoint.Fire_GainChange(done.volume);
+        for (const int32_t volume : written)
+            mConnectionPoint.Fire_GainChange(volume);
     return TWK_S_OK;
 }
 
@@ -1042,46 +1040,19 @@ void CAudioRecord2::gainControl(int32_t m)
 {
     if (!isTrue(mAGCEnabled) || mSrcInputCount < 0)
         return;
-    if (!mGainSession || !mGainWriter || mGainSession->ctlName() != mMixerInfo.ctlName) {
-        mGainSession = std::make_unique<MixerSession>(mMixerInfo);
-        mGainWriter = std::make_unique<GainWriter>(mMixerInfo);
-    } else {
-        mGainSession->refresh();
+    if (!mGainWriter) {
+        GainWriter::Lines lines;
+        lines.mixer = mMixerInfo;
+        lines.listSelect = isTrue(mListSelect);
+        for (int16_t i = 0; i <= mSrcInputCount && i < 20; ++i)
+            lines.lines.push_back({static_cast<uint32_t>(mLines[i].lineId), mLines[i].componentType});
+        mGainWriter = std::make_unique<GainWriter>(std::move(lines));
     }
-    // The writes done since the last tick are reported now; a handler may stop
-    // the recording or the gain.
-    for (const GainWriter::Done& done : mGainWriter->takeDone())
-        if (done.ok)
-            mConnectionPoint.Fire_GainChange(done.volume);
-    if (!mRecording || !isTrue(mAGCEnabled) || !mGainWriter)
-        return;
-    const int16_t chosen = mSrcInput;
-    for (int16_t i = 0; i <= mSrcInputCount; ++i) {
-        // Only the line's selection and volume matter here; the full switch of
-        // lines (advanced controls included) happens once, at the end.
-        mSrcInput = i;
-        VARIANT_BOOL selected = TWK_FALSE;
-        get_srcSelect(&selected);
-        if (!isTrue(selected) && isTrue(mSrcSelectEnabled))
-            continue;
-        if (!ReadSourceVolume())
-            continue; // the write could not be made either
-        int32_t current = mSrcVolume;
-        mGainWriter->requested(i, &current); // a write on its way counts
-        const int32_t from = std::max(current, 1);
-        int32_t next = current;
-        if (m > mAGCHighLevel)
-            next = math::gainDown(from, mGainStep);
-        else if (m < mAGCLowLevel)
-            next = math::gainUp(from, mGainStep);
-        // A write that changes nothing costs a round trip to the sound server.
-        if (next == current)
-            continue;
-        mSrcVolume = next;
-        mGainWriter->post(i, static_cast<uint32_t>(mLines[i].lineId), next, mSrcVolumeBalance);
-    }
-    // The client's own choice of line is given back.
-    put_srcInput(chosen);
+    // The pass runs on the writer's thread; the volumes it wrote since the
+    // last tick are reported now. A handler may stop the recording or the gain.
+    mGainWriter->post({m, mAGCHighLevel, mAGCLowLevel, mGainStep});
+    for (const int32_t volume : mGainWriter->takeWritten())
+        mConnectionPoint.Fire_GainChange(volume);
 }
 
 #define TWK_LEVEL_PROPERTY(Name, field, after)                                                               \
@@ -1154,10 +1125,8 @@ HRESULT CAudioRecord2::get_AGCEnabled(VARIANT_BOOL* value)
 HRESULT CAudioRecord2::put_AGCEnabled(VARIANT_BOOL value)
 {
     mAGCEnabled = normalised(value);
-    if (!isTrue(value)) {
+    if (!isTrue(value))
         mGainWriter.reset();
-        mGainSession.reset();
-    }
     return TWK_S_OK;
 }
 
@@ -1203,7 +1172,6 @@ HRESULT CAudioRecord2::put_devInput(int16_t value)
     mDevInputName = info.productName;
     mDevSrcEnabled = TWK_FALSE;
     mGainWriter.reset();
-    mGainSession.reset();
     closeDevice();
     if (!info.pcmName.empty()) {
         WaveFormat test; // 44100 Hz, 16 bits, stereo

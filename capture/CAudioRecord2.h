@@ -268,10 +268,8 @@ private:
     VARIANT_BOOL mDevSrcEnabled = TWK_FALSE;
     int16_t mMixerNumber = -1;
     mixer::MixerInfo mMixerInfo; // the matched mixer, as it was listed
-    // Held while the automatic gain runs in a recording: each open of a sound
-    // server's mixer is a connection of its own.
-    std::unique_ptr<mixer::MixerSession> mGainSession;
-    // The gain's mixer writes, off the client's thread; made with the session.
+    // The automatic gain's passes over the lines, off the client's thread,
+    // while it runs in a recording.
     std::unique_ptr<GainWriter> mGainWriter;
     struct RecordingLine {
         std::string name;

@@ -1,8 +1,14 @@
 #include "capture/GainWriter.h"
 
+#include "capture/CaptureMath.h"
+
+#include <algorithm>
+
 namespace tarnwick {
 
-GainWriter::GainWriter(const mixer::MixerInfo& info) : mInfo(info)
+using namespace mixer;
+
+GainWriter::GainWriter(Lines lines) : mLines(std::move(lines))
 {
     mThread = std::thread([this] { run(); });
 }
@@ -12,82 +18,86 @@ GainWriter::~GainWriter()
     finish();
 }
 
-std::vector<GainWriter::Done> GainWriter::finish()
+std::vector<int32_t> GainWriter::finish()
 {
     {
         std::lock_guard lock(mMutex);
         mStopping = true;
-        mQueue.clear();
+        mHasLevel = false;
     }
     mWake.notify_all();
     if (mThread.joinable())
         mThread.join();
-    return takeDone();
+    return takeWritten();
 }
 
-void GainWriter::post(int row, uint32_t lineId, int32_t volume, int16_t balance)
+void GainWriter::post(const Level& level)
 {
     {
         std::lock_guard lock(mMutex);
-        mRequested[row] = {volume, false};
-        bool replaced = false;
-        for (Request& r : mQueue)
-            if (r.row == row) {
-                r = {row, lineId, volume, balance};
-                replaced = true;
-            }
-        if (!replaced)
-            mQueue.push_back({row, lineId, volume, balance});
+        mLevel = level;
+        mHasLevel = true;
     }
     mWake.notify_one();
 }
 
-bool GainWriter::requested(int row, int32_t* volume)
+std::vector<int32_t> GainWriter::takeWritten()
 {
     std::lock_guard lock(mMutex);
-    const auto it = mRequested.find(row);
-    if (it == mRequested.end())
-        return false;
-    *volume = it->second.volume;
-    if (it->second.settled)
-        mRequested.erase(it); // from the next tick on the mixer shows it
-    return true;
-}
-
-std::vector<GainWriter::Done> GainWriter::takeDone()
-{
-    std::lock_guard lock(mMutex);
-    std::vector<Done> done;
-    done.swap(mDone);
-    for (const Done& d : done) {
-        const auto it = mRequested.find(d.row);
-        const bool waiting =
-            std::any_of(mQueue.begin(), mQueue.end(), [&](const Request& r) { return r.row == d.row; });
-        if (it != mRequested.end() && !waiting && it->second.volume == d.volume)
-            it->second.settled = true;
-    }
-    return done;
+    std::vector<int32_t> written;
+    written.swap(mWritten);
+    return written;
 }
 
 void GainWriter::run()
 {
-    // One connection for the writer's whole life.
-    mixer::MixerSession session(mInfo);
+    MixerSession session(mLines.mixer);
     for (;;) {
-        Request request{};
+        Level level{};
         {
             std::unique_lock lock(mMutex);
-            mWake.wait(lock, [&] { return mStopping || !mQueue.empty(); });
+            mWake.wait(lock, [&] { return mStopping || mHasLevel; });
             if (mStopping)
                 return;
-            request = mQueue.front();
-            mQueue.pop_front();
+            level = mLevel;
+            mHasLevel = false;
         }
-        mixer::Mixer m;
-        int16_t balance = request.balance;
-        const bool ok = m.open(mInfo) && mixer::writeLineVolume(m, request.lineId, request.volume, &balance);
-        std::lock_guard lock(mMutex);
-        mDone.push_back({request.row, request.volume, ok});
+        session.refresh(); // what others changed since the last pass
+        Mixer m;
+        if (m.open(mLines.mixer))
+            pass(m, level);
+    }
+}
+
+// Every line chosen for recording (or that cannot be chosen) goes down above
+// the high limit and up below the low one; a volume that would not change is
+// not written, for each write is a round trip to the sound server.
+void GainWriter::pass(Mixer& m, const Level& level)
+{
+    const Line& destination = mLines.lines.front();
+    for (const Line& line : mLines.lines) {
+        bool selected = false;
+        const bool canChoose = mLines.listSelect ? readListSelect(m, destination.lineId, line.lineId,
+                                                                  line.componentType, &selected)
+                                                 : readMuteSelect(m, line.lineId, &selected);
+        if (!selected && canChoose)
+            continue;
+        LineVolume v;
+        if (!readLineVolume(m, line.lineId, &v))
+            continue;
+        const int32_t from = std::max(v.volume, 1);
+        int32_t next = v.volume;
+        if (level.mean > level.high)
+            next = math::gainDown(from, level.step);
+        else if (level.mean < level.low)
+            next = math::gainUp(from, level.step);
+        if (next == v.volume)
+            continue;
+        int16_t balance = v.balance;
+        if (writeLineVolume(m, line.lineId, next, &balance)) {
+            std::lock_guard lock(mMutex);
+            mWritten.push_back(next);
+        }
     }
 }
 

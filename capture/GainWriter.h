@@ -1,15 +1,13 @@
-// The automatic gain's mixer writes, on a thread of their own: a write to a
-// sound server's mixer takes milliseconds, and the tick that asks for it runs
-// on the client's thread, beside its audio.
+// The automatic gain's passes over the mixer's recording lines, on a thread of
+// their own: each read and write of a sound server's mixer is a round trip, and
+// the tick that asks for a pass runs on the client's thread, beside its audio.
+// The thread keeps one mixer connection for its whole life.
 #pragma once
 
 #include "capture/MixerDevice.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,47 +16,45 @@ namespace tarnwick {
 
 class GainWriter {
 public:
-    struct Done {
-        int row;
-        int32_t volume;
-        bool ok;
+    struct Line {
+        uint32_t lineId;
+        uint32_t componentType;
+    };
+    // The matched mixer and its recording lines, [0] the destination.
+    struct Lines {
+        mixer::MixerInfo mixer;
+        std::vector<Line> lines;
+        bool listSelect = false; // the destination chooses its sources by a list
+    };
+    // One tick's ask: the mean level and the limits, on the level scale.
+    struct Level {
+        int32_t mean, high, low;
+        double step;
     };
 
-    explicit GainWriter(const mixer::MixerInfo& info);
-    // Finishes the write in hand; writes still waiting are dropped.
+    explicit GainWriter(Lines lines);
+    // Finishes the pass in hand; a pass not yet begun is dropped.
     ~GainWriter();
-    // The same, giving the writes done that takeDone has not given yet.
-    std::vector<Done> finish();
     GainWriter(const GainWriter&) = delete;
     GainWriter& operator=(const GainWriter&) = delete;
 
-    // Asks for a line's volume; a waiting request for the same line is replaced.
-    void post(int row, uint32_t lineId, int32_t volume, int16_t balance);
-    // The volume last asked for a line, which the mixer may not show yet. It is
-    // given until the first call after takeDone reported its write.
-    bool requested(int row, int32_t* volume);
-    // Writes finished since the last call, in the order they finished.
-    std::vector<Done> takeDone();
+    // Asks for a pass; one not yet begun takes the newer level instead.
+    void post(const Level& level);
+    // Volumes written since the last call, in the order they were written.
+    std::vector<int32_t> takeWritten();
+    // Ends the thread as the destructor does, giving what takeWritten would.
+    std::vector<int32_t> finish();
 
 private:
-    struct Request {
-        int row;
-        uint32_t lineId;
-        int32_t volume;
-        int16_t balance;
-    };
     void run();
+    void pass(mixer::Mixer& m, const Level& level);
 
-    mixer::MixerInfo mInfo;
-    mutable std::mutex mMutex;
+    Lines mLines;
+    std::mutex mMutex;
     std::condition_variable mWake;
-    std::deque<Request> mQueue;
-    struct Asked {
-        int32_t volume;
-        bool settled; // written, and reported by takeDone
-    };
-    std::map<int, Asked> mRequested;
-    std::vector<Done> mDone;
+    bool mHasLevel = false;
+    Level mLevel{};
+    std::vector<int32_t> mWritten;
     bool mStopping = false;
     std::thread mThread;
 };
