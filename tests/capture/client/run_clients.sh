@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs Tarnwick into a fresh prefix, builds the C clients there against the
 # installed header and library alone, runs them, and checks what the library
-# exports. Usage: run_clients.sh <build dir> <C compiler> [extra C flags...]
+# exports. Usage: run_clients.sh <build dir> <C compiler> <C++ compiler> [extra C flags...]
 set -euo pipefail
-build=$1 cc=$2
-shift 2
+build=$1 cc=$2 cxx=$3
+shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d "${KZ_TEST_TMP:-/tmp}/tarnwick-client.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
@@ -26,6 +26,13 @@ fi
 # The header alone, strict C99 and C++ both.
 "$cc" "$@" -std=c99 -Wall -Wextra -Werror -pedantic -I"$prefix/include" -c -x c "$prefix/include/Tarnwick.h" \
   -o "$prefix/header.o"
+"$cxx" -std=c++17 -Wall -Wextra -Werror -I"$prefix/include" -fsyntax-only -x c++ "$prefix/include/Tarnwick.h"
+# A C++ client with the other string ABI is stopped at build time, not at run time.
+if "$cxx" -std=c++17 -D_GLIBCXX_USE_CXX11_ABI=0 -I"$prefix/include" -fsyntax-only -x c++ \
+  "$prefix/include/Tarnwick.h" 2>"$prefix/abi.txt"; then
+  echo "FAILED: the header builds with the old string ABI"; exit 1
+fi
+grep -q "_GLIBCXX_USE_CXX11_ABI" "$prefix/abi.txt" || { echo "FAILED: no word on the ABI:"; cat "$prefix/abi.txt"; exit 1; }
 
 "$cc" "$@" -std=c99 -Wall -Wextra -Werror -I"$prefix/include" "$here/linked_client.c" \
   -L"$prefix/lib" -Wl,-rpath,"$prefix/lib" -lTarnwick -lpthread -o "$prefix/linked_client"
