@@ -247,9 +247,11 @@ Round libraryRound(bool everything)
     const double cpuBefore = selfCpuSeconds();
     const double wallBefore = wallSeconds();
     o->StartDevice();
+    // The client sleeps until a tick comes, as a poll loop on the descriptor does.
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRoundSeconds);
-    while (std::chrono::steady_clock::now() < end)
-        TwkDispatchMessages(20);
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
+        TwkDispatchMessages(
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
     o->StopDevice();
     std::vector<int16_t> block;
     do
