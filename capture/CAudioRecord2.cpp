@@ -167,7 +167,7 @@ HRESULT takeErrorInfo(ErrorInfo* info)
 // ---------------------------------------------------------------------------
 // Life cycle
 
-CAudioRecord2::CAudioRecord2()
+CAudioRecord2::CAudioRecord2(IUnknown* outer) : mOuter(outer)
 {
     ++gObjects;
     mDevices = wavein::captureDevices();
@@ -209,11 +209,22 @@ void CAudioRecord2::closeDevice()
     mDevice.reset();
 }
 
+// Aggregated, every interface's IUnknown is the outer object's.
 HRESULT CAudioRecord2::QueryInterface(const GUID& iid, void** object)
+{
+    return mOuter ? mOuter->QueryInterface(iid, object) : innerQueryInterface(iid, object);
+}
+
+HRESULT CAudioRecord2::innerQueryInterface(const GUID& iid, void** object)
 {
     if (!object)
         return TWK_E_POINTER;
     *object = nullptr;
+    if (iid == IID_IUnknown && mOuter) {
+        *object = &mInner;
+        mInner.AddRef();
+        return TWK_S_OK;
+    }
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAudioRecord2)
         *object = static_cast<IAudioRecord2*>(this);
     else if (iid == IID_ISupportErrorInfo)
@@ -230,14 +241,29 @@ HRESULT CAudioRecord2::QueryInterface(const GUID& iid, void** object)
 
 uint32_t CAudioRecord2::AddRef()
 {
-    return ++mRefs;
+    return mOuter ? mOuter->AddRef() : mInner.AddRef();
 }
 
 uint32_t CAudioRecord2::Release()
 {
-    const uint32_t left = --mRefs;
+    return mOuter ? mOuter->Release() : mInner.Release();
+}
+
+HRESULT CAudioRecord2::Inner::QueryInterface(const GUID& iid, void** object)
+{
+    return mOwner->innerQueryInterface(iid, object);
+}
+
+uint32_t CAudioRecord2::Inner::AddRef()
+{
+    return ++mOwner->mRefs;
+}
+
+uint32_t CAudioRecord2::Inner::Release()
+{
+    const uint32_t left = --mOwner->mRefs;
     if (left == 0)
-        delete this;
+        delete mOwner;
     return left;
 }
 

@@ -53,9 +53,13 @@ class CAudioRecord2 final : public IAudioRecord2,
                             public IConnectionPointContainer,
                             public IObjectSafety {
 public:
-    CAudioRecord2();
+    // outer: the controlling unknown when the object is aggregated, else null.
+    explicit CAudioRecord2(IUnknown* outer = nullptr);
     ~CAudioRecord2();
     HRESULT FinalConstruct();
+    // The object's own IUnknown, which an aggregating object holds; it never
+    // delegates. Without an outer object the interfaces answer the same.
+    IUnknown* innerUnknown() { return &mInner; }
 
     // IUnknown (the interfaces share one count)
     HRESULT QueryInterface(const GUID& iid, void** object) override;
@@ -206,7 +210,22 @@ private:
     bool findListControl(mixer::Mixer& m, mixer::ControlInfo* control, int* matching,
                          std::vector<int32_t>* values);
 
+    // The non-delegating IUnknown of the object.
+    class Inner final : public IUnknown {
+    public:
+        explicit Inner(CAudioRecord2* owner) : mOwner(owner) {}
+        HRESULT QueryInterface(const GUID& iid, void** object) override;
+        uint32_t AddRef() override;
+        uint32_t Release() override;
+
+    private:
+        CAudioRecord2* mOwner;
+    };
+    HRESULT innerQueryInterface(const GUID& iid, void** object);
+
     std::atomic<uint32_t> mRefs{1};
+    IUnknown* mOuter = nullptr; // not held: the outer object holds us
+    Inner mInner{this};
     CProxy_IAudioRecord2Events mConnectionPoint{this};
     uint32_t mSafetyOptions = 0;
     int32_t mLastError = NOERRORS;

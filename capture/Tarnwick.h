@@ -224,6 +224,10 @@ TARNWICK_API int TwkDispatchMessages(int timeoutMs);
 
 /* ------------------------------------------------------------------------ */
 /* Library entry points. */
+/* The class factory of CLSID_AudioRecord2. Its CreateInstance takes an outer
+ * object to aggregate the new one: only IID_IUnknown may then be asked for (any
+ * other gives TWK_CLASS_E_NOAGGREGATION); it is the object's own IUnknown, and
+ * every other interface of the object counts and answers for the outer one. */
 TARNWICK_API TwkHRESULT DllGetClassObject(const TwkGUID* clsid, const TwkGUID* iid, void** object);
 /* TWK_S_OK when no object lives and the factory is not locked: the library
  * may then be unloaded with dlclose. TWK_S_FALSE otherwise. */

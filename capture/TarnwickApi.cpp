@@ -43,16 +43,21 @@ namespace tarnwick {
 
 int liveObjectCount();
 
-HRESULT createObject(const GUID& iid, void** object)
+// With an outer object only its IUnknown may be asked for: the object's own,
+// which the outer object keeps and asks for the rest.
+HRESULT createObject(IUnknown* outer, const GUID& iid, void** object)
 {
     if (!object)
         return TWK_E_POINTER;
     *object = nullptr;
+    if (outer && !(iid == IID_IUnknown))
+        return TWK_CLASS_E_NOAGGREGATION;
     try {
-        auto* created = new CAudioRecord2;
+        auto* created = new CAudioRecord2(outer);
         created->FinalConstruct();
-        const HRESULT hr = created->QueryInterface(iid, object);
-        created->Release();
+        IUnknown* inner = created->innerUnknown();
+        const HRESULT hr = inner->QueryInterface(iid, object);
+        inner->Release();
         return hr;
     } catch (const std::bad_alloc&) {
         return TWK_E_OUTOFMEMORY;
@@ -101,12 +106,7 @@ public:
     uint32_t Release() override { return 1; }
     HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** object) override
     {
-        if (outer) {
-            if (object)
-                *object = nullptr;
-            return TWK_CLASS_E_NOAGGREGATION;
-        }
-        return createObject(iid, object);
+        return createObject(outer, iid, object);
     }
     HRESULT LockServer(bool lock) override
     {
@@ -311,7 +311,7 @@ TwkHRESULT AudioRecord2_Create(AudioRecord2** object)
     if (!object)
         return TWK_E_POINTER;
     void* out = nullptr;
-    const HRESULT hr = createObject(IID_IAudioRecord2, &out);
+    const HRESULT hr = createObject(nullptr, IID_IAudioRecord2, &out);
     *object = static_cast<AudioRecord2*>(out);
     return hr;
 }
