@@ -1209,6 +1209,7 @@ HRESULT CAudioRecord2::put_devInput(int16_t value)
     }
     ScanMixer();
     mListSelect = toBool(HasListSelect());
+    mScanSession.reset();
     return TWK_S_OK;
 }
 
@@ -1235,6 +1236,8 @@ void CAudioRecord2::ScanMixer()
             continue;
         mMixerNumber = static_cast<int16_t>(number);
         mMixerInfo = mixers[number];
+        // The scan and the list check after it share one connection.
+        mScanSession = std::make_unique<MixerSession>(mMixerInfo);
         Mixer m;
         if (!m.open(mMixerInfo))
             break;

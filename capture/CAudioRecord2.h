@@ -290,6 +290,8 @@ private:
     // The automatic gain's passes over the lines, off the client's thread,
     // while it runs in a recording.
     std::unique_ptr<GainWriter> mGainWriter;
+    // Held through a device selection's mixer scan.
+    std::unique_ptr<mixer::MixerSession> mScanSession;
     struct RecordingLine {
         std::string name;
         int64_t lineId = -1;
