@@ -442,23 +442,26 @@ bool findLineControl(Mixer& m, uint32_t lineId, uint32_t type, LineInfo* line, C
 }
 
 namespace {
-// The channels a volume control's values are read and written with.
-uint32_t volumeChannels(const ControlInfo& control, const LineInfo& line)
+// A line's volume control, the channels its values are read and written with,
+// and its values now.
+bool volumeValues(Mixer& m, uint32_t lineId, ControlInfo* control, uint32_t* channels,
+                  std::vector<int32_t>* values)
 {
-    return (control.flags & kFlagDisabled) ? 0 : (control.flags & kFlagUniform) ? 1 : line.channels;
+    LineInfo line;
+    if (!findLineControl(m, lineId, kTypeVolume, &line, control))
+        return false;
+    *channels = (control->flags & kFlagDisabled) ? 0 : (control->flags & kFlagUniform) ? 1 : line.channels;
+    return m.readValues(*control, *channels, values);
 }
 } // namespace
 
 bool readLineVolume(Mixer& m, uint32_t lineId, LineVolume* out)
 {
     out->enabled = out->balanceEnabled = false;
-    LineInfo line;
     ControlInfo control;
-    if (!findLineControl(m, lineId, kTypeVolume, &line, &control))
-        return false;
-    const uint32_t channels = volumeChannels(control, line);
+    uint32_t channels = 0;
     std::vector<int32_t> values;
-    if (!m.readValues(control, channels, &values))
+    if (!volumeValues(m, lineId, &control, &channels, &values))
         return false;
     int64_t L = 0, R = 0;
     if (values.size() == 2 && channels == 2) {
@@ -480,13 +483,10 @@ bool readLineVolume(Mixer& m, uint32_t lineId, LineVolume* out)
 
 bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance)
 {
-    LineInfo line;
     ControlInfo control;
-    if (!findLineControl(m, lineId, kTypeVolume, &line, &control))
-        return false;
-    const uint32_t channels = volumeChannels(control, line);
+    uint32_t channels = 0;
     std::vector<int32_t> values;
-    if (!m.readValues(control, channels, &values))
+    if (!volumeValues(m, lineId, &control, &channels, &values))
         return false;
     if (channels == 2) {
         const double b = *balance;
