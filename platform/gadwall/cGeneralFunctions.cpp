@@ -245,8 +245,16 @@ QString cGeneralFunctions::EscapeText(const QString& Text)
 
 QString cGeneralFunctions::UnescapeText(const QString& Text)
 {
+    // A text without escapes is shared, not copied.
     if (!Text.contains(QLatin1Char('%')))
         return Text;
+    return UnescapeText(QStringView(Text));
+}
+
+QString cGeneralFunctions::UnescapeText(QStringView Text)
+{
+    if (!Text.contains(QLatin1Char('%')))
+        return Text.toString();
     QString out;
     out.reserve(Text.size());
     for (qsizetype i = 0; i < Text.size(); ++i) {

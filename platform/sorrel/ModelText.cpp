@@ -47,17 +47,17 @@ void putValue(QString& text, const QString& name, const QString& value)
     text = cGeneralFunctions::AddParameter(text, name, value, QStringLiteral("="), true, QStringLiteral(" "));
 }
 
-QString getValue(const QString& text, const QString& name)
-{
-    return kzGeneral::GetParameterValueEx(text, name, QStringLiteral("="), true, QStringLiteral(" "), true);
-}
-
 QString escape(const QString& value)
 {
     return cGeneralFunctions::EscapeText(value);
 }
 
 QString unescape(const QString& value)
+{
+    return cGeneralFunctions::UnescapeText(value);
+}
+
+QString unescape(QStringView value)
 {
     return cGeneralFunctions::UnescapeText(value);
 }

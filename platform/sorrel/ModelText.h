@@ -2,24 +2,28 @@
 // built and read by the same helpers as the wire.
 #pragma once
 
+#include "general/kzGeneral.h"
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/tyIndexed.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kzsorrel {
 
 // One attribute, escaped, appended as " name=value".
 void putValue(QString& text, const QString& name, const QString& value);
-// The unescaped value of the first attribute called name; empty when absent.
-QString getValue(const QString& text, const QString& name);
 // The escaped form of a value, as it stands after "name=".
 QString escape(const QString& value);
 QString unescape(const QString& value);
+QString unescape(QStringView value);
 
 QString toText(const QString& v);
 QString toText(bool v);
@@ -45,11 +49,6 @@ template <class T> void putField(QString& text, const QString& name, const T& v)
     putValue(text, name, toText(v));
 }
 
-template <class T> void getField(const QString& text, const QString& name, T& v)
-{
-    fromText(getValue(text, name), v);
-}
-
 // Indexed fields go one attribute an index: Artist1, Artist2, ...
 template <class T, int N> void putField(QString& text, const QString& name, const tyIndexed<T, N>& v)
 {
@@ -57,11 +56,54 @@ template <class T, int N> void putField(QString& text, const QString& name, cons
         putField(text, name + QString::number(i), v(i));
 }
 
-template <class T, int N> void getField(const QString& text, const QString& name, tyIndexed<T, N>& v)
-{
-    for (int i = 1; i <= N; ++i)
-        getField(text, name + QString::number(i), v(i));
-}
+// The fields a model class reads from its text form, by name. A text is split
+// into its entries once and each entry goes to its field: unknown names are
+// skipped, the first entry of a name counts (as with GetParameterValueEx).
+template <class Obj> class tyFieldTable {
+public:
+    using Setter = std::function<void(Obj&, const QString&)>;
+
+    // Setter gets the unescaped value.
+    void add(const QString& name, Setter set)
+    {
+        mIndex.insert(name.toLower(), static_cast<int>(mSetters.size()));
+        mSetters.append(std::move(set));
+    }
+    template <class T> void field(const QString& name, T Obj::*member)
+    {
+        add(name, [member](Obj& o, const QString& s) { fromText(s, o.*member); });
+    }
+    template <class T, int N> void field(const QString& name, tyIndexed<T, N> Obj::*member)
+    {
+        for (int i = 1; i <= N; ++i)
+            add(name + QString::number(i),
+                [member, i](Obj& o, const QString& s) { fromText(s, (o.*member)(i)); });
+    }
+
+    // Entries the table does not name go to other, when given (still escaped).
+    void read(const QString& text, Obj& obj,
+              const std::function<void(const kzGeneral::tyAttributeView&)>& other = {}) const
+    {
+        QVarLengthArray<bool, 256> seen(mSetters.size());
+        std::fill(seen.begin(), seen.end(), false);
+        for (const kzGeneral::tyAttributeView& a : kzGeneral::SplitAttributes(text)) {
+            const auto it = mIndex.constFind(a.Name.toString().toLower());
+            if (it == mIndex.cend()) {
+                if (other)
+                    other(a);
+                continue;
+            }
+            if (seen[*it])
+                continue;
+            seen[*it] = true;
+            mSetters[*it](obj, unescape(a.Value));
+        }
+    }
+
+private:
+    QHash<QString, int> mIndex; // by lower-case name
+    QList<Setter> mSetters;
+};
 
 inline bool sameField(const kzos::tySplitDate& a, const kzos::tySplitDate& b)
 {

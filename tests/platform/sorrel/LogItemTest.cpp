@@ -130,6 +130,24 @@ TEST(LogItem, ReadingStartsFromANewEntryAndIgnoresUnknownAttributes)
     EXPECT_EQ(read, expected);
 }
 
+TEST(LogItem, NamesMatchWithoutCaseAndTheFirstOfANameCounts)
+{
+    cLogItem read;
+    bool result = false;
+    // A first value that is no number leaves the field new; the second is not taken instead.
+    read.Deserialise(QStringLiteral("REF=3 itemtitle=First ItemTitle=Second ArtistName2=B ItemType=x "
+                                    "ItemType=4 HDITEM=HDReference%3D12 ref=9"),
+                     true, result);
+    EXPECT_TRUE(result);
+    cLogItem expected;
+    expected.Reference = 3;
+    expected.ItemTitle = QStringLiteral("First");
+    expected.ArtistName(2) = QStringLiteral("B");
+    expected.HDItem = std::make_shared<cHDItem>();
+    expected.HDItem->HDReference = QStringLiteral("12");
+    EXPECT_EQ(read, expected);
+}
+
 TEST(LogItem, TextWithoutARefIsNotAnEntry)
 {
     for (const char* text : {"", "ItemType=7", "reference=1 ItemType=7"}) {
