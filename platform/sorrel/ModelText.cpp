@@ -1,8 +1,8 @@
 // Field values of the model classes as attribute values.
 #include "platform/sorrel/ModelText.h"
 
-#include "platform/gadwall/cGeneralFunctions.h"
 #include "general/kzGeneral.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 
 #include <charconv>
 #include <limits>
@@ -55,6 +55,41 @@ QString escape(const QString& value)
 QString unescape(const QString& value)
 {
     return cGeneralFunctions::UnescapeText(value);
+}
+
+// Copied to a small buffer for the parser; a text with escapes is unescaped first.
+template <class T> bool viewNumber(QStringView escaped, T& v)
+{
+    if (escaped.contains(QLatin1Char('%')))
+        return parseNumber(unescape(escaped), v);
+    char buf[64];
+    if (escaped.isEmpty() || escaped.size() >= qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const char16_t c = escaped[i].unicode();
+        if (c >= 128)
+            return false;
+        buf[i] = static_cast<char>(c);
+    }
+    T parsed{};
+    const auto r = std::from_chars(buf, buf + escaped.size(), parsed);
+    if (r.ec != std::errc() || r.ptr != buf + escaped.size())
+        return false;
+    v = parsed;
+    return true;
+}
+
+bool numberFromView(QStringView escaped, int64_t& v)
+{
+    return viewNumber(escaped, v);
+}
+bool numberFromView(QStringView escaped, double& v)
+{
+    return viewNumber(escaped, v);
+}
+bool numberFromView(QStringView escaped, float& v)
+{
+    return viewNumber(escaped, v);
 }
 
 QString unescape(QStringView value)

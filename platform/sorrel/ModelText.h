@@ -6,15 +6,17 @@
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/tyIndexed.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace kzsorrel {
 
@@ -56,53 +58,98 @@ template <class T, int N> void putField(QString& text, const QString& name, cons
         putField(text, name + QString::number(i), v(i));
 }
 
+// A number straight from its escaped text: numbers hold no escapes, so most
+// need no copy. Leaves v as it was when the text is not of its type.
+bool numberFromView(QStringView escaped, int64_t& v);
+bool numberFromView(QStringView escaped, double& v);
+bool numberFromView(QStringView escaped, float& v);
+
+template <class T> void fieldFromView(QStringView escaped, T& v)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        int64_t n = 0;
+        if (numberFromView(escaped, n))
+            v = n != 0;
+    } else if constexpr (std::is_integral_v<T>) {
+        int64_t n = 0;
+        if (numberFromView(escaped, n) && n >= std::numeric_limits<T>::min() &&
+            n <= std::numeric_limits<T>::max())
+            v = static_cast<T>(n);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        numberFromView(escaped, v);
+    } else {
+        fromText(unescape(escaped), v);
+    }
+}
+
 // The fields a model class reads from its text form, by name. A text is split
 // into its entries once and each entry goes to its field: unknown names are
 // skipped, the first entry of a name counts (as with GetParameterValueEx).
 template <class Obj> class tyFieldTable {
 public:
-    using Setter = std::function<void(Obj&, const QString&)>;
+    // Setter gets the value as it stands in the text, still escaped.
+    using Setter = std::function<void(Obj&, QStringView)>;
 
-    // Setter gets the unescaped value.
     void add(const QString& name, Setter set)
     {
-        mIndex.insert(name.toLower(), static_cast<int>(mSetters.size()));
+        const int id = static_cast<int>(mSetters.size());
+        mNames.append(name);
         mSetters.append(std::move(set));
+        mBuckets[hashOf(name) % kBuckets].append(id);
     }
     template <class T> void field(const QString& name, T Obj::*member)
     {
-        add(name, [member](Obj& o, const QString& s) { fromText(s, o.*member); });
+        add(name, [member](Obj& o, QStringView s) { fieldFromView(s, o.*member); });
     }
     template <class T, int N> void field(const QString& name, tyIndexed<T, N> Obj::*member)
     {
         for (int i = 1; i <= N; ++i)
             add(name + QString::number(i),
-                [member, i](Obj& o, const QString& s) { fromText(s, (o.*member)(i)); });
+                [member, i](Obj& o, QStringView s) { fieldFromView(s, (o.*member)(i)); });
     }
 
-    // Entries the table does not name go to other, when given (still escaped).
+    // Entries the table does not name go to other, when given.
     void read(const QString& text, Obj& obj,
               const std::function<void(const kzGeneral::tyAttributeView&)>& other = {}) const
     {
         QVarLengthArray<bool, 256> seen(mSetters.size());
         std::fill(seen.begin(), seen.end(), false);
         for (const kzGeneral::tyAttributeView& a : kzGeneral::SplitAttributes(text)) {
-            const auto it = mIndex.constFind(a.Name.toString().toLower());
-            if (it == mIndex.cend()) {
+            const int id = find(a.Name);
+            if (id < 0) {
                 if (other)
                     other(a);
                 continue;
             }
-            if (seen[*it])
+            if (seen[id])
                 continue;
-            seen[*it] = true;
-            mSetters[*it](obj, unescape(a.Value));
+            seen[id] = true;
+            mSetters[id](obj, a.Value);
         }
     }
 
 private:
-    QHash<QString, int> mIndex; // by lower-case name
+    static constexpr size_t kBuckets = 257;
+
+    // Without regard to case, and without a copy of the name.
+    static size_t hashOf(QStringView name)
+    {
+        size_t h = 14695981039346656037ull;
+        for (const QChar c : name)
+            h = (h ^ c.toCaseFolded().unicode()) * 1099511628211ull;
+        return h;
+    }
+    int find(QStringView name) const
+    {
+        for (const int id : mBuckets[hashOf(name) % kBuckets])
+            if (name.compare(mNames[id], Qt::CaseInsensitive) == 0)
+                return id;
+        return -1;
+    }
+
+    QList<QString> mNames;
     QList<Setter> mSetters;
+    std::array<QList<int>, kBuckets> mBuckets;
 };
 
 inline bool sameField(const kzos::tySplitDate& a, const kzos::tySplitDate& b)

@@ -79,7 +79,8 @@ const tyFieldTable<cHDItem>& fieldTable()
 #define X(f) t.field(QStringLiteral(#f), &cHDItem::f);
         KZ_HDITEM_FIELDS(X)
 #undef X
-        t.add(QStringLiteral("AudioFormat"), [](cHDItem& o, const QString& format) {
+        t.add(QStringLiteral("AudioFormat"), [](cHDItem& o, QStringView escaped) {
+            const QString format = unescape(escaped);
             if (format.isEmpty())
                 return;
             o.AudioFormat = std::make_shared<cAudioFormat>();
