@@ -64,7 +64,7 @@ inline void printSeries(const char* name, const Series& s, const char* unit)
                 s.high());
 }
 
-// The ratio's goal: at most goal when atMost, else at least goal.
+// The ratio's goal: at most goal when atMost, else at least goal; none when goal <= 0.
 inline void report(const char* what, const char* measuredName, const char* baselineName, const char* unit,
                    const Pair& p, double goal, bool atMost = true)
 {
@@ -76,6 +76,10 @@ inline void report(const char* what, const char* measuredName, const char* basel
     printSeries(measuredName, p.measured, unit);
     printSeries(baselineName, p.baseline, unit);
     const double r = p.ratio.median();
+    if (goal <= 0) {
+        std::printf("  ratio %.2f (spread %.2f .. %.2f), no goal set\n", r, p.ratio.low(), p.ratio.high());
+        return;
+    }
     const bool met = atMost ? r <= goal : r >= goal;
     std::printf("  ratio %.2f (spread %.2f .. %.2f), goal %s %.2f: %s\n", r, p.ratio.low(), p.ratio.high(),
                 atMost ? "<=" : ">=", goal, met ? "met" : "NOT met");
