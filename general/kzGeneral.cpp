@@ -399,6 +399,8 @@ QString GetParameterValueEx(const QString& Text, const QString& Key, const QStri
 QList<tyAttributeView> SplitAttributes(QStringView Text)
 {
     QList<tyAttributeView> list;
+    // About one entry in 16 characters: a guess that spares most regrowing.
+    list.reserve(std::min<qsizetype>(Text.size() / 16 + 4, 512));
     const qsizetype size = Text.size();
     const QChar* at = Text.data();
     qsizetype i = 0;

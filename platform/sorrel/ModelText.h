@@ -109,7 +109,7 @@ public:
     }
 
     // Entries the table does not name go to other, when given.
-    void read(const QString& text, Obj& obj,
+    void read(QStringView text, Obj& obj,
               const std::function<void(const kzGeneral::tyAttributeView&)>& other = {}) const
     {
         QVarLengthArray<bool, 256> seen(mSetters.size());
@@ -135,8 +135,14 @@ private:
     static size_t hashOf(QStringView name)
     {
         size_t h = 14695981039346656037ull;
-        for (const QChar c : name)
-            h = (h ^ c.toCaseFolded().unicode()) * 1099511628211ull;
+        for (const QChar c : name) {
+            char16_t u = c.unicode();
+            if (u >= 'A' && u <= 'Z')
+                u += 'a' - 'A';
+            else if (u >= 128)
+                u = c.toCaseFolded().unicode();
+            h = (h ^ u) * 1099511628211ull;
+        }
         return h;
     }
     int find(QStringView name) const

@@ -164,6 +164,11 @@ QString cLogItem::Serialise(bool IncludeCarts) const
 
 bool cLogItem::Deserialise(const QString& Text, bool ReadCarts, bool& Result)
 {
+    return Deserialise(QStringView(Text), ReadCarts, Result);
+}
+
+bool cLogItem::Deserialise(QStringView Text, bool ReadCarts, bool& Result)
+{
     cLogItem item;
     bool refSeen = false, cartSeen = false, linkCartSeen = false;
     fieldTable().read(Text, item, [&](const kzGeneral::tyAttributeView& a) {

@@ -30,11 +30,14 @@ void put(QString& text, const QString& name, const QString& value)
     text = cGeneralFunctions::AddParameter(text, name, value, QStringLiteral("="), true, QStringLiteral(" "));
 }
 
-using Entries = QList<kzGeneral::tyAttribute>;
+using Entries = QList<kzGeneral::tyAttributeView>;
 
 QString get(const Entries& text, const QString& name)
 {
-    return kzGeneral::AttributeValue(text, name);
+    for (const kzGeneral::tyAttributeView& e : text)
+        if (e.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return cGeneralFunctions::UnescapeText(e.Value);
+    return QString();
 }
 
 template <class T> void getNumber(const Entries& text, const char* name, T& field)
@@ -113,7 +116,7 @@ QString cAudioFormat::FormatText() const
 
 void cAudioFormat::setFormatText(const QString& text)
 {
-    const Entries entries = kzGeneral::ReadAttributes(text);
+    const Entries entries = kzGeneral::SplitAttributes(text);
     cAudioFormat f;
     getNumber(entries, "FormatType", f.FormatType);
     getNumber(entries, "SampleRate", f.SampleRate);
