@@ -5,6 +5,7 @@
 #include "audio/MultimediaAPI.h"
 #include "audio/cAudioCompress.h"
 #include "audio/cCopyAudioFileJor.h"
+#include "general/kzGeneral.h"
 #include "net/ChannelText.h"
 #include "net/RemoteVoiceFN.h"
 #include "net/cKivClientSettings.h"
@@ -21,7 +22,6 @@
 #include "platform/teasel/cAudioFormat.h"
 #include "platform/wendlock/cUser.h"
 #include "platform/wendlock/cUserManager.h"
-#include "general/kzGeneral.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -300,8 +300,10 @@ void cNetClientCmdChannel::onDataArrival()
         if (plus) {
             params = blank < 0 ? QString() : line.mid(blank);
         } else {
-            msgID = readAttribute(line, QStringLiteral("messageid"));
-            params = readAttribute(line, QStringLiteral("params"));
+            // One pass over the line: a log section's params run to hundreds of kilobytes.
+            const QList<kzGeneral::tyAttribute> entries = kzGeneral::ReadAttributes(line);
+            msgID = kzGeneral::AttributeValue(entries, u"messageid");
+            params = kzGeneral::AttributeValue(entries, u"params");
         }
         try {
             DispatchReply(keyword, msgID, params);
@@ -451,11 +453,12 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
         if (!logOpen || Params.isEmpty())
             return;
         auto items = std::make_shared<cLogItems>();
-        for (const QString& piece : Params.split(QLatin1Char(','))) {
-            if (!piece.left(3).startsWith(QLatin1String("ref"), Qt::CaseInsensitive) || piece.size() < 3)
+        for (const QStringView piece : QStringView(Params).tokenize(QLatin1Char(','))) {
+            if (!piece.startsWith(QLatin1String("ref"), Qt::CaseInsensitive))
                 continue;
             auto item = std::make_shared<cLogItem>();
-            item->Deserialise(piece, true);
+            bool isEntry = false;
+            item->Deserialise(piece, true, isEntry);
             if (item->HDItem && Globals.GetHDAudioFileName)
                 item->HDItem->AudioFileName = Globals.GetHDAudioFileName(item->HDReference);
             items->Add(item);
