@@ -109,11 +109,14 @@ int32_t cNetClientCmdChannel::LocalPort() const
 void cNetClientCmdChannel::pumpUntil(const std::function<bool()>& done, milliseconds limit)
 {
     // Socket events wake the wait at once; the poll watches the idle limits.
+    // The channel's own handlers of these signals were connected first, so
+    // the check can run as soon as one is emitted.
+    constexpr auto now = kzos::WakeCheck::AtOnce;
     kzos::Waiter waiter;
-    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected)
-        .wakeOn(clsSocket.get(), &cSocketControl::Closed)
-        .wakeOn(clsSocket.get(), &cSocketControl::Error)
-        .wakeOn(clsSocket.get(), &cSocketControl::DataArrival)
+    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::Closed, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::Error, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::DataArrival, now)
         .setPollInterval(static_cast<int>(std::clamp<int64_t>(mIdleLimit.count() / 20, 1, 50)));
     waiter.run(done, static_cast<int>(std::min<int64_t>(limit.count(), INT32_MAX)));
 }

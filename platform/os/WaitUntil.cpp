@@ -64,12 +64,14 @@ WaitResult Waiter::run(const std::function<bool()>& condition, int timeoutMs,
     QObject::connect(&kick, &QTimer::timeout, &loop, wake);
 
     QList<QMetaObject::Connection> connections;
-    const std::function<void()> wakeFn = [&kick] {
+    const std::function<void()> wakeLater = [&kick] {
         if (!kick.isActive())
             kick.start();
     };
+    // quit() only ends the loop once the event being handled is over.
+    const std::function<void()> wakeNow = wake;
     for (const auto& source : mWakeSources)
-        connections.append(source(&loop, wakeFn));
+        connections.append(source.connect(&loop, source.when == WakeCheck::AtOnce ? wakeNow : wakeLater));
 
     poll.start();
     if (!deadline.isForever())
