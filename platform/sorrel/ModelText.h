@@ -77,6 +77,19 @@ template <class T> void fieldFromView(QStringView escaped, T& v)
             v = static_cast<T>(n);
     } else if constexpr (std::is_floating_point_v<T>) {
         numberFromView(escaped, v);
+    } else if constexpr (std::is_same_v<T, kzos::tySplitDate>) {
+        // "day;seconds", as toText writes it; an escaped text goes the long way.
+        if (escaped.contains(QLatin1Char('%'))) {
+            fromText(unescape(escaped), v);
+            return;
+        }
+        const qsizetype semi = escaped.indexOf(QLatin1Char(';'));
+        int64_t day = 0;
+        float seconds = 0;
+        if (semi >= 0 && numberFromView(escaped.first(semi), day) &&
+            numberFromView(escaped.sliced(semi + 1), seconds) && day >= std::numeric_limits<int32_t>::min() &&
+            day <= std::numeric_limits<int32_t>::max())
+            v = kzos::tySplitDate{static_cast<int32_t>(day), seconds};
     } else {
         fromText(unescape(escaped), v);
     }

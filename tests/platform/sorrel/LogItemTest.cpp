@@ -148,6 +148,27 @@ TEST(LogItem, NamesMatchWithoutCaseAndTheFirstOfANameCounts)
     EXPECT_EQ(read, expected);
 }
 
+TEST(LogItem, DatesReadOnlyFromAWholeDayAndSeconds)
+{
+    const kzos::tySplitDate kNew;
+    const struct {
+        const char* text;
+        int32_t day;
+        float seconds;
+    } cases[] = {
+        {"46000;3723.5", 46000, 3723.5f},  {"46000%3B5", 46000, 5.0f},
+        {"46000", kNew.day, kNew.seconds}, {"46000;", kNew.day, kNew.seconds},
+        {"x;1", kNew.day, kNew.seconds},   {"99999999999;1", kNew.day, kNew.seconds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        cLogItem read;
+        read.Deserialise(QStringLiteral("ref=1 EstimatedStartDateTime=") + QLatin1String(c.text));
+        EXPECT_EQ(read.EstimatedStartDateTime.day, c.day);
+        EXPECT_EQ(read.EstimatedStartDateTime.seconds, c.seconds);
+    }
+}
+
 TEST(LogItem, TextWithoutARefIsNotAnEntry)
 {
     for (const char* text : {"", "ItemType=7", "reference=1 ItemType=7"}) {
