@@ -11,14 +11,27 @@ namespace kzsorrel {
 
 namespace {
 
-template <class T> bool parseNumber(const QString& s, T& out)
+// The whole text as a number of type T, in the C locale.
+template <class T> bool parseNumber(QStringView s, T& out)
 {
     if (s.isEmpty())
         return false;
-    const QByteArray b = s.toLatin1();
-    const char* end = b.constData() + b.size();
+    // Short texts (every number written here) go through a buffer on the stack.
+    char small[64];
+    QByteArray large;
+    const char* begin = small;
+    if (s.size() < qsizetype(sizeof small)) {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            small[i] = c < 128 ? static_cast<char>(c) : '?';
+        }
+    } else {
+        large = s.toLatin1();
+        begin = large.constData();
+    }
+    const char* end = begin + s.size();
     T v{};
-    const auto r = std::from_chars(b.constData(), end, v);
+    const auto r = std::from_chars(begin, end, v);
     if (r.ec != std::errc() || r.ptr != end)
         return false;
     out = v;
@@ -57,26 +70,12 @@ QString unescape(const QString& value)
     return cGeneralFunctions::UnescapeText(value);
 }
 
-// Copied to a small buffer for the parser; a text with escapes is unescaped first.
+// A text with escapes is unescaped first.
 template <class T> bool viewNumber(QStringView escaped, T& v)
 {
     if (escaped.contains(QLatin1Char('%')))
-        return parseNumber(unescape(escaped), v);
-    char buf[64];
-    if (escaped.isEmpty() || escaped.size() >= qsizetype(sizeof buf))
-        return false;
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        const char16_t c = escaped[i].unicode();
-        if (c >= 128)
-            return false;
-        buf[i] = static_cast<char>(c);
-    }
-    T parsed{};
-    const auto r = std::from_chars(buf, buf + escaped.size(), parsed);
-    if (r.ec != std::errc() || r.ptr != buf + escaped.size())
-        return false;
-    v = parsed;
-    return true;
+        return parseNumber(QStringView(unescape(escaped)), v);
+    return parseNumber(escaped, v);
 }
 
 bool numberFromView(QStringView escaped, int64_t& v)

@@ -156,9 +156,14 @@ TEST(LogItem, DatesReadOnlyFromAWholeDayAndSeconds)
         int32_t day;
         float seconds;
     } cases[] = {
-        {"46000;3723.5", 46000, 3723.5f},  {"46000%3B5", 46000, 5.0f},
-        {"46000", kNew.day, kNew.seconds}, {"46000;", kNew.day, kNew.seconds},
-        {"x;1", kNew.day, kNew.seconds},   {"99999999999;1", kNew.day, kNew.seconds},
+        {"46000;3723.5", 46000, 3723.5f},
+        {"46000%3B5", 46000, 5.0f},
+        {"46000", kNew.day, kNew.seconds},
+        {"46000;", kNew.day, kNew.seconds},
+        {"x;1", kNew.day, kNew.seconds},
+        {"99999999999;1", kNew.day, kNew.seconds},
+        // Longer than any number written here, still a number.
+        {"0000000000000000000000000000000000000000000000000000000000000000000046000;5", 46000, 5.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
