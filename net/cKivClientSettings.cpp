@@ -1,12 +1,12 @@
 // One connection profile: Settings.ini, connection files and the audio cache.
 #include "net/cKivClientSettings.h"
 
+#include "general/kzGeneral.h"
 #include "net/RemoteVoiceFN.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbNumbers.h"
-#include "general/kzGeneral.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -240,14 +240,24 @@ QString cKivClientSettings::ServerCacheFolder() const
     return CachePath + QLatin1Char('/') + ServerAddress;
 }
 
+void cKivClientSettings::ensureFolder(const QString& folder)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (folder == mCheckedFolder && now - mCheckedAt < std::chrono::seconds(1))
+        return;
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    mCheckedFolder = folder;
+    mCheckedAt = now;
+}
+
 QString cKivClientSettings::GetHDRefBaseFilename(const QString& HDRef)
 {
     const QString digits = cartDigits(HDRef);
     const QString folder = ServerCacheFolder();
     if (digits.isEmpty() || folder.isEmpty())
         return QString();
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+    ensureFolder(folder);
     return folder + QStringLiteral("/tal") + digits;
 }
 
@@ -258,8 +268,7 @@ QString cKivClientSettings::GetHDRefPeakBaseFilename(const QString& HDRef)
     if (digits.isEmpty() || server.isEmpty())
         return QString();
     const QString folder = server + QStringLiteral("/PeakFiles");
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+    ensureFolder(folder);
     return folder + QStringLiteral("/tal") + digits;
 }
 
@@ -294,7 +303,9 @@ bool cKivClientSettings::ClearCache()
                 QFile::remove(entry.filePath());
         }
     }
+    mCheckedFolder.clear();
     GetHDRefBaseFilename(QStringLiteral("1"));
+    mCheckedFolder.clear();
     GetHDRefPeakBaseFilename(QStringLiteral("1"));
     say(QStringLiteral("Your Cart Cache has been cleared"), false);
     return true;

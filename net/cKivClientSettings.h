@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -83,6 +84,13 @@ public:
     std::function<void(const QString& Message, bool Warning)> MessageHandler;
 
 private:
+    // Makes folder when it is missing. A folder found a moment ago is taken
+    // as it is: a log section names the cache files of thousands of carts at
+    // once, each check a system call.
+    void ensureFolder(const QString& folder);
+
     QString mstrProfileName;
     QString mstrSettingsFile;
+    QString mCheckedFolder;
+    std::chrono::steady_clock::time_point mCheckedAt;
 };

@@ -5,6 +5,7 @@
 #include "audio/MultimediaAPI.h"
 #include "audio/cAudioCompress.h"
 #include "audio/cCopyAudioFileJor.h"
+#include "general/kzGeneral.h"
 #include "net/ChannelText.h"
 #include "net/RemoteVoiceFN.h"
 #include "net/cKivClientSettings.h"
@@ -21,7 +22,6 @@
 #include "platform/teasel/cAudioFormat.h"
 #include "platform/wendlock/cUser.h"
 #include "platform/wendlock/cUserManager.h"
-#include "general/kzGeneral.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,11 +109,14 @@ int32_t cNetClientCmdChannel::LocalPort() const
 void cNetClientCmdChannel::pumpUntil(const std::function<bool()>& done, milliseconds limit)
 {
     // Socket events wake the wait at once; the poll watches the idle limits.
+    // The channel's own handlers of these signals were connected first, so
+    // the check can run as soon as one is emitted.
+    constexpr auto now = kzos::WakeCheck::AtOnce;
     kzos::Waiter waiter;
-    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected)
-        .wakeOn(clsSocket.get(), &cSocketControl::Closed)
-        .wakeOn(clsSocket.get(), &cSocketControl::Error)
-        .wakeOn(clsSocket.get(), &cSocketControl::DataArrival)
+    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::Closed, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::Error, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::DataArrival, now)
         .setPollInterval(static_cast<int>(std::clamp<int64_t>(mIdleLimit.count() / 20, 1, 50)));
     waiter.run(done, static_cast<int>(std::min<int64_t>(limit.count(), INT32_MAX)));
 }
@@ -300,8 +303,10 @@ void cNetClientCmdChannel::onDataArrival()
         if (plus) {
             params = blank < 0 ? QString() : line.mid(blank);
         } else {
-            msgID = readAttribute(line, QStringLiteral("messageid"));
-            params = readAttribute(line, QStringLiteral("params"));
+            // One pass over the line: a log section's params run to hundreds of kilobytes.
+            const QList<kzGeneral::tyAttribute> entries = kzGeneral::ReadAttributes(line);
+            msgID = kzGeneral::AttributeValue(entries, u"messageid");
+            params = kzGeneral::AttributeValue(entries, u"params");
         }
         try {
             DispatchReply(keyword, msgID, params);
@@ -451,11 +456,12 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
         if (!logOpen || Params.isEmpty())
             return;
         auto items = std::make_shared<cLogItems>();
-        for (const QString& piece : Params.split(QLatin1Char(','))) {
-            if (!piece.left(3).startsWith(QLatin1String("ref"), Qt::CaseInsensitive) || piece.size() < 3)
+        for (const QStringView piece : QStringView(Params).tokenize(QLatin1Char(','))) {
+            if (!piece.startsWith(QLatin1String("ref"), Qt::CaseInsensitive))
                 continue;
             auto item = std::make_shared<cLogItem>();
-            item->Deserialise(piece, true);
+            bool isEntry = false;
+            item->Deserialise(piece, true, isEntry);
             if (item->HDItem && Globals.GetHDAudioFileName)
                 item->HDItem->AudioFileName = Globals.GetHDAudioFileName(item->HDReference);
             items->Add(item);
