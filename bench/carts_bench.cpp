@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
     settings->CachePath = kztest::newTempDir(QStringLiteral("cache"));
     settings->ServerAddress = QStringLiteral("127.0.0.1");
-    settings->ServerDataPort = static_cast<int16_t>(station.dataPort());
+    settings->ServerDataPort = station.dataPort();
     cRemoteConnection conn;
     conn.setSettings(settings);
     cNetClientCmdChannel* ch = conn.CommandChannel();
