@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         at += used;
         if (result == cDataHeaderReader::Result::Complete) {
-            if (reader.Keyword().size() > 3 || reader.Reference().size() > cDataHeaderReader::kMaxHeader)
+            // Upper case may lengthen a letter (ß), so only the reference is bounded.
+            if (reader.Reference().size() > cDataHeaderReader::kMaxHeader)
                 __builtin_trap();
             reader.clear();
         } else if (result == cDataHeaderReader::Result::TooLong) {

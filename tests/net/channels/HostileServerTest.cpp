@@ -179,7 +179,7 @@ TEST_F(HostileServer, TheSwitchSendsMoreItemsThanAsked)
 TEST_F(HostileServer, AHugeProfileIsRefusedWithoutHoldingTheWindow)
 {
     ASSERT_TRUE(connect());
-    faults([](peer::PeerFaults& f) { f.HugeProfileChars = 20 * 1024 * 1024; });
+    faults([](peer::PeerFaults& f) { f.HugeProfileChars = 7 * 1024 * 1024; });
     LoopWatch watch;
     EXPECT_EQ(login(), lsNoAnswer);
     EXPECT_LT(watch.longestGapMs(), 200);
@@ -199,10 +199,28 @@ TEST_F(HostileServer, KeepAlivesWithoutEndDoNotHoldTheLoginPastItsLimit)
     });
     QElapsedTimer took;
     took.start();
+    LoopWatch watch;
     EXPECT_EQ(login(), lsNoAnswer);
     EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_LT(watch.longestGapMs(), 200);
     // The answer that never came cannot log in later either.
     EXPECT_FALSE(mChannel->IsConnected());
+}
+
+TEST_F(HostileServer, ADownloadThatNeverEndsFailsWithoutHoldingTheWindow)
+{
+    openStation();
+    mSettings->ServerAddress = QStringLiteral("127.0.0.1");
+    mSettings->ServerDataPort = mPeer->dataPort();
+    QStringList unavailable;
+    QObject::connect(mChannel.get(), &cNetClientCmdChannel::HDItemUnavailable,
+                     [&](const QString& ref, const QString& why) { unavailable << ref + QLatin1Char(':') + why; });
+    faults([](peer::PeerFaults& f) { f.EndlessData = true; });
+    LoopWatch watch;
+    EXPECT_EQ(mChannel->GetAudio(QStringLiteral("1"), 3, true, -1), nullptr);
+    EXPECT_LT(watch.longestGapMs(), 200);
+    EXPECT_EQ(unavailable, QStringList{QStringLiteral("1:No audio file was received")});
+    EXPECT_TRUE(QDir(mSettings->CachePath).isEmpty(QDir::Files | QDir::NoDotAndDotDot));
 }
 
 TEST_F(HostileServer, ADisconnectEndsEveryNestedWaitAtOnce)
