@@ -17,7 +17,8 @@ constexpr size_t kMaxText = 8192;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size = std::min(size, kMaxText);
-    const QString text = kzos::fromCp1252(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const QString text =
+        kzos::fromCp1252(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     cLogItem item;
     if (item.Deserialise(text)) {
         cLogItem again;

@@ -213,8 +213,9 @@ TEST_F(HostileServer, ADownloadThatNeverEndsFailsWithoutHoldingTheWindow)
     mSettings->ServerAddress = QStringLiteral("127.0.0.1");
     mSettings->ServerDataPort = mPeer->dataPort();
     QStringList unavailable;
-    QObject::connect(mChannel.get(), &cNetClientCmdChannel::HDItemUnavailable,
-                     [&](const QString& ref, const QString& why) { unavailable << ref + QLatin1Char(':') + why; });
+    QObject::connect(
+        mChannel.get(), &cNetClientCmdChannel::HDItemUnavailable,
+        [&](const QString& ref, const QString& why) { unavailable << ref + QLatin1Char(':') + why; });
     faults([](peer::PeerFaults& f) { f.EndlessData = true; });
     LoopWatch watch;
     EXPECT_EQ(mChannel->GetAudio(QStringLiteral("1"), 3, true, -1), nullptr);
