@@ -39,7 +39,7 @@ namespace {
 constexpr qsizetype kMaxPrxFile = 1024 * 1024;
 // The longest reply lines by kind, checked before anything of a line is read:
 // a log section holds many items, a login reply a profile, the rest is small.
-constexpr qsizetype kMaxSectionLine = 32 * 1024 * 1024;
+constexpr qsizetype kMaxSectionLine = 16 * 1024 * 1024;
 constexpr qsizetype kMaxLoginLine = 6 * 1024 * 1024;
 constexpr qsizetype kMaxReplyLine = 4 * 1024 * 1024;
 

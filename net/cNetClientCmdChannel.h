@@ -177,7 +177,7 @@ public:
     // A reply line longer than this (or than its kind's own limit) closes the connection.
     void setMaxLineLength(qsizetype bytes) { mMaxLine = bytes; }
     // Most items taken from a log section whose request named no count.
-    static constexpr int32_t kMaxSectionItems = 50000;
+    static constexpr int32_t kMaxSectionItems = 20000;
     // The reason given when the connection closes under a request still waiting.
     static QString LostConnectionText();
     // Slots in the request table, slot 0 included.
