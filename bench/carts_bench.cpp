@@ -105,8 +105,7 @@ int main(int argc, char** argv)
     settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
     settings->CachePath = kztest::newTempDir(QStringLiteral("cache"));
     settings->ServerAddress = QStringLiteral("127.0.0.1");
-    // The settings keep the port in their own type; the channel reads it back as a port.
-    settings->ServerDataPort = static_cast<decltype(settings->ServerDataPort)>(peerThread->dataPort);
+    settings->ServerDataPort = peerThread->dataPort;
     cRemoteConnection conn;
     conn.setSettings(settings);
     cNetClientCmdChannel* ch = conn.CommandChannel();

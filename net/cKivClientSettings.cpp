@@ -53,6 +53,13 @@ int16_t readInt16(const QString& file, const QString& section, const QString& ke
                : def;
 }
 
+// A port as written; a value no port can have reads as the default.
+int32_t readPort(const QString& file, const QString& section, const QString& key, int32_t def)
+{
+    const int v = kzos::ini::readInt(file, section, key, def);
+    return v >= 0 && v <= 65535 ? v : def;
+}
+
 bool readFlag(const QString& file, const QString& section, const QString& key, int def)
 {
     return kzos::ini::readInt(file, section, key, def) == 1;
@@ -189,8 +196,8 @@ bool cKivClientSettings::WriteSettings(const QString& ProfileName)
 bool cKivClientSettings::ReadCoreSettingsFromFile(const QString& strFileName)
 {
     ServerAddress = kzos::ini::readString(strFileName, kServer, QStringLiteral("Address"));
-    ServerPort = readInt16(strFileName, kServer, QStringLiteral("CommandPort"), 6944);
-    ServerDataPort = readInt16(strFileName, kServer, QStringLiteral("DataPort"), 6945);
+    ServerPort = readPort(strFileName, kServer, QStringLiteral("CommandPort"), 6944);
+    ServerDataPort = readPort(strFileName, kServer, QStringLiteral("DataPort"), 6945);
     UserName = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Username"));
     Password = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Password"));
     RememberPassword = readFlag(strFileName, kLogin, QStringLiteral("RememberPassword"), 0);

@@ -14,8 +14,9 @@ public:
     cKivClientSettings();
 
     QString ServerAddress;
-    int16_t ServerPort = 6944;
-    int16_t ServerDataPort = 6945;
+    // TCP ports, 1 to 65535 (0 when unset or unreadable).
+    int32_t ServerPort = 6944;
+    int32_t ServerDataPort = 6945;
     QString CachePath;
     int32_t CacheQuotaMB = 500;
     bool RememberLastDB = false;

@@ -503,6 +503,9 @@ void frmMain::Unload()
     if (clsCmdChannel)
         disconnect(clsCmdChannel, nullptr, this, nullptr);
     clsCmdChannel = nullptr;
+    // Every wait still running, at any depth, ends now.
+    if (gRemoteConnection)
+        gRemoteConnection->Disconnect();
     ActionQueue.clear();
     tmrNetworkResponse->stop();
     if (gAudioBrowser) {
@@ -565,29 +568,45 @@ bool frmMain::DisplayConnect()
         if (!dialog)
             break;
         dialog->setControlsEnabled(false);
+        // Cancel stays live: it ends the attempt, and every wait inside it, at once.
+        dialog->cmdCancel->setEnabled(true);
         dialog->setCursor(Qt::WaitCursor);
+        const QMetaObject::Connection cancel =
+            connect(dialog, &frmConnect::Cancelled, this, [] { gRemoteConnection->Disconnect(); });
 
         const qint64 t0 = QDateTime::currentSecsSinceEpoch();
         gRemoteConnection->LoginFailed = false;
         gRemoteConnection->LoggedIn = false;
         gRemoteConnection->Connect();
-        if (clsCmdChannel && clsCmdChannel->IsConnected()) {
+        if (clsCmdChannel && clsCmdChannel->IsConnected() && !clsCmdChannel->ServerAcceptedConnection()) {
+            // Refused: the refusal has been shown, and nothing the server says later counts.
+            gRemoteConnection->Disconnect();
+            gRemoteConnection->LoginFailed = true;
+        } else if (clsCmdChannel && clsCmdChannel->IsConnected()) {
             const auto done = [] { return gRemoteConnection->LoggedIn || gRemoteConnection->LoginFailed; };
-            const auto late = [this, t0] {
-                return QDateTime::currentSecsSinceEpoch() - t0 > LoginWaitSeconds;
+            bool timedOut = false;
+            // A lost connection ends the wait too; the channel has said why.
+            const auto over = [this, t0, &timedOut] {
+                timedOut = QDateTime::currentSecsSinceEpoch() - t0 > LoginWaitSeconds;
+                return timedOut || !clsCmdChannel || clsCmdChannel->Status() != sckConnected;
             };
-            if (kzos::waitUntil(done, -1, late) == kzos::WaitResult::Aborted && !done()) {
-                warn(QStringLiteral("Timed out attempting to connect to the server!"));
+            if (kzos::waitUntil(done, -1, over) == kzos::WaitResult::Aborted && !done()) {
+                // Closed before the message, so no late answer logs in behind it.
+                gRemoteConnection->Disconnect();
                 gRemoteConnection->LoginFailed = true;
+                if (timedOut)
+                    warn(QStringLiteral("Timed out attempting to connect to the server!"));
             }
         }
-        if (!dialog)
+        disconnect(cancel);
+        if (!dialog || dialog->CancelPressed)
             break;
         dialog->setControlsEnabled(true);
         dialog->unsetCursor();
         dialog->OKPressed = false;
         dialog->CancelPressed = false;
-        if (gRemoteConnection->LoggedIn) {
+        // A connection lost just after the login is no way into the program.
+        if (gRemoteConnection->LoggedIn && clsCmdChannel && clsCmdChannel->Status() == sckConnected) {
             result = true;
             break;
         }
@@ -656,6 +675,10 @@ void frmMain::LoginAction()
     gRemoteConnection->LoggedIn = false;
     gRemoteConnection->LoginFailed = false;
     int32_t status = lsNoAnswer;
+    if (!clsCmdChannel) {
+        gRemoteConnection->LoginFailed = true;
+        return;
+    }
     if (mSettings->Password == modCrypt::MD5String(QString()) && !clsCmdChannel->AllowBlankPasswordLogins) {
         LogEvent(QStringLiteral("Login with blank password denied"));
         status = 4096;
@@ -667,6 +690,14 @@ void frmMain::LoginAction()
     if (status == lsLoggedIn) {
         LogEvent(QStringLiteral("Command Login Succeeded"));
         mbLoggedIn = true;
+    } else if (status == lsNoAnswer) {
+        // No answer is no refusal: the connection was lost (and said so) or the server is silent.
+        LogEvent(QStringLiteral("Command Login Failed"));
+        mbLoggedIn = false;
+        const bool stillUp = clsCmdChannel->Status() == sckConnected;
+        clsCmdChannel->Disconnect();
+        if (stillUp)
+            warn(QStringLiteral("Timed out attempting to connect to the server!"));
     } else {
         warn(kLoginFailed + loginFailureLine(status));
         LogEvent(QStringLiteral("Command Login Failed"));
