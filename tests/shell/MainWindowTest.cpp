@@ -16,7 +16,7 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioSettings.h"
-#include "shell/frmLogDisplay.h"
+#include "logview/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 #include "general/uFilePathBrowse.h"
