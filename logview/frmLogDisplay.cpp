@@ -150,16 +150,13 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     setFont(formFont);
     resize(kzos::twipsToPixels(11460), kzos::twipsToPixels(8130));
 
-    if (!clsRenderer) {
-        static const cGraRendSvc kServices;
-        if (!mRenderServices)
-            mRenderServices = &kServices;
-        clsRenderer = mRenderServices->NewGraphicsRenderer();
-    }
+    // Without the main window's services (tests, tools) the window keeps its own.
     if (!mRenderServices) {
-        static const cGraRendSvc kServices;
-        mRenderServices = &kServices;
+        mOwnServices = std::make_unique<cGraRendSvc>();
+        mRenderServices = mOwnServices.get();
     }
+    if (!clsRenderer)
+        clsRenderer = mRenderServices->NewGraphicsRenderer();
 
     auto panel = [this](QWidget* parent, const char* name, QRect design, bool visible = true) {
         auto* p = new uPanel(parent);
@@ -392,6 +389,9 @@ void frmLogDisplay::Form_Unload()
         mBrowser->SetPlaySysAudio(nullptr);
     }
     clsCurrentUser.reset();
+    if (clsRenderer)
+        disconnect(clsRenderer.get(), nullptr, this, nullptr);
+    clsRenderer.reset();
     mclsLiveHourRenderer.reset();
     mclsAutoHourRenderer.reset();
     mList.reset();

@@ -218,6 +218,7 @@ private:
 
     std::unique_ptr<ILogCartBrowser> mBrowser;
     std::unique_ptr<ILogSegueEditor> mSegEdit;
+    std::unique_ptr<cGraRendSvc> mOwnServices;
     const cGraRendSvc* mRenderServices = nullptr;
     std::shared_ptr<cGraphicsRenderer> mclsLiveHourRenderer;
     std::shared_ptr<cGraphicsRenderer> mclsAutoHourRenderer;
