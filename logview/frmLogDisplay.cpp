@@ -1082,7 +1082,7 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
     const QPointer<frmLogDisplay> self(this);
     FlagGuard busy(mbUpdatingDisplay);
     mstrLogNotes.clear();
-    redrawPass(reRead);
+    redrawPass(reRead, ForceUpdate);
     if (!self)
         return;
     mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
@@ -1100,7 +1100,7 @@ void frmLogDisplay::paintStripSegment()
                              r->MainColour());
 }
 
-void frmLogDisplay::redrawPass(bool ReRead)
+void frmLogDisplay::redrawPass(bool ReRead, bool Forced)
 {
     const uint32_t inner = clsRenderer ? clsRenderer->InnerColour() : 0xB1775B;
     picLog->BackColor = inner;
@@ -1265,7 +1265,7 @@ void frmLogDisplay::redrawPass(bool ReRead)
     }
     picLog->update();
     picLogHourType->update();
-    if (LastHighlightReference != HighlightReference || ReRead) {
+    if (LastHighlightReference != HighlightReference || Forced) {
         LastHighlightReference = HighlightReference;
         emit LogHighlightChanged(LastHighlightReference, mHighlightItem);
     }

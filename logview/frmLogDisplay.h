@@ -209,7 +209,7 @@ private:
     void applyLayout();
     void pnlLogInner_Resize();
     void setPictureFont(const QFont& Font);
-    void redrawPass(bool ReRead);
+    void redrawPass(bool ReRead, bool Forced);
     void paintStripSegment();
     void DrawSegueArrows(QPainter& p);
     void prepareNotes(const std::shared_ptr<cLogItem>& Item);
