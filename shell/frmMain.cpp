@@ -6,6 +6,9 @@
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "general/LocalisationFN.h"
+#include "general/kzGeneral.h"
+#include "general/kzGeneralUi.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
@@ -28,7 +31,6 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
-#include "general/LocalisationFN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioBrowser.h"
@@ -36,8 +38,6 @@
 #include "logview/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
-#include "general/kzGeneral.h"
-#include "general/kzGeneralUi.h"
 #include "shell/uAudioBrowser.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -161,7 +161,10 @@ double nowMs()
 
 } // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent), OpenUpdateNotes([](const QString& File) {
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(File));
+      })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Talven v4 Kiv"));
@@ -404,12 +407,7 @@ bool frmMain::Load()
     }
     mnuLogAddHourPop->menuAction()->setVisible(false);
 
-    // Exactly the size of the screen less its panels.
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setMinimumSize(area.size());
-        setMaximumSize(area.size());
-    }
+    fitToScreen();
 
     WriteDebugLog(QStringLiteral("Check for help file"), kzGeneral::dlNormal);
     int64_t helpSize = 0;
@@ -419,9 +417,7 @@ bool frmMain::Load()
         mnuHelpSearch->setVisible(false);
         mnuUpdateSep->setVisible(false);
     }
-    const QString notesKey =
-        QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
-    if (kzGeneral::IsUpdateInformationNew(notesKey))
+    if (kzGeneral::IsUpdateInformationNew(UpdateNotesKey()))
         mnuUpdateInfo_Click();
 
     picHistoryDock->setVisible(cGeneralFunctions::DebugMode() > 0);
@@ -455,17 +451,44 @@ void frmMain::placeAudioBrowser()
 {
     if (!gAudioBrowser)
         return;
-    // The top right corner of the main window, below its caption and menu.
-    const int captionHeight = frameGeometry().height() - geometry().height() + menuBar()->height();
-    gAudioBrowser->setGeometry(x() + width() - px(4565), y() + captionHeight, px(4565),
-                               gAudioBrowser->height());
+    // The top right corner of the main window, below its caption and menu; the
+    // width and places are the frames', so the browser's own title bar shows.
+    const QRect outer = frameGeometry();
+    const int top = geometry().top() + menuBar()->height();
+    const int browserFrame = gAudioBrowser->frameGeometry().width() - gAudioBrowser->width();
+    gAudioBrowser->resize(std::max(1, px(4565) - browserFrame), gAudioBrowser->height());
+    gAudioBrowser->move(outer.left() + outer.width() - px(4565), top);
+}
+
+// Exactly the screen less its panels, the frame and title bar included: the
+// frame's size is known only once the window manager has framed the window, so
+// this runs again whenever it changes.
+void frmMain::fitToScreen()
+{
+    const QScreen* shown = screen() ? screen() : QApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    mFittedFrame = frameGeometry().size() - geometry().size();
+    const QSize inner = (area.size() - mFittedFrame).expandedTo(QSize(1, 1));
+    setMinimumSize(inner);
+    setMaximumSize(inner);
+    resize(inner);
+    move(area.topLeft());
+    placeAudioBrowser();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
+        fitToScreen();
 }
 
 void frmMain::showRunningWindows()
 {
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().topLeft());
     show();
+    fitToScreen();
     placeAudioBrowser();
     Players->show();
     Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
@@ -1358,6 +1381,10 @@ void frmMain::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (isMinimized())
         return;
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame) {
+        fitToScreen();
+        return;
+    }
     if (isMaximized()) {
         showNormal();
         return;
@@ -1581,12 +1608,25 @@ void frmMain::mnuHelpSearch_Click()
 
 void frmMain::mnuUpdateInfo_Click()
 {
-    const QString file = kzGeneral::GetUpdatesFile();
-    if (file.isEmpty() || !cFileFunctions::FileExists(file))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    kzGeneral::MarkUpdatesRead(
-        file, QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide"));
+    ShowUpdateInformation(kzGeneral::GetUpdatesFile());
+}
+
+bool frmMain::ShowUpdateInformation(const QString& File)
+{
+    if (File.isEmpty() || !cFileFunctions::FileExists(File))
+        return false;
+    // Read only once the user could see them: a failed viewer leaves them new.
+    if (!OpenUpdateNotes || !OpenUpdateNotes(File)) {
+        warn(QStringLiteral("The update information in '") + File + QStringLiteral("' could not be shown."));
+        return false;
+    }
+    kzGeneral::MarkUpdatesRead(File, UpdateNotesKey());
+    return true;
+}
+
+QString frmMain::UpdateNotesKey()
+{
+    return QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
 }
 
 void frmMain::mnuAbout_Click()

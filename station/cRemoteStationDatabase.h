@@ -73,7 +73,7 @@ public:
     bool SaveLogItem(double Reference, std::shared_ptr<cLogItem>& clsLogItem) override;
     bool AddLogItemEdited(double, const QString&) override { return false; }
     bool UpdateLogItem(const std::shared_ptr<cLogItem>&, int32_t) override { return false; }
-    bool UpdateLogItemNotes(const std::shared_ptr<cLogItem>&) override { return false; }
+    bool UpdateLogItemNotes(const std::shared_ptr<cLogItem>& clsLogItem) override;
     double GetItemReferenceByOffset(double Reference, int32_t Offset, bool& ReturnEndReached) override;
     double GetItemReferenceByTalSchRef(const QString&) override { return 0; }
     bool GetNextTimeItemInfo(double, double&, int32_t&, kzos::tySplitDate&, kzos::tySplitDate&) override
@@ -154,7 +154,7 @@ public:
         return nullptr;
     }
     std::shared_ptr<cLogItems> GetLogItemsWithHooks(double, bool, bool, int32_t) override { return nullptr; }
-    QObject* ADOConnection() override { return nullptr; }
+    std::shared_ptr<ADODB::Connection> ADOConnection() override { return nullptr; }
     std::shared_ptr<cDatabaseInfo> DatabaseInfo() override { return mDatabaseInfo; }
     std::shared_ptr<cOnAirControl> OnAirControl() override;
     int32_t GetLogItemColour(int32_t ItemType) override;
