@@ -13,6 +13,7 @@
 #include "platform/os/WaitUntil.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
+#include "platform/wendlock/cUser.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -222,4 +223,22 @@ TEST_F(LogWindow, RemoteActivity)
     EXPECT_TRUE(window->CancelOperation);
     window->setCancelOpBtnVisible(false);
     EXPECT_EQ(window->pnlStatus->x() + window->pnlStatus->width(), buttonRight);
+}
+
+TEST_F(LogWindow, PreferencesByNameAndMask)
+{
+    open();
+    auto user = std::make_shared<cUser>();
+    window->clsCurrentUser = user;
+    user->Preferences().SavePreference(QStringLiteral("LogDisplayHDRefs"), QStringLiteral("0"));
+    user->Preferences().SavePreference(QStringLiteral("LogItemSegueDisplay"), QStringLiteral("2"));
+    ASSERT_TRUE(window->DisplayHDRefs());
+    window->clsCurrentUser_PreferencesChanged(1, QStringLiteral("LogDisplayHDRefs"));
+    EXPECT_TRUE(window->DisplayHDRefs()) << "a general mask leaves the log preferences alone";
+    window->clsCurrentUser_PreferencesChanged(4, QStringLiteral("logdisplayhdrefs"));
+    EXPECT_FALSE(window->DisplayHDRefs()) << "names compare without regard to case";
+    EXPECT_EQ(window->SegueDisplayMode(), 1) << "only the named preference is read";
+    window->clsCurrentUser_PreferencesChanged(4, QString());
+    EXPECT_EQ(window->SegueDisplayMode(), 2) << "an empty name reads them all";
+    window->clsCurrentUser.reset();
 }
