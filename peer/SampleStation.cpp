@@ -187,7 +187,10 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
         for (int day = 0; day < 7; ++day) {
             for (int h = 0; h < 24; ++h) {
                 const double hour = day0 + day + h / 24.0;
-                const bool live = (h >= 6 && h < 10) || (h >= 16 && h < 19);
+                auto liveHour = [](int hr) { return (hr >= 6 && hr < 10) || (hr >= 16 && hr < 19); };
+                // The demo's present hour takes the other mode than the hour before it,
+                // so the log shows both kinds of hour side by side.
+                const bool live = (day == 0 && h == showcaseHour) ? !liveHour(h - 1) : liveHour(h);
                 HourRow hr;
                 hr.Reference = hour;
                 hr.Mode = live ? 1 : 2;
