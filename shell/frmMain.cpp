@@ -1,6 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "controls/input/uHoverButton.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
@@ -524,6 +525,7 @@ void frmMain::Unload()
     }
     if (ConnectDialog)
         delete ConnectDialog.data();
+    TAEWindowHost::UnloadEngineWindow();
     frmSplash::Unload();
     if (clsCmdChannel)
         disconnect(clsCmdChannel, nullptr, this, nullptr);
@@ -734,6 +736,8 @@ void frmMain::OpenLogAction(const QString& Entry)
         gStationSettings->TriggerLevel =
             mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
     LogDisplay->ProcessAction(3, -1, 0, false);
+    // The engine window lives while a station database is open.
+    TAEWindowHost::SyncWithStationLog(this);
 }
 
 void frmMain::learnStationClock()
@@ -776,6 +780,7 @@ void frmMain::CloseStationDatabase()
     SetConnectionState(connected, false);
     if (LogDisplay)
         LogDisplay->LoadSettings(true);
+    TAEWindowHost::SyncWithStationLog(this);
     setWindowTitle(BuildCaption(connected, QString()));
 }
 
