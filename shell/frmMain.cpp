@@ -35,7 +35,8 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioBrowser.h"
-#include "shell/frmLogDisplay.h"
+#include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
 #include "shell/uAudioBrowser.h"
@@ -64,6 +65,26 @@ using namespace RemoteVoiceFN;
 using kzGeneral::WriteDebugLog;
 
 namespace {
+
+// The cart browser beside the log, as the log window holds it.
+class cLogCartBrowser : public ILogCartBrowser {
+public:
+    cLogCartBrowser() : mBrowser(new uAudioBrowser) { mBrowser->setObjectName(QStringLiteral("ctlBrowser")); }
+    QWidget* BrowserWidget() override { return mBrowser; }
+    void SetPlaySysAudio(std::shared_ptr<IPlaySysAudio> Value) override
+    {
+        if (mBrowser)
+            mBrowser->setPlaySysAudio(std::move(Value));
+    }
+    void SetCurrentUser(std::shared_ptr<cUser> Value) override
+    {
+        if (mBrowser)
+            mBrowser->setCurrentUser(std::move(Value));
+    }
+
+private:
+    QPointer<uAudioBrowser> mBrowser;
+};
 
 int px(int twips)
 {
@@ -335,7 +356,12 @@ bool frmMain::Load()
     clsCmdChannel->Globals.StationSettings = [] { return gStationSettings; };
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
-    LogDisplay = new frmLogDisplay;
+    LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
+    LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
+    LogDisplay->MainSetTabButtonEnabled = [this](int32_t tab, int32_t button, bool enabled) {
+        SetTabButtonEnabled(tab, button, enabled);
+    };
+    LogFunctions::CurrentUser = [] { return gCurrentUser; };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
@@ -416,7 +442,8 @@ bool frmMain::Load()
     CurrentWindow = LogDisplay;
     if (gAudioBrowser)
         gAudioBrowser->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
-    LogDisplay->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
+    if (ILogCartBrowser* browser = LogDisplay->CartBrowser())
+        browser->SetPlaySysAudio(gPlaySysAudio);
     showRunningWindows();
     return true;
 }
@@ -733,6 +760,7 @@ void frmMain::OpenLogAction(const QString& Entry)
         kzGeneral::GetParameterValueEx(Entry, QStringLiteral("database"), QStringLiteral("="), true));
     gStationSettings = gPlaySysLog->Settings();
     gStationSettings->LoadFromText(clsCmdChannel->DatabaseSettingsSerial());
+    learnStationClock();
     gStationSettings->ClientSettingA = 99;
     gStationSettings->ClientSettingB = 1;
     if (!mSettings->VCUseDBLevelTrigger)
@@ -741,6 +769,19 @@ void frmMain::OpenLogAction(const QString& Entry)
     LogDisplay->ProcessAction(3, -1, 0, false);
     // The engine window lives while a station database is open.
     TAEWindowHost::SyncWithStationLog(this);
+}
+
+void frmMain::learnStationClock()
+{
+    // The hour on air is the station's: learn how far its clock is from ours.
+    if (!clsCmdChannel)
+        return;
+    const double before = kzos::oleNow();
+    const kzos::tySplitDate station = clsCmdChannel->GetCurrentHour();
+    if (station.day <= 0)
+        return;
+    const double local = (before + kzos::oleNow()) / 2;
+    LogFunctions::SetStationClockOffset((kzos::joinSplitDate(station) - local) * kzos::kSecondsPerDay);
 }
 
 void frmMain::NetInactiveAction(const QString&)
