@@ -1,11 +1,15 @@
 #include "shell/frmMain.h"
 
 #include "controls/input/uHoverButton.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "general/LocalisationFN.h"
+#include "general/kzGeneral.h"
+#include "general/kzGeneralUi.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
@@ -28,15 +32,13 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
-#include "general/LocalisationFN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioBrowser.h"
-#include "shell/frmLogDisplay.h"
+#include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
-#include "general/kzGeneral.h"
-#include "general/kzGeneralUi.h"
 #include "shell/uAudioBrowser.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -63,6 +65,26 @@ using namespace RemoteVoiceFN;
 using kzGeneral::WriteDebugLog;
 
 namespace {
+
+// The cart browser beside the log, as the log window holds it.
+class cLogCartBrowser : public ILogCartBrowser {
+public:
+    cLogCartBrowser() : mBrowser(new uAudioBrowser) { mBrowser->setObjectName(QStringLiteral("ctlBrowser")); }
+    QWidget* BrowserWidget() override { return mBrowser; }
+    void SetPlaySysAudio(std::shared_ptr<IPlaySysAudio> Value) override
+    {
+        if (mBrowser)
+            mBrowser->setPlaySysAudio(std::move(Value));
+    }
+    void SetCurrentUser(std::shared_ptr<cUser> Value) override
+    {
+        if (mBrowser)
+            mBrowser->setCurrentUser(std::move(Value));
+    }
+
+private:
+    QPointer<uAudioBrowser> mBrowser;
+};
 
 int px(int twips)
 {
@@ -140,7 +162,10 @@ double nowMs()
 
 } // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent), OpenUpdateNotes([](const QString& File) {
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(File));
+      })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Talven v4 Kiv"));
@@ -331,7 +356,12 @@ bool frmMain::Load()
     clsCmdChannel->Globals.StationSettings = [] { return gStationSettings; };
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
-    LogDisplay = new frmLogDisplay;
+    LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
+    LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
+    LogDisplay->MainSetTabButtonEnabled = [this](int32_t tab, int32_t button, bool enabled) {
+        SetTabButtonEnabled(tab, button, enabled);
+    };
+    LogFunctions::CurrentUser = [] { return gCurrentUser; };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
@@ -378,12 +408,7 @@ bool frmMain::Load()
     }
     mnuLogAddHourPop->menuAction()->setVisible(false);
 
-    // Exactly the size of the screen less its panels.
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setMinimumSize(area.size());
-        setMaximumSize(area.size());
-    }
+    fitToScreen();
 
     WriteDebugLog(QStringLiteral("Check for help file"), kzGeneral::dlNormal);
     int64_t helpSize = 0;
@@ -393,9 +418,7 @@ bool frmMain::Load()
         mnuHelpSearch->setVisible(false);
         mnuUpdateSep->setVisible(false);
     }
-    const QString notesKey =
-        QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
-    if (kzGeneral::IsUpdateInformationNew(notesKey))
+    if (kzGeneral::IsUpdateInformationNew(UpdateNotesKey()))
         mnuUpdateInfo_Click();
 
     picHistoryDock->setVisible(cGeneralFunctions::DebugMode() > 0);
@@ -419,7 +442,8 @@ bool frmMain::Load()
     CurrentWindow = LogDisplay;
     if (gAudioBrowser)
         gAudioBrowser->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
-    LogDisplay->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
+    if (ILogCartBrowser* browser = LogDisplay->CartBrowser())
+        browser->SetPlaySysAudio(gPlaySysAudio);
     showRunningWindows();
     return true;
 }
@@ -428,17 +452,44 @@ void frmMain::placeAudioBrowser()
 {
     if (!gAudioBrowser)
         return;
-    // The top right corner of the main window, below its caption and menu.
-    const int captionHeight = frameGeometry().height() - geometry().height() + menuBar()->height();
-    gAudioBrowser->setGeometry(x() + width() - px(4565), y() + captionHeight, px(4565),
-                               gAudioBrowser->height());
+    // The top right corner of the main window, below its caption and menu; the
+    // width and places are the frames', so the browser's own title bar shows.
+    const QRect outer = frameGeometry();
+    const int top = geometry().top() + menuBar()->height();
+    const int browserFrame = gAudioBrowser->frameGeometry().width() - gAudioBrowser->width();
+    gAudioBrowser->resize(std::max(1, px(4565) - browserFrame), gAudioBrowser->height());
+    gAudioBrowser->move(outer.left() + outer.width() - px(4565), top);
+}
+
+// Exactly the screen less its panels, the frame and title bar included: the
+// frame's size is known only once the window manager has framed the window, so
+// this runs again whenever it changes.
+void frmMain::fitToScreen()
+{
+    const QScreen* shown = screen() ? screen() : QApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    mFittedFrame = frameGeometry().size() - geometry().size();
+    const QSize inner = (area.size() - mFittedFrame).expandedTo(QSize(1, 1));
+    setMinimumSize(inner);
+    setMaximumSize(inner);
+    resize(inner);
+    move(area.topLeft());
+    placeAudioBrowser();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
+        fitToScreen();
 }
 
 void frmMain::showRunningWindows()
 {
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().topLeft());
     show();
+    fitToScreen();
     placeAudioBrowser();
     Players->show();
     Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
@@ -474,10 +525,14 @@ void frmMain::Unload()
     }
     if (ConnectDialog)
         delete ConnectDialog.data();
+    TAEWindowHost::UnloadEngineWindow();
     frmSplash::Unload();
     if (clsCmdChannel)
         disconnect(clsCmdChannel, nullptr, this, nullptr);
     clsCmdChannel = nullptr;
+    // Every wait still running, at any depth, ends now.
+    if (gRemoteConnection)
+        gRemoteConnection->Disconnect();
     ActionQueue.clear();
     tmrNetworkResponse->stop();
     if (gAudioBrowser) {
@@ -540,29 +595,45 @@ bool frmMain::DisplayConnect()
         if (!dialog)
             break;
         dialog->setControlsEnabled(false);
+        // Cancel stays live: it ends the attempt, and every wait inside it, at once.
+        dialog->cmdCancel->setEnabled(true);
         dialog->setCursor(Qt::WaitCursor);
+        const QMetaObject::Connection cancel =
+            connect(dialog, &frmConnect::Cancelled, this, [] { gRemoteConnection->Disconnect(); });
 
         const qint64 t0 = QDateTime::currentSecsSinceEpoch();
         gRemoteConnection->LoginFailed = false;
         gRemoteConnection->LoggedIn = false;
         gRemoteConnection->Connect();
-        if (clsCmdChannel && clsCmdChannel->IsConnected()) {
+        if (clsCmdChannel && clsCmdChannel->IsConnected() && !clsCmdChannel->ServerAcceptedConnection()) {
+            // Refused: the refusal has been shown, and nothing the server says later counts.
+            gRemoteConnection->Disconnect();
+            gRemoteConnection->LoginFailed = true;
+        } else if (clsCmdChannel && clsCmdChannel->IsConnected()) {
             const auto done = [] { return gRemoteConnection->LoggedIn || gRemoteConnection->LoginFailed; };
-            const auto late = [this, t0] {
-                return QDateTime::currentSecsSinceEpoch() - t0 > LoginWaitSeconds;
+            bool timedOut = false;
+            // A lost connection ends the wait too; the channel has said why.
+            const auto over = [this, t0, &timedOut] {
+                timedOut = QDateTime::currentSecsSinceEpoch() - t0 > LoginWaitSeconds;
+                return timedOut || !clsCmdChannel || clsCmdChannel->Status() != sckConnected;
             };
-            if (kzos::waitUntil(done, -1, late) == kzos::WaitResult::Aborted && !done()) {
-                warn(QStringLiteral("Timed out attempting to connect to the server!"));
+            if (kzos::waitUntil(done, -1, over) == kzos::WaitResult::Aborted && !done()) {
+                // Closed before the message, so no late answer logs in behind it.
+                gRemoteConnection->Disconnect();
                 gRemoteConnection->LoginFailed = true;
+                if (timedOut)
+                    warn(QStringLiteral("Timed out attempting to connect to the server!"));
             }
         }
-        if (!dialog)
+        disconnect(cancel);
+        if (!dialog || dialog->CancelPressed)
             break;
         dialog->setControlsEnabled(true);
         dialog->unsetCursor();
         dialog->OKPressed = false;
         dialog->CancelPressed = false;
-        if (gRemoteConnection->LoggedIn) {
+        // A connection lost just after the login is no way into the program.
+        if (gRemoteConnection->LoggedIn && clsCmdChannel && clsCmdChannel->Status() == sckConnected) {
             result = true;
             break;
         }
@@ -631,6 +702,10 @@ void frmMain::LoginAction()
     gRemoteConnection->LoggedIn = false;
     gRemoteConnection->LoginFailed = false;
     int32_t status = lsNoAnswer;
+    if (!clsCmdChannel) {
+        gRemoteConnection->LoginFailed = true;
+        return;
+    }
     if (mSettings->Password == modCrypt::MD5String(QString()) && !clsCmdChannel->AllowBlankPasswordLogins) {
         LogEvent(QStringLiteral("Login with blank password denied"));
         status = 4096;
@@ -642,6 +717,14 @@ void frmMain::LoginAction()
     if (status == lsLoggedIn) {
         LogEvent(QStringLiteral("Command Login Succeeded"));
         mbLoggedIn = true;
+    } else if (status == lsNoAnswer) {
+        // No answer is no refusal: the connection was lost (and said so) or the server is silent.
+        LogEvent(QStringLiteral("Command Login Failed"));
+        mbLoggedIn = false;
+        const bool stillUp = clsCmdChannel->Status() == sckConnected;
+        clsCmdChannel->Disconnect();
+        if (stillUp)
+            warn(QStringLiteral("Timed out attempting to connect to the server!"));
     } else {
         warn(kLoginFailed + loginFailureLine(status));
         LogEvent(QStringLiteral("Command Login Failed"));
@@ -677,12 +760,28 @@ void frmMain::OpenLogAction(const QString& Entry)
         kzGeneral::GetParameterValueEx(Entry, QStringLiteral("database"), QStringLiteral("="), true));
     gStationSettings = gPlaySysLog->Settings();
     gStationSettings->LoadFromText(clsCmdChannel->DatabaseSettingsSerial());
+    learnStationClock();
     gStationSettings->ClientSettingA = 99;
     gStationSettings->ClientSettingB = 1;
     if (!mSettings->VCUseDBLevelTrigger)
         gStationSettings->TriggerLevel =
             mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
     LogDisplay->ProcessAction(3, -1, 0, false);
+    // The engine window lives while a station database is open.
+    TAEWindowHost::SyncWithStationLog(this);
+}
+
+void frmMain::learnStationClock()
+{
+    // The hour on air is the station's: learn how far its clock is from ours.
+    if (!clsCmdChannel)
+        return;
+    const double before = kzos::oleNow();
+    const kzos::tySplitDate station = clsCmdChannel->GetCurrentHour();
+    if (station.day <= 0)
+        return;
+    const double local = (before + kzos::oleNow()) / 2;
+    LogFunctions::SetStationClockOffset((kzos::joinSplitDate(station) - local) * kzos::kSecondsPerDay);
 }
 
 void frmMain::NetInactiveAction(const QString&)
@@ -712,6 +811,7 @@ void frmMain::CloseStationDatabase()
     SetConnectionState(connected, false);
     if (LogDisplay)
         LogDisplay->LoadSettings(true);
+    TAEWindowHost::SyncWithStationLog(this);
     setWindowTitle(BuildCaption(connected, QString()));
 }
 
@@ -1317,6 +1417,10 @@ void frmMain::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (isMinimized())
         return;
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame) {
+        fitToScreen();
+        return;
+    }
     if (isMaximized()) {
         showNormal();
         return;
@@ -1540,12 +1644,25 @@ void frmMain::mnuHelpSearch_Click()
 
 void frmMain::mnuUpdateInfo_Click()
 {
-    const QString file = kzGeneral::GetUpdatesFile();
-    if (file.isEmpty() || !cFileFunctions::FileExists(file))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    kzGeneral::MarkUpdatesRead(
-        file, QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide"));
+    ShowUpdateInformation(kzGeneral::GetUpdatesFile());
+}
+
+bool frmMain::ShowUpdateInformation(const QString& File)
+{
+    if (File.isEmpty() || !cFileFunctions::FileExists(File))
+        return false;
+    // Read only once the user could see them: a failed viewer leaves them new.
+    if (!OpenUpdateNotes || !OpenUpdateNotes(File)) {
+        warn(QStringLiteral("The update information in '") + File + QStringLiteral("' could not be shown."));
+        return false;
+    }
+    kzGeneral::MarkUpdatesRead(File, UpdateNotesKey());
+    return true;
+}
+
+QString frmMain::UpdateNotesKey()
+{
+    return QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
 }
 
 void frmMain::mnuAbout_Click()

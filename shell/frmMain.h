@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/render/StdPicture.h"
+#include "logview/tyTabButton.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -42,15 +44,6 @@ enum enLeftTab : int32_t {
     ltLibrary = 3,
     ltLog = 4,
     ltLissomEdit = 5,
-};
-
-struct tyTabButton {
-    int32_t Action = 0;
-    QString Caption;
-    QString ImageKey;
-    QString ToolTip;
-    bool Enabled = false;
-    bool Highlit = false;
 };
 
 struct tyLeftTab {
@@ -159,6 +152,12 @@ public:
     void mnuHelpContents_Click();
     void mnuHelpSearch_Click();
     void mnuUpdateInfo_Click();
+    // Shows the update notes File and marks them read when they were shown.
+    bool ShowUpdateInformation(const QString& File);
+    // Opens the notes for the user; true when they are shown.
+    std::function<bool(const QString& File)> OpenUpdateNotes;
+    // The current-user key that holds the date of the notes last read.
+    static QString UpdateNotesKey();
     void mnuAbout_Click();
     void hovLeft_Click(int Index);
 
@@ -171,11 +170,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void tmrNetworkResponse_Timer();
     void LoginAction();
     void OpenLogAction(const QString& Entry);
+    void learnStationClock();
     void NetInactiveAction(const QString& Entry);
     void LogEvent(const QString& Text);
     void BuildTabs();
@@ -186,6 +187,7 @@ private:
     void tbsLeft_Click(int16_t& PreviousTab);
     void clsRenderer_FactorsChanged();
     void layoutDocks();
+    void fitToScreen();
     void makeMenus();
     void makeButtonPictures();
     void showRunningWindows();
@@ -225,4 +227,6 @@ private:
     int32_t mlRequestTotal = 0;
     // The percentage each progress handler showed last.
     QMap<QString, int32_t> mLastPercent;
+    // The frame's size when the window was last fitted to the screen.
+    QSize mFittedFrame;
 };
