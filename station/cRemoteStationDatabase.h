@@ -154,7 +154,7 @@ public:
         return nullptr;
     }
     std::shared_ptr<cLogItems> GetLogItemsWithHooks(double, bool, bool, int32_t) override { return nullptr; }
-    QObject* ADOConnection() override { return nullptr; }
+    std::shared_ptr<ADODB::Connection> ADOConnection() override { return nullptr; }
     std::shared_ptr<cDatabaseInfo> DatabaseInfo() override { return mDatabaseInfo; }
     std::shared_ptr<cOnAirControl> OnAirControl() override;
     int32_t GetLogItemColour(int32_t ItemType) override;

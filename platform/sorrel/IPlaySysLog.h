@@ -13,6 +13,9 @@
 #include <memory>
 
 class QObject;
+namespace ADODB {
+class Connection;
+}
 class cDatabaseInfo;
 class cHDItem;
 class cHDItems;
@@ -148,7 +151,8 @@ public:
                                                         bool ReadHDItem) = 0;
     virtual std::shared_ptr<cLogItems> GetLogItemsWithHooks(double Reference, bool FromHourStart,
                                                             bool StopAtNextAutoHook, int32_t NumberHours) = 0;
-    virtual QObject* ADOConnection() = 0;
+    // The station database, for logs that offer one (queries in its own dialect).
+    virtual std::shared_ptr<ADODB::Connection> ADOConnection() = 0;
     virtual std::shared_ptr<cDatabaseInfo> DatabaseInfo() = 0;
     virtual std::shared_ptr<cOnAirControl> OnAirControl() = 0;
     virtual int32_t GetLogItemColour(int32_t ItemType) = 0;
