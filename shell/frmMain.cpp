@@ -6,6 +6,9 @@
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "general/LocalisationFN.h"
+#include "general/kzGeneral.h"
+#include "general/kzGeneralUi.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
@@ -28,15 +31,12 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
-#include "general/LocalisationFN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
-#include "general/kzGeneral.h"
-#include "general/kzGeneralUi.h"
 #include "shell/uAudioBrowser.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -363,6 +363,18 @@ bool frmMain::Load()
     Players->OriginalParent = Players->parentWidget();
     Players->setParent(picPlayers);
     Players->hide();
+    Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
+    // A kept recording that could not be uploaded is reported in the log window's status panel.
+    AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
+        if (!log)
+            return;
+        tyStatusMessage message;
+        message.Reference = 6;
+        message.Message = text;
+        message.Clickable = true;
+        message.Status = cmtCaution;
+        log->pnlStatus->AddStatusMessage(message);
+    };
 
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
@@ -451,7 +463,11 @@ void frmMain::showRunningWindows()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // QueryUnload: nothing cancels the close.
+    // A running recording is kept or abandoned only when the presenter says so.
+    if (Players && !mUnloaded && !Players->QueryUnload()) {
+        event->ignore();
+        return;
+    }
     mbClosing = true;
     if (event->spontaneous())
         mbUserClosing = true;
@@ -484,6 +500,7 @@ void frmMain::Unload()
         gAudioBrowser->close();
         delete gAudioBrowser.data();
     }
+    AudioPlayer_FN::hooks().StatusMessage = nullptr;
     AudioPlayer_FN::TerminateAudio();
     TerminateTool();
     mclsRemoteStationDatabase.reset();

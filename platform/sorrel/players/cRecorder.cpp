@@ -4,6 +4,7 @@
 #include "platform/sorrel/players/AlsaPcm.h"
 #include "platform/sorrel/players/cPlayers.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -62,6 +63,17 @@ bool cRecorder::StartRecording(const std::shared_ptr<cHDItem>& HDItem, const cAu
         return false;
     }
     const QString recording = RecordingFileFor(HDItem->AudioFileName);
+    // A recording left by an earlier run (a crash, a failed upload) is never
+    // recorded over: it moves to a name of its own beside the cart.
+    if (QFileInfo::exists(recording)) {
+        const QString kept = recording.chopped(4) +
+                             QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss")) +
+                             QStringLiteral(".wav");
+        if (!QFile::rename(recording, kept)) {
+            mLastError = QStringLiteral("an earlier recording is in the way: ") + recording;
+            return false;
+        }
+    }
     auto run = std::make_shared<Run>();
     run->file = std::make_unique<cJorAudioFile>();
     if (!run->file->SetPCMFormat(static_cast<int32_t>(rate), static_cast<int16_t>(channels), 16) ||

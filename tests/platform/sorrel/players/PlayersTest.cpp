@@ -364,3 +364,25 @@ TEST_F(PlayersTest, RecorderRefusesADeviceThatCannotOpenAndAbandonLeavesNoFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayersTest, ARecordingLeftFromAnEarlierRunIsNeverRecordedOver)
+{
+    REQUIRE_AUDIO_BED();
+    auto item = std::make_shared<cHDItem>();
+    item->HDReference = "23";
+    item->AudioFileName = folder + "/tal00023.wav";
+    const QString left = cRecorder::RecordingFileFor(item->AudioFileName);
+    writeWav(left, tone(44100, 0.2, 700, 5000), 44100);
+    cAudioFormat format;
+    format.FormatType = 2;
+    cRecorder* r = players.Recorder();
+    ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString()));
+    ASSERT_TRUE(r->Stop(cRecorder::kAbandon));
+    const QStringList kept = QDir(folder).entryList({"tal00023.recording-*.wav"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_NEAR(dominant(readAudio(folder + "/" + kept[0]), 2, 44100, 500, 900), 700, 10);
+}
+
+} // namespace
