@@ -89,6 +89,7 @@ void frmListPlayerList::UpdateDisplay()
     } else {
         resize(width(), px(H));
     }
+    pnlMinimise->setGeometry(px(60), px(60), std::max(1, width() - px(150)), px(195));
     picCarts->setGeometry(px(30), px(300), width() - px(90), std::max(0, height() - px(300) - px(60)));
     int r = 0, top = px(30);
     for (int j = count; j >= first; --j, ++r) {
