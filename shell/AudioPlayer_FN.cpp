@@ -8,8 +8,12 @@
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
 #include "platform/sorrel/peak/cPeakFile.h"
+#include "platform/sorrel/players/cLissomSettings.h"
 #include "platform/teasel/cAudioFormat.h"
 #include "shell/RemoteVoiceFN.h"
 
@@ -174,6 +178,13 @@ Hooks& hooks()
 bool InitialiseAudio(int16_t PlayerCount)
 {
     trace(QStringLiteral("Start InitialiseAudio"), 5, 1);
+    trace(QStringLiteral("Creating LissomSettings Object"));
+    {
+        cLissomSettings lissom;
+        trace(QStringLiteral("Setting LissomSettings DebugMode to ") +
+              QString::number(cGeneralFunctions::DebugMode()));
+        lissom.DebugMode = cGeneralFunctions::DebugMode();
+    }
     trace(QStringLiteral("Creating Main 'Players' Object"));
     gPlayers = std::make_shared<cPlayers>();
     trace(QStringLiteral("Setting AutoInitListPlayers to True"));
@@ -443,6 +454,54 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
         return ok ? true : exitLine(QStringLiteral("Failed to Cue/Play item"));
     }
     return false;
+}
+
+bool CueNextHooks(double EditReference)
+{
+    trace(QStringLiteral("Action:Cue Next Hooks"));
+    auto exitLine = [](const QString& text) {
+        trace(text, 5, 2);
+        return false;
+    };
+    if (!gPlaySysLog)
+        return exitLine(QStringLiteral("Exit as No Station Database"));
+    if (!gPlaySysAudio)
+        return exitLine(QStringLiteral("Exit as No Playout System Audio Object"));
+    const auto& settings = RemoteVoiceFN::gAudioSettings;
+    int16_t player = settings ? settings->HookPlayer : 0;
+    if (!gPlayers || !gPlayers->Item(player) || gPlayers->Item(player)->State() != psStopped)
+        player = 0;
+    if (!player)
+        player = FindFreePlayer();
+    if (!player)
+        return exitLine(QStringLiteral("Exit as no available Hook Player"));
+    const auto& station = RemoteVoiceFN::gStationSettings;
+    const auto items =
+        gPlaySysLog->GetLogItemsWithHooks(EditReference, false, station && station->HookStopAtNextAutoHook,
+                                          station ? station->HookNumberHours : 0);
+    auto carts = std::make_shared<cHDItems>();
+    for (int32_t i = 1; items && i <= items->Count(); ++i)
+        if (items->Item(i) && items->Item(i)->HDItem)
+            carts->Add(items->Item(i)->HDItem);
+    if (carts->Count() == 0) {
+        warn(QStringLiteral("There are no further items in this hour that have Hooks set"));
+        return exitLine(QStringLiteral("Exit as no Hook items in log"));
+    }
+    const auto list =
+        gPlaySysAudio->CreateAutoHookList(carts, station ? station->HookNumberItems : 0,
+                                          station ? station->HookPreRollCart.trimmed() : QString(),
+                                          station ? station->HookSeparatorCart.trimmed() : QString(),
+                                          station ? station->HookPostRollCart.trimmed() : QString(),
+                                          station ? station->HookSelectionMode : 0, 0);
+    if (!list)
+        return exitLine(QStringLiteral("Exit as no Hook items collection found"));
+    cPlayer* p = gPlayers->Item(player);
+    if (p->State() != psStopped)
+        p->Stop(0);
+    p->Clear();
+    if (p->LoadList(list) && p->Cue(nullptr, true) && p->HDItem())
+        p->HDItem()->HDReference = QStringLiteral("HookList");
+    return true;
 }
 
 } // namespace AudioPlayer_FN

@@ -42,6 +42,8 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 // 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
 // line traced, as the log window's actions do.
 bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item);
+// Action 94: the hooks of the following items of the hour as one list in the hook player.
+bool CueNextHooks(double EditReference);
 // The first stopped player, else the first cued one; 0 for none.
 int16_t FindFreePlayer();
 

@@ -66,6 +66,10 @@ frmPlayers::frmPlayers(int PlayerCount, QWidget* parent)
         connect(face, &uPlayer::FaceClick, this, [this] { focusBack(); });
         connect(face, &uPlayer::FaceDblClick, this, [this] { focusBack(); });
         connect(face, &uPlayer::FaceAction, this, [this] { focusBack(); });
+        connect(face, &uPlayer::FaceMouseAction, this, [this, face] {
+            if (face->Player() && face->Player()->HDItem())
+                focusBack();
+        });
     }
     ctlRecorder = new uRecorder(this);
     ctlRecorder->hide();

@@ -222,6 +222,12 @@ TEST_F(PlayersTest, FadeEndsTheCartEarlyAndASecondStopStopsAtOnce)
     EXPECT_EQ(p->State(), psPlaying);
     ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }, 3000));
     EXPECT_LT(p->Position(), 1.5);
+    // A second stop during a fade stops at once.
+    ASSERT_TRUE(p->Play());
+    ASSERT_TRUE(p->Stop(2.0));
+    ASSERT_TRUE(p->IsFading());
+    ASSERT_TRUE(p->Stop(0));
+    EXPECT_EQ(p->State(), psStopped);
 }
 
 TEST_F(PlayersTest, ADeviceThatCannotOpenReportsAStreamError)
