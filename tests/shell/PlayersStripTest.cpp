@@ -9,14 +9,18 @@
 #include "net/cNetClientCmdChannel.h"
 #include "peer/StationStore.h"
 #include "platform/os/Folders.h"
+#include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/players/uHDItem.h"
 #include "platform/sorrel/players/uRecorder.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/frmListPlayerList.h"
 #include "shell/frmPlayers.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QFileInfo>
 
 using namespace playertest;
@@ -334,6 +338,87 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
         EXPECT_EQ(peerCart(ref), oldCart);
         EXPECT_EQ(QFileInfo::exists(cRecorder::RecordingFileFor(cached)), c.recordingKept);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A list window over a list player of carts and short entries, without a face.
+struct ListWindow {
+    cListPlayer list{1};
+    frmListPlayerList window;
+    ListWindow(std::initializer_list<int32_t> flags, int32_t position)
+    {
+        int n = 0;
+        for (int32_t f : flags) {
+            auto item = std::make_shared<cHDItem>();
+            item->HDReference = QString::number(++n);
+            list.Add(item, f);
+        }
+        list.setPosition(position);
+        window.setListPlayer(&list, nullptr);
+    }
+    QStringList refs()
+    {
+        QStringList r;
+        cListPlayer::Entry e;
+        for (int i = 1; list.GetItem(i, e); ++i)
+            r << e.HDItem->HDReference;
+        return r;
+    }
+};
+
+TEST(ListPlayerWindow, StacksTheEntriesToComeAboveThePlayer)
+{
+    constexpr int S = cListPlayer::kShortEntry;
+    // One cart and two short entries from position 1: 300 + 30 + 375 + 145 + 145 + 120 twips.
+    ListWindow w({0, S, S}, 1);
+    w.window.UpdateDisplay();
+    EXPECT_EQ(w.window.height(), kzos::twipsToPixels(1115));
+    ASSERT_EQ(w.window.ctlHDItem.size(), 3);
+    // The last entry on top, the current one at the bottom and framed.
+    EXPECT_EQ(w.window.ctlHDItem[0]->Tag, "3");
+    EXPECT_EQ(w.window.ctlHDItem[2]->Tag, "1");
+    EXPECT_EQ(w.window.ctlHDItem[0]->HDItem(), nullptr) << "a short entry shows no cart";
+    EXPECT_TRUE(w.window.shpHighlight->isVisibleTo(&w.window));
+    EXPECT_GT(w.window.ctlHDItem[2]->y(), w.window.ctlHDItem[0]->y());
+    // Folded: only the title strip.
+    w.window.toggleMinimised();
+    EXPECT_EQ(w.window.height(), kzos::twipsToPixels(345));
+    EXPECT_FALSE(w.window.picCarts->isVisibleTo(&w.window));
+    w.window.cListPlayer_PlayerEvent(lpeHide);
+    EXPECT_FALSE(w.window.Minimised());
+}
+
+TEST(ListPlayerWindow, PlayedEntriesStayAndAShortEntryGoesWithItsCart)
+{
+    constexpr int S = cListPlayer::kShortEntry;
+    QStringList shown;
+    kzGeneral::SetMessageSink([&](const QString& t, kzGeneral::MessageIcon) { shown << t; });
+    struct Case {
+        const char* name;
+        int32_t position;
+        int remove;
+        QStringList left;
+        bool refused;
+    } cases[] = {
+        {"entry 1 can always go", 1, 1, {"2", "3", "4", "5"}, false},
+        {"played entry 2", 3, 2, {"1", "2", "3", "4", "5"}, true},
+        {"current entry 3", 3, 3, {"1", "2", "3", "4", "5"}, true},
+        {"entry 5 with the short entry 4", 3, 5, {"1", "2", "3"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        ListWindow w({0, 0, 0, S, 0}, c.position);
+        w.window.RemoveEntry(c.remove);
+        EXPECT_EQ(w.refs(), c.left);
+        EXPECT_EQ(shown.size(), c.refused ? 1 : 0);
+        if (c.refused)
+            EXPECT_EQ(shown.value(0), "You cannot remove items that have already been played");
+    }
+    kzGeneral::SetMessageSink(nullptr);
 }
 
 } // namespace
