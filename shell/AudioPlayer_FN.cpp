@@ -80,6 +80,17 @@ bool upload(QString& ref, const std::shared_ptr<cHDItem>& item)
     return channel && channel->SaveAudio(ref, item, 3, true, true);
 }
 
+void deleteServerCart(const QString& ref)
+{
+    if (hooks().DeleteServerCart) {
+        hooks().DeleteServerCart(ref);
+        return;
+    }
+    const auto& connection = RemoteVoiceFN::gRemoteConnection;
+    if (cNetClientCmdChannel* channel = connection ? connection->CommandChannel() : nullptr)
+        channel->DeleteHDItem(ref);
+}
+
 void statusMessage(const QString& text)
 {
     if (hooks().StatusMessage)
@@ -109,9 +120,10 @@ QString putRecordingInPlace(const QString& recording, const QString& cached)
 
 // Undoes putRecordingInPlace: the recording goes back to its own name (it
 // stays on disk for the next try) and the old audio back into the cache.
-void takeRecordingBack(const QString& recording, const QString& cached, const QString& aside)
+void takeRecordingBack(const QString& recording, const QString& current, const QString& cached,
+                       const QString& aside)
 {
-    renameFile(cached, recording);
+    renameFile(current, recording);
     if (!aside.isEmpty())
         renameFile(aside, cached);
 }
@@ -138,31 +150,39 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
     const QString recording = recorder->RecordingFileName();
     const QString cached = item->AudioFileName;
     const QString aside = putRecordingInPlace(recording, cached);
-    const int32_t status = gPlaySysAudio->SaveHDItem(ref, item, 0x83, false, true, false);
-    bool uploaded = false;
-    QString target = ref;
-    if (status == 0) {
-        if (PeakScanner) {
-            int32_t framesPerPeak = 0, peaks = 0, lengthMs = 0;
-            PeakScanner->ScanAudioFile(cached, framesPerPeak, peaks, lengthMs);
-        }
-        uploaded = upload(target, item);
+    if (PeakScanner) {
+        int32_t framesPerPeak = 0, peaks = 0, lengthMs = 0;
+        PeakScanner->ScanAudioFile(cached, framesPerPeak, peaks, lengthMs);
     }
+    // One request saves the cart and uploads its audio: a separate save first
+    // would take the cart, and a server that keeps taken carts would then move
+    // the upload to yet another number.
+    QString target = ref;
+    const bool uploaded = upload(target, item);
     if (!uploaded) {
         // The server and the cache keep the old cart; the recording waits on disk.
-        const QString now = gPlaySysAudio->GetHDAudioFileName(target, item->AudioFormatType);
-        takeRecordingBack(recording, QFileInfo::exists(now) ? now : cached, aside);
-        if (status == 0 && gRecordingOldItem) {
+        if (target != ref) {
+            // A cart the failed upload reserved under another number goes again.
+            deleteServerCart(target);
+        } else if (gRecordingOldItem) {
             auto old = gRecordingOldItem;
             gPlaySysAudio->SaveHDItem(ref, old, 0x83, false, false, true);
         }
+        const QString now = gPlaySysAudio->GetHDAudioFileName(target, item->AudioFormatType);
+        takeRecordingBack(recording, QFileInfo::exists(now) ? now : cached, cached, aside);
+        item->HDReference = ref;
         statusMessage(QStringLiteral("Failed to Upload Voice Link"));
         return true;
     }
-    if (!aside.isEmpty())
+    if (target != ref) {
+        // The old cart was not replaced, so its audio stays in the cache too.
+        if (!aside.isEmpty() && !QFileInfo::exists(cached))
+            renameFile(aside, cached);
+        if (hooks().RecordingMoved)
+            hooks().RecordingMoved(ref, target);
+    } else if (!aside.isEmpty()) {
         QFile::remove(aside);
-    if (target != ref && hooks().RecordingMoved)
-        hooks().RecordingMoved(ref, target);
+    }
     gRecordingOldItem.reset();
     return true;
 }

@@ -56,6 +56,8 @@ struct Hooks {
     std::function<int(const QString& Text, bool WithCancel)> Ask;
     // Uploads the kept recording; HDRef comes back as the cart it went to.
     std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item)> Upload;
+    // Removes a cart on the server only (the cache is left alone).
+    std::function<bool(const QString& HDRef)> DeleteServerCart;
     // The failed-upload status message.
     std::function<void(const QString& Message)> StatusMessage;
     // A kept recording went to another cart number than the one asked for.

@@ -19,9 +19,10 @@
 #include "shell/frmListPlayerList.h"
 #include "shell/frmPlayers.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFrame>
 #include <QFileInfo>
+#include <QFrame>
 
 using namespace playertest;
 
@@ -52,7 +53,14 @@ protected:
         AudioPlayer_FN::hooks().UpdateHDCache = [this](const QString& ref, int32_t) { return cache(ref); };
         AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item) {
             ++uploads;
-            return failUpload ? false : mChannel->SaveAudio(ref, item, 3, true, true);
+            // A failed upload: the cart is accepted, the data port does not answer.
+            mSettings->ServerDataPort = failUpload ? 1 : mPeer->dataPort();
+            const bool ok = mChannel->SaveAudio(ref, item, 3, true, true);
+            mSettings->ServerDataPort = mPeer->dataPort();
+            return ok;
+        };
+        AudioPlayer_FN::hooks().DeleteServerCart = [this](const QString& ref) {
+            return mChannel->DeleteHDItem(ref);
         };
         ASSERT_TRUE(AudioPlayer_FN::InitialiseAudio(2));
         strip = std::make_unique<frmPlayers>(2);
@@ -253,6 +261,8 @@ TEST_F(PlayersStrip, AKeptRecordingArrivesAtThePeerAsTheToneItHeard)
     cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
     cAudioFormat format;
     format.FormatType = 2;
+    const QList<int32_t> before = mPeer->store().cartNumbers(QStringLiteral("Main"));
+    const QByteArray oldPeer = bytes(peerAudio("7"));
     ASSERT_TRUE(AudioPlayer_FN::StartRecording("7", &format, 10, 0, 2, QString()));
     ASSERT_TRUE(pumpUntil([&] { return r->State() == psPlaying; }));
     EXPECT_TRUE(strip->RecorderVisible);
@@ -276,6 +286,10 @@ TEST_F(PlayersStrip, AKeptRecordingArrivesAtThePeerAsTheToneItHeard)
     EXPECT_NEAR(amplitudeAt(received, 2, 0, rate, 1000), heard, heard * 0.1);
     EXPECT_FALSE(QFileInfo::exists(r->RecordingFileName()));
     EXPECT_TRUE(peerCart(target).contains("Recording")) << peerCart(target).toStdString();
+    // The station keeps its taken cart 7: the link went to one new cart, and cart 7 kept its audio.
+    EXPECT_NE(target, "7");
+    EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")).size(), before.size() + 1);
+    EXPECT_EQ(bytes(peerAudio("7")), oldPeer);
 }
 
 TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
@@ -287,6 +301,7 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
     const QString cached = gPlaySysAudio->GetHDAudioFileName(ref, 2);
     const QByteArray oldCache = bytes(cached), oldPeer = bytes(peerAudio(ref));
     const QString oldCart = peerCart(ref);
+    const QList<int32_t> oldCarts = mPeer->store().cartNumbers(QStringLiteral("Main"));
     ASSERT_FALSE(oldCache.isEmpty());
     ASSERT_FALSE(oldPeer.isEmpty());
     cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
@@ -336,6 +351,7 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
         EXPECT_EQ(bytes(cached), oldCache);
         EXPECT_EQ(bytes(peerAudio(ref)), oldPeer);
         EXPECT_EQ(peerCart(ref), oldCart);
+        EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")), oldCarts) << "no cart left half made";
         EXPECT_EQ(QFileInfo::exists(cRecorder::RecordingFileFor(cached)), c.recordingKept);
     }
 }
