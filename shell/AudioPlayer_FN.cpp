@@ -132,12 +132,11 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
 {
     if (!gPlaySysAudio)
         return false;
+    // A cart that is not on the station (a new one) reads as titled like the recording.
     const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
-    if (!cart)
-        return false; // the recording stays in its file
     auto item = recorder->HDItem();
-    if (cart->Title.trimmed() == QLatin1String("Recording") &&
-        item->Title.trimmed() == QLatin1String("Recording")) {
+    const QString title = cart ? cart->Title.trimmed() : item->Title.trimmed();
+    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording")) {
         const QDateTime start = kzos::splitDateToDateTime(recorder->StartTime());
         item->Title = QStringLiteral("New Audio Recorded ") +
                       QLocale().toString(start, QLocale::ShortFormat).section(QLatin1Char(' '), 0, 0) +
@@ -269,10 +268,9 @@ bool StartRecording(const QString& HDReference, const cAudioFormat* AudioFormat,
     if (!gPlayers || !gPlayers->Recorder() || gPlayers->Recorder()->State() != psStopped)
         return false;
     // Nothing is deleted: the cart keeps its audio until a kept recording is uploaded.
+    // A number the station holds no cart under is recorded as a new cart.
     const auto old = gPlaySysAudio->GetHDItem(HDReference, 3, false);
-    if (!old)
-        return false;
-    auto cart = std::make_shared<cHDItem>(*old);
+    auto cart = old ? std::make_shared<cHDItem>(*old) : std::make_shared<cHDItem>();
     cart->HDReference = HDReference;
     cart->AudioFormatType = AudioFormat->FormatType < 1 ? 2 : AudioFormat->FormatType;
     cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(HDReference, cart->AudioFormatType);

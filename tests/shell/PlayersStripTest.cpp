@@ -438,3 +438,51 @@ TEST(ListPlayerWindow, PlayedEntriesStayAndAShortEntryGoesWithItsCart)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayersStrip, ARecordingIntoAFreeCartStaysUnderItsNumberWithANewTitle)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    ASSERT_FALSE(mPeer->store().cart(QStringLiteral("Main"), 30));
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    cAudioFormat wav;
+    wav.FormatType = 2;
+    QString moved;
+    AudioPlayer_FN::hooks().RecordingMoved = [&](const QString&, const QString& to) { moved = to; };
+    ASSERT_TRUE(AudioPlayer_FN::StartRecording("30", &wav, 0, 0, 2, QString()));
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.5; }));
+    ASSERT_TRUE(r->PressStop());
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_TRUE(statusMessages.isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(peerAudio("30")); }));
+    EXPECT_TRUE(peerCart("30").contains("New%20Audio%20Recorded")) << peerCart("30").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName("30", 2)));
+}
+
+TEST_F(PlayersStrip, ClosingWhileRecordingAsksFirst)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    EXPECT_TRUE(strip->QueryUnload()) << "nothing to ask while stopped";
+    cAudioFormat wav;
+    wav.FormatType = 2;
+    ASSERT_TRUE(AudioPlayer_FN::StartRecording("8", &wav, 0, 0, 2, QString()));
+    QStringList asked;
+    int answer = 2; // Cancel
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return answer;
+    };
+    EXPECT_FALSE(strip->QueryUnload());
+    EXPECT_EQ(r->State(), psPlaying) << "Cancel keeps the program and the recording going";
+    answer = 7; // No: abandon
+    EXPECT_TRUE(strip->QueryUnload());
+    EXPECT_EQ(r->State(), psStopped);
+    EXPECT_EQ(uploads, 0);
+    EXPECT_EQ(asked.size(), 2);
+}
+
+} // namespace
