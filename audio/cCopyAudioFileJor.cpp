@@ -3,6 +3,7 @@
 
 #include "audio/MultimediaAPI.h"
 #include "audio/MultimediaJorAdditions.h"
+#include "general/kzGeneral.h"
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/jor/cJorAudioFile.h"
@@ -14,8 +15,8 @@
 #include "platform/marram/Marram.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/teasel/cAudioFormat.h"
-#include "general/kzGeneral.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -497,18 +498,39 @@ QString cCopyAudioFileJor::PreConvertToWav(const QString& SourceFile, const cAud
     bool ok = !temp.isEmpty() && ConvertFile(handle, SourceFile, temp, 0, DestinationFormat->SampleRate, 16,
                                              DestinationFormat->Channels) == 0;
     if (ok) {
+        // Wait on the worker rather than poll it, show each new percentage once,
+        // and give up on a conversion that stops moving.
         int32_t state = msConverting;
+        int16_t shown = -1;
+        float percent = -1;
+        QElapsedTimer still;
+        still.start();
         while (true) {
             GetState(handle, state);
-            if (state == msConverting) {
-                float percent = 0;
-                GetProgress(handle, percent);
-                bool unused = false;
-                emit ScanAudioProgress(
-                    int16_t(cGeneralFunctions::ClampLong(int32_t(roundEven(percent)), 0, 100)), unused);
-            } else if (state == msFailed || state == msFinished || state == msFinishedShort) {
+            if (state == msFailed || state == msFinished || state == msFinishedShort)
+                break;
+            float now = percent;
+            if (state == msConverting)
+                GetProgress(handle, now);
+            if (now != percent) {
+                percent = now;
+                still.restart();
+                const auto p = int16_t(cGeneralFunctions::ClampLong(int32_t(roundEven(percent)), 0, 100));
+                if (p != shown) {
+                    shown = p;
+                    bool unused = false;
+                    emit ScanAudioProgress(p, unused);
+                }
+            } else if (still.elapsed() >= mConversionStallLimitMs) {
+                WriteDebugLog(QStringLiteral("cCopyAudioFileJor:PreConvertToWav - the conversion made no "
+                                             "progress for ") +
+                                  QString::number(mConversionStallLimitMs) + QStringLiteral(" ms"),
+                              dlNormal);
+                state = msFailed;
                 break;
             }
+            const qint64 left = std::max<qint64>(1, mConversionStallLimitMs - still.elapsed());
+            WaitForChange(handle, percent, int32_t(std::min<qint64>(left, 250)), state);
         }
         emit ScanAudioEnd();
         ok = state != msFailed;

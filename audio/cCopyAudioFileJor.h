@@ -79,6 +79,8 @@ public:
     float DestinationDuration() const;
     int32_t NormalisationMode() const { return mNormalisationMode; }
     void setNormalisationMode(int32_t v) { mNormalisationMode = v; }
+    // A pre-conversion whose progress stands still this long fails; tests shorten it.
+    void setConversionStallLimitMs(int32_t v) { mConversionStallLimitMs = v; }
 
 signals:
     void ScanAudioStart(bool& Cancel);
@@ -134,4 +136,5 @@ private:
     std::unique_ptr<cJorFormatConverter> mConverter;
     int32_t mNormalisationMode = 0;
     int32_t mLastErrorCode = 0;
+    int32_t mConversionStallLimitMs = 30000;
 };

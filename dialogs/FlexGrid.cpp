@@ -67,12 +67,8 @@ void FlexGrid::setFixedRows(int rows)
 
 void FlexGrid::setColSel(int col)
 {
+    // Kept as state only: the cells' own colours show which row is current.
     colSel_ = std::clamp(col, 0, Cols() - 1);
-    clearSelection();
-    setSelectionMode(QAbstractItemView::ContiguousSelection);
-    setRangeSelected(QTableWidgetSelectionRange(row_, std::min(col_, colSel_), row_, std::max(col_, colSel_)),
-                     true);
-    setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 QTableWidgetItem* FlexGrid::cell(int row, int col)
@@ -99,6 +95,8 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
     if (QTableWidgetItem* it = cell(row, col))
         it->setText(text);
+    if (row == 0 && fixedRows_ == 1 && col < Cols())
+        setHorizontalHeaderItem(col, new QTableWidgetItem(text));
     if (redraw_)
         applyMerges();
 }
@@ -198,8 +196,9 @@ int FlexGrid::TopRow() const
 void FlexGrid::setTopRow(int row)
 {
     row = std::clamp(row, 0, std::max(0, Rows() - 1));
-    if (QTableWidgetItem* it = cell(row, 0))
-        scrollToItem(it, QAbstractItemView::PositionAtTop);
+    // The scroll range follows the rows only once the view has laid them out.
+    updateGeometries();
+    scrollTo(model()->index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
 bool FlexGrid::RowIsVisible(int row) const
@@ -218,6 +217,15 @@ void FlexGrid::setRedraw(bool on)
 
 void FlexGrid::styleFixedRows()
 {
+    // One fixed row is the column header, so it stays in view while the rows scroll.
+    const bool headerRow = fixedRows_ == 1 && Rows() > 1;
+    horizontalHeader()->setVisible(headerRow);
+    for (int r = 0; r < Rows(); ++r)
+        setRowHidden(r, headerRow && r == 0);
+    if (headerRow) {
+        for (int c = 0; c < Cols(); ++c)
+            setHorizontalHeaderItem(c, new QTableWidgetItem(TextMatrix(0, c)));
+    }
     for (int r = 0; r < std::min(fixedRows_, Rows()); ++r) {
         for (int c = 0; c < Cols(); ++c) {
             QTableWidgetItem* it = cell(r, c);

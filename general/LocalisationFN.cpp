@@ -1,9 +1,9 @@
 // Localisation: system character set and the language state.
 #include "general/LocalisationFN.h"
 
+#include "general/kzGeneral.h"
 #include "platform/os/Cp1252.h"
 #include "platform/os/Folders.h"
-#include "general/kzGeneral.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,29 +176,37 @@ void setLanguageLocked(int32_t Code)
 // False when the file could not be opened: loading stops there.
 bool readLanguageFile(const QString& path)
 {
-    State& st = state();
     if (QFileInfo(path).size() <= 0)
         return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QByteArray bytes = file.readAll();
     file.close();
+    state().languages.append(ReadLanguageText(bytes, QFileInfo(path).absoluteFilePath()));
+    return true;
+}
+
+} // namespace
+
+QList<tyLanguage> ReadLanguageText(const QByteArray& Bytes, const QString& Path)
+{
+    const QList<QByteArray> lines = Bytes.split('\n');
     if (lines.isEmpty())
-        return true;
+        return {};
     const QStringList header = fieldsOf(lines.first());
     const qsizetype k = header.size() - 1;
     if (k <= 0)
-        return true;
-    const QString title = QFileInfo(path).fileName();
+        return {};
+    const QString title = QFileInfo(Path).fileName();
     const bool single = title.compare(QStringLiteral("language.txt"), Qt::CaseInsensitive) == 0;
     int32_t highest = 1;
     for (qsizetype l = 1; l < lines.size(); ++l)
         highest = std::max(highest, textNumber(fieldsOf(lines.at(l)).value(0)));
-    const qsizetype first = st.languages.size();
+    QList<tyLanguage> languages;
     for (qsizetype i = 1; i <= k; ++i) {
         tyLanguage language;
-        language.FileName = QFileInfo(path).absoluteFilePath();
+        language.FileName = Path;
         language.Name = header.at(i);
         if (single) {
             const qsizetype open = language.Name.indexOf(QLatin1Char('('));
@@ -206,13 +214,12 @@ bool readLanguageFile(const QString& path)
             language.Code =
                 close < 0 ? int16_t(1) : codeFromText(language.Name.mid(open + 1, close - open - 1));
         } else {
-            const QString rest = QFileInfo(path).completeBaseName().mid(5);
+            const QString rest = QFileInfo(Path).completeBaseName().mid(5);
             const qsizetype dash = rest.indexOf(QLatin1Char('-'));
             language.Code = codeFromText(dash < 0 ? rest : rest.left(dash));
         }
-        for (int32_t n = 0; n <= highest; ++n)
-            language.Texts.append(QString());
-        st.languages.append(language);
+        language.Highest = highest;
+        languages.append(language);
     }
     for (const QByteArray& line : lines) {
         const QStringList fields = fieldsOf(line);
@@ -220,13 +227,19 @@ bool readLanguageFile(const QString& path)
         // The header counts too, but only inside the range the text lines gave.
         if (n == 0 || n > highest)
             continue;
-        for (qsizetype i = 1; i <= k && i < fields.size(); ++i)
-            st.languages[first + i - 1].Texts[n] = fields.at(i);
+        // A later line of the same number wins, an empty field included; the
+        // columns past a short line keep what they had.
+        const qsizetype given = std::min(k, fields.size() - 1);
+        for (qsizetype i = 1; i <= given; ++i) {
+            QMap<int32_t, QString>& texts = languages[i - 1].Texts;
+            if (fields.at(i).isEmpty())
+                texts.remove(n);
+            else
+                texts.insert(n, fields.at(i));
+        }
     }
-    return true;
+    return languages;
 }
-
-} // namespace
 
 void LoadLanguages()
 {
@@ -262,26 +275,28 @@ QString GetText(int32_t Number, const QString& Default)
     const State& st = state();
     if (st.languageIndex < 1 || st.languageIndex > st.languages.size())
         return Default;
-    const QStringList& texts = st.languages.at(st.languageIndex - 1).Texts;
-    if (Number < 1 || Number >= texts.size() || texts.at(Number).isEmpty())
+    const tyLanguage& language = st.languages.at(st.languageIndex - 1);
+    if (Number < 1 || Number > language.Highest)
         return Default;
-    return texts.at(Number);
+    return language.Texts.value(Number, Default);
 }
 
 void TranslateForm(QObject* Form)
 {
     if (!Form)
         return;
-    QStringList texts;
+    tyLanguage language;
     CaptionSetter setter;
     {
         std::lock_guard lock(state().mutex);
         const State& st = state();
         if (st.languageIndex < 1 || st.languageIndex > st.languages.size())
             return;
-        texts = st.languages.at(st.languageIndex - 1).Texts;
+        language = st.languages.at(st.languageIndex - 1);
         setter = st.captionSetter;
     }
+    // Text 0 to Highest lie in the language's list; any other is left alone.
+    auto inList = [&language](int64_t n) { return n >= 0 && n <= language.Highest; };
     const QList<QObject*> controls = Form->findChildren<QObject*>();
     for (QObject* control : controls) {
         const QString kind = QString::fromLatin1(control->metaObject()->className());
@@ -296,15 +311,19 @@ void TranslateForm(QObject* Form)
         qsizetype end = 1;
         while (end < tag.size() && tag.at(end).isDigit())
             ++end;
-        const int32_t n = end > 1 ? tag.mid(1, end - 1).toInt() : 0;
-        if (n >= 0 && n < texts.size()) {
+        bool ok = false;
+        const int64_t n = end > 1 ? tag.mid(1, end - 1).toLongLong(&ok) : 0;
+        if (end > 1 && !ok)
+            continue; // more digits than any text number
+        if (inList(n)) {
+            const QString text = language.Texts.value(int32_t(n));
             if (label)
-                control->setProperty("text", texts.at(n));
+                control->setProperty("text", text);
             else if (setter)
-                setter(control, texts.at(n));
+                setter(control, text);
         }
-        if (n + 1 >= 0 && n + 1 < texts.size())
-            control->setProperty("toolTip", texts.at(n + 1));
+        if (inList(n + 1))
+            control->setProperty("toolTip", language.Texts.value(int32_t(n + 1)));
     }
 }
 

@@ -2,6 +2,8 @@
 // language table and the program's texts in the user's language.
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,7 +20,10 @@ struct tyLanguage {
     QString Name;
     int16_t Code = 1;
     QString FileName;
-    QStringList Texts; // indexed by text number, 0 to the highest
+    // The texts the file gives, by number; a number up to Highest that is not
+    // here is an empty text. Kept sparse so that a stray huge number costs nothing.
+    QMap<int32_t, QString> Texts;
+    int32_t Highest = 1; // the highest text number in the file, at least 1
 };
 
 // Sets the current language to 44 and gSysCharSet from the system's code page
@@ -47,6 +52,10 @@ void SetCaptionSetter(CaptionSetter Setter);
 // Fonts here carry no character set: these trace and report success.
 bool SetControlsToSysCharSet(QObject* Form);
 bool SetItemsControlsToSysCharSet(const QList<QObject*>* Controls);
+
+// The language columns of one file's bytes; Path names the file (its name gives
+// the columns' code). No header column: none.
+QList<tyLanguage> ReadLanguageText(const QByteArray& Bytes, const QString& Path);
 
 // The language table as loaded.
 QList<tyLanguage> Languages();

@@ -1,6 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "controls/input/uHoverButton.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
@@ -140,7 +141,10 @@ double nowMs()
 
 } // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent), OpenUpdateNotes([](const QString& File) {
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(File));
+      })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Talven v4 Kiv"));
@@ -390,12 +394,7 @@ bool frmMain::Load()
     }
     mnuLogAddHourPop->menuAction()->setVisible(false);
 
-    // Exactly the size of the screen less its panels.
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setMinimumSize(area.size());
-        setMaximumSize(area.size());
-    }
+    fitToScreen();
 
     WriteDebugLog(QStringLiteral("Check for help file"), kzGeneral::dlNormal);
     int64_t helpSize = 0;
@@ -405,9 +404,7 @@ bool frmMain::Load()
         mnuHelpSearch->setVisible(false);
         mnuUpdateSep->setVisible(false);
     }
-    const QString notesKey =
-        QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
-    if (kzGeneral::IsUpdateInformationNew(notesKey))
+    if (kzGeneral::IsUpdateInformationNew(UpdateNotesKey()))
         mnuUpdateInfo_Click();
 
     picHistoryDock->setVisible(cGeneralFunctions::DebugMode() > 0);
@@ -440,17 +437,44 @@ void frmMain::placeAudioBrowser()
 {
     if (!gAudioBrowser)
         return;
-    // The top right corner of the main window, below its caption and menu.
-    const int captionHeight = frameGeometry().height() - geometry().height() + menuBar()->height();
-    gAudioBrowser->setGeometry(x() + width() - px(4565), y() + captionHeight, px(4565),
-                               gAudioBrowser->height());
+    // The top right corner of the main window, below its caption and menu; the
+    // width and places are the frames', so the browser's own title bar shows.
+    const QRect outer = frameGeometry();
+    const int top = geometry().top() + menuBar()->height();
+    const int browserFrame = gAudioBrowser->frameGeometry().width() - gAudioBrowser->width();
+    gAudioBrowser->resize(std::max(1, px(4565) - browserFrame), gAudioBrowser->height());
+    gAudioBrowser->move(outer.left() + outer.width() - px(4565), top);
+}
+
+// Exactly the screen less its panels, the frame and title bar included: the
+// frame's size is known only once the window manager has framed the window, so
+// this runs again whenever it changes.
+void frmMain::fitToScreen()
+{
+    const QScreen* shown = screen() ? screen() : QApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    mFittedFrame = frameGeometry().size() - geometry().size();
+    const QSize inner = (area.size() - mFittedFrame).expandedTo(QSize(1, 1));
+    setMinimumSize(inner);
+    setMaximumSize(inner);
+    resize(inner);
+    move(area.topLeft());
+    placeAudioBrowser();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
+        fitToScreen();
 }
 
 void frmMain::showRunningWindows()
 {
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().topLeft());
     show();
+    fitToScreen();
     placeAudioBrowser();
     Players->show();
     Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
@@ -490,6 +514,7 @@ void frmMain::Unload()
     }
     if (ConnectDialog)
         delete ConnectDialog.data();
+    TAEWindowHost::UnloadEngineWindow();
     frmSplash::Unload();
     if (clsCmdChannel)
         disconnect(clsCmdChannel, nullptr, this, nullptr);
@@ -700,6 +725,8 @@ void frmMain::OpenLogAction(const QString& Entry)
         gStationSettings->TriggerLevel =
             mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
     LogDisplay->ProcessAction(3, -1, 0, false);
+    // The engine window lives while a station database is open.
+    TAEWindowHost::SyncWithStationLog(this);
 }
 
 void frmMain::NetInactiveAction(const QString&)
@@ -729,6 +756,7 @@ void frmMain::CloseStationDatabase()
     SetConnectionState(connected, false);
     if (LogDisplay)
         LogDisplay->LoadSettings(true);
+    TAEWindowHost::SyncWithStationLog(this);
     setWindowTitle(BuildCaption(connected, QString()));
 }
 
@@ -1334,6 +1362,10 @@ void frmMain::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (isMinimized())
         return;
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame) {
+        fitToScreen();
+        return;
+    }
     if (isMaximized()) {
         showNormal();
         return;
@@ -1557,12 +1589,25 @@ void frmMain::mnuHelpSearch_Click()
 
 void frmMain::mnuUpdateInfo_Click()
 {
-    const QString file = kzGeneral::GetUpdatesFile();
-    if (file.isEmpty() || !cFileFunctions::FileExists(file))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    kzGeneral::MarkUpdatesRead(
-        file, QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide"));
+    ShowUpdateInformation(kzGeneral::GetUpdatesFile());
+}
+
+bool frmMain::ShowUpdateInformation(const QString& File)
+{
+    if (File.isEmpty() || !cFileFunctions::FileExists(File))
+        return false;
+    // Read only once the user could see them: a failed viewer leaves them new.
+    if (!OpenUpdateNotes || !OpenUpdateNotes(File)) {
+        warn(QStringLiteral("The update information in '") + File + QStringLiteral("' could not be shown."));
+        return false;
+    }
+    kzGeneral::MarkUpdatesRead(File, UpdateNotesKey());
+    return true;
+}
+
+QString frmMain::UpdateNotesKey()
+{
+    return QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
 }
 
 void frmMain::mnuAbout_Click()

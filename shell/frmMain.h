@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -159,6 +160,12 @@ public:
     void mnuHelpContents_Click();
     void mnuHelpSearch_Click();
     void mnuUpdateInfo_Click();
+    // Shows the update notes File and marks them read when they were shown.
+    bool ShowUpdateInformation(const QString& File);
+    // Opens the notes for the user; true when they are shown.
+    std::function<bool(const QString& File)> OpenUpdateNotes;
+    // The current-user key that holds the date of the notes last read.
+    static QString UpdateNotesKey();
     void mnuAbout_Click();
     void hovLeft_Click(int Index);
 
@@ -171,6 +178,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void tmrNetworkResponse_Timer();
@@ -186,6 +194,7 @@ private:
     void tbsLeft_Click(int16_t& PreviousTab);
     void clsRenderer_FactorsChanged();
     void layoutDocks();
+    void fitToScreen();
     void makeMenus();
     void makeButtonPictures();
     void showRunningWindows();
@@ -225,4 +234,6 @@ private:
     int32_t mlRequestTotal = 0;
     // The percentage each progress handler showed last.
     QMap<QString, int32_t> mLastPercent;
+    // The frame's size when the window was last fitted to the screen.
+    QSize mFittedFrame;
 };

@@ -7,6 +7,7 @@
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
 
+#include <QMap>
 #include <QPointer>
 
 #include <functional>
@@ -61,8 +62,11 @@ public:
     bool RegisterComputerID(int32_t, bool) override { return false; }
     int32_t ComputerID() override { return 0; }
     void setComputerID(int32_t) override {}
-    QString FileLocation(int32_t) override { return QString(); }
-    void setFileLocation(int32_t, const QString&) override {}
+    QString FileLocation(int32_t LocationType) override { return mFileLocations.value(LocationType); }
+    void setFileLocation(int32_t LocationType, const QString& Value) override
+    {
+        mFileLocations[LocationType] = Value;
+    }
     QObject* DataConnection() override { return nullptr; }
     QObject* SQLConnectionSettings() override { return nullptr; }
     QString DataConnectionString() override { return QString(); }
@@ -167,4 +171,5 @@ protected:
 private:
     QPointer<cNetClientCmdChannel> mCmdChannel;
     std::shared_ptr<cAudioSettings> mAudioSettings;
+    QMap<int32_t, QString> mFileLocations;
 };

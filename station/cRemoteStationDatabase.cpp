@@ -4,6 +4,7 @@
 // before its own request and uses only the request's answer after it.
 #include "station/cRemoteStationDatabase.h"
 
+#include "general/kzGeneral.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "platform/os/VbNumbers.h"
@@ -13,7 +14,6 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
-#include "general/kzGeneral.h"
 #include "station/CacheFiles.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cLocalPlaySys.h"
@@ -532,6 +532,21 @@ bool cRemoteStationDatabase::sendChangedCopy(double Reference, const std::functi
     change(*entry);
     auto* c = channel();
     return c && c->SendLogItem(entry);
+}
+
+bool cRemoteStationDatabase::UpdateLogItemNotes(const std::shared_ptr<cLogItem>& clsLogItem)
+{
+    if (!clsLogItem)
+        return false;
+    // The stored entry with the new notes (and a script's title from them), so
+    // nothing else the caller's copy holds reaches the server.
+    const cLogItem notes = *clsLogItem;
+    return sendChangedCopy(notes.Reference, [&notes](cLogItem& item) {
+        item.StudioNotes = notes.StudioNotes;
+        item.WebNotes = notes.WebNotes;
+        item.DABNotes = notes.DABNotes;
+        item.ItemTitle = notes.ItemTitle;
+    });
 }
 
 bool cRemoteStationDatabase::SaveLogItem(double Reference, std::shared_ptr<cLogItem>& clsLogItem)

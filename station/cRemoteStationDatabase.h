@@ -73,7 +73,7 @@ public:
     bool SaveLogItem(double Reference, std::shared_ptr<cLogItem>& clsLogItem) override;
     bool AddLogItemEdited(double, const QString&) override { return false; }
     bool UpdateLogItem(const std::shared_ptr<cLogItem>&, int32_t) override { return false; }
-    bool UpdateLogItemNotes(const std::shared_ptr<cLogItem>&) override { return false; }
+    bool UpdateLogItemNotes(const std::shared_ptr<cLogItem>& clsLogItem) override;
     double GetItemReferenceByOffset(double Reference, int32_t Offset, bool& ReturnEndReached) override;
     double GetItemReferenceByTalSchRef(const QString&) override { return 0; }
     bool GetNextTimeItemInfo(double, double&, int32_t&, kzos::tySplitDate&, kzos::tySplitDate&) override

@@ -121,7 +121,7 @@ int Connection::runOwnStatement(const QString& sql, const QVector<QVariant>& bin
 
 // Shared with the record set: prepares, binds and reads every row.
 bool readRows(sqlite3* db, const QString& sql, const QVector<QVariant>& binds, QStringList& names,
-              QVector<bool>& isDate, QVector<QVector<QVariant>>& rows, QString& error)
+              QVector<bool>& isDate, QVector<bool>& isText, QVector<QVector<QVariant>>& rows, QString& error)
 {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -142,6 +142,8 @@ bool readRows(sqlite3* db, const QString& sql, const QVector<QVariant>& binds, Q
         const char* decl = sqlite3_column_decltype(stmt, c);
         const QString type = decl ? QString::fromUtf8(decl).toUpper() : QString();
         isDate << (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")));
+        isText << (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) ||
+                   type.contains(QLatin1String("CLOB")));
     }
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

@@ -8,7 +8,7 @@
 namespace ADODB {
 
 bool readRows(sqlite3* db, const QString& sql, const QVector<QVariant>& binds, QStringList& names,
-              QVector<bool>& isDate, QVector<QVector<QVariant>>& rows, QString& error);
+              QVector<bool>& isDate, QVector<bool>& isText, QVector<QVector<QVariant>>& rows, QString& error);
 
 namespace {
 
@@ -61,14 +61,16 @@ bool Recordset::load(const QString& sql, const QVector<QVariant>& binds,
     connection_ = connection;
     QStringList names;
     QVector<bool> isDate;
+    QVector<bool> isText;
     QVector<QVector<QVariant>> rows;
     QString error;
-    if (!readRows(connection->handle(), sql, binds, names, isDate, rows, error))
+    if (!readRows(connection->handle(), sql, binds, names, isDate, isText, rows, error))
         return fail(error);
     if (forUpdate) {
         // The row id comes first; callers never see it.
         names.removeFirst();
         isDate.removeFirst();
+        isText.removeFirst();
         for (auto& row : rows) {
             rowIds_.push_back(row.front().toLongLong());
             row.removeFirst();
@@ -79,6 +81,7 @@ bool Recordset::load(const QString& sql, const QVector<QVariant>& binds,
     }
     names_ = names;
     isDate_ = isDate;
+    isText_ = isText;
     rows_ = rows;
     updatable_ = forUpdate;
     open_ = true;
@@ -126,6 +129,7 @@ void Recordset::Close()
 {
     names_.clear();
     isDate_.clear();
+    isText_.clear();
     rows_.clear();
     rowIds_.clear();
     edited_.clear();
@@ -143,6 +147,7 @@ Field Recordset::Fields(int index) const
         return f;
     f.Name = names_[index];
     f.IsDate = isDate_[index];
+    f.IsText = isText_[index];
     f.Value = updatable_ && touched_[row_][index] ? edited_[row_][index] : rows_[row_][index];
     return f;
 }

@@ -26,6 +26,7 @@ struct Field {
     QString Name;
     QVariant Value;
     bool IsDate = false;
+    bool IsText = false; // a column of a text type
     bool isNull() const { return !Value.isValid() || Value.isNull(); }
 };
 
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<Connection> connection_;
     QStringList names_;
     QVector<bool> isDate_;
+    QVector<bool> isText_;
     QVector<QVector<QVariant>> rows_;
     QVector<qint64> rowIds_;
     QVector<QVector<QVariant>> edited_; // per row, the new values (invalid = unchanged), when updatable

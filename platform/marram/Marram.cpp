@@ -1,5 +1,7 @@
-// Conversions run on a thread of their own per handle; the caller polls.
+// Conversions run on a thread of their own per handle; the caller polls, or
+// waits for a change.
 #include "platform/marram/Marram.h"
+#include "platform/marram/MarramTesting.h"
 
 #include "platform/jor/cJorAudioFile.h"
 
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -16,14 +20,31 @@
 
 namespace {
 
+std::atomic<bool> gHeld{false};
+
 struct Convertor {
     std::thread worker;
     std::atomic<int32_t> state{msIdle};
     std::atomic<float> percent{0};
     std::atomic<bool> stop{false};
+    // Wakes a waiter when the state or the progress moved (set before notifying).
+    std::mutex mutex;
+    std::condition_variable changed;
+    void notify()
+    {
+        std::lock_guard lock(mutex);
+        changed.notify_all();
+    }
+    // Before each block: the tests can hold the worker where it stands.
+    void waitWhileHeld()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !gHeld || stop; });
+    }
     ~Convertor()
     {
         stop = true;
+        notify();
         if (worker.joinable())
             worker.join();
     }
@@ -51,13 +72,18 @@ void convert(Convertor* c, QString source, QString destination, int32_t rate, in
     int64_t done = 0;
     JorSamples block;
     while (ok && !c->stop) {
+        c->waitWhileHeld();
+        if (c->stop)
+            break;
         ok = in.ReadSamples(rate, block);
         if (!ok || block.empty())
             break;
         ok = out.WriteSamples(block);
         done += int64_t(block.size()) / channels;
-        if (total > 0)
+        if (total > 0) {
             c->percent = float(std::min<double>(100.0, double(done) * 100.0 / double(total)));
+            c->notify();
+        }
     }
     ok = out.CloseFile() && ok && !c->stop;
     in.CloseFile();
@@ -65,6 +91,7 @@ void convert(Convertor* c, QString source, QString destination, int32_t rate, in
         QFile::remove(destination);
     c->percent = ok ? 100.0f : c->percent.load();
     c->state = ok ? msFinished : msFailed;
+    c->notify();
 }
 
 } // namespace
@@ -113,6 +140,18 @@ int32_t GetState(int32_t Handle, int32_t& State)
     return 0;
 }
 
+int32_t WaitForChange(int32_t Handle, float Percent, int32_t TimeoutMs, int32_t& State)
+{
+    auto c = find(Handle);
+    if (!c)
+        return mceInvalidConvertor;
+    std::unique_lock lock(c->mutex);
+    c->changed.wait_for(lock, std::chrono::milliseconds(std::max(TimeoutMs, 0)),
+                        [&] { return c->state != msConverting || c->percent != Percent; });
+    State = c->state;
+    return 0;
+}
+
 int32_t GetProgress(int32_t Handle, float& Percent)
 {
     auto c = find(Handle);
@@ -147,6 +186,18 @@ int32_t GetAudioLength(const QString& FileName, float& Seconds)
     f.CloseFile();
     return 0;
 }
+
+namespace marramtest {
+
+void HoldConversions(bool Held)
+{
+    gHeld = Held;
+    std::lock_guard lock(gMutex);
+    for (auto& [handle, c] : gConvertors)
+        c->notify();
+}
+
+} // namespace marramtest
 
 float AudioScanBufferForMaxLevel(const int16_t* Buffer, int32_t Bytes, int32_t Channels, int32_t& Value1,
                                  int32_t& Value2, int32_t)

@@ -36,6 +36,10 @@ int32_t ConvertFile(int32_t Handle, const QString& Source, const QString& Destin
                     int32_t SampleRate, int32_t Bits, int32_t Channels);
 int32_t GetState(int32_t Handle, int32_t& State);
 int32_t GetProgress(int32_t Handle, float& Percent);
+// Waits up to TimeoutMs for the conversion to stop converting or for its
+// progress to move off Percent, without using the processor; State is the
+// state then.
+int32_t WaitForChange(int32_t Handle, float Percent, int32_t TimeoutMs, int32_t& State);
 // Waits for a running conversion to stop (a stopped conversion removes its file)
 // and frees the handle.
 int32_t CloseConvertor(int32_t Handle);

@@ -7,6 +7,7 @@
 
 #include "platform/jor/cJorAudioTags.h"
 #include "platform/jor/cJorWMACoder.h"
+#include "platform/marram/MarramTesting.h"
 
 #include "TestEnv.h"
 
@@ -78,6 +79,17 @@ protected:
     }
     std::shared_ptr<cAudioFormat> lastFormat;
     float startTime = -1, endTime = -1;
+    // An AAC file (a Media Foundation source) of a tone; empty without ffmpeg.
+    QString aacSource(int rate, int channels, double seconds)
+    {
+        const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        if (ffmpeg.isEmpty())
+            return QString();
+        const QString source = wav("s.wav", rate, channels, tone(rate, channels, seconds, 441, 50));
+        const QString m4a = dir + "/s.m4a";
+        EXPECT_EQ(QProcess::execute(ffmpeg, {"-v", "quiet", "-y", "-i", source, "-c:a", "aac", m4a}), 0);
+        return m4a;
+    }
 };
 
 TEST_F(CopierTest, EveryErrorCodeHasItsText)
@@ -577,12 +589,9 @@ TEST_F(CopierTest, ExtroIsWhereTheLastSoundEnds)
 
 TEST_F(CopierTest, MediaFoundationSourcesAreConvertedFirst)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
+    const QString m4a = aacSource(48000, 2, 2.0);
+    if (m4a.isEmpty())
         GTEST_SKIP() << "ffmpeg is needed to make an AAC source";
-    const QString wavSrc = wav("s.wav", 48000, 2, tone(48000, 2, 2.0, 441, 50));
-    const QString m4a = dir + "/s.m4a";
-    ASSERT_EQ(QProcess::execute(ffmpeg, {"-v", "quiet", "-y", "-i", wavSrc, "-c:a", "aac", m4a}), 0);
     Events ev(copier);
     ASSERT_EQ(copy(m4a, dir + "/d.wav", format(2, 44100, 2)), 0);
     EXPECT_EQ(ev.seen.first(), "ScanAudioStart");
@@ -591,6 +600,41 @@ TEST_F(CopierTest, MediaFoundationSourcesAreConvertedFirst)
     EXPECT_EQ(d.rate, 44100);
     EXPECT_NEAR(double(d.frames()), 88200.0, 3000.0);
     EXPECT_EQ(copy(m4a, dir + "/e.wav", nullptr), -1); // needs a destination format
+}
+
+TEST_F(CopierTest, PreConversionShowsEachPercentageOnceAndGivesUpWhenItStalls)
+{
+    const QString m4a = aacSource(8000, 1, 12.0);
+    if (m4a.isEmpty())
+        GTEST_SKIP() << "ffmpeg is needed to make an AAC source";
+    // The temporary WAV files land in a folder of this test's own.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QString tmp = kztest::newTempDir(QStringLiteral("tmp"));
+    qputenv("TMPDIR", tmp.toLocal8Bit());
+    struct Restore {
+        QByteArray value;
+        ~Restore()
+        {
+            marramtest::HoldConversions(false);
+            qputenv("TMPDIR", value);
+        }
+    } restore{oldTmp};
+
+    Events ev(copier);
+    ASSERT_EQ(copy(m4a, dir + "/d.wav", format(2, 8000, 1)), 0);
+    const QList<int> shown = ev.progress("ScanAudioProgress");
+    ASSERT_FALSE(shown.isEmpty());
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1], shown[i]) << "each percentage is raised once, as it changes";
+
+    // A conversion that stops moving fails after the limit and leaves nothing behind.
+    ev.seen.clear();
+    copier.setConversionStallLimitMs(200);
+    marramtest::HoldConversions(true);
+    EXPECT_EQ(copy(m4a, dir + "/e.wav", format(2, 8000, 1)), -1);
+    EXPECT_EQ(ev.seen, (QStringList{"ScanAudioStart", "ScanAudioProgress:0", "ScanAudioEnd"}));
+    EXPECT_FALSE(QFile::exists(dir + "/e.wav"));
+    EXPECT_EQ(QDir(tmp).entryList(QDir::Files), QStringList()) << "the temporary WAV file is removed";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Language files: where they are found, which language is current, texts by
 // number and ~n tags on labels and hover buttons.
 #include "controls/input/uHoverButton.h"
-#include "platform/os/Cp1252.h"
 #include "general/LocalisationFN.h"
+#include "platform/os/Cp1252.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -111,7 +111,7 @@ TEST_F(Localisation, TextsFallBackToTheirDefaults)
     for (int32_t n : {0, -1, 21})
         EXPECT_EQ(LocalisationFN::GetText(n, d), d) << n;
     // The second file's smaller range leaves the first file's texts whole.
-    EXPECT_EQ(LocalisationFN::Languages().at(0).Texts.size(), 21);
+    EXPECT_EQ(LocalisationFN::Languages().at(0).Highest, 20);
     EXPECT_EQ(LocalisationFN::Languages().at(1).Texts.value(3), QStringLiteral("drei"));
 }
 
@@ -123,7 +123,47 @@ TEST_F(Localisation, NumberedHeaderBeyondTheTextsIsLeftOut)
     const QString d = QStringLiteral("default");
     EXPECT_EQ(LocalisationFN::GetText(3, d), QStringLiteral("three"));
     EXPECT_EQ(LocalisationFN::GetText(30, d), d);
-    EXPECT_EQ(LocalisationFN::Languages().at(0).Texts.size(), 4);
+    EXPECT_EQ(LocalisationFN::Languages().at(0).Highest, 3);
+}
+
+TEST_F(Localisation, FarTextNumbersCostOnlyTheirOwnTexts)
+{
+    struct Case {
+        const char* line;
+        int32_t number; // the text number the line gives, 0 for none
+        int32_t highest;
+    };
+    const Case cases[] = {
+        {"2000000000\tfar", 2000000000, 2000000000},
+        {"2147483647\tlast", 2147483647, 2147483647},
+        {"2147483648\tpast a 32-bit number", 0, 3},
+        {"99999999999999999999\tpast any number", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        writeFile(folder + QStringLiteral("/Languages/lang-44-English.txt"),
+                  {QStringLiteral("No\tEnglish"), QStringLiteral("3\tthree"), QString::fromLatin1(c.line)});
+        load();
+        const QString d = QStringLiteral("default");
+        EXPECT_EQ(LocalisationFN::GetText(3, d), QStringLiteral("three"));
+        EXPECT_EQ(LocalisationFN::GetText(c.number - 1, d), d);
+        ASSERT_EQ(LocalisationFN::Languages().size(), 1);
+        EXPECT_EQ(LocalisationFN::Languages().at(0).Highest, c.highest);
+        EXPECT_LE(LocalisationFN::Languages().at(0).Texts.size(), 2) << "only the texts given are kept";
+        if (c.number == 0)
+            continue;
+        const QString text = QString::fromLatin1(c.line).section(QLatin1Char('\t'), 1);
+        EXPECT_EQ(LocalisationFN::GetText(c.number, d), text);
+        // Its tag takes the caption; the tooltip's number lies past the end.
+        QWidget form;
+        auto* label = new QLabel(QStringLiteral("old"), &form);
+        label->setToolTip(QStringLiteral("old tip"));
+        label->setProperty("Tag", QStringLiteral("~%1").arg(c.number));
+        LocalisationFN::TranslateForm(&form);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->toolTip(), QStringLiteral("old tip"));
+    }
 }
 
 TEST_F(Localisation, NoFileAtAllLeavesEveryDefault)

@@ -18,6 +18,7 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/uFilePathBrowse.h"
 #include "station/cRemoteStationDatabase.h"
 
@@ -318,8 +319,18 @@ TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
     script({[this](frmConnect* d) { connectAs(d, demo); }, [this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
     ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    // The open database loads the engine window, hidden, in Standby.
+    ASSERT_NE(TAEWindowHost::EngineWindow(), nullptr);
+    EXPECT_FALSE(TAEWindowHost::EngineWindow()->isVisible());
+    double index = 0;
+    bool take = false;
+    EXPECT_FALSE(TAEWindowHost::EngineWindow()->Logic().ChangeMode(index, 1, false, 2, true, take));
+    TAEWindowHost::DisplayEngine(QPoint(40, 50));
+    EXPECT_TRUE(TAEWindowHost::EngineWindow()->isVisible());
 
     window->mnuLogCloseDatabase->trigger();
+    EXPECT_EQ(TAEWindowHost::EngineWindow(), nullptr) << "no database, no engine window";
     EXPECT_TRUE(gPlaySysLog == nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Talven Kiv - 127.0.0.1"));
     EXPECT_TRUE(window->mnuLogOpenDatabase->isEnabled());

@@ -4,7 +4,9 @@
 
 #include "controls/input/uHoverButton.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "general/uFilePathBrowse.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/frmConnect.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -18,8 +20,8 @@
 #include "shell/frmAudioSettings.h"
 #include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
+#include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
-#include "general/uFilePathBrowse.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -103,7 +105,7 @@ protected:
                 d->uFilePathBrowse1->setFilePath(kztest::newTempDir(QStringLiteral("cache")));
                 d->txtUsernameClosed->setText(QStringLiteral("demo"));
                 d->txtPasswordClosed->setText(QStringLiteral("demo"));
-                if (passes == 1)
+                if (passes <= connectPasses)
                     d->cmdConnect_Click();
                 else
                     d->cmdCancel_Click();
@@ -122,6 +124,7 @@ protected:
     std::unique_ptr<peer::StationPeer> server;
     std::unique_ptr<frmMain> window;
     int passes = 0;
+    int connectPasses = 1; // the dialog's passes that press Connect; the next one cancels
 };
 
 } // namespace
@@ -293,4 +296,183 @@ TEST(AudioSettings, DevicesChosenInTheDialogStayInTheProfile)
     EXPECT_EQ(reread.NumberPlayers, 2);
     EXPECT_EQ(reread.PlayerDeviceName(1), QString()) << "the default device";
     EXPECT_EQ(reread.PlayerDeviceName(2), QStringLiteral("plughw:9,0"));
+}
+
+namespace {
+
+// Frame and title bar inside the screen's work area, the players strip whole.
+void expectWholeOnScreen(const frmMain& window)
+{
+    const QRect area = window.screen()->availableGeometry();
+    auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << "frame " << text(window.frameGeometry()) << " outside the work area " << text(area);
+    EXPECT_GT(window.frameGeometry().height(), window.geometry().height()) << "the frame is counted";
+    const QWidget* body = window.centralWidget();
+    EXPECT_LE(window.picPlayers->geometry().bottom(), body->height() - 1);
+    EXPECT_EQ(window.Players->height(), window.picPlayers->height());
+    for (const QLabel* player : window.Players->ctlPlayer)
+        EXPECT_LE(player->geometry().bottom(), window.Players->height() - 1);
+}
+
+} // namespace
+
+TEST_F(LoggedIn, WindowFitsTheScreenFrameIncludedAlsoAfterAReconnect)
+{
+    expectWholeOnScreen(*window);
+    connectPasses = 2;
+    window->mnuDisconnect->trigger();
+    ASSERT_EQ(kzos::waitUntil([this] { return passes == 2 && window->isVisible() && gPlaySysLog; }, 10000),
+              kzos::WaitResult::Condition);
+    QApplication::processEvents();
+    expectWholeOnScreen(*window);
+}
+
+TEST_F(LoggedIn, ProgressAndStatusMessages)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    auto* c = window->clsCmdChannel;
+    // Each step raises one event and gives back the cancel flag the handler set.
+    using Raise = std::function<bool()>;
+    auto plain = [](auto emitter) -> Raise {
+        return [emitter] {
+            emitter();
+            return false;
+        };
+    };
+    auto cancellable = [](auto emitter) -> Raise {
+        return [emitter] {
+            bool cancel = false;
+            emitter(cancel);
+            return cancel;
+        };
+    };
+    const QString a = QStringLiteral("A12"), b = QStringLiteral("B7"), u = QStringLiteral("C3");
+    struct Step {
+        const char* what;
+        Raise raise;
+        int32_t reference;
+        QString shown;                // the message of that reference afterwards; empty: none
+        bool cancelBack = false;      // what the handler gave back
+        bool pressDuringLoop = false; // the cancel button is pressed in the handler's pass of the loop
+        int button = -1;              // the cancel button afterwards: 0 hidden, 1 shown, -1 either
+    };
+    const Step steps[] = {
+        {"prepare started", plain([c] { emit c->AudioPrepareStarted(); }), 6, "Preparing Cart"},
+        {"prepare 0, as remembered", plain([c] { emit c->AudioPrepareProgress(0); }), 6, "Preparing Cart"},
+        {"prepare 40", plain([c] { emit c->AudioPrepareProgress(40); }), 6, "Preparing Cart...40%"},
+        {"prepare finished", plain([c] { emit c->AudioPrepareFinished(); }), 6, ""},
+        {"compress started", plain([c] { emit c->CompressStarted(); }), 6, "Compressing Cart"},
+        {"compress 0", cancellable([c](bool& k) { emit c->CompressProgress(0, k); }), 6, "Compressing Cart"},
+        {"compress 10", cancellable([c](bool& k) { emit c->CompressProgress(10, k); }), 6,
+         "Compressing Cart...10%"},
+        {"compress reads the flag before its loop",
+         cancellable([c](bool& k) { emit c->CompressProgress(20, k); }), 6, "Compressing Cart...20%", false,
+         true},
+        {"compress cancelled", cancellable([c](bool& k) { emit c->CompressProgress(30, k); }), 6,
+         "Compressing Cart...30%", true},
+        {"compress finished", plain([c] { emit c->CompressFinished(); }), 6, ""},
+        {"second compress", plain([c] { emit c->CompressStarted(); }), 6, "Compressing Cart"},
+        {"first report equal to the last one shown",
+         cancellable([c](bool& k) { emit c->CompressProgress(30, k); }), 6, "Compressing Cart", true},
+        {"compress finished again", plain([c] { emit c->CompressFinished(); }), 6, ""},
+        {"de-compress started", plain([c] { emit c->DeCompressStarted(); }), 6, "De-compressing Cart"},
+        {"de-compress 50", cancellable([c](bool& k) { emit c->DeCompressProgress(50, k); }), 6,
+         "De-compressing Cart...50%", true},
+        {"de-compress finished", plain([c] { emit c->DeCompressFinished(); }), 6, ""},
+        {"scan started", plain([c] { emit c->PeakScanStarted(); }), 7, "Scanning Cart"},
+        {"scan 5", cancellable([c](bool& k) { emit c->PeakScanProgress(5, k); }), 7, "Scanning Cart...5%",
+         true},
+        {"scan finished", plain([c] { emit c->PeakScanFinished(); }), 7, ""},
+        {"server prepares, the flag cleared", plain([c, a] { emit c->HDDownloadPrepare(a); }), 6,
+         "Talven System Preparing Cart A12", false, false, 0},
+        {"server preparation 30", plain([c, a] { emit c->HDDownloadPrepareProgress(a, 30); }), 6,
+         "Talven System Preparing Cart A12...30%"},
+        {"download started", plain([c, a] { emit c->HDDownloadStarted(a); }), 6, "Downloading Cart A12",
+         false, false, 1},
+        {"download 0", cancellable([c, a](bool& k) { emit c->HDDownloadProgress(a, 0, k); }), 6,
+         "Downloading Cart A12"},
+        {"download reads the flag after its loop",
+         cancellable([c, a](bool& k) { emit c->HDDownloadProgress(a, 60, k); }), 6,
+         "Downloading Cart A12...60%", true, true},
+        {"cancelled download complete", plain([c, a] { emit c->HDDownloadComplete(a, true); }), 6, ""},
+        {"next download", plain([c, b] { emit c->HDDownloadStarted(b); }), 6, "Downloading Cart B7"},
+        {"failed download leaves the panel", plain([c, b] { emit c->HDDownloadComplete(b, true); }), 6,
+         "Downloading Cart B7"},
+        {"item unavailable", plain([c, b] { emit c->HDItemUnavailable(b, QStringLiteral("gone")); }), 6, ""},
+        {"upload started", plain([c, u] { emit c->HDUploadStarted(u); }), 6, "Uploading Cart C3"},
+        {"upload 60, its own memory", cancellable([c, u](bool& k) { emit c->HDUploadProgress(u, 60, k); }), 6,
+         "Uploading Cart C3...60%"},
+        {"server saves", plain([c, u] { emit c->HDUploadSaveProgress(u, 99); }), 6,
+         "Saving Cart C3 on the server"},
+        {"upload complete", plain([c, u] { emit c->HDUploadComplete(u); }), 6, ""},
+    };
+    auto messagesOf = [log](int32_t reference) {
+        QStringList texts;
+        for (const tyStatusMessage& m : log->pnlStatus->Messages())
+            if (m.Reference == reference)
+                texts.append(m.Message);
+        return texts;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.pressDuringLoop)
+            QMetaObject::invokeMethod(
+                log, [log] { log->CancelOperation = true; }, Qt::QueuedConnection);
+        EXPECT_EQ(step.raise(), step.cancelBack);
+        const QString& shown = step.shown;
+        EXPECT_EQ(messagesOf(step.reference), shown.isEmpty() ? QStringList() : QStringList{shown});
+        if (step.button >= 0) {
+            EXPECT_EQ(log->CancelOpBtnVisible(), step.button == 1);
+            EXPECT_FALSE(log->CancelOperation) << "showing or hiding the button clears the flag";
+        }
+    }
+    EXPECT_TRUE(messagesOf(7).isEmpty());
+}
+
+TEST(UpdateNotes, MarkedReadOnlyWhenShown)
+{
+    struct Case {
+        const char* name;
+        bool file;
+        bool viewerShows;
+        int opened;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"no notes file", false, true, 0, false},
+        {"the viewer fails", true, false, 1, false},
+        {"shown", true, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = frmMain::UpdateNotesKey();
+        cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, key,
+                                               QStringLiteral("UpdateInformationFileDateUTC"), QString());
+        const QString notes = kztest::newTempDir(QStringLiteral("notes")) + QStringLiteral("/Updates.rtf");
+        if (c.file) {
+            QFile file(notes);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{\\rtf1 New in this version.}");
+        }
+        Messages messages;
+        frmMain window;
+        int opened = 0;
+        window.OpenUpdateNotes = [&](const QString& file) {
+            EXPECT_EQ(file, notes);
+            ++opened;
+            return c.viewerShows;
+        };
+        EXPECT_EQ(window.ShowUpdateInformation(notes), c.marked);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(kzGeneral::UpdatesFileIsNewer(notes, key), c.file && !c.marked);
+        EXPECT_EQ(messages.texts.size(), c.file && !c.viewerShows ? 1 : 0);
+    }
 }

@@ -62,14 +62,14 @@ int main(int argc, char** argv)
         std::function<void()> run;
     };
     auto* steps = new QList<Step>{
-        {QStringLiteral("20-players-idle"), [] {}},
-        {QStringLiteral("21-players-playing"),
+        {QStringLiteral("30-players-idle"), [] {}},
+        {QStringLiteral("31-players-playing"),
          [&] {
              players->Item(1)->Cue(carts[0]);
              players->Item(1)->Play();
              players->Item(2)->Cue(carts[1]);
          }},
-        {QStringLiteral("22-players-recording"),
+        {QStringLiteral("32-players-recording"),
          [&] {
              auto item = std::make_shared<cHDItem>();
              item->HDReference = QStringLiteral("7");
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
              wav.FormatType = 2;
              players->Recorder()->StartRecording(item, wav, 0, 0, QString());
          }},
-        {QStringLiteral("23-list-player"),
+        {QStringLiteral("33-list-player"),
          [&] {
              players->Recorder()->Stop(cRecorder::kAbandon);
              auto list = std::make_shared<cHDItems>();

@@ -89,6 +89,24 @@ TEST_F(StationEdits, FlagEditsSendTheChangedEntry)
     EXPECT_FALSE(mLog->ChangeLogItemType(at(kLive, 5), 7));
 }
 
+TEST_F(StationEdits, NotesReachTheServerWithNothingElse)
+{
+    const double ref = at(kLive, 10);
+    ASSERT_TRUE(mLog->UpdateCache(hourRef(kLive), 5, false));
+    auto edited = std::make_shared<cLogItem>(*stored(ref));
+    edited->StudioNotes = QStringLiteral("Read the traffic, then the weather");
+    edited->DABNotes = QStringLiteral("Traffic");
+    edited->ItemFlags = 0x1000; // not a notes change: must not be sent
+    const int32_t flags = stored(ref)->ItemFlags;
+    clearSent();
+    EXPECT_TRUE(mLog->UpdateLogItemNotes(edited));
+    EXPECT_EQ(sent(QStringLiteral("KIVC_SENDLOGENTRY")), 1);
+    EXPECT_EQ(stored(ref)->StudioNotes, edited->StudioNotes);
+    EXPECT_EQ(stored(ref)->DABNotes, QStringLiteral("Traffic"));
+    EXPECT_EQ(stored(ref)->ItemFlags, flags);
+    EXPECT_FALSE(mLog->UpdateLogItemNotes(nullptr));
+}
+
 TEST_F(StationEdits, EndingsFollowTheHourMode)
 {
     struct Case {

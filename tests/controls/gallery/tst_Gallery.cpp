@@ -1,20 +1,31 @@
 // Renders every control of the control library's foundation in its states
 // and colour presets to PNG sheets under <build>/screens/, for people to look at.
+#include "controls/input/uAnimatedGif.h"
+#include "controls/input/uComboImageBox.h"
+#include "controls/input/uDateRange.h"
 #include "controls/input/uHoverButton.h"
+#include "controls/input/uWizard.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/frmGraphicsHolder.h"
 #include "controls/render/uPanel.h"
+#include "controls/render/uSplitPanel.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "tests/controls/input/GifFixtures.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -351,6 +362,179 @@ TEST(Gallery, HoverButtonStates)
         delete b;
     }
     EXPECT_TRUE(sheet.save(QStringLiteral("hoverbutton_states.png")));
+}
+
+TEST(Gallery, SplitPanelPanes)
+{
+    cGraRendSvc svc;
+    Sheet sheet(2 * 330 + 30, 230);
+    int col = 0;
+    for (int position : {120, 220}) {
+        uSplitPanel panel;
+        panel.resize(310, 180);
+        panel.setSeparatorPosition(position * 15);
+        QObject::connect(&panel, &uSplitPanel::VerticalSeparatorMoved, [&panel] {
+            // The host lays its lists out in the panes on every redraw.
+            for (QLabel* l : panel.findChildren<QLabel*>())
+                delete l;
+        });
+        panel.show();
+        QImage img = grab(panel);
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        auto pane = [&](const tyPOSITION& r, const QString& t) {
+            const QRect px(r.Left / 15, r.Top / 15, r.Width / 15, r.Height / 15);
+            p.drawText(px.adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
+        };
+        pane(panel.LeftPanel(), QStringLiteral("Left pane"));
+        pane(panel.RightPanel(), QStringLiteral("Right pane"));
+        p.end();
+        sheet.put(10 + col * 330, 5, img, QStringLiteral("separator at %1 px").arg(position));
+        ++col;
+    }
+    EXPECT_TRUE(sheet.save(QStringLiteral("splitpanel.png")));
+}
+
+TEST(Gallery, WizardPages)
+{
+    QWidget form;
+    form.resize(480, 340);
+    form.setAutoFillBackground(true);
+    auto* wiz = new uWizard(&form);
+    auto* frame = new QWidget(&form);
+    frame->resize(477, 240);
+    auto* text = new QLabel(QStringLiteral("Choose the station database to work on:"), frame);
+    text->move(20, 20);
+    auto* list = new QLabel(QStringLiteral("  Breakfast FM\n  Drive Time\n  Late Night Mix"), frame);
+    list->setFrameShape(QFrame::Box);
+    list->setGeometry(20, 44, 300, 70);
+    auto page = std::make_shared<cWizardPage>();
+    page->PageFrame = frame;
+    page->Headline = QStringLiteral("Station database");
+    page->SubHeadline = QStringLiteral("Which database should the new profile use?");
+    wiz->AddPage(page);
+    wiz->setWelcomeSubHeadline(
+        QStringLiteral("This wizard sets up a new profile: its station database and its audio cache."));
+    wiz->setSkipIntroRegKey(QStringLiteral("SOFTWARE\\Kestrane\\GalleryWizard"));
+    wiz->StartWizard();
+    form.resize(wiz->size());
+    form.show();
+    Sheet sheet(3 * (wiz->width() + 20) + 10, wiz->height() + 40);
+    for (int i = 0; i < 3; ++i) {
+        sheet.put(10 + i * (wiz->width() + 20), 5, grab(form),
+                  QLatin1String(i == 0   ? "welcome"
+                                : i == 1 ? "host page"
+                                         : "finish"));
+        wiz->MoveNextPage();
+    }
+    EXPECT_TRUE(sheet.save(QStringLiteral("wizard_pages.png")));
+}
+
+TEST(Gallery, DateRangeClosedAndOpen)
+{
+    uDateRange range;
+    tySplitDate start{38362, 8 * 3600}, end{38364, 17 * 3600};
+    range.SetStartDate(start);
+    range.SetEndDate(end);
+    range.show();
+    range.resize(330, 10);
+    const QImage closed = grab(range);
+    range.EndButton()->click();
+    const QImage open = grab(range);
+    Sheet sheet(closed.width() + open.width() + 40, std::max(closed.height(), open.height()) + 30);
+    sheet.put(10, 5, closed, QStringLiteral("closed"));
+    sheet.put(closed.width() + 30, 5, open, QStringLiteral("calendar open for the end"));
+    EXPECT_TRUE(sheet.save(QStringLiteral("daterange.png")));
+}
+
+TEST(Gallery, ImageComboSearching)
+{
+    auto images = std::make_shared<ImageList>();
+    for (QColor c : {QColor(Qt::red), QColor(Qt::darkYellow), QColor(Qt::darkMagenta), QColor(Qt::darkGreen)})
+        images->Add(picture(c));
+    uComboImageBox box;
+    box.setImageList(images);
+    int i = 1;
+    for (const char* t : {"Apple", "banana", "Berry", "Cherry"})
+        box.AddItem(QLatin1String(t), i, i), ++i;
+    box.setKeySearching(true);
+    box.setText(QString());
+    box.resize(180, 10);
+    box.show();
+    int16_t key = 'b';
+    box.innerKeyPress(key);
+    const QImage first = grab(box);
+    key = 'e';
+    box.innerKeyPress(key);
+    const QImage second = grab(box);
+    box.Inner()->showPopup();
+    QCoreApplication::processEvents();
+    const QImage list = box.Inner()->view()->window()->grab().toImage();
+    box.Inner()->hidePopup();
+    Sheet sheet(3 * 200 + 20, std::max(60, list.height() + 30));
+    sheet.put(10, 5, first, QStringLiteral("typed b"));
+    sheet.put(210, 5, second, QStringLiteral("typed b e"));
+    sheet.put(410, 5, list, QStringLiteral("list dropped down"));
+    EXPECT_TRUE(sheet.save(QStringLiteral("imagecombo_search.png")));
+}
+
+TEST(Gallery, AnimatedGifFrames)
+{
+    giffix::Gif g{48, 48, giffix::rainbow(8), 0, 0, {}};
+    g.globalPalette[7] = qRgb(255, 255, 255);
+    giffix::Frame base = giffix::patterned(0, 0, 48, 48, 1, 0);
+    std::fill(base.pixels.begin(), base.pixels.end(), 7);
+    base.transparent = true;
+    base.transparentIndex = 7;
+    base.disposal = 1;
+    g.frames.push_back(base);
+    for (int k = 0; k < 5; ++k) {
+        // A ball that moves across, each frame restoring the area it drew.
+        giffix::Frame f;
+        f.left = 4 + k * 8;
+        f.top = 14 + (k % 2) * 8;
+        f.width = f.height = 14;
+        f.pixels.assign(14 * 14, 7);
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x)
+                if ((x - 6.5) * (x - 6.5) + (y - 6.5) * (y - 6.5) < 42)
+                    f.pixels[size_t(y * 14 + x)] = uint8_t(1 + k);
+        f.transparent = true;
+        f.transparentIndex = 7;
+        f.disposal = 2;
+        f.delayCs = 10;
+        g.frames.push_back(f);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("search.gif"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(giffix::build(g));
+    file.close();
+    QWidget form;
+    form.resize(160, 70);
+    form.setAutoFillBackground(true);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, QColor(0xDD, 0xE6, 0xF0));
+    form.setPalette(pal);
+    auto* gifCtl = new uAnimatedGif(&form);
+    gifCtl->setDelayAnimation(gfdNone);
+    gifCtl->setStretch(gfsActualSize);
+    gifCtl->move(10, 10);
+    ASSERT_TRUE(gifCtl->LoadAnimatedGIF(path));
+    auto* big = new uAnimatedGif(&form);
+    big->setDelayAnimation(gfdNone);
+    big->setGeometry(70, 5, 96, 60);
+    big->setMirrored(gfmHorizontal);
+    ASSERT_TRUE(big->LoadAnimatedGIF(path));
+    form.show();
+    Sheet sheet(6 * 175 + 10, 100);
+    for (int k = 1; k <= 6; ++k) {
+        sheet.put(10 + (k - 1) * 175, 5, grab(form), QStringLiteral("frame %1").arg(k));
+        gifCtl->setAction(gfaForward);
+        big->setAction(gfaForward);
+    }
+    EXPECT_TRUE(sheet.save(QStringLiteral("animatedgif_frames.png")));
 }
 
 } // namespace

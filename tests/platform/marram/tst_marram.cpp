@@ -1,5 +1,6 @@
 // Conversion to WAV polled through a handle, audio lengths and buffer peaks.
 #include "platform/marram/Marram.h"
+#include "platform/marram/MarramTesting.h"
 
 #include "tests/platform/jor/AudioFixtures.h"
 
@@ -75,6 +76,31 @@ TEST(Marram, RefusedArgumentsAndFailedConversions)
     EXPECT_EQ(CloseConvertor(h), 0);
     int32_t state = 0;
     EXPECT_NE(GetState(h, state), 0);
+}
+
+TEST(Marram, WaitingReturnsOnProgressOrTheEndElseAtItsTimeout)
+{
+    const QString dir = kztest::newTempDir();
+    ASSERT_TRUE(writeWav(dir + "/in.wav", 8000, 1, tone(8000, 1, 4.0, 441, 50)));
+    const int32_t h = CreateConvertor();
+    marramtest::HoldConversions(true);
+    ASSERT_EQ(ConvertFile(h, dir + "/in.wav", dir + "/out.wav", 0, 8000, 16, 1), 0);
+    int32_t state = -1;
+    EXPECT_EQ(WaitForChange(h, 0, 50, state), 0);
+    EXPECT_EQ(state, msConverting) << "held: nothing moves, the wait ends at its timeout";
+    marramtest::HoldConversions(false);
+    // Each wait returns once the progress moved off the last value seen, until the end.
+    float seen = 0;
+    QList<float> progress;
+    for (int i = 0; i < 100 && state == msConverting; ++i) {
+        ASSERT_EQ(WaitForChange(h, seen, 10000, state), 0);
+        GetProgress(h, seen);
+        progress.append(seen);
+    }
+    EXPECT_EQ(state, msFinished);
+    EXPECT_LE(progress.size(), 5) << "one wake-up per block of a second, not a spin";
+    EXPECT_EQ(CloseConvertor(h), 0);
+    EXPECT_NE(WaitForChange(h, 0, 0, state), 0);
 }
 
 TEST(Marram, AudioLength)

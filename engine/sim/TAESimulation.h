@@ -1,0 +1,337 @@
+// A simulation kit that wakes the playout engine without audio, server or
+// window: a stepped clock, players whose position advances while they play,
+// a station log in memory, an on-air control, a cart store, and sinks that
+// keep the player commands, network lines, played reports and trace lines
+// with the simulated time at which they came.
+#pragma once
+
+#include "engine/TAEEnvironment.h"
+#include "engine/cTAEWindowLogic.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class cHDItem;
+class cLogItem;
+class cStationSettings;
+
+namespace TAESim {
+
+using namespace TAEFunctions;
+
+// The simulated clock: a day number and seconds of that day, stepped by the
+// simulation (never read from the system).
+class cSimClock {
+public:
+    int32_t Day = 46000;
+    double Seconds = 36000; // 10:00:00
+    kzos::tySplitDate Now() const;
+    // Seconds since the simulation started, for the journals.
+    double Elapsed() const { return mElapsed; }
+    void Advance(double Step);
+
+private:
+    double mElapsed = 0;
+};
+
+// One line of a journal: when it came and what it said.
+struct tySimLine {
+    double At = 0;
+    QString Text;
+};
+
+class cSimJournal {
+public:
+    explicit cSimJournal(const cSimClock& Clock) : mClock(Clock) {}
+    void Add(const QString& Text) { Lines.push_back({mClock.Elapsed(), Text}); }
+    // The first line that begins with Prefix (a copy: the journal grows).
+    std::optional<tySimLine> Find(const QString& Prefix) const;
+    // Every line that begins with Prefix.
+    std::vector<tySimLine> FindAll(const QString& Prefix) const;
+    QStringList Texts() const;
+    std::vector<tySimLine> Lines;
+
+private:
+    const cSimClock& mClock;
+};
+
+class cSimPlayers;
+
+class cSimPlayer : public ITAEPlayer {
+public:
+    cSimPlayer(cSimPlayers& Owner, int32_t Number) : mOwner(Owner), mNumber(Number) {}
+
+    int32_t State() override { return mState; }
+    bool IsEmpty() override { return mState == 18; }
+    float Level() override { return mLevel; }
+    float Position() override { return static_cast<float>(mPosition); }
+    std::shared_ptr<cHDItem> HDItem() override { return mCart; }
+    QString HDReference() override;
+    double LogReference() override { return mLogReference; }
+    bool PlayInfoLogReference(double& LogReference) override;
+    bool IsFading() override { return mFading; }
+    bool IsDead() override { return mDead; }
+    float FadeLevel() override { return mFading ? 0.0f : mLevel; }
+    bool IsIndependent() override { return false; }
+    bool IsLooping() override { return mLooping; }
+    bool HoldsItem(const QString& Cart, double LogRef) override;
+    bool Load(const std::shared_ptr<cHDItem>& Item, float Level) override;
+    bool OpenCart(const std::shared_ptr<cHDItem>& Item, float Level) override;
+    bool Play() override;
+    bool Pause() override;
+    void Clear() override;
+    void FadeOut(float At, float Length, int32_t Kind) override;
+    void SetLevelPoint(int32_t Kind, float At, float Length, float FromLevel, float ToLevel,
+                       bool Flag) override;
+    void ClearLevelPoints() override;
+    void ListRedraw(bool Redraw) override { (void)Redraw; }
+    void ClearList() override { mList.clear(); }
+    void AddToList(const std::shared_ptr<cHDItem>& Item, int32_t Number, const QString& Text,
+                   int32_t Value) override;
+    int32_t ListItemCount() override { return static_cast<int32_t>(mList.size()); }
+    tyTAEListItem ListItem(int32_t Index) override;
+
+    void Tag(double LogReference, const QString& Key);
+    // Moves the position on by Step while playing; ends the cart at its length.
+    void Advance(double Step);
+    void setLooping(bool Value) { mLooping = Value; }
+    // The list entries' flags, to mark hooks as matched.
+    std::vector<tyTAEListItem>& List() { return mList; }
+
+private:
+    void journal(const QString& Text);
+    void end();
+
+    cSimPlayers& mOwner;
+    int32_t mNumber;
+    int32_t mState = 18;
+    float mLevel = 0;
+    double mPosition = 0;
+    std::shared_ptr<cHDItem> mCart;
+    double mLogReference = 0;
+    double mPlayInfoReference = 0;
+    bool mFading = false;
+    bool mDead = false;
+    bool mLooping = false;
+    double mFadeEnd = -1;
+    std::vector<tyTAEListItem> mList;
+    std::vector<std::shared_ptr<cHDItem>> mListCarts;
+};
+
+// The players; their events are held until the step ends, as a real
+// player's events arrive through the event loop after its command returned.
+class cSimPlayers : public ITAEPlayers {
+public:
+    cSimPlayers(int32_t Count, cSimJournal& Journal);
+    int32_t Count() override { return static_cast<int32_t>(mPlayers.size()); }
+    ITAEPlayer* Item(int32_t Index) override;
+    int32_t AvailableCount(int32_t State) override;
+    int32_t FindPlayer(const QString& Cart, double LogRef) override;
+    int32_t FindLoadedPlayer(const QString& Cart, double LogRef) override;
+    int32_t FindFreePlayer(int32_t State, int32_t First, int32_t Last) override;
+    void SetPlayerLogReference(int32_t PlayerIndex, double LogReference, const QString& ItemKey) override;
+
+    cSimPlayer& Player(int32_t Index) { return *mPlayers.at(static_cast<size_t>(Index - 1)); }
+    void Advance(double Step);
+    void Queue(int32_t Player, int32_t Event) { mPending.push_back({Player, Event}); }
+    void DeliverEvents();
+    cSimJournal& Journal() { return mJournal; }
+    // Players report nothing to the engine when this is False.
+    int32_t Available = -1;
+
+private:
+    std::vector<std::unique_ptr<cSimPlayer>> mPlayers;
+    std::vector<std::pair<int32_t, int32_t>> mPending;
+    cSimJournal& mJournal;
+};
+
+class cSimOnAirControl : public ITAEOnAirControl {
+public:
+    int32_t ControlFlags() override { return Flags; }
+    bool HasOnAirControl() override { return HasControl; }
+    int32_t Flags = 0;
+    bool HasControl = true;
+};
+
+class cSimStationLog : public ITAEStationLog {
+public:
+    explicit cSimStationLog(cSimJournal& Reports) : mReports(Reports) {}
+    void setTempoAudioEngine(const std::shared_ptr<cTAEState>& Engine) override { EngineState = Engine; }
+    std::shared_ptr<ITAEOnAirControl> OnAirControl() override { return Control; }
+    bool HasADOConnection() override { return false; }
+    QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override;
+    void setDatabaseSetting(const QString& ItemName, const QVariant& Value) override
+    {
+        Settings[ItemName] = Value;
+    }
+    bool SilentMode() override { return mSilent; }
+    void setSilentMode(bool Value) override { mSilent = Value; }
+    std::shared_ptr<cLogItem> GetLogItem(double Reference, bool ReadHDItem) override;
+    std::shared_ptr<cLogItem> GetNextLogItem(double Reference, bool ReadHDItem) override;
+    std::shared_ptr<cLogItem> GetHourStartLogItem(double Reference) override;
+    double GetFirstItemReference(double Reference) override;
+    double GetLastItemReference(double Reference) override;
+    std::shared_ptr<cHDItems> GetLogItemsWithHooks(double, bool, bool, int32_t) override { return nullptr; }
+    kzos::tySplitDate GetHourStartSD(double Reference) override;
+    double GetHourFirstReferenceBySD(const kzos::tySplitDate& Hour) override;
+    bool IsLogItemAudio(int32_t ItemType, bool IncludeSplitItems) override;
+    bool IsLogItemSweepableAudio(int32_t ItemType) override;
+    bool SaveLogItem(double Reference, const std::shared_ptr<cLogItem>& Item) override;
+    bool SetLogItemPlaying(double Reference, int32_t PlayingLocation) override;
+    bool SetLogItemPlayed(double Reference, const kzos::tySplitDate& PlayedAt, float PlayedLength,
+                          int16_t ComputerID) override;
+    bool SetLogItemStartTime(double Reference, const kzos::tySplitDate& StartTime) override;
+    bool AddAdvertToReconciliationFile(const kzos::tySplitDate&, float, const QString&, const QString&,
+                                       const QString&, bool, int32_t) override
+    {
+        return false;
+    }
+    bool RemoveFromLog(const kzos::tySplitDate&, const kzos::tySplitDate&, const QString&) override
+    {
+        return false;
+    }
+
+    // The log in play order, by reference.
+    std::map<double, std::shared_ptr<cLogItem>> Items;
+    std::shared_ptr<cSimOnAirControl> Control = std::make_shared<cSimOnAirControl>();
+    std::shared_ptr<cTAEState> EngineState;
+    QMap<QString, QVariant> Settings;
+
+private:
+    cSimJournal& mReports;
+    bool mSilent = false;
+};
+
+class cSimCartStore : public ITAECartStore {
+public:
+    // A fresh copy each time, as a store read from its database would give.
+    std::shared_ptr<cHDItem> GetHDItem(const QString& HDRef, int32_t InfoLevel, bool SilentMode) override;
+    std::shared_ptr<cHDItems> CreateAutoHookList(const std::shared_ptr<cHDItems>&, int32_t, const QString&,
+                                                 const QString&, const QString&, int32_t, double) override
+    {
+        return nullptr;
+    }
+    QMap<QString, std::shared_ptr<cHDItem>> Carts;
+};
+
+class cSimGeneral : public ITAEGeneral {
+public:
+    int32_t ComputerID() override { return Computer; }
+    QString FileLocation(int32_t) override { return DataLocation; }
+    int32_t Computer = 1;
+    QString DataLocation;
+};
+
+class cSimHost : public ITAEHost {
+public:
+    void setHasControl(bool Value) override { HasControl = Value; }
+    bool CreateAdvertRecLogs() override { return false; }
+    bool LogGOPressesInDirectory() override { return LogGoPresses; }
+    bool CanBeDisplayedApproachingEnd(int32_t) override { return false; }
+    bool HasControl = false;
+    bool LogGoPresses = false;
+};
+
+class cSimNetwork : public ITAENetwork {
+public:
+    explicit cSimNetwork(cSimJournal& Lines) : mLines(Lines) {}
+    QVariant SendMessageToNetwork(const QString& Message, bool, bool) override
+    {
+        mLines.Add(Message);
+        return {};
+    }
+    void PerformCommandPending(const QString& Command, const QString&) override
+    {
+        mLines.Add("COMMAND " + Command);
+    }
+    void SendSocialMessage(const QString& Reference, const QString&) override
+    {
+        mLines.Add("SOCIAL " + Reference);
+    }
+    void SendLogMode(int32_t Mode) override { mLines.Add(QStringLiteral("LOGMODE %1").arg(Mode)); }
+
+private:
+    cSimJournal& mLines;
+};
+
+class cSimHooks : public ITAEHooks {
+public:
+    int32_t GetHardwareLineState(int32_t Line) override { return LineStates.value(Line, 0); }
+    void PerformHardwareEvent(int32_t EventType, int32_t Value, const QVariant& A, const QVariant& B,
+                              const QVariant& C) override;
+    QVariant AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& TemplateName, bool NoCurrentUser,
+                             float& StartOffset) override;
+    QMap<int32_t, int32_t> LineStates;
+    QStringList HardwareEvents;
+    // Adds an hour to the log when set; unset, no hour is added (as in the client).
+    std::function<bool(const kzos::tySplitDate& NewHour, const QString& TemplateName)> AddHour;
+    QStringList HoursAsked;
+};
+
+class cSimLogWindow : public ITAELogWindow {
+public:
+    bool IsVisible() override { return true; }
+    bool FollowTAE() override { return Follow; }
+    bool SegueEditorActive() override { return false; }
+    void setHighlightReference(double Value) override { HighlightReference = Value; }
+    void setLastHighlightReference(double Value) override { LastHighlightReference = Value; }
+    void UpdateDisplay(bool, bool, bool) override { ++Redraws; }
+    void SendCurrentLogItemInformation(bool, bool) override { ++InformationSent; }
+    bool Follow = true;
+    double HighlightReference = 0;
+    double LastHighlightReference = 0;
+    int Redraws = 0;
+    int InformationSent = 0;
+};
+
+// The whole kit, wired into the engine's surroundings. Creating it loads the
+// engine as the window's load would; the engine stays in Standby until
+// Wake gives its state object a mode and a host exists.
+class cTAESimulation {
+public:
+    explicit cTAESimulation(int32_t PlayerCount = 4);
+    ~cTAESimulation();
+
+    // Log building. References are hour start + seconds; carts are made in
+    // the store with the given length and extro (segue point).
+    std::shared_ptr<cHDItem> AddCart(const QString& HDRef, float Length, float Extro, float IntroEnd = 0);
+    std::shared_ptr<cLogItem> AddItem(int32_t ItemType, double Seconds, const QString& HDRef = QString(),
+                                      int32_t EndType = 100);
+    void AddHourStart(double Seconds);
+    double Ref(double Seconds) const;
+
+    void Wake(int32_t Mode, bool AutoFade = false);
+    // Steps the clock by 50 ms ticks for Seconds, as the timers would run.
+    void Run(double Seconds);
+    void RunUntil(const std::function<bool()>& Done, double Limit);
+
+    cSimClock Clock;
+    cSimJournal Commands{Clock};
+    cSimJournal Lines{Clock};
+    cSimJournal Reports{Clock};
+    cSimJournal Trace{Clock};
+    std::shared_ptr<cSimPlayers> Players;
+    std::shared_ptr<cSimStationLog> Log;
+    std::shared_ptr<cSimCartStore> Carts;
+    std::shared_ptr<cSimGeneral> General;
+    std::shared_ptr<cSimHost> Host;
+    std::shared_ptr<cSimNetwork> Network;
+    std::shared_ptr<cSimHooks> Hooks;
+    cSimLogWindow LogWindow;
+    std::shared_ptr<cStationSettings> StationSettings;
+    cTAEWindowLogic Window;
+    double HourStart = 0; // log reference of the first hour
+    QStringList TimeSegueChanges;
+
+private:
+    void step(double Step);
+    double mSinceMarkDone = 0;
+};
+
+} // namespace TAESim

@@ -1,0 +1,400 @@
+// The engine window: frame, layout, views, menus and the program's hold on it.
+#include "engine/ui/frmTempoAudioEngine.h"
+
+#include "engine/TAEFunctions.h"
+#include "engine/ui/TAEMenus.h"
+#include "engine/ui/TAEPlaySysAdapters.h"
+
+#include "controls/render/GraphicFunctions.h"
+#include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/uPanel.h"
+#include "controls/render/uTabStrip.h"
+#include "station/PlaySysGlobals.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QSplitter>
+#include <QTreeWidget>
+
+using namespace TAEFunctions;
+
+namespace {
+
+// Design sizes are in twips, 15 to a pixel.
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
+QColor oleColour(uint32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QTreeWidget* newTree(QWidget* parent, const QString& name)
+{
+    auto* tree = new QTreeWidget(parent);
+    tree->setObjectName(name);
+    tree->setHeaderHidden(true);
+    return tree;
+}
+
+} // namespace
+
+int16_t frmTempoAudioEngine::TAE_ViewRows = 0;
+
+frmTempoAudioEngine::frmTempoAudioEngine(QWidget* Owner)
+    : QWidget(Owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmTempoAudioEngine"));
+    setWindowTitle(QStringLiteral("Kestrane 'Tempo' Audio Engine"));
+    resize(px(10530), px(7260));
+    setMinimumSize(px(9075), px(4000));
+    setMaximumSize(px(50000), px(50000));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    tbsView = new uTabStrip(this);
+    tbsView->setObjectName(QStringLiteral("tbsView"));
+    tbsView->setGeometry(px(60), px(60), px(10395), px(5475));
+    tbsView->setTabs(4);
+    tbsView->setTabOrientation(tsoTop);
+    QFont tabFont(QStringLiteral("Arial"), 12, QFont::Bold);
+    tbsView->setFont(tabFont);
+    const QString tabs[] = {QStringLiteral("Active"), QStringLiteral("Perform"), QStringLiteral("Go-Current"),
+                            QStringLiteral("Go-Next")};
+    for (int16_t i = 1; i <= 4; ++i)
+        tbsView->setTabCaption(i, tabs[i - 1]);
+    tbsView->setSelectedTab(1);
+
+    splitTAEActive = new QSplitter(Qt::Horizontal, tbsView);
+    splitTAEActive->setObjectName(QStringLiteral("splitTAEActive"));
+    for (int i = 0; i < 2; ++i) {
+        treeActive[i] = newTree(splitTAEActive, QStringLiteral("treeActive%1").arg(i));
+        splitTAEActive->addWidget(treeActive[i]);
+    }
+    SplitMain = new QSplitter(Qt::Horizontal, tbsView);
+    SplitMain->setObjectName(QStringLiteral("SplitMain"));
+    SplitMain->setVisible(false);
+    lvwTAE = new QTreeWidget(SplitMain);
+    lvwTAE->setObjectName(QStringLiteral("lvwTAE"));
+    lvwTAE->setRootIsDecorated(false);
+    lvwTAE->setUniformRowHeights(true);
+    treeTAEEntry = newTree(SplitMain, QStringLiteral("treeTAEEntry"));
+    SplitMain->addWidget(lvwTAE);
+    SplitMain->addWidget(treeTAEEntry);
+    for (QSplitter* s : {splitTAEActive, SplitMain}) {
+        s->setChildrenCollapsible(false);
+        for (int i = 0; i < 2; ++i)
+            s->widget(i)->setMinimumWidth(px(200));
+    }
+
+    pnlInfo = new uPanel(this);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    pnlInfo->setGeometry(px(60), px(5580), px(8835), px(915));
+    pnlInfo->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    layoutInfoPanel();
+
+    buildMenus();
+
+    connect(tbsView, &uTabStrip::Click, this, [this](int16_t&) { tbsView_Click(); });
+    connect(tbsView, &uTabStrip::Resize, this, &frmTempoAudioEngine::tbsView_Resize);
+    connect(lvwTAE, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { lvwTAE_ItemClick(lvwTAE->indexOfTopLevelItem(item) + 1); });
+
+    mLogic.WindowVisible = [this] { return isVisible(); };
+    mLogic.WindowMaximised = [this] { return isMaximized(); };
+    mLogic.WindowUpdateDisplay = [this] { UpdateDisplay(); };
+    mLogic.SetSegueLabel = [this](const QString& text) { lblSegueTime->setText(text); };
+}
+
+frmTempoAudioEngine::~frmTempoAudioEngine()
+{
+    Unload();
+}
+
+void frmTempoAudioEngine::layoutInfoPanel()
+{
+    struct Pair {
+        const char* desc;
+        const char* descText;
+        const char* value;
+        const char* valueText;
+    };
+    const Pair lines[2][4] = {{{"lblActiveItemCountDesc", "Active Item Count:", "lblActiveCount", "0"},
+                               {"lblDisabledCountDesc", "Disabled Item Count:", "lblDisabledCount", "0"},
+                               {"lblTotalCountDesc", "No Items in TAE:", "lblTotalCount", "0"},
+                               {"lblSegueTimeDesc", "Time Until Segue:", "lblSegueTime", "--:--:--.--"}},
+                              {{"lblPreCuedDesc", "Pre-Cued Item:", "lblPreCued", ""},
+                               {"lblPreCuedSweeperDesc", "Pre-Cued Sweeper:", "lblPreCuedSweeper", ""},
+                               {nullptr, nullptr, nullptr, nullptr},
+                               {nullptr, nullptr, nullptr, nullptr}}};
+    auto* rows = new QVBoxLayout(pnlInfo);
+    rows->setContentsMargins(8, 4, 8, 4);
+    rows->setSpacing(2);
+    QFont valueFont(QStringLiteral("Arial"));
+    valueFont.setPointSizeF(8.25);
+    valueFont.setBold(true);
+    QFont descFont(QStringLiteral("Arial"));
+    descFont.setPointSizeF(8.25);
+    for (const auto& line : lines) {
+        auto* row = new QHBoxLayout;
+        for (const auto& pair : line) {
+            if (!pair.desc)
+                continue;
+            auto* desc = new QLabel(QString::fromLatin1(pair.descText), pnlInfo);
+            desc->setObjectName(QLatin1String(pair.desc));
+            desc->setFont(descFont);
+            auto* value = new QLabel(QString::fromLatin1(pair.valueText), pnlInfo);
+            value->setObjectName(QLatin1String(pair.value));
+            value->setFont(valueFont);
+            value->setMinimumWidth(60);
+            for (QLabel* l : {desc, value}) {
+                l->setAutoFillBackground(true);
+                InfoLabels.insert(l->objectName(), l);
+            }
+            row->addWidget(desc);
+            row->addWidget(value, 1);
+        }
+        rows->addLayout(row);
+    }
+    lblSegueTime = InfoLabels.value(QStringLiteral("lblSegueTime"));
+    QPalette p;
+    p.setColor(QPalette::Window, oleColour(0xDFDFDF));
+    for (QLabel* l : InfoLabels)
+        l->setPalette(p);
+}
+
+void frmTempoAudioEngine::buildMenus()
+{
+    QHash<QString, QMenu*> menus;
+    for (int i = 0; i < TAEMenus::kEntryCount; ++i) {
+        const auto& e = TAEMenus::kEntries[i];
+        const QString name = QLatin1String(e.Name);
+        const QString caption = QString::fromUtf8(e.Caption);
+        QMenu* parent = e.Parent ? menus.value(QLatin1String(e.Parent)) : nullptr;
+        QAction* action = nullptr;
+        if (e.Submenu) {
+            auto* menu = parent ? parent->addMenu(caption) : new QMenu(caption, this);
+            menu->setObjectName(name);
+            menus.insert(name, menu);
+            action = menu->menuAction();
+        } else if (caption == QStringLiteral("-")) {
+            action = parent->addSeparator();
+        } else {
+            action = parent->addAction(caption);
+            const int32_t code = e.Code;
+            // One event per choice, with the entry's code; the log window runs it.
+            if (code >= 0)
+                connect(action, &QAction::triggered, this, [this, code] { emit mLogic.MenuSelected(code); });
+        }
+        action->setObjectName(name);
+        action->setVisible(!e.Hidden);
+        mMenuEntries.insert(name, action);
+    }
+    mnuLogHourStartPopup = menus.value(QStringLiteral("mnuLogHourStartPopup"));
+    mnuLogEditPopup = menus.value(QStringLiteral("mnuLogEditPopup"));
+    mnuLogEditSelPopup = menus.value(QStringLiteral("mnuLogEditSelPopup"));
+}
+
+void frmTempoAudioEngine::Load()
+{
+    // No menu bar: the three menus exist only to be popped up.
+    for (QMenu* m : {mnuLogHourStartPopup, mnuLogEditPopup, mnuLogEditSelPopup})
+        m->menuAction()->setVisible(false);
+    UpdateColours();
+    move(30, 30);
+
+    QStringList headers{QStringLiteral("LogRef"), QStringLiteral("Test"), QStringLiteral("HDRef")};
+    for (int n = 1; n <= 8; ++n)
+        headers << QStringLiteral("TestParam %1").arg(n);
+    lvwTAE->setColumnCount(11);
+    lvwTAE->setHeaderLabels(headers);
+    const int widths[] = {1000, 1000, 1250};
+    for (int c = 0; c < 11; ++c)
+        lvwTAE->setColumnWidth(c, px(c < 3 ? widths[c] : 1250));
+    lvwTAE->clear();
+    for (int n = 1; n <= kActiveSlots; ++n) {
+        auto* row = new QTreeWidgetItem(lvwTAE);
+        row->setData(0, Qt::UserRole, QStringLiteral("%1R").arg(n));
+        row->setCheckState(0, Qt::Unchecked);
+    }
+    mLogic.Load();
+}
+
+void frmTempoAudioEngine::Unload()
+{
+    if (mUnloading || !mLogic.Loaded())
+        return;
+    mUnloading = true;
+    mLogic.Unload();
+    mUnloading = false;
+}
+
+void frmTempoAudioEngine::UpdateColours()
+{
+    if (!mRenderer)
+        mRenderer = GraphicFunctions::AcquireDefaultRenderer();
+    if (!mRenderer)
+        return;
+    tbsView->setGraphicsRenderer(mRenderer);
+    pnlInfo->setGraphicsRenderer(mRenderer);
+    const QColor main = oleColour(static_cast<uint32_t>(mRenderer->MainColour()));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, main);
+    setPalette(p);
+    setAutoFillBackground(true);
+    for (QLabel* l : InfoLabels) {
+        QPalette lp = l->palette();
+        lp.setColor(QPalette::Window, main);
+        l->setPalette(lp);
+    }
+}
+
+QString frmTempoAudioEngine::TAE_Get_Test_Type(int32_t TestType) const
+{
+    return TAEFunctions::TAE_Get_Test_Type(TestType);
+}
+
+void frmTempoAudioEngine::UpdateDisplay()
+{
+    // The views show what the tables hold; an idle engine shows them empty.
+    treeTAEEntry->setVisible(false);
+    treeTAEEntry->clear();
+    treeTAEEntry->setVisible(true);
+}
+
+void frmTempoAudioEngine::tbsView_Click()
+{
+    const int16_t tab = tbsView->SelectedTab();
+    splitTAEActive->setVisible(tab == 1);
+    SplitMain->setVisible(tab > 1);
+    if (tab == 1)
+        TAE_ViewRows = 0;
+    else if (tab == 2)
+        TAE_ViewRows = 20;
+    else if (tab == 3 || tab == 4)
+        TAE_ViewRows = 10;
+    UpdateDisplay();
+}
+
+void frmTempoAudioEngine::tbsView_Resize()
+{
+    // Below the tabs the strip's band holds the views.
+    const int top = tbsView->BandWidth() > 0 ? tbsView->BandWidth() + px(60) : px(600);
+    for (QSplitter* s : {splitTAEActive, SplitMain})
+        s->setGeometry(px(60) + 4, top, tbsView->width() - px(480), tbsView->height() - top - px(120));
+}
+
+void frmTempoAudioEngine::lvwTAE_ItemClick(int Row)
+{
+    const int16_t tab = tbsView->SelectedTab();
+    if (tab == 1 || Row < 1 || Row > kActiveSlots)
+        return;
+    if ((tab == 3 || tab == 4) && Row > kGoSlots)
+        return;
+    treeTAEEntry->setVisible(false);
+    treeTAEEntry->clear();
+    treeTAEEntry->setVisible(true);
+}
+
+void frmTempoAudioEngine::closeEvent(QCloseEvent* event)
+{
+    // The user's close only hides the window; its owner unloads it.
+    if (!mUnloading && mLogic.Loaded()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void frmTempoAudioEngine::keyPressEvent(QKeyEvent* event)
+{
+    int32_t key = event->key() == Qt::Key_Escape ? 27 : event->key();
+    if (HandleKeyCommand)
+        key = HandleKeyCommand(key, static_cast<int32_t>(event->modifiers()));
+    if (key == 27) {
+        hide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmTempoAudioEngine::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isMinimized())
+        return;
+    const int w = width();
+    const int h = height();
+    const int infoTop = h - px(120) - pnlInfo->height();
+    pnlInfo->setGeometry(px(120), infoTop, w - px(240), pnlInfo->height());
+    const int oldTop = tbsView->y();
+    tbsView->setGeometry(px(120), px(120), w - px(240), infoTop - px(60) - oldTop);
+}
+
+void frmTempoAudioEngine::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdateDisplay();
+}
+
+void frmTempoAudioEngine::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateDisplay();
+}
+
+// ---- The program's hold on the window ----
+
+namespace TAEWindowHost {
+
+namespace {
+QPointer<frmTempoAudioEngine> gWindow;
+}
+
+void SyncWithStationLog(QWidget* Owner)
+{
+    if (gPlaySysLog && !gWindow) {
+        TAEPlaySysAdapters::ConnectEngine();
+        gWindow = new frmTempoAudioEngine(Owner);
+        gWindow->Load();
+    } else if (!gPlaySysLog && gWindow) {
+        UnloadEngineWindow();
+    }
+}
+
+frmTempoAudioEngine* EngineWindow()
+{
+    return gWindow;
+}
+
+void DisplayEngine(const QPoint& TopLeft)
+{
+    if (!gWindow)
+        return;
+    gWindow->setWindowState(Qt::WindowNoState);
+    gWindow->move(TopLeft);
+    gWindow->show();
+    gWindow->raise();
+}
+
+void UnloadEngineWindow()
+{
+    if (!gWindow)
+        return;
+    gWindow->Unload();
+    delete gWindow.data();
+    TAEPlaySysAdapters::DisconnectEngine();
+}
+
+} // namespace TAEWindowHost

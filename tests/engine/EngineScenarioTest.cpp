@@ -1,0 +1,164 @@
+// The engine woken on the simulation kit: segue chains, stop at end, GO and
+// the time figures, asserted on the timed journals of player commands,
+// network lines and played reports.
+#include "engine/TAEFunctions.h"
+#include "engine/sim/TAESimulation.h"
+
+#include "platform/os/VbNumbers.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+
+#include <gtest/gtest.h>
+
+using namespace TAEFunctions;
+using namespace TAESim;
+
+namespace {
+
+QString ref(double v)
+{
+    return kzos::DoubleToString(v);
+}
+
+// Three songs that follow each other automatically: 200/180, 190/170 and
+// 180/160 seconds of length and segue point.
+struct ThreeSongs {
+    cTAESimulation sim;
+    std::shared_ptr<cLogItem> songs[3];
+
+    explicit ThreeSongs(int32_t Mode, int32_t EndType = 50)
+    {
+        sim.AddCart("1001", 200, 180);
+        sim.AddCart("1002", 190, 170);
+        sim.AddCart("1003", 180, 160);
+        sim.AddHourStart(0);
+        songs[0] = sim.AddItem(7, 1, "1001", EndType);
+        songs[1] = sim.AddItem(7, 2, "1002", EndType);
+        songs[2] = sim.AddItem(7, 3, "1003", EndType);
+        sim.Wake(Mode);
+    }
+
+    // Starts the log: the first item waits in GO-Current for the first GO.
+    void Start()
+    {
+        ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+        ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    }
+
+    std::optional<tySimLine> command(const QString& prefix) const { return sim.Commands.Find(prefix); }
+};
+
+class SegueChain : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(SegueChain, EachSongStartsAtTheSeguePointOfTheOneBefore)
+{
+    ThreeSongs t(GetParam());
+    t.Start();
+    const auto first = t.command("P1 Play 1001");
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->At, 0);
+
+    t.sim.Run(200);
+
+    // The next song's cart is pre-cued 10 s before the segue point.
+    const auto preCue = t.command("P2 Load 1002");
+    ASSERT_TRUE(preCue);
+    EXPECT_NEAR(preCue->At, 170, 0.051);
+
+    // Song 2 starts within one tick of song 1 reaching its segue point.
+    const auto second = t.command("P2 Play 1002");
+    ASSERT_TRUE(second);
+    EXPECT_GE(second->At, 180 - 1e-6);
+    EXPECT_LE(second->At, 180.05 + 1e-6);
+
+    // Song 1 is reported played 1.5 s later, with the length it played.
+    const auto played = t.sim.Reports.Find("Played " + ref(t.songs[0]->Reference));
+    ASSERT_TRUE(played);
+    EXPECT_NEAR(played->At, second->At + 1.5, 0.051);
+    EXPECT_TRUE(played->Text.contains("length 180.0")) << played->Text.toStdString();
+
+    t.sim.Run(200);
+    const auto third = t.command("P1 Play 1003");
+    ASSERT_TRUE(third) << t.sim.Commands.Texts().join("\n").toStdString();
+    EXPECT_NEAR(third->At, second->At + 170, 0.051);
+    EXPECT_TRUE(t.sim.Reports.Find("Played " + ref(t.songs[1]->Reference)));
+    EXPECT_EQ(clsTAE->CurrentReference, t.songs[2]->Reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SegueChain, ::testing::Values(tmLiveAssist, tmAutomation),
+                         [](const auto& info) {
+                             return std::string(info.param == 1 ? "LiveAssist" : "Automation");
+                         });
+
+TEST(StopAtEnd, TheNextItemWaitsForGoOnceTheCurrentOneHasEnded)
+{
+    ThreeSongs t(tmLiveAssist, 0);
+    t.Start();
+    t.sim.Run(205);
+    EXPECT_TRUE(t.command("P1 End 1001"));
+    EXPECT_FALSE(t.command("P2 Play 1002")) << "nothing may start without GO";
+    // The cue of the next item waits in GO-Current, performed on the next GO.
+    bool held = false;
+    for (int i = 1; i <= kGoSlots; ++i) {
+        const tyTAEEntry& e = TAE_GoList[0](i);
+        held = held || (e.Index == t.songs[0]->Reference && e.Group == (tgCueNext | tgPerform) &&
+                        e.Test.Code == ttNoTest && e.Actions(1).Code == taCueNextItem);
+    }
+    EXPECT_TRUE(held);
+
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    // GO cues song 2 against song 1's end test; the settling passes find
+    // that end already reached and start it at once.
+    const auto second = t.command("P2 Play 1002");
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->At, 205, 1e-6);
+    EXPECT_EQ(clsTAE->CurrentReference, t.songs[1]->Reference);
+    EXPECT_TRUE(TAE_Events[0].StopAtEnd);
+    t.sim.Run(2);
+    const auto played = t.sim.Reports.Find("Played " + ref(t.songs[0]->Reference));
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(played->Text.contains("length 205.0")) << played->Text.toStdString();
+}
+
+TEST(CurrentTiming, TimeRemainingCountsDownToTheEarlyDeath)
+{
+    ThreeSongs t(tmAutomation);
+    t.songs[0]->EarlyFadeAt = 150;
+    t.songs[0]->EarlyFadeLength = 4;
+    t.Start();
+    t.sim.Run(10);
+    TAE_Update_Early_Deaths();
+    // Dead level 20 of play level 100: the fade is inaudible after 80% of it.
+    EXPECT_NEAR(TAE_Events[0].EarlyDeath, 153.2, 1e-4);
+    EXPECT_EQ(TAE_Events[1].EarlyDeath, 0) << "the next event inherits nothing";
+    t.sim.Run(0.05);
+    EXPECT_NEAR(clsTAE->CurrentTimeRemaining, 153.2 - 10.05, 0.051);
+    EXPECT_EQ(TAE_CurrentPlayer, 1);
+    t.sim.Run(90);
+    EXPECT_NEAR(clsTAE->CurrentTimeRemaining, 153.2 - 100.05, 0.051);
+    EXPECT_NEAR(clsTAE->CurrentElapsed, 100.05, 0.051);
+    ASSERT_GE(t.sim.TimeSegueChanges.size(), 2);
+    EXPECT_GT(t.sim.TimeSegueChanges.first().toDouble(), t.sim.TimeSegueChanges.last().toDouble());
+
+    // The early fade fires at 150 s and song 2 follows once song 1 is dead.
+    t.sim.Run(60);
+    const auto fade = t.command("P1 FadeOut at 150.00 for 4.00 kind 4");
+    ASSERT_TRUE(fade);
+    EXPECT_NEAR(fade->At, 150, 0.051);
+    const auto second = t.command("P2 Play 1002");
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->At, 154, 0.11);
+}
+
+TEST(CurrentTiming, NoEventsLeaveTheFiguresAndClearThePlayer)
+{
+    cTAESimulation sim;
+    sim.Wake(tmAutomation);
+    clsTAE->CurrentTimeRemaining = 12;
+    TAE_CurrentPlayer = 3;
+    TAE_Update_Current_Time_Remaining();
+    EXPECT_EQ(TAE_CurrentPlayer, 0);
+    EXPECT_EQ(clsTAE->CurrentTimeRemaining, 12);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The engine window: its frame, its hiding, its tabs and the three menus
+// with the code every entry raises.
+#include "engine/TAEFunctions.h"
+#include "engine/sim/TAESimulation.h"
+#include "engine/ui/TAEMenus.h"
+#include "engine/ui/frmTempoAudioEngine.h"
+
+#include "controls/render/uTabStrip.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace TAEFunctions;
+
+namespace {
+
+class EngineWindow : public ::testing::Test {
+protected:
+    void SetUp() override { window.Load(); }
+    TAESim::cTAESimulation sim;
+    frmTempoAudioEngine window;
+};
+
+TEST_F(EngineWindow, LoadsHiddenTopMostWithItsListAndStartsTheEngine)
+{
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrane 'Tempo' Audio Engine"));
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window.pos(), QPoint(30, 30));
+    EXPECT_EQ(window.minimumSize(), QSize(605, 266));
+    EXPECT_EQ(window.lvwTAE->columnCount(), 11);
+    EXPECT_EQ(window.lvwTAE->headerItem()->text(10), QStringLiteral("TestParam 8"));
+    EXPECT_EQ(window.lvwTAE->topLevelItemCount(), 20);
+    EXPECT_EQ(frmTAE, &window.Logic());
+    EXPECT_EQ(clsTAE->Mode, tmStandby);
+    EXPECT_TRUE(window.splitTAEActive->isVisibleTo(&window));
+    EXPECT_FALSE(window.SplitMain->isVisibleTo(&window));
+    EXPECT_EQ(window.InfoLabels.value("lblSegueTime")->text(), QStringLiteral("--:--:--.--"));
+}
+
+TEST_F(EngineWindow, CloseAndEscapeOnlyHideIt)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.Logic().Loaded()) << "the engine goes on";
+    window.show();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    window.HandleKeyCommand = [](int32_t, int32_t) { return 0; };
+    window.show();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible()) << "a key the dispatcher used is gone";
+    window.Unload();
+    EXPECT_FALSE(window.Logic().Loaded());
+    EXPECT_EQ(frmTAE, nullptr);
+}
+
+TEST_F(EngineWindow, TabsChooseTheViewAndItsRows)
+{
+    struct Case {
+        int16_t tab;
+        bool events;
+        int16_t rows;
+    };
+    for (const auto& c : {Case{2, false, 20}, Case{3, false, 10}, Case{4, false, 10}, Case{1, true, 0}}) {
+        SCOPED_TRACE(c.tab);
+        int16_t previous = window.tbsView->SelectedTab();
+        window.tbsView->setSelectedTab(c.tab);
+        emit window.tbsView->Click(previous);
+        EXPECT_EQ(window.splitTAEActive->isVisibleTo(&window), c.events);
+        EXPECT_EQ(window.SplitMain->isVisibleTo(&window), !c.events);
+        EXPECT_EQ(frmTempoAudioEngine::TAE_ViewRows, c.rows);
+    }
+}
+
+TEST_F(EngineWindow, EveryMenuEntryRaisesItsCodeOnce)
+{
+    QSignalSpy spy(&window.Logic(), &cTAEWindowLogic::MenuSelected);
+    int raised = 0;
+    int hidden = 0;
+    for (int i = 0; i < TAEMenus::kEntryCount; ++i) {
+        const auto& e = TAEMenus::kEntries[i];
+        SCOPED_TRACE(e.Name);
+        QAction* a = window.MenuEntry(QLatin1String(e.Name));
+        ASSERT_NE(a, nullptr);
+        hidden += e.Hidden;
+        if (e.Parent)
+            EXPECT_EQ(a->isVisible(), !e.Hidden);
+        a->trigger();
+        if (e.Code >= 0) {
+            ++raised;
+            ASSERT_EQ(spy.count(), 1);
+            EXPECT_EQ(spy.takeFirst().at(0).toInt(), e.Code);
+        } else {
+            EXPECT_EQ(spy.count(), 0);
+        }
+    }
+    EXPECT_EQ(raised, 67);
+    EXPECT_EQ(hidden, 5);
+    // The menus exist only to be popped up: none shows as a menu bar entry.
+    for (QMenu* m : {window.mnuLogHourStartPopup, window.mnuLogEditPopup, window.mnuLogEditSelPopup})
+        EXPECT_FALSE(m->menuAction()->isVisible());
+    // The same code from two places.
+    for (const char* name : {"mnuLogEditCut", "mnuLogEditSelCut"}) {
+        window.MenuEntry(name)->trigger();
+        EXPECT_EQ(spy.takeFirst().at(0).toInt(), 64);
+    }
+    // A hidden entry the log window shows still raises its code.
+    QAction* unschedule = window.MenuEntry("mnuLogEditUnscheduleItem");
+    unschedule->setVisible(true);
+    unschedule->trigger();
+    EXPECT_EQ(spy.takeFirst().at(0).toInt(), 80);
+}
+
+TEST_F(EngineWindow, TheMenusHoldTheirEntriesInOrder)
+{
+    QStringList top;
+    for (QAction* a : window.mnuLogEditSelPopup->actions())
+        top << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(top, QStringList({"Cut", "Copy", "Paste", "Swap", "-", "Delete", "-", "Jump to Selection",
+                                "Clear Selection"}));
+    const QList<QAction*> hour = window.mnuLogHourStartPopup->actions();
+    ASSERT_FALSE(hour.isEmpty());
+    ASSERT_NE(hour.first()->menu(), nullptr);
+    EXPECT_EQ(hour.first()->menu()->actions().size(), 3);
+    EXPECT_EQ(hour.last()->text(), QStringLiteral("&Print hour"));
+}
+
+} // namespace
