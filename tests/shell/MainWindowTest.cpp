@@ -318,7 +318,7 @@ void expectWholeOnScreen(const frmMain& window)
     const QWidget* body = window.centralWidget();
     EXPECT_LE(window.picPlayers->geometry().bottom(), body->height() - 1);
     EXPECT_EQ(window.Players->height(), window.picPlayers->height());
-    for (const QLabel* player : window.Players->ctlPlayer)
+    for (const QWidget* player : window.Players->ctlPlayer)
         EXPECT_LE(player->geometry().bottom(), window.Players->height() - 1);
 }
 
