@@ -62,6 +62,9 @@ protected:
         AudioPlayer_FN::hooks().DeleteServerCart = [this](const QString& ref) {
             return mChannel->DeleteHDItem(ref);
         };
+        if (bedExpected())
+            for (int16_t i = 1; i <= 2; ++i)
+                settings->setPlayerDeviceName(i, privateSinkDevice());
         ASSERT_TRUE(AudioPlayer_FN::InitialiseAudio(2));
         strip = std::make_unique<frmPlayers>(2);
         strip->resize(900, 150);

@@ -33,6 +33,9 @@ protected:
         settings->NumberPlayers = 2;
         players.setAudioSettings(settings);
         players.Initialise();
+        if (bedExpected())
+            for (int16_t i = 1; i <= 2; ++i)
+                players.Item(i)->DeviceName = privateSinkDevice();
         clock.start();
         QObject::connect(&players, &cPlayers::PlayerEvent, &players,
                          [this](int16_t p, int32_t code, const QString&, float& v1, float&, const QString&,

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace playertest {
@@ -128,6 +130,31 @@ inline void addAlsaConfig(const QString& text)
     if (path.isEmpty())
         path = "/usr/share/alsa/alsa.conf";
     qputenv("ALSA_CONFIG_PATH", path + ":" + QFile::encodeName(file));
+}
+
+// A playback device on a null sink of this process's own, so what the tests
+// play never reaches the bed's shared sink (other tests record its monitor).
+// Unloaded when the process ends.
+inline QString privateSinkDevice()
+{
+    static const QString device = [] {
+        const QString sink = QStringLiteral("kzplay_own_%1").arg(QCoreApplication::applicationPid());
+        QProcess load;
+        load.start(QStringLiteral("pactl"),
+                   {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                    QStringLiteral("sink_name=") + sink});
+        load.waitForFinished(5000);
+        static std::string module;
+        module = QString::fromLatin1(load.readAllStandardOutput()).trimmed().toStdString();
+        EXPECT_FALSE(module.empty()) << "pactl could not make a sink of the test's own";
+        std::atexit([] {
+            if (!module.empty())
+                std::system(("pactl unload-module " + module + " >/dev/null 2>&1").c_str());
+        });
+        addAlsaConfig(QStringLiteral("pcm.kzplay_own { type pulse device \"%1\" }\n").arg(sink));
+        return QStringLiteral("kzplay_own");
+    }();
+    return device;
 }
 
 } // namespace playertest
