@@ -169,6 +169,9 @@ bool cPlayer::startThread()
     run->buffer = BufferFrames;
     run->from = mCueFrame;
     run->to = endFrame();
+    // A hook play ends exactly at the hook's end, whatever the window thread is doing.
+    if (StopAtHookEnd && mItem && mItem->HookEnd(1) > 0)
+        run->to = std::min(run->to, static_cast<int64_t>(std::llround(mItem->HookEnd(1) * mRate)));
     run->heard = mCueFrame;
     run->gain = mVolume / 100.0f;
     mFading = false;

@@ -169,6 +169,8 @@ TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
 {
     REQUIRE_AUDIO_BED();
     cPlayer* p = players.Item(2);
+    // A buffer that rides out a loaded machine, so the stream never runs dry.
+    p->BufferFrames = 16384;
     ASSERT_TRUE(p->Play(cart("12", tone(44100, 1.2, 500, 8000))));
     ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
     std::vector<Event> ticks;
@@ -208,10 +210,13 @@ TEST_F(PlayersTest, MarkersArriveInOrderAndAHookPlayStopsAtItsEnd)
             marks.push_back(x);
     EXPECT_EQ(marks, (std::vector<int32_t>{pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}));
 
-    events.clear();
+    // The hook alone: from its start to its end, sample for sample.
     ASSERT_TRUE(p->PlayHook(item));
     EXPECT_TRUE(p->StopAtHookEnd);
-    EXPECT_NEAR(p->Position(), 0.5, 0.001);
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), qint64(22050) * 4);
 }
 
 TEST_F(PlayersTest, FadeEndsTheCartEarlyAndASecondStopStopsAtOnce)
