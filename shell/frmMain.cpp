@@ -403,6 +403,18 @@ bool frmMain::Load()
     Players->OriginalParent = Players->parentWidget();
     Players->setParent(picPlayers);
     Players->hide();
+    Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
+    // A kept recording that could not be uploaded is reported in the log window's status panel.
+    AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
+        if (!log)
+            return;
+        tyStatusMessage message;
+        message.Reference = 6;
+        message.Message = text;
+        message.Clickable = true;
+        message.Status = cmtCaution;
+        log->pnlStatus->AddStatusMessage(message);
+    };
 
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
@@ -512,7 +524,11 @@ void frmMain::showRunningWindows()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // QueryUnload: nothing cancels the close.
+    // A running recording is kept or abandoned only when the presenter says so.
+    if (Players && !mUnloaded && !Players->QueryUnload()) {
+        event->ignore();
+        return;
+    }
     mbClosing = true;
     if (event->spontaneous())
         mbUserClosing = true;
@@ -549,6 +565,7 @@ void frmMain::Unload()
         gAudioBrowser->close();
         delete gAudioBrowser.data();
     }
+    AudioPlayer_FN::hooks().StatusMessage = nullptr;
     AudioPlayer_FN::TerminateAudio();
     TerminateTool();
     mclsRemoteStationDatabase.reset();
