@@ -16,22 +16,6 @@ int32_t rnd(double v)
     return static_cast<int32_t>(kzos::roundHalfEven(v));
 }
 
-tyDashColumn col(int32_t h, int32_t v, int32_t l, int32_t r, int32_t t, int32_t b, int32_t w, int32_t ht,
-                 bool narrow)
-{
-    tyDashColumn c;
-    c.HAlign = h;
-    c.VAlign = v;
-    c.Left = l;
-    c.Right = r;
-    c.Top = t;
-    c.Bottom = b;
-    c.Width = w;
-    c.Height = ht;
-    c.Narrow = narrow;
-    return c;
-}
-
 void centre(tyDashColumn& c)
 {
     c.VAlign = 2;
@@ -49,6 +33,22 @@ tyDashElement element(const tyDashColumn& c, const tyDashPiece& p)
 
 } // namespace
 
+tyDashColumn DashColumn(int32_t h, int32_t v, int32_t l, int32_t r, int32_t t, int32_t b, int32_t w,
+                        int32_t ht, bool narrow)
+{
+    tyDashColumn c;
+    c.HAlign = h;
+    c.VAlign = v;
+    c.Left = l;
+    c.Right = r;
+    c.Top = t;
+    c.Bottom = b;
+    c.Width = w;
+    c.Height = ht;
+    c.Narrow = narrow;
+    return c;
+}
+
 tyDashTemplates UpdateDashLogSizeDisplay(const QFont& ItemFont, int32_t RowWidth,
                                          const QStringList& PlayerCaptions)
 {
@@ -63,19 +63,19 @@ tyDashTemplates UpdateDashLogSizeDisplay(const QFont& ItemFont, int32_t RowWidth
             t.P = 52;
     const bool n = t.Narrow;
     const int32_t b = t.b;
-    t.BigText = col(0, 0, b + 72, -1, 3, -1, -1, -1, false);
-    t.TypeIcon = col(0, 0, 6, -1, 0, -1, 32, 32, n);
-    t.Time = col(0, 0, 62, -1, 5, -1, -1, -1, n);
-    t.Title = col(0, 0, (b + 72) + 32 + t.P + 5, b + 58, 5, -1, -1, -1, n);
-    t.Artist = col(0, 0, t.Title.Left, t.Title.Right, t.Title.Top + t.c + 2, -1, -1, -1, n);
-    t.CartNumber = col(0, 0, 65, -1, t.Artist.Top, t.Artist.Bottom, -1, -1, n);
-    t.Notes = col(0, 0, 44, -1, 5, -1, -1, -1, n);
-    t.Length = col(1, 0, -1, 40, 5, -1, -1, -1, n);
-    t.StruckLength = col(1, 0, -1, b + 140, 5, -1, 0, 0, n);
-    t.Intro = col(1, 2, -1, 160, 0, 0, -1, -1, n);
-    t.EndIcon = col(1, 2, -1, 2, 0, 1, 32, 32, n);
+    t.BigText = DashColumn(0, 0, b + 72, -1, 3, -1, -1, -1, false);
+    t.TypeIcon = DashColumn(0, 0, 6, -1, 0, -1, 32, 32, n);
+    t.Time = DashColumn(0, 0, 62, -1, 5, -1, -1, -1, n);
+    t.Title = DashColumn(0, 0, (b + 72) + 32 + t.P + 5, b + 58, 5, -1, -1, -1, n);
+    t.Artist = DashColumn(0, 0, t.Title.Left, t.Title.Right, t.Title.Top + t.c + 2, -1, -1, -1, n);
+    t.CartNumber = DashColumn(0, 0, 65, -1, t.Artist.Top, t.Artist.Bottom, -1, -1, n);
+    t.Notes = DashColumn(0, 0, 44, -1, 5, -1, -1, -1, n);
+    t.Length = DashColumn(1, 0, -1, 40, 5, -1, -1, -1, n);
+    t.StruckLength = DashColumn(1, 0, -1, b + 140, 5, -1, 0, 0, n);
+    t.Intro = DashColumn(1, 2, -1, 160, 0, 0, -1, -1, n);
+    t.EndIcon = DashColumn(1, 2, -1, 2, 0, 1, 32, 32, n);
     // Right-aligned: the ending ends just before the length instead of running into it.
-    t.Ending = col(1, 0, -1, b + 50, 5, -1, -1, -1, n);
+    t.Ending = DashColumn(1, 0, -1, b + 50, 5, -1, -1, -1, n);
     return t;
 }
 

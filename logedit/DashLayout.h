@@ -21,6 +21,9 @@ struct tyDashColumn {
     bool Narrow = false;
 };
 
+tyDashColumn DashColumn(int32_t HAlign, int32_t VAlign, int32_t Left, int32_t Right, int32_t Top,
+                        int32_t Bottom, int32_t Width = -1, int32_t Height = -1, bool Narrow = false);
+
 // One piece with its layout and, after drawing, its drawn edges.
 struct tyDashElement {
     tyDashColumn Column;

@@ -51,16 +51,7 @@ tyDashElement piece(tyDashColumn c, const QString& text, const QString& image = 
 
 tyDashColumn column(int h, int v, int l, int r, int t, int b, int w = -1, int ht = -1)
 {
-    tyDashColumn c;
-    c.HAlign = h;
-    c.VAlign = v;
-    c.Left = l;
-    c.Right = r;
-    c.Top = t;
-    c.Bottom = b;
-    c.Width = w;
-    c.Height = ht;
-    return c;
+    return DashColumn(h, v, l, r, t, b, w, ht);
 }
 
 TEST(DashTemplates, NarrowUpTo600PixelsAndWiderCaptionsMoveTheTitle)
