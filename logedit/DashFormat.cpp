@@ -1,5 +1,6 @@
 #include "logedit/DashFormat.h"
 
+#include "logview/LogLineRules.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/VbNumbers.h"
 
@@ -29,23 +30,19 @@ QString FormatSeconds(double Seconds, int32_t Code)
     const double value = std::fabs(Seconds);
     QString text;
     switch (Code) {
+    case 4:
+    case 12:
+    case 202:
+        // The log list's forms, so both faces read alike.
+        return LogLineRules::FormatSeconds(Seconds, Code);
     case 2:
     case 23:
-    case 202:
         text = minutesSeconds(static_cast<int64_t>(kzos::roundHalfEven(value)));
         break;
     case 22: {
         const auto whole = static_cast<int64_t>(kzos::roundHalfEven(value));
         text = QStringLiteral("%1:%2:%3").arg(whole / 3600).arg(two((whole / 60) % 60), two(whole % 60));
         break;
-    }
-    case 4:
-    case 12: {
-        const auto whole = static_cast<int64_t>(std::floor(value)) % 86400;
-        text = two(whole / 3600) + QLatin1Char(':') + two((whole / 60) % 60);
-        if (Code == 12)
-            text += QLatin1Char(':') + two(whole % 60);
-        return text;
     }
     case 222: {
         const auto tenths = static_cast<int64_t>(kzos::roundHalfEven(value * 10.0));

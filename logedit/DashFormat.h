@@ -7,9 +7,8 @@
 #include <cstdint>
 
 namespace DashFormat {
-// 2 and 202 "m:ss" (h:mm:ss from an hour; durations and lengths), 4 "hh:mm",
-// 12 "hh:mm:ss" (times of day), 22 "h:mm:ss", 23 "m:ss" (countdowns), 222
-// "m:ss.t" (the next segue to the tenth).
+// 4, 12 and 202 as the log list writes them; 2 "m:ss" (h:mm:ss from an hour),
+// 22 "h:mm:ss", 23 "m:ss" (countdowns), 222 "m:ss.t" (the next segue).
 QString FormatSeconds(double Seconds, int32_t Code);
 // A value that is not whole becomes its whole part plus 1.
 int64_t RoundUp(double Value);

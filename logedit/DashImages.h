@@ -1,6 +1,6 @@
-// The dashboard's pictures, drawn here rather than loaded: the item-type,
-// notes and ending icons with their overlays (32 and 16 pixels), and the
-// sheet of large-time shapes in cells of 54 x 54 pixels.
+// The dashboard's pictures: the log list's item-type, notes and ending icons
+// with their overlays (32 and 16 pixels), and the sheet of large-time shapes
+// in cells of 54 x 54 pixels, drawn here.
 #pragma once
 
 #include <QColor>

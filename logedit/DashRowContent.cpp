@@ -2,6 +2,7 @@
 
 #include "general/kzGeneral.h"
 #include "logedit/DashFormat.h"
+#include "logview/LogLineRules.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cHDItem.h"
@@ -74,18 +75,6 @@ QString hookText(const cLogItem& e)
     return QStringLiteral("Hook ") + n + QStringLiteral(" random items");
 }
 
-QString socialKey(const QString& command)
-{
-    const QString c = command.toLower();
-    if (c == QLatin1String("twitter"))
-        return QStringLiteral("twitter");
-    if (c == QLatin1String("facebook"))
-        return QStringLiteral("facebook");
-    if (c.contains(QLatin1String("twit")) && c.contains(QLatin1String("face")))
-        return QStringLiteral("twitface");
-    return QStringLiteral("twitter");
-}
-
 // Title and artist of a cart-like entry (carts, news).
 void cartTexts(const cLogItem& e, const cHDItem* hd, const QString& unscheduled, tyDashRow& r)
 {
@@ -103,47 +92,9 @@ void cartTexts(const cLogItem& e, const cHDItem* hd, const QString& unscheduled,
 
 } // namespace
 
-QString GetIconReference(int32_t ItemType)
+QString GetIconReference(int32_t ItemType, const cStationSettings* Settings)
 {
-    switch (ItemType) {
-    case 1:
-        return QStringLiteral("abstime");
-    case 2:
-        return QStringLiteral("cart");
-    case 3:
-        return QStringLiteral("link");
-    case 4:
-        return QStringLiteral("advert");
-    case 5:
-        return QStringLiteral("hardware");
-    case 6:
-        return QStringLiteral("clockrule");
-    case 7:
-        return QStringLiteral("song");
-    case 8:
-        return QStringLiteral("script");
-    case 9:
-        return QStringLiteral("voicelink");
-    case 11:
-        return QStringLiteral("command");
-    case 12:
-    case 13:
-    case 14:
-        return QStringLiteral("split");
-    case 21:
-        return QStringLiteral("autohook");
-    case 31:
-        return QStringLiteral("resettime");
-    case 41:
-    case 42:
-        return QStringLiteral("news");
-    case 51:
-        return QStringLiteral("twitter");
-    case 98:
-        return QStringLiteral("hourstart");
-    default:
-        return QString();
-    }
+    return LogLineRules::IconReference(ItemType, Settings);
 }
 
 tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
@@ -433,9 +384,9 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
     r.Notes.Image = notes ? QStringLiteral("info") : QStringLiteral("infodis");
 
     // Type icon.
-    QString key = GetIconReference(type);
+    QString key = GetIconReference(type, &s);
     if (key == QLatin1String("twitter"))
-        key = socialKey(e.CommandText);
+        key = LogLineRules::SocialIconKey(e.CommandText);
     r.TypeIcon.Image = key;
     r.Locked = e.IsPlaying || (e.ItemFlags & 0x1000);
 

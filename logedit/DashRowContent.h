@@ -65,5 +65,5 @@ struct tyDashRowContext {
 // artists when the station asks for them.
 tyDashRow BuildDashRow(cLogItem& Item, tyDashRowContext& Context);
 
-// The image key of an item type ("twitter" for social posts).
-QString GetIconReference(int32_t ItemType);
+// The image key of an item type, as the log list draws it.
+QString GetIconReference(int32_t ItemType, const cStationSettings* Settings);

@@ -96,6 +96,8 @@ public:
     }
     virtual std::shared_ptr<cStationSettings> StationSettings() { return nullptr; }
     virtual QString HardwareLineName(int32_t Line) { return (void)Line, QString(); }
+    // The playout host's "DashboardDisplayWaveForm"; without a host it is False.
+    virtual bool DashboardDisplayWaveForm() { return false; }
     // Nothing when the station log has no on-air control object.
     virtual tyDashOnAirControl* OnAirControl() { return nullptr; }
 
@@ -143,6 +145,8 @@ public:
     virtual void ShowExclamation(const QString& Text) { (void)Text; }
     virtual bool AskYesNo(const QString& Text) { return (void)Text, false; }
     virtual void SetWaitPointer(bool Wait) { (void)Wait; }
+    // The program's key dispatcher, for keys pressed on GO.
+    virtual void HandleKeyCommand(int16_t KeyCode, int16_t Shift) { (void)KeyCode, (void)Shift; }
 
     // The live timer's follow rules.
     virtual bool HasPlayoutHost() { return false; }

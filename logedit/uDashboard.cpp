@@ -12,6 +12,7 @@
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/peak/cPeakFile.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -158,6 +159,8 @@ uDashboard::uDashboard(IDashHost& Host, QWidget* parent) : QWidget(parent), mHos
         hovDashGo->setFont(f);
     }
     connect(hovDashGo, &uHoverButton::Click, this, &uDashboard::hovDashGo_Click);
+    connect(hovDashGo, &uHoverButton::KeyDown, this,
+            [this](int16_t& KeyCode, int16_t& Shift) { hovDashGo_KeyDown(KeyCode, Shift); });
     lblDashTimeToStop = new QLabel(this);
     lblDashTimeToStop->setAlignment(Qt::AlignCenter);
     shpDashTimeToStop = new QWidget(this);
@@ -250,6 +253,8 @@ void uDashboard::drawRow(int Row, cLogItem& Item, tyDashRowContext& Context)
     const int h = std::max(1, pic->height());
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(DashImages::Colour(content.BackColour));
+    if (Row == 1)
+        drawWaveform(img, Item, content.BackColour);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -260,6 +265,38 @@ void uDashboard::drawRow(int Row, cLogItem& Item, tyDashRowContext& Context)
     pic->Image = img;
     pic->BackColour = content.BackColour;
     pic->update();
+}
+
+bool uDashboard::drawWaveform(QImage& Row, const cLogItem& Item, int32_t BackColour)
+{
+    if (!mHost.DashboardDisplayWaveForm() || !Item.HDItem || Item.HDItem->AudioFileName.isEmpty())
+        return false;
+    tyPeakData peaks;
+    if (!cPeakFile::ReadPeakFile(cPeakFile::PeakFileName(Item.HDItem->AudioFileName), peaks) ||
+        peaks.PeakCount() == 0 || peaks.TotalFrames == 0)
+        return false;
+    const int w = Row.width() - 2;
+    const int h = picDashProgress->y() - 2;
+    if (w <= 0 || h <= 0)
+        return false;
+    QPainter g(&Row);
+    g.setPen(DashImages::Colour(kzGeneral::ScaleColour(BackColour, 0.9f)));
+    const uint64_t count = peaks.PeakCount();
+    const double mid = 1 + h / 2.0;
+    for (int x = 0; x < w; ++x) {
+        const uint64_t from = count * static_cast<uint64_t>(x) / static_cast<uint64_t>(w);
+        const uint64_t to =
+            std::max(from + 1, count * static_cast<uint64_t>(x + 1) / static_cast<uint64_t>(w));
+        int lo = 0;
+        int hi = 0;
+        for (uint64_t i = from; i < to && i < count; ++i)
+            for (uint32_t c = 0; c < peaks.Channels; ++c) {
+                lo = std::min<int>(lo, peaks.MinMax[(i * peaks.Channels + c) * 2]);
+                hi = std::max<int>(hi, peaks.MinMax[(i * peaks.Channels + c) * 2 + 1]);
+            }
+        g.drawLine(QPointF(1 + x, mid - hi * h / 65536.0), QPointF(1 + x, mid - lo * h / 65536.0));
+    }
+    return true;
 }
 
 void uDashboard::secondaryPanel()
@@ -845,6 +882,11 @@ void uDashboard::hovDashGo_Click()
     mHost.ProcessAction(5, -1, 0, true);
     if (isEnabled())
         setFocus();
+}
+
+void uDashboard::hovDashGo_KeyDown(int16_t KeyCode, int16_t Shift)
+{
+    mHost.HandleKeyCommand(KeyCode, Shift);
 }
 
 void uDashboard::hovDashPause_Click()

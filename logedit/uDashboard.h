@@ -105,6 +105,7 @@ public:
     void picDashProgress_MouseDown(int Button, int X, int Y);
     void picDashProgress_MouseMove(int Button, int X, int Y);
     void hovDashGo_Click();
+    void hovDashGo_KeyDown(int16_t KeyCode, int16_t Shift);
     void hovDashPause_Click();
     void hovTimingRefresh_Click();
     void clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t EventReference,
@@ -153,6 +154,7 @@ protected:
 
 private:
     void drawRow(int Row, cLogItem& Item, tyDashRowContext& Context);
+    bool drawWaveform(QImage& Row, const cLogItem& Item, int32_t BackColour);
     void clearRow(int Row);
     void secondaryPanel();
     void UpdateDashPauseButton();

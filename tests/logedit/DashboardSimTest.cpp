@@ -7,8 +7,15 @@
 #include "controls/input/uHoverButton.h"
 #include "logedit/DashImages.h"
 
+#include "platform/sorrel/peak/cPeakFile.h"
+
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
 #include <QLabel>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +288,58 @@ TEST(DashboardWoken, StandbyLogWithoutTheEngineLeavesTheRowsAlone)
     w.dash.UpdateDashDisplay();
     EXPECT_TRUE(w.dash.DashLogItem(1));
     EXPECT_TRUE(w.dash.lblDashRunningInfo->text().isEmpty());
+}
+
+// A two-second stereo sine as a 16-bit WAV file.
+bool writeSine(const QString& Path)
+{
+    const int rate = 44100, frames = rate * 2;
+    QByteArray data;
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(20000 * std::sin(i * 2 * M_PI * 440 / rate));
+        for (int c = 0; c < 2; ++c) {
+            const auto le = qToLittleEndian(v);
+            data.append(reinterpret_cast<const char*>(&le), 2);
+        }
+    }
+    auto u32 = [](uint32_t v) {
+        const auto le = qToLittleEndian(v);
+        return QByteArray(reinterpret_cast<const char*>(&le), 4);
+    };
+    auto u16 = [](uint16_t v) {
+        const auto le = qToLittleEndian(v);
+        return QByteArray(reinterpret_cast<const char*>(&le), 2);
+    };
+    QByteArray wav = "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(rate) +
+                     u32(rate * 4) + u16(4) + u16(16) + "data" + u32(data.size()) + data;
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size();
+}
+
+TEST(DashboardWoken, RowOneDrawsTheCartsWaveformWhenTheHostAsks)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("tal01001.wav");
+    ASSERT_TRUE(writeSine(wav));
+    cPeakFile peaks;
+    int32_t framesPerPeak = 0, count = 0, lengthMs = 0;
+    ASSERT_TRUE(peaks.ScanAudioFile(wav, framesPerPeak, count, lengthMs));
+    Woken w;
+    w.sim.Carts->Carts["1001"]->AudioFileName = wav;
+    w.go();
+    w.host.run(1);
+    auto midColumn = [&] {
+        const QImage& row = w.dash.picDashLog[1]->Image;
+        const int x = row.width() / 2;
+        int marked = 0;
+        for (int y = 1; y < w.dash.picDashProgress->y() - 1; ++y)
+            marked += row.pixelColor(x, y) != row.pixelColor(x, 0);
+        return marked;
+    };
+    EXPECT_EQ(midColumn(), 0);
+    w.host.waveform = true;
+    w.dash.UpdateDashDisplay();
+    EXPECT_GT(midColumn(), 20);
 }
 
 TEST(DashboardGallery, FilledDashboardWithCountdownAndOverrun)

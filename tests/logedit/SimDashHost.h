@@ -45,6 +45,8 @@ public:
             c->HDItem = sim.Carts->GetHDItem(c->HDReference, 3, false);
         return c;
     }
+    bool waveform = false;
+    bool DashboardDisplayWaveForm() override { return waveform; }
     bool HasLog() override { return true; }
     std::shared_ptr<cLogItem> GetLogItemDisplay(double r) override
     {
