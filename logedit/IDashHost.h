@@ -168,5 +168,17 @@ public:
     virtual void SendLogTimeToNextSegue() {}
     virtual void SendHardwareCommand(int32_t State, int32_t Lamp) { (void)State, (void)Lamp; }
 
+    // The clock strip: the main window's auto-play cart and clock window (never
+    // set in this client), the cart store, and the log's scroll-up arrow.
+    virtual bool HasAutoPlay() { return false; }
+    virtual void AutoPlaySetItem(const QString& Reference, const QString& Title, float Length)
+    {
+        (void)Reference, (void)Title, (void)Length;
+    }
+    virtual std::shared_ptr<cHDItem> GetHDItem(const QString& Reference) { return (void)Reference, nullptr; }
+    virtual void DragScrollUp(bool Leaving) { (void)Leaving; }
+    virtual void StopDragScrollUp() {}
+    virtual bool SetClockWindowMode(int32_t Mode) { return (void)Mode, false; }
+
     virtual kzos::tySplitDate Now();
 };

@@ -963,6 +963,57 @@ void uDashboard::clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t Even
         UpdateDashDisplay();
 }
 
+namespace {
+
+// The first word of a drag text, after its leading blanks.
+QString dragKind(const QString& Text)
+{
+    return Text.trimmed().section(QLatin1Char(' '), 0, 0);
+}
+
+} // namespace
+
+int32_t uDashboard::pnlClockStrip_OLEDragOver(const QString& Text, bool Leaving)
+{
+    if (Text.isEmpty())
+        return 0;
+    if (dragKind(Text) != QLatin1String("!KZHardDiskItem")) {
+        mHost.DragScrollUp(Leaving);
+        return 0;
+    }
+    return mHost.HasAutoPlay() ? 1 : 0;
+}
+
+int32_t uDashboard::pnlClockStrip_OLEDragDrop(const QString& Text)
+{
+    if (Text.isEmpty())
+        return 0;
+    if (dragKind(Text) != QLatin1String("!KZHardDiskItem")) {
+        mHost.StopDragScrollUp();
+        return 0;
+    }
+    const QString reference = kzGeneral::GetParameterValue(Text, QStringLiteral("Reference"));
+    if (reference.isEmpty())
+        return 0;
+    const tyDashEngine e = mHost.Engine();
+    if (e.Exists && e.Mode != 0) {
+        mHost.ShowExclamation(
+            QStringLiteral("You can only use the AutoPlay function when the Log is in Standby Mode"));
+        return 0;
+    }
+    const auto cart = mHost.GetHDItem(reference);
+    if (!cart)
+        return 0;
+    if (mHost.HasAutoPlay() && cart->AudioLength(1) > 0)
+        mHost.AutoPlaySetItem(reference, cart->Title, cart->MarkerPosition(1));
+    return 1;
+}
+
+void uDashboard::pnlClockStrip_ClockDisplayModeChanged(int32_t ClockDisplayMode)
+{
+    mHost.SetClockWindowMode(ClockDisplayMode);
+}
+
 void uDashboard::pnlDashLog_Resize(int Index)
 {
     QWidget* panel = pnlDashLog[Index];

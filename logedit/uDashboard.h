@@ -110,6 +110,11 @@ public:
     void hovTimingRefresh_Click();
     void clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t EventReference,
                                    const QString& HDReference);
+    // A drag over or a drop on the clock strip: Text is the drag's plain text
+    // (empty without one); Effect is 1 for a cart the auto-play can take.
+    int32_t pnlClockStrip_OLEDragOver(const QString& Text, bool Leaving);
+    int32_t pnlClockStrip_OLEDragDrop(const QString& Text);
+    void pnlClockStrip_ClockDisplayModeChanged(int32_t ClockDisplayMode);
     void pnlDashLog_Resize(int Index);
     void pnlDashRunningInfo_Resize();
 

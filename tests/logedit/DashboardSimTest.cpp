@@ -290,6 +290,79 @@ TEST(DashboardWoken, StandbyLogWithoutTheEngineLeavesTheRowsAlone)
     EXPECT_TRUE(w.dash.lblDashRunningInfo->text().isEmpty());
 }
 
+// A host for the clock strip's drops.
+class ClockHost : public StandbyDashHost {
+public:
+    int32_t mode = 0;
+    bool autoPlay = true;
+    QStringList calls;
+    tyDashEngine Engine() override
+    {
+        tyDashEngine e;
+        e.Exists = true;
+        e.Mode = mode;
+        return e;
+    }
+    bool HasAutoPlay() override { return autoPlay; }
+    void AutoPlaySetItem(const QString& r, const QString& t, float l) override
+    {
+        calls << QStringLiteral("autoplay %1 %2 %3").arg(r, t).arg(l);
+    }
+    std::shared_ptr<cHDItem> GetHDItem(const QString& r) override
+    {
+        if (r != "1001" && r != "2002")
+            return nullptr;
+        auto c = std::make_shared<cHDItem>();
+        c->HDReference = r;
+        c->Title = "Jingle";
+        c->AudioLength(1) = r == "1001" ? 12 : 0;
+        c->MarkerPosition(1) = 11.5f;
+        return c;
+    }
+    void DragScrollUp(bool) override { calls << "scroll"; }
+    void StopDragScrollUp() override { calls << "stop scroll"; }
+    void ShowExclamation(const QString& t) override { calls << t; }
+};
+
+TEST(DashboardClockStrip, CartsGoToTheAutoPlayInStandbyAndLogEntriesScroll)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t mode;
+        bool autoPlay;
+        int32_t effect;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"Cart", " !KZHardDiskItem Database=Main Reference=1001", 0, true, 1, "autoplay 1001 Jingle 11.5"},
+        {"CartWithoutAudio", "!KZHardDiskItem Reference=2002", 0, true, 1, ""},
+        {"UnknownCart", "!KZHardDiskItem Reference=3003", 0, true, 0, ""},
+        {"NoReference", "!KZHardDiskItem Database=Main", 0, true, 0, ""},
+        {"EngineRunning", "!KZHardDiskItem Reference=1001", 2, true, 0,
+         "You can only use the AutoPlay function when the Log is in Standby Mode"},
+        {"NoAutoPlay", "!KZHardDiskItem Reference=1001", 0, false, 1, ""},
+        {"LogEntry", " !KZLogEntry Reference=46000.5", 0, true, 0, "stop scroll"},
+        {"NoText", "", 0, true, 0, ""},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        ClockHost host;
+        host.mode = t.mode;
+        host.autoPlay = t.autoPlay;
+        uDashboard dash(host);
+        EXPECT_EQ(dash.pnlClockStrip_OLEDragDrop(t.text), t.effect);
+        EXPECT_EQ(host.calls.join("|"), QString(t.call));
+    }
+    ClockHost host;
+    uDashboard dash(host);
+    EXPECT_EQ(dash.pnlClockStrip_OLEDragOver("!KZHardDiskItem Reference=1001", false), 1);
+    EXPECT_EQ(dash.pnlClockStrip_OLEDragOver(" !KZLogEntry Reference=1", false), 0);
+    EXPECT_EQ(host.calls, QStringList({"scroll"}));
+    host.autoPlay = false;
+    EXPECT_EQ(dash.pnlClockStrip_OLEDragOver("!KZHardDiskItem Reference=1001", false), 0);
+}
+
 // A two-second stereo sine as a 16-bit WAV file.
 bool writeSine(const QString& Path)
 {
