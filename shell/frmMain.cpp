@@ -36,6 +36,7 @@
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioBrowser.h"
 #include "logview/LogFunctions.h"
+#include "dialogs/frmItemDetails.h"
 #include "logview/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
@@ -362,6 +363,15 @@ bool frmMain::Load()
         SetTabButtonEnabled(tab, button, enabled);
     };
     LogFunctions::CurrentUser = [] { return gCurrentUser; };
+    // The item information window: a new one for every request, modeless over the main window.
+    LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto* details = new frmItemDetails(this);
+        details->DisplayInformation(HDReference, 2, EstimatedStart);
+        details->show();
+        QApplication::restoreOverrideCursor();
+        return true;
+    };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
