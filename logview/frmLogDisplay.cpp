@@ -322,6 +322,10 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     tmrProcessActionDelay->setSingleShot(true);
     tmrProcessActionDelay->setInterval(100);
     connect(tmrProcessActionDelay, &QTimer::timeout, this, [this] {
+        if (Actions) {
+            Actions->DelayTimerFired(*this);
+            return;
+        }
         const QList<int32_t> actions = std::exchange(mDelayed, {});
         for (int32_t action : actions)
             ProcessAction(action, -1, 0, false);
@@ -780,8 +784,12 @@ void frmLogDisplay::setCancelOpBtnVisible(bool value)
 
 // ---- Actions ----
 
-bool frmLogDisplay::ProcessAction(int32_t Action, int32_t, double, bool WaitForTimer)
+bool frmLogDisplay::ProcessAction(int32_t Action, int32_t Information, double Reference, bool WaitForTimer)
 {
+    if (Actions) {
+        const std::shared_ptr<ILogActionDispatcher> keep = Actions;
+        return keep->ProcessAction(*this, Action, Information, Reference, WaitForTimer);
+    }
     if (WaitForTimer) {
         mDelayed.append(Action);
         tmrProcessActionDelay->start();

@@ -57,6 +57,16 @@ private:
 
 class frmLogItemDetails;
 class ILogDetailsHost;
+class frmLogDisplay;
+
+// The editing half's dispatcher (logedit), set on the window by the shell.
+class ILogActionDispatcher {
+public:
+    virtual ~ILogActionDispatcher() = default;
+    virtual bool ProcessAction(frmLogDisplay& Window, int32_t Action, int32_t& Information, double Reference,
+                               bool WaitForTimer) = 0;
+    virtual void DelayTimerFired(frmLogDisplay& Window) = 0;
+};
 
 class frmLogDisplay : public QWidget {
     Q_OBJECT
@@ -114,6 +124,10 @@ public:
     // Runs one action (0 user login, 3 database opened, 8 cart browser, 22 now,
     // ...); with WaitForTimer about 100 ms later from the window's timer.
     bool ProcessAction(int32_t Action, int32_t Information, double Reference, bool WaitForTimer);
+    // With a dispatcher every action goes through it; it calls back here for
+    // the view's own actions (login, database, now, browser, engine, details).
+    std::shared_ptr<ILogActionDispatcher> Actions;
+    void RunViewAction(int32_t Action) { runAction(Action); }
     void JumpToNow();
 
     void setCartBrowser(std::unique_ptr<ILogCartBrowser> Browser);

@@ -1,0 +1,426 @@
+#include "logedit/LogActions.h"
+
+#include "engine/TAEFunctions.h"
+#include "general/kzGeneral.h"
+#include "logview/LogFunctions.h"
+#include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
+#include "station/PlaySysGlobals.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kLevel = kzGeneral::dlNormal;
+constexpr int32_t kFlagNoDrop = 1;
+constexpr int32_t kFlagNoFade = 2;
+constexpr int32_t kFlagLocked = 0x1000;
+constexpr int32_t kStatusDropped = 16;
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+namespace LogActions {
+
+bool NeedsEditGate(int32_t Action)
+{
+    if (Action == 10 || (Action >= 32 && Action <= 64) || Action == 66 || Action == 67 ||
+        (Action >= 70 && Action <= 83))
+        return true;
+    return Action < 0 || Action > 100;
+}
+
+bool MarksActivity(int32_t Action)
+{
+    switch (Action) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 22:
+    case 23:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace LogActions
+
+void cLogActionDispatcher::trace(const QString& Text, int32_t Indent)
+{
+    Trace.append(Text);
+    kzGeneral::WriteDebugLog(Text, kLevel, Indent);
+}
+
+tyActionResult cLogActionDispatcher::exitWith(const QString& Text)
+{
+    trace(Text, kzGeneral::diOutdent);
+    return {false, false};
+}
+
+void cLogActionDispatcher::warn(const QString& Text)
+{
+    if (Warn)
+        Warn(Text);
+    else
+        kzGeneral::ShowMessage(Text, kzGeneral::MessageIcon::Warning);
+}
+
+bool cLogActionDispatcher::ask(const QString& Text)
+{
+    if (AskYesNo)
+        return AskYesNo(Text);
+    return QMessageBox::question(nullptr, QString(), Text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool cLogActionDispatcher::ProcessAction(frmLogDisplay& Window, int32_t Action, int32_t& Information,
+                                         double Reference, bool WaitForTimer)
+{
+    trace(QStringLiteral("Start LogDisplay.ProcessAction %1,%2,%3,%4")
+              .arg(Action)
+              .arg(Information)
+              .arg(numberText(Reference), boolText(WaitForTimer)),
+          kzGeneral::diIndent);
+    if (WaitForTimer) {
+        // One slot: a second request before the timer fires replaces the first.
+        DelayTag = QStringLiteral(" Action=%1 Information=%2").arg(Action).arg(Information);
+        Window.tmrProcessActionDelay->start();
+        trace(QStringLiteral("Finish LogDisplay.ProcessAction (Waiting for Timer)"), kzGeneral::diOutdent);
+        return true;
+    }
+    if (Window.IsConnected && !Window.IsConnected())
+        return exitWith(QStringLiteral("Exit as not connected")).Ok;
+    if (LogActions::MarksActivity(Action))
+        Window.FollowTAE = false;
+
+    double displayRef = Window.HighlightReference;
+    double editRef = Window.LogEditTempoIndexNo;
+    if (Reference > 0) {
+        displayRef = Reference;
+        editRef = Reference;
+    }
+
+    if (LogActions::NeedsEditGate(Action)) {
+        if (!gPlaySysLog)
+            return exitWith(QStringLiteral("Exit as No Station Database")).Ok;
+        if (!LogFunctions::CanEditLogHour(editRef, false, false))
+            return exitWith(QStringLiteral("Exit as not allowed to edit LogItem")).Ok;
+    }
+    const QPointer<frmLogDisplay> alive(&Window);
+    tyActionResult result;
+    if (Action >= 0 && Action <= 100)
+        result = run(Window, Action, displayRef, editRef);
+    if (!result.Ok)
+        return false;
+    if (!alive)
+        return true;
+    if (result.Redraw)
+        Window.UpdateDisplay(true, false, true);
+    trace(QStringLiteral("Finish LogDisplay.ProcessAction"), kzGeneral::diOutdent);
+    return true;
+}
+
+void cLogActionDispatcher::DelayTimerFired(frmLogDisplay& Window)
+{
+    Window.tmrProcessActionDelay->stop();
+    const QString tag = std::exchange(DelayTag, QString());
+    if (tag.isEmpty())
+        return;
+    const int32_t action = kzGeneral::GetParameterValue(tag, QStringLiteral("Action")).toInt();
+    int32_t information = kzGeneral::GetParameterValue(tag, QStringLiteral("Information")).toInt();
+    ProcessAction(Window, action, information, 0, false);
+}
+
+void cLogActionDispatcher::ClearSelection(frmLogDisplay& Window)
+{
+    mdSelectionStart = Window.HighlightReference;
+    mdSelectionEnd = Window.HighlightReference;
+    mlSelectionState = 0;
+    if (MainTabButtonHighlit)
+        MainTabButtonHighlit(4, 67, false);
+    Window.SetTabButtonHighlit(67, false);
+}
+
+void cLogActionDispatcher::SetTrashItem(const std::shared_ptr<cLogItem>& Item)
+{
+    TrashItem = Item;
+    if (TrashChanged)
+        TrashChanged(TrashItem);
+}
+
+bool cLogActionDispatcher::RestoreTrashItem(frmLogDisplay& Window, double Reference)
+{
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    if (!log || !TrashItem)
+        return false;
+    // Putting an item back is an edit like any other: never into the hour on air.
+    if (!LogFunctions::CanEditLogHour(Reference, true, false))
+        return false;
+    auto copy = std::make_shared<cLogItem>(*TrashItem);
+    copy->Reference = 0;
+    copy->ItemStatus &= ~(kStatusDropped | 2 | 4 | 8);
+    if (!log->EditLogItem(Reference, copy, false))
+        return false;
+    SetTrashItem(nullptr);
+    Window.UpdateDisplay(true, false, true);
+    return true;
+}
+
+tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, double DisplayRef,
+                                         double EditRef)
+{
+    (void)DisplayRef;
+    if ((Action >= 32 && Action <= 36) || (Action >= 64 && Action <= 83 && Action != 68 && Action != 69))
+        return itemAction(Window, Action, EditRef);
+    if (Action >= 56 && Action <= 62)
+        return hourAction(Window, Action, EditRef);
+    switch (Action) {
+    case 68:
+        trace(QStringLiteral("Action:Clear Selection"), kzGeneral::diNone);
+        ClearSelection(Window);
+        return {};
+    case 69:
+        trace(QStringLiteral("Action:Jump Selection"), kzGeneral::diNone);
+        if (mdSelectionStart > 0) {
+            Window.HighlightReference = std::min(mdSelectionStart, mdSelectionEnd);
+            return {true, true};
+        }
+        return {};
+    case 89:
+    case 90:
+    case 91:
+    case 92:
+    case 93:
+    case 94:
+        trace(Action == 94 ? QStringLiteral("Action:Cue Next Hooks")
+                           : (Action >= 92 ? QStringLiteral("Action:Item Cue/Play Hook")
+                                           : QStringLiteral("Action:Item Preview/Hook/Extro Preview")),
+              kzGeneral::diNone);
+        if (!PlayerAction)
+            return exitWith(QStringLiteral("Exit as no players"));
+        PlayerAction(Action, EditRef);
+        return {};
+    default:
+        Window.RunViewAction(Action);
+        return {};
+    }
+}
+
+tyActionResult cLogActionDispatcher::hourAction(frmLogDisplay& Window, int32_t Action, double EditRef)
+{
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    switch (Action) {
+    case 56:
+    case 57:
+    case 58: {
+        static const char* const names[] = {"LiveAssist", "Auto", "AutoFade"};
+        trace(QStringLiteral("Action:Change Hour Type (%1)").arg(QLatin1String(names[Action - 56])),
+              kzGeneral::diNone);
+        const int32_t mode = Action == 56 ? 1 : 2;
+        if (!log->ChangeLogHourMode(EditRef, mode, Action == 58))
+            return exitWith(QStringLiteral("Exit as failed."));
+        // The engine never runs an hour in this client (Standby), so the
+        // running hour's mode change is left to the redraw.
+        return {true, true};
+    }
+    case 59:
+    case 60: {
+        trace(Action == 59 ? QStringLiteral("Action:Soft Delete Hour")
+                           : QStringLiteral("Action:Restore Hour"),
+              kzGeneral::diNone);
+        ClearSelection(Window);
+        const bool ok = Action == 59 ? log->SoftDeleteLogHour(EditRef) : log->RestoreEntireLogHour(EditRef);
+        if (!ok)
+            return exitWith(QStringLiteral("Exit as failed."));
+        return {true, true};
+    }
+    case 61:
+        trace(QStringLiteral("Action:Hour Start - Update Timing"), kzGeneral::diNone);
+        Window.UpdateDisplay(true, true, true);
+        return {};
+    case 62: {
+        trace(QStringLiteral("Action:Delete Hour"), kzGeneral::diNone);
+        const QString questions[] = {
+            QStringLiteral("Are you sure you want to delete this entire Hour?"),
+            QStringLiteral(
+                "Are you REALLY sure you want to delete this entire Hour?\n\nThis will permanently "
+                "remove the hour from the Log and it will have to be resent from the Scheduling "
+                "application"),
+            QStringLiteral("OK, Last check - Are you really, really, sure you want to delete this entire "
+                           "Hour?\n\nNo, honestly, are you?"),
+        };
+        for (int i = 0; i < 3; ++i)
+            if (!ask(questions[i]))
+                return exitWith(QStringLiteral("Exit as User Cancelled (%1/3)").arg(i + 1));
+        ClearSelection(Window);
+        if (!log->DeleteLogHour(EditRef))
+            return exitWith(QStringLiteral("Exit as failed."));
+        return {true, true};
+    }
+    default:
+        return {};
+    }
+}
+
+tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t Action, double EditRef)
+{
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    if (!log && Action != 64 && Action != 65)
+        return exitWith(QStringLiteral("Exit as No Station Database"));
+    switch (Action) {
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36: {
+        static const int32_t types[] = {4, 2, 42, 7, 3};
+        const int32_t type = types[Action - 32];
+        trace(QStringLiteral("Action:Change Type Advert/Cart/News/Song/Link"), kzGeneral::diNone);
+        trace(QStringLiteral("New Type %1").arg(type), kzGeneral::diNone);
+        if (!log->ChangeLogItemType(EditRef, type))
+            return exitWith(QStringLiteral("Exit as failed."));
+        return {true, true};
+    }
+    case 64:
+        trace(QStringLiteral("Action:Cut Item"), kzGeneral::diNone);
+        return {};
+    case 65:
+        trace(QStringLiteral("Action:Copy Item"), kzGeneral::diNone);
+        return {};
+    case 66:
+        trace(QStringLiteral("Action:Paste Item"), kzGeneral::diNone);
+        return {};
+    case 67:
+        trace(QStringLiteral("Action:Swap Item"), kzGeneral::diNone);
+        if (mdSelectionStart != mdSelectionEnd) {
+            warn(QStringLiteral("You can only Swap one Log item at a time"));
+            return {false, false};
+        }
+        if (mlSelectionState == 2)
+            ClearSelection(Window);
+        if (mlSelectionState > 3)
+            trace(QStringLiteral("Unknown Selection state:%1").arg(mlSelectionState), kzGeneral::diNone);
+        return {};
+    case 70: {
+        trace(QStringLiteral("Action:Delete Selection"), kzGeneral::diNone);
+        if (mdSelectionStart <= 0)
+            return {};
+        const auto items = log->GetLogItems(std::min(mdSelectionStart, mdSelectionEnd),
+                                            std::max(mdSelectionStart, mdSelectionEnd), true, 0);
+        if (!items || items->Count() == 0)
+            return exitWith(QStringLiteral("Exit as couldn't retrieve selected items."));
+        for (int32_t i = 1; i <= items->Count(); ++i) {
+            const int32_t type = items->Item(i)->ItemType;
+            if (type == 98 || type == 97) {
+                warn(QStringLiteral("You cannot delete Hour Start or End Markers"));
+                return exitWith(QStringLiteral("Exit as attempted to delete Hour Start/End Marker"));
+            }
+        }
+        for (int32_t i = 1; i <= items->Count(); ++i)
+            log->DeleteRestoreLogItem(items->Item(i)->Reference, true, false);
+        ClearSelection(Window);
+        return {true, true};
+    }
+    case 71:
+    case 72: {
+        trace(Action == 71 ? QStringLiteral("Action:Toggle Item Droppable")
+                           : QStringLiteral("Action:Toggle Item Fadeable"),
+              kzGeneral::diNone);
+        std::shared_ptr<cLogItem> item = log->GetLogItem(EditRef, true);
+        if (!item)
+            return exitWith(QStringLiteral("Exit as cannot find LogItem"));
+        item = std::make_shared<cLogItem>(*item);
+        if (Action == 71) {
+            item->ItemFlags ^= kFlagNoDrop;
+            if (item->ItemStatus & kStatusDropped)
+                item->ItemStatus &= 239;
+        } else {
+            item->ItemFlags ^= kFlagNoFade;
+        }
+        if (!log->SaveLogItem(0, item))
+            return exitWith(QStringLiteral("Exit as failed."));
+        return {true, true};
+    }
+    case 73: {
+        bool checked = false;
+        if (LockedChecked) {
+            checked = LockedChecked();
+        } else if (const auto item = log->GetLogItem(EditRef, false)) {
+            checked = (item->ItemFlags & kFlagLocked) != 0;
+        }
+        const bool lock = !checked;
+        trace(QStringLiteral("Action:Set Item Locked ") + boolText(lock), kzGeneral::diNone);
+        if (!log->SetLogItemLocked(EditRef, lock))
+            return exitWith(QStringLiteral("Exit as failed."));
+        Window.UpdateDisplay(true, false, true);
+        return {};
+    }
+    case 74:
+    case 75:
+    case 76: {
+        static const char* const names[] = {"Continue", "Stop", "Sweep"};
+        static const int32_t endings[] = {50, 0, 100};
+        trace(QStringLiteral("Action:Set Item Ending (%1)").arg(QLatin1String(names[Action - 74])),
+              kzGeneral::diNone);
+        if (!log->SetLogItemEnding(EditRef, endings[Action - 74]))
+            return exitWith(QStringLiteral("Exit as failed."));
+        return {true, true};
+    }
+    case 77:
+    case 78: {
+        trace(Action == 77 ? QStringLiteral("Action:Toggle Item Ending")
+                           : QStringLiteral("Action:Toggle Current Item Ending"),
+              kzGeneral::diNone);
+        // 78 works on the engine's current event whatever is highlighted.
+        const double ref = Action == 77 ? EditRef : TAEFunctions::TAE_Events[0].Index;
+        if (!log->ToggleLogItemEndType(ref))
+            return exitWith(QStringLiteral("Exit as failed."));
+        return {true, true};
+    }
+    case 79:
+        trace(QStringLiteral("Action:Convert Item To VoiceLink"), kzGeneral::diNone);
+        if (!log->ConvertLogItemToVoiceLinkItem(EditRef, Window.clsCurrentUser))
+            return exitWith(QStringLiteral("Exit as failed."));
+        ClearSelection(Window);
+        return {true, true};
+    case 80:
+        trace(QStringLiteral("Action:Unschedule Log Item"), kzGeneral::diNone);
+        return {};
+    case 81:
+    case 82:
+    case 83: {
+        static const char* const names[] = {"Delete Item", "Restore Item", "Soft Delete Item"};
+        trace(QStringLiteral("Action:") + QLatin1String(names[Action - 81]), kzGeneral::diNone);
+        std::shared_ptr<cLogItem> item;
+        if (Action == 81)
+            if (const auto found = log->GetLogItem(EditRef, false))
+                item = std::make_shared<cLogItem>(*found);
+        if (!log->DeleteRestoreLogItem(EditRef, Action == 81, false))
+            return exitWith(QStringLiteral("Exit as failed to Delete/Restore"));
+        ClearSelection(Window);
+        SetTrashItem(item);
+        return {true, true};
+    }
+    default:
+        return {};
+    }
+}

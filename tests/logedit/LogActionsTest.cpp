@@ -1,0 +1,274 @@
+// The log window's dispatcher against the sample station on a loopback peer:
+// the gates, the deferred slot, and the item and hour edits reaching the peer.
+#include "logedit/LogActions.h"
+
+#include "StationFixture.h"
+#include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
+#include "platform/os/OleDate.h"
+#include "platform/os/VbUnits.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "platform/wendlock/cUser.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogActions : public kztest::StationFixture {
+protected:
+    void SetUp() override
+    {
+        StationFixture::SetUp();
+        openStation();
+        mLog->Settings()->LoadFromText(mChannel->DatabaseSettingsSerial());
+        // Ten minutes into sample hour 10, which is on air; hour 11 is free to edit.
+        LogFunctions::SetStationClockOffset((at(10, 600) - kzos::oleNow()) * kzos::kSecondsPerDay);
+        mUser = std::make_shared<cUser>();
+        cUserPermissions rights;
+        rights.EditLog = true;
+        mUser->SetPermissions(rights, {});
+        LogFunctions::CurrentUser = [this] { return mUser; };
+        window = std::make_unique<frmLogDisplay>();
+        window->resize(1000, 700);
+        actions = std::make_shared<cLogActionDispatcher>();
+        actions->Warn = [this](const QString& text) { warnings.append(text); };
+        window->Actions = actions;
+        window->show();
+        QApplication::processEvents();
+        window->LoadSettings(false);
+        window->JumpToNow();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        LogFunctions::CurrentUser = nullptr;
+        LogFunctions::SetStationClockOffset(0);
+        StationFixture::TearDown();
+    }
+    // The first stored entry of the hour with that type.
+    double entryOfType(int hour, int type) const
+    {
+        for (double ref : hourEntries(hour))
+            if (stored(ref)->ItemType == type)
+                return ref;
+        ADD_FAILURE() << "no entry of type " << type << " in hour " << hour;
+        return 0;
+    }
+    bool act(int action, double reference)
+    {
+        int32_t info = -1;
+        actions->Trace.clear();
+        return window->ProcessAction(action, info, reference, false);
+    }
+    QString lastTrace() const { return actions->Trace.isEmpty() ? QString() : actions->Trace.last(); }
+
+    std::shared_ptr<cUser> mUser;
+    std::unique_ptr<frmLogDisplay> window;
+    std::shared_ptr<cLogActionDispatcher> actions;
+    QStringList warnings;
+};
+
+} // namespace
+
+TEST_F(LogActions, GatesRefuseWithTheirExitLinesAndSendNothing)
+{
+    const double onAir = entryOfType(10, 7);
+    const double free = entryOfType(11, 7);
+    struct Case {
+        const char* name;
+        int action;
+        double reference;
+        bool connected;
+        bool withLog;
+        bool result;
+        QString lastLine;
+    } cases[] = {
+        {"not connected", 35, free, false, true, false, QStringLiteral("Exit as not connected")},
+        {"edit in the hour on air", 75, onAir, true, true, false,
+         QStringLiteral("Exit as not allowed to edit LogItem")},
+        {"no station log", 75, free, true, false, false, QStringLiteral("Exit as No Station Database")},
+        {"unknown code without a log", 101, free, true, false, false,
+         QStringLiteral("Exit as No Station Database")},
+        {"unknown code passes the gate and does nothing", 101, free, true, true, true,
+         QStringLiteral("Finish LogDisplay.ProcessAction")},
+        {"-1 likewise", -1, free, true, true, true, QStringLiteral("Finish LogDisplay.ProcessAction")},
+        {"action 1: start and finish only", 1, free, true, true, true,
+         QStringLiteral("Finish LogDisplay.ProcessAction")},
+        {"copy needs no edit right, even on air", 65, onAir, true, true, true,
+         QStringLiteral("Finish LogDisplay.ProcessAction")},
+    };
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    for (const Case& c : cases) {
+        window->IsConnected = [&c] { return c.connected; };
+        gPlaySysLog = c.withLog ? log : nullptr;
+        clearSent();
+        EXPECT_EQ(act(c.action, c.reference), c.result) << c.name;
+        EXPECT_EQ(lastTrace(), c.lastLine) << c.name;
+        if (!c.result || c.action == 101)
+            EXPECT_EQ(sentTotal(), 0) << c.name;
+    }
+    gPlaySysLog = log;
+    act(1, 0);
+    EXPECT_EQ(actions->Trace, (QStringList{QStringLiteral("Start LogDisplay.ProcessAction 1,-1,0,False"),
+                                           QStringLiteral("Finish LogDisplay.ProcessAction")}));
+}
+
+TEST_F(LogActions, TheDelaySlotKeepsOnlyTheLastRequestAndWorksOnTheHighlight)
+{
+    window->IsConnected = [] { return false; };
+    int32_t info = -1;
+    EXPECT_TRUE(window->ProcessAction(22, info, 5, true)) << "deferred: no connection test yet";
+    EXPECT_TRUE(window->ProcessAction(65, info, 5, true));
+    EXPECT_TRUE(window->tmrProcessActionDelay->isActive());
+    window->IsConnected = [] { return true; };
+    actions->Trace.clear();
+    QTest::qWait(300);
+    EXPECT_FALSE(window->tmrProcessActionDelay->isActive());
+    ASSERT_FALSE(actions->Trace.isEmpty());
+    EXPECT_EQ(actions->Trace.first(), QStringLiteral("Start LogDisplay.ProcessAction 65,-1,0,False"))
+        << "only the second request runs, without the caller's reference";
+    EXPECT_FALSE(actions->Trace.contains(QStringLiteral("Start LogDisplay.ProcessAction 22,-1,0,False")));
+}
+
+TEST_F(LogActions, ItemEditsReachThePeer)
+{
+    const double song = entryOfType(11, 7);
+    const double cart = entryOfType(11, 2);
+    const double liveSong = entryOfType(9, 7);
+    ASSERT_EQ(mPeer->store().hourOf(QStringLiteral("Main"), liveSong)->Mode, 1) << "hour 9 is LiveAssist";
+    struct Case {
+        const char* name;
+        int action;
+        double reference;
+        std::function<bool(const cLogItem&)> check;
+    } cases[] = {
+        {"type advert", 32, cart, [](const cLogItem& i) { return i.ItemType == 4; }},
+        {"type news", 34, cart, [](const cLogItem& i) { return i.ItemType == 42; }},
+        {"type link", 36, cart, [](const cLogItem& i) { return i.ItemType == 3; }},
+        {"type song", 35, cart, [](const cLogItem& i) { return i.ItemType == 7; }},
+        {"ending stop in a LiveAssist hour", 75, liveSong,
+         [](const cLogItem& i) { return i.ActualEndType == 0; }},
+        {"ending sweep", 76, song, [](const cLogItem& i) { return i.ActualEndType == 100; }},
+        {"ending continue", 74, song, [](const cLogItem& i) { return i.ActualEndType == 50; }},
+        {"lock", 73, song, [](const cLogItem& i) { return (i.ItemFlags & 0x1000) != 0; }},
+        {"unlock", 73, song, [](const cLogItem& i) { return (i.ItemFlags & 0x1000) == 0; }},
+        {"not droppable", 71, song, [](const cLogItem& i) { return (i.ItemFlags & 1) != 0; }},
+        {"not fadeable", 72, song, [](const cLogItem& i) { return (i.ItemFlags & 2) != 0; }},
+    };
+    for (const Case& c : cases) {
+        clearSent();
+        EXPECT_TRUE(act(c.action, c.reference)) << c.name << ": " << actions->Trace.join('|').toStdString();
+        EXPECT_GT(sentTotal(), 0) << c.name;
+        EXPECT_TRUE(c.check(*stored(c.reference))) << c.name;
+    }
+}
+
+TEST_F(LogActions, DroppableClearsTheDroppedStatus)
+{
+    const double song = entryOfType(11, 7);
+    changeStored(song, [](cLogItem& i) { i.ItemStatus |= 16; });
+    mLog->UpdateCache(song, 5, true);
+    ASSERT_TRUE(act(71, song));
+    EXPECT_EQ(stored(song)->ItemStatus & 16, 0);
+}
+
+TEST_F(LogActions, DeleteRestoreAndTheTrash)
+{
+    const double song = entryOfType(11, 7);
+    const auto deleted = [this](double ref) {
+        return mPeer->store().item(QStringLiteral("Main"), ref)->Deleted;
+    };
+    ASSERT_TRUE(act(83, song)) << actions->Trace.join('|').toStdString();
+    EXPECT_TRUE(deleted(song)) << "soft-deleted";
+    EXPECT_FALSE(actions->TrashItem) << "a soft delete leaves the trash empty";
+    ASSERT_TRUE(act(82, song));
+    EXPECT_FALSE(deleted(song)) << "restored";
+
+    const int before = hourEntries(11).size();
+    ASSERT_TRUE(act(81, song));
+    EXPECT_EQ(hourEntries(11).size(), before - 1) << "deleted for good";
+    ASSERT_TRUE(actions->TrashItem);
+    EXPECT_DOUBLE_EQ(actions->TrashItem->Reference, song);
+
+    // Back from the trash: never into the hour on air; the trash keeps the item.
+    clearSent();
+    EXPECT_FALSE(actions->RestoreTrashItem(*window, entryOfType(10, 7)));
+    EXPECT_TRUE(actions->TrashItem);
+    EXPECT_EQ(sentTotal(), 0);
+}
+
+TEST_F(LogActions, HourModeSoftDeleteAndRestore)
+{
+    const double inside = entryOfType(11, 7);
+    const auto hour = [this, inside] { return *mPeer->store().hourOf(QStringLiteral("Main"), inside); };
+    struct Case {
+        int action;
+        int mode;
+        bool autoFade;
+    } cases[] = {{56, 1, false}, {58, 2, true}, {57, 2, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(act(c.action, inside)) << actions->Trace.join('|').toStdString();
+        EXPECT_EQ(hour().Mode, c.mode) << c.action;
+        EXPECT_EQ(hour().AutoFade, c.autoFade) << c.action;
+    }
+    ASSERT_TRUE(act(59, inside));
+    EXPECT_TRUE(hour().Deleted) << "soft-deleted";
+    EXPECT_TRUE(mPeer->store().item(QStringLiteral("Main"), inside)->Deleted);
+    ASSERT_TRUE(act(60, inside));
+    EXPECT_FALSE(hour().Deleted);
+    EXPECT_TRUE(stored(inside));
+    // The hour on air keeps its mode: refused, nothing written.
+    const int before = mPeer->store().hourOf(QStringLiteral("Main"), hourRef(10))->Mode;
+    EXPECT_FALSE(act(56, entryOfType(10, 7)));
+    EXPECT_EQ(mPeer->store().hourOf(QStringLiteral("Main"), hourRef(10))->Mode, before);
+}
+
+TEST_F(LogActions, DeleteHourAsksThreeTimes)
+{
+    int answers = 0;
+    actions->AskYesNo = [&answers](const QString&) { return ++answers < 2; };
+    clearSent();
+    EXPECT_FALSE(act(62, entryOfType(11, 7)));
+    EXPECT_EQ(lastTrace(), QStringLiteral("Exit as User Cancelled (2/3)"));
+    EXPECT_EQ(sentTotal(), 0);
+}
+
+TEST_F(LogActions, SelectionRules)
+{
+    const double a = entryOfType(11, 7);
+    const double hourEnd = entryOfType(11, 97);
+    actions->mdSelectionStart = a;
+    actions->mdSelectionEnd = hourEnd;
+    clearSent();
+    EXPECT_FALSE(act(70, a)) << "a range over an hour end";
+    EXPECT_EQ(warnings.last(), QStringLiteral("You cannot delete Hour Start or End Markers"));
+    EXPECT_TRUE(stored(a));
+    EXPECT_FALSE(act(67, a)) << "swap with two items";
+    EXPECT_EQ(warnings.last(), QStringLiteral("You can only Swap one Log item at a time"));
+    window->HighlightReference = a;
+    EXPECT_TRUE(act(68, 0));
+    EXPECT_DOUBLE_EQ(actions->mdSelectionStart, a);
+    EXPECT_DOUBLE_EQ(actions->mdSelectionEnd, a);
+    EXPECT_TRUE(act(67, a)) << "one item, no clipboard: nothing";
+}
+
+TEST_F(LogActions, PlayerActionsGoThroughTheShellsHook)
+{
+    const double song = entryOfType(11, 7);
+    EXPECT_FALSE(act(89, song)) << "no players";
+    QList<QPair<int, double>> calls;
+    actions->PlayerAction = [&calls](int32_t action, double ref) {
+        calls.append({action, ref});
+        return true;
+    };
+    for (int code : {89, 90, 91, 92, 93, 94})
+        EXPECT_TRUE(act(code, song)) << code;
+    ASSERT_EQ(calls.size(), 6);
+    EXPECT_EQ(calls.first(), qMakePair(89, song));
+    EXPECT_EQ(calls.last(), qMakePair(94, song));
+}
