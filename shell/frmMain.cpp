@@ -11,6 +11,7 @@
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
+#include "logedit/LogActions.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
@@ -374,6 +375,21 @@ bool frmMain::Load()
     };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
+    // Every log action goes through the editing half's dispatcher; the players' actions come back here.
+    {
+        auto actions = std::make_shared<cLogActionDispatcher>();
+        actions->MainTabButtonHighlit = [this](int32_t tab, int32_t button, bool highlit) {
+            SetTabButtonHighlit(tab, button, highlit);
+        };
+        actions->PlayerAction = [](int32_t action, double editReference) {
+            if (action == 94)
+                return AudioPlayer_FN::CueNextHooks(editReference);
+            const auto log = gPlaySysLog;
+            const auto item = log ? log->GetLogItem(editReference, true) : nullptr;
+            return item && AudioPlayer_FN::PreviewAction(action, item);
+        };
+        LogDisplay->Actions = std::move(actions);
+    }
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
     // The connection outlives this window, so the channel asks through a guarded pointer.
     clsCmdChannel->Globals.CancelOperation = [log = QPointer<frmLogDisplay>(LogDisplay)] {

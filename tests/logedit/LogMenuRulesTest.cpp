@@ -1,0 +1,139 @@
+// The item menu's states for the kinds of item a presenter right-clicks.
+#include "logedit/LogMenuRules.h"
+
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+tyLogMenuContext context()
+{
+    tyLogMenuContext c;
+    c.IsLogItemAudio = [](int32_t type, bool) { return type == 2 || type == 7 || type == 9 || type == 3; };
+    c.ItemTypeDropFadeAllowed = [](int32_t type) { return type == 7 || type == 2; };
+    c.HasPlaySysAudio = true;
+    return c;
+}
+
+cLogItem item(int type, int flags = 0, int status = 2, int ending = 50, bool playing = false)
+{
+    cLogItem i;
+    i.ItemType = type;
+    i.ItemFlags = flags;
+    i.ItemStatus = status;
+    i.ScheduledEndType = ending;
+    i.IsPlaying = playing;
+    i.HDItem = std::make_shared<cHDItem>();
+    return i;
+}
+
+// Expected states: "+" enabled, "-" disabled, "v" checked, "h" hidden.
+struct Case {
+    const char* name;
+    cLogItem logItem;
+    std::vector<std::pair<const char*, const char*>> states;
+};
+
+} // namespace
+
+TEST(LogMenuRules, StatesPerKindOfItem)
+{
+    const Case cases[] = {
+        {"soft-deleted song",
+         item(7, 0, 2 | 4),
+         {{"mnuLogEditRestore", "+"},
+          {"mnuLogEditSoftDelete", "-"},
+          {"mnuLogEditChangeType", "+"},
+          {"mnuLogEditChangeTypeSong", "v"},
+          {"mnuLogEditChangeTypeCart", "+"},
+          {"mnuLogChangeSweep", "-"},
+          {"mnuLogConvertToVoiceLink", "h"},
+          {"mnuLogConvertToVoiceLinkSep", "h"}}},
+        {"voice link",
+         item(9),
+         {{"mnuLogChangeStop", "-"},
+          {"mnuLogChangeContinue", "-"},
+          {"mnuLogChangeSweep", "-"},
+          {"mnuLogEditChangeType", "-"},
+          {"mnuLogConvertToVoiceLink", "+"}}},
+        {"locked cart",
+         item(2, 0x1000),
+         {{"mnuLogEditChangeEnding", "-"},
+          {"mnuLogEditChangeType", "-"},
+          {"mnuLogEditReplace", "-"},
+          {"mnuLogEditDelete", "-"},
+          {"mnuLogEditAdvanced", "-"},
+          {"mnuLogEditInsert", "+"},
+          {"mnuLogEditLocked", "v"}}},
+        {"playing song, not locked",
+         item(7, 0, 2, 50, true),
+         {{"mnuLogEditInsert", "-"}, {"mnuLogEditChangeEnding", "-"}}},
+        {"sweep ending",
+         item(2, 0, 2, 100),
+         {{"mnuLogChangeStop", "+"}, {"mnuLogChangeContinue", "+"}, {"mnuLogChangeSweep", "-"}}},
+        {"continue ending",
+         item(2, 0, 2, 50),
+         {{"mnuLogChangeStop", "+"},
+          {"mnuLogChangeContinue", "-"},
+          {"mnuLogChangeSweep", "+"},
+          {"mnuLogEditDroppable", "v"},
+          {"mnuLogEditAdvanced", "+"}}},
+        {"command item", item(11), {{"mnuLogEditChangeType", "-"}, {"mnuLogEditReplace", "-"}}},
+        {"not droppable song", item(7, 1), {{"mnuLogEditDroppable", "+"}, {"mnuLogEditFadeable", "v"}}},
+    };
+    for (const Case& c : cases) {
+        const auto states = LogMenuRules::ItemMenu(c.logItem, context());
+        for (const auto& [name, expected] : c.states) {
+            ASSERT_TRUE(states.contains(QLatin1String(name))) << c.name << " " << name;
+            const tyMenuState s = states.value(QLatin1String(name));
+            const QString e = QLatin1String(expected);
+            if (e == QLatin1String("h"))
+                EXPECT_FALSE(s.Visible) << c.name << " " << name;
+            else if (e == QLatin1String("v"))
+                EXPECT_TRUE(s.Checked && s.Visible) << c.name << " " << name;
+            else
+                EXPECT_EQ(s.Enabled && s.Visible, e == QLatin1String("+")) << c.name << " " << name;
+        }
+    }
+    // The two captions that follow the item.
+    EXPECT_EQ(
+        LogMenuRules::ItemMenu(item(9), context()).value(QStringLiteral("mnuLogConvertToVoiceLink")).Caption,
+        QStringLiteral("&Convert Voice Link Log Item to Cart"));
+    EXPECT_EQ(LogMenuRules::ItemMenu(item(9), context()).value(QStringLiteral("mnuLogEditItem")).Caption,
+              QStringLiteral("Display Item Details"));
+    EXPECT_EQ(LogMenuRules::ItemMenu(item(11), context()).value(QStringLiteral("mnuLogEditItem")).Caption,
+              QStringLiteral("Edit Item"));
+    // A playing item that is not locked: checked but disabled.
+    const auto playing = LogMenuRules::ItemMenu(item(7, 0, 2, 50, true), context());
+    EXPECT_TRUE(playing.value(QStringLiteral("mnuLogEditLocked")).Checked);
+    EXPECT_FALSE(playing.value(QStringLiteral("mnuLogEditLocked")).Enabled);
+}
+
+TEST(LogMenuRules, HookAndPreviewNeedACartWithAudio)
+{
+    cLogItem withHook = item(7);
+    withHook.HDItem->HookEnd(1) = 12;
+    auto noAudio = context();
+    noAudio.HasPlaySysAudio = false;
+    cLogItem noCart = item(7);
+    noCart.HDItem.reset();
+    struct {
+        const char* name;
+        cLogItem logItem;
+        tyLogMenuContext ctx;
+        bool hook;
+        bool preview;
+    } cases[] = {
+        {"cart with a hook", withHook, context(), true, true},
+        {"cart without a hook", item(7), context(), false, true},
+        {"no audio object", withHook, noAudio, false, false},
+        {"no cart", noCart, context(), false, false},
+    };
+    for (const auto& c : cases) {
+        const auto m = LogMenuRules::ItemMenu(c.logItem, c.ctx);
+        EXPECT_EQ(m.value(QStringLiteral("mnuLogEditHook")).Visible, c.hook) << c.name;
+        EXPECT_EQ(m.value(QStringLiteral("mnuLogEditPreview")).Enabled, c.preview) << c.name;
+    }
+}
