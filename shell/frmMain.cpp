@@ -1,12 +1,12 @@
 #include "shell/frmMain.h"
 
 #include "controls/input/uHoverButton.h"
-#include "engine/ui/frmTempoAudioEngine.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
@@ -34,8 +34,10 @@
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
+#include "shell/frmAbout.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmLogDisplay.h"
+#include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
 #include "shell/uAudioBrowser.h"
@@ -1442,9 +1444,7 @@ void frmMain::makeMenus()
     mnuAudioSettings =
         settings->addAction(QStringLiteral("Audio Settings"), this, &frmMain::mnuAudioSettings_Click);
     settings->addSeparator();
-    mnuOptions = settings->addAction(QStringLiteral("&Options"));
-    // The options dialog is not part of this program yet.
-    mnuOptions->setEnabled(false);
+    mnuOptions = settings->addAction(QStringLiteral("&Options"), this, &frmMain::mnuOptions_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = help->addAction(QStringLiteral("Contents"), this, &frmMain::mnuHelpContents_Click);
@@ -1595,7 +1595,13 @@ QString frmMain::UpdateNotesKey()
 
 void frmMain::mnuAbout_Click()
 {
-    QMessageBox::about(this, QStringLiteral("About ") + kzGeneral::ProgramTitle(),
-                       kzGeneral::ProgramTitle() + QStringLiteral("\n") +
-                           QCoreApplication::applicationVersion());
+    frmAbout about(this);
+    about.exec();
+}
+
+void frmMain::mnuOptions_Click()
+{
+    frmOptions options(this);
+    options.Settings = mSettings;
+    options.exec();
 }

@@ -1,0 +1,327 @@
+// The options dialog, the progress window and the About box, driven as a user
+// would: clicks, typed keys, and what the settings and the station keep.
+#include "ShellTestSupport.h"
+
+#include "controls/input/uHoverButton.h"
+#include "net/cKivClientSettings.h"
+#include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/frmAbout.h"
+#include "shell/frmOptions.h"
+#include "shell/frmProgress.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace kztest;
+using shelltest::Messages;
+
+namespace {
+
+// A station log stand-in: the options only ask whether one is open.
+std::shared_ptr<IPlaySysLog> openLogMarker()
+{
+    return std::shared_ptr<IPlaySysLog>(reinterpret_cast<IPlaySysLog*>(0x1), [](IPlaySysLog*) {});
+}
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings = std::make_shared<cKivClientSettings>();
+        settings->ReadSettings(QStringLiteral("OptionsTest"));
+    }
+    void TearDown() override
+    {
+        RemoteVoiceFN::gPlaySysLog.reset();
+        RemoteVoiceFN::gStationSettings.reset();
+    }
+    std::unique_ptr<frmOptions> open()
+    {
+        auto dialog = std::make_unique<frmOptions>();
+        dialog->Settings = settings;
+        dialog->Form_Load();
+        return dialog;
+    }
+    std::shared_ptr<cKivClientSettings> settings;
+    Messages messages;
+};
+
+TEST_F(Options, ControlsFollowTheSettingsAndTheTwoBoxes)
+{
+    settings->VCUseDBLevelTrigger = true;
+    settings->VCUseLevelTrigger = false;
+    settings->VCTriggerLevel = 25;
+    auto d = open();
+    EXPECT_FALSE(d->chkOverrideLevelTrigger->isChecked());
+    EXPECT_FALSE(d->chkVCLevelTrigger->isEnabled());
+    EXPECT_FALSE(d->txtVCTriggerLevel->isEnabled());
+    EXPECT_FALSE(d->lblLevelTriggerPercDesc->isEnabled());
+    EXPECT_EQ(d->txtVCTriggerLevel->text(), QStringLiteral("25"));
+
+    d->chkOverrideLevelTrigger->click();
+    EXPECT_TRUE(d->chkVCLevelTrigger->isEnabled());
+    EXPECT_FALSE(d->txtVCTriggerLevel->isEnabled()) << "the trigger box itself is still off";
+    d->chkVCLevelTrigger->click();
+    EXPECT_TRUE(d->txtVCTriggerLevel->isEnabled());
+    EXPECT_TRUE(d->lblLevelTriggerPercDesc->isEnabled());
+}
+
+TEST_F(Options, LevelBoxTakesTwoDigitsOnly)
+{
+    settings->VCUseDBLevelTrigger = false;
+    auto d = open();
+    d->show();
+    d->txtVCTriggerLevel->clear();
+    d->txtVCTriggerLevel->setFocus();
+    QTest::keyClicks(d->txtVCTriggerLevel, QStringLiteral("a4x-05"));
+    EXPECT_EQ(d->txtVCTriggerLevel->text(), QStringLiteral("40"));
+}
+
+TEST_F(Options, OkSavesAndAppliesToTheOpenStation)
+{
+    struct Case {
+        const char* what;
+        bool usedDB;
+        bool logOpen;
+        bool override;
+        bool trigger;
+        QString level;
+        int16_t stationLevel; // -1: untouched
+        bool reconnectMessage;
+    };
+    const Case cases[] = {
+        {"own level 40 applies at once", true, true, true, true, QStringLiteral("40"), 40, false},
+        {"own choice without trigger sets 0", true, true, true, false, QStringLiteral("40"), 0, false},
+        {"back to the database's level asks to reconnect", false, true, false, true, QStringLiteral("40"), -1,
+         true},
+        {"no open database touches no station", true, false, true, true, QStringLiteral("40"), -1, false},
+        {"an empty box saves level 0", true, true, true, true, QString(), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.texts.clear();
+        settings->VCUseDBLevelTrigger = c.usedDB;
+        // The trigger box can only be clicked while the override is on.
+        settings->VCUseLevelTrigger = c.override ? !c.trigger : c.trigger;
+        RemoteVoiceFN::gStationSettings = std::make_shared<cStationSettings>();
+        RemoteVoiceFN::gStationSettings->TriggerLevel = 77;
+        RemoteVoiceFN::gPlaySysLog = c.logOpen ? openLogMarker() : nullptr;
+        auto d = open();
+        if (d->chkOverrideLevelTrigger->isChecked() != c.override)
+            d->chkOverrideLevelTrigger->click();
+        if (d->chkVCLevelTrigger->isChecked() != c.trigger)
+            d->chkVCLevelTrigger->click();
+        d->txtVCTriggerLevel->setText(c.level);
+        emit d->cmdOK->Click();
+
+        EXPECT_EQ(settings->VCUseDBLevelTrigger, !c.override);
+        EXPECT_EQ(settings->VCUseLevelTrigger, c.trigger);
+        EXPECT_EQ(settings->VCTriggerLevel, c.level.isEmpty() ? 0 : c.level.toInt());
+        EXPECT_EQ(RemoteVoiceFN::gStationSettings->TriggerLevel, c.stationLevel < 0 ? 77 : c.stationLevel);
+        EXPECT_EQ(messages.texts.contains(
+                      QStringLiteral("You must re-connect to the server for these changes to take effect.")),
+                  c.reconnectMessage);
+        // What OK stored is what the next start reads.
+        cKivClientSettings reread;
+        reread.ReadSettings(QStringLiteral("OptionsTest"));
+        EXPECT_EQ(reread.VCUseDBLevelTrigger, settings->VCUseDBLevelTrigger);
+        EXPECT_EQ(reread.VCTriggerLevel, settings->VCTriggerLevel);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(Options, CancelKeepsTheSettings)
+{
+    settings->VCUseDBLevelTrigger = true;
+    settings->VCTriggerLevel = 30;
+    auto d = open();
+    d->chkOverrideLevelTrigger->click();
+    d->txtVCTriggerLevel->setText(QStringLiteral("90"));
+    emit d->cmdCancel->Click();
+    EXPECT_TRUE(settings->VCUseDBLevelTrigger);
+    EXPECT_EQ(settings->VCTriggerLevel, 30);
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+}
+
+TEST(ProgressWindow, BarClampsAndFollowsTheHiddenLabel)
+{
+    frmProgress p;
+    const std::pair<int, int> cases[] = {{150, 100}, {-5, 0}, {42, 42}};
+    for (auto [in, shown] : cases) {
+        p.SetProgress(static_cast<int16_t>(in));
+        EXPECT_EQ(p.progOverallProcess->value(), shown) << in;
+    }
+    p.setHiddenProgress(QStringLiteral("63.6"));
+    EXPECT_EQ(p.progOverallProcess->value(), 64);
+    p.SetCurrentTaskCaption(QStringLiteral("Scanning song.wav"));
+    EXPECT_EQ(p.lblCurrentTask->text(), QStringLiteral("Scanning song.wav"));
+}
+
+TEST(ProgressWindow, CancelCountsOnceAndResizesTheWindow)
+{
+    frmProgress p;
+    const int narrow = p.width();
+    p.setShowCancel(true);
+    EXPECT_GT(p.width(), narrow);
+    EXPECT_EQ(p.width() - narrow, p.cmdCancel->geometry().right() - p.progOverallProcess->geometry().right());
+    QSignalSpy cancelled(&p, &frmProgress::Cancelled);
+    p.cmdCancel->click();
+    p.cmdCancel->click();
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_TRUE(p.BeenCancelled);
+    EXPECT_FALSE(p.cmdCancel->isEnabled());
+    p.setShowCancel(true);
+    EXPECT_FALSE(p.BeenCancelled) << "showing the button again starts a new count";
+    EXPECT_TRUE(p.cmdCancel->isEnabled());
+    p.setShowCancel(false);
+    EXPECT_EQ(p.width(), narrow);
+}
+
+TEST(ProgressWindow, ComingUpLeavesTheFocusWhereItWas)
+{
+    QWidget work;
+    auto* edit = new QLineEdit(&work);
+    work.show();
+    work.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    (void)QTest::qWaitForWindowActive(&work, 2000);
+    QWidget* const before = QApplication::focusWidget();
+    QWidget* const activeBefore = QApplication::activeWindow();
+    frmProgress p;
+    EXPECT_TRUE(p.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(p.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
+    // The offscreen platform activates every window it shows; a real display honours the flags.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "window activation needs a real display";
+    p.show();
+    (void)QTest::qWaitForWindowExposed(&p, 2000);
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(QApplication::activeWindow(), activeBefore);
+    EXPECT_NE(QApplication::activeWindow(), &p);
+}
+
+class About : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        frmAbout::ProgramFolder = dir.path();
+        frmAbout::ProgramName = QStringLiteral("Wrenfield");
+        frmAbout::OpenLink = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        frmAbout::ProgramFolder.clear();
+        frmAbout::ProgramName.clear();
+        frmAbout::OpenLink = nullptr;
+    }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir dir;
+    QList<QUrl> opened;
+    Messages messages;
+};
+
+TEST_F(About, TextsAndBuildDate)
+{
+    {
+        frmAbout a;
+        EXPECT_EQ(a.windowTitle(), QStringLiteral("About ") + kzGeneral::ProgramTitle());
+        EXPECT_EQ(a.lblProductNameDesc->text(), kzGeneral::ProgramTitle());
+        EXPECT_TRUE(a.lblVersion->text().startsWith(QStringLiteral("Version ")));
+        EXPECT_FALSE(a.lblVersion->text().contains(QStringLiteral("Build Date"))) << "no executable there";
+        EXPECT_TRUE(a.lblCopyright->text().startsWith(QStringLiteral("Copyright ")));
+        EXPECT_EQ(a.lblVersion->text().count(QLatin1Char('.')), 2);
+    }
+    write(QStringLiteral("Wrenfield"), "binary");
+    frmAbout a;
+    EXPECT_TRUE(a.lblVersion->text().contains(QStringLiteral(" (Build Date: ")))
+        << a.lblVersion->text().toStdString();
+    EXPECT_TRUE(a.lblVersion->text().endsWith(QLatin1Char(')')));
+}
+
+TEST_F(About, LinksSystemInformationAndSound)
+{
+    write(QStringLiteral("Wrenfield.abt"), QByteArray());
+    frmAbout a;
+    EXPECT_TRUE(a.SoundFile().isEmpty()) << "an empty sound file counts as none";
+    a.picLogo_Click();
+    EXPECT_FALSE(a.SoundPlaying());
+
+    a.lblSupportWeb_Click();
+    a.lblSupportEmail_Click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toString(), a.lblSupportWeb->text());
+    EXPECT_EQ(opened[1].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(opened[1].path(), a.lblSupportEmail->text());
+    EXPECT_TRUE(QUrl::fromPercentEncoding(opened[1].query().toLatin1())
+                    .startsWith(QStringLiteral("subject=") + kzGeneral::ProgramTitle() +
+                                QStringLiteral(" Version ")));
+
+    emit a.cmdSysInfo->Click();
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("System Information Is Unavailable At This Time")});
+}
+
+TEST_F(About, LogoClickPlaysTheSoundAndClosingStopsIt)
+{
+    // One second of silence, 8 kHz mono 16-bit.
+    QByteArray pcm(16000, '\0');
+    QByteArray wav = "RIFF";
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    wav += le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000) +
+           le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
+    write(QStringLiteral("Wrenfield.abt"), wav);
+    frmAbout a;
+    a.show();
+    ASSERT_FALSE(a.SoundFile().isEmpty());
+    a.picLogo_Click();
+    a.picLogo_Click(); // a second click restarts it
+    EXPECT_TRUE(a.SoundPlaying());
+    a.close();
+    EXPECT_FALSE(a.SoundPlaying());
+}
+
+TEST(AboutRegistry, ValuesReadAsText)
+{
+    const uint32_t hklm = cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT;
+    const QString key = QStringLiteral("SOFTWARE\\AboutTest");
+    cRegistryFunctions::SaveRegistryString(hklm, key, QStringLiteral("PATH"), QStringLiteral("/opt/tool"));
+    cRegistryFunctions::SaveRegistryLong(hklm, key, QStringLiteral("Number"), 0x01020A0B);
+    QString value = QStringLiteral("old");
+    EXPECT_TRUE(frmAbout::GetKeyValue(hklm, key, QStringLiteral("PATH"), value));
+    EXPECT_EQ(value, QStringLiteral("/opt/tool"));
+    EXPECT_TRUE(frmAbout::GetKeyValue(hklm, key, QStringLiteral("Number"), value));
+    EXPECT_EQ(value, QStringLiteral("&h01020a0b"));
+    EXPECT_FALSE(frmAbout::GetKeyValue(hklm, key, QStringLiteral("Missing"), value));
+    EXPECT_TRUE(value.isEmpty());
+    cRegistryFunctions::DeleteRegistryKey(hklm, key);
+}
+
+} // namespace
