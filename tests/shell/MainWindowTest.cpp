@@ -18,7 +18,7 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioSettings.h"
-#include "shell/frmLogDisplay.h"
+#include "logview/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"

@@ -7,7 +7,7 @@
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItems.h"
-#include "station/LogFunctions.h"
+#include "station/CurrentItemInformation.h"
 #include "station/LogHourPrinting.h"
 #include "station/cOnAirControl.h"
 #include "station/cPlayoutHost.h"

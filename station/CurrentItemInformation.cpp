@@ -1,4 +1,4 @@
-#include "station/LogFunctions.h"
+#include "station/CurrentItemInformation.h"
 
 #include "engine/TAEFunctions.h"
 #include "general/kzGeneral.h"
