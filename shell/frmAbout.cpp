@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QStyle>
 #include <QUrl>
 #include <QtEndian>
 
@@ -193,12 +194,13 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner)
     sep->setFrameShape(QFrame::HLine);
     sep->setFrameShadow(QFrame::Sunken);
     sep->setGeometry(px(660), px(5565), px(5040), px(30));
-    label(QStringLiteral("lblSupportDesc"), 660, 5700, 1300, 240)
+    label(QStringLiteral("lblSupportDesc"), 660, 5700, 1540, 240)
         ->setText(QStringLiteral("Support Website:"));
-    label(QStringLiteral("lblSupportEmailDesc"), 660, 5940, 1300, 240)
+    label(QStringLiteral("lblSupportEmailDesc"), 660, 5940, 1540, 240)
         ->setText(QStringLiteral("Support e-mail:"));
-    lblSupportWeb = label(QStringLiteral("lblSupportWeb"), 1980, 5700, 3700, 240);
-    lblSupportEmail = label(QStringLiteral("lblSupportEmail"), 1980, 5940, 3700, 240);
+    // A little right of where the designed layout has them: the desktop's font is wider.
+    lblSupportWeb = label(QStringLiteral("lblSupportWeb"), 2220, 5700, 3500, 240);
+    lblSupportEmail = label(QStringLiteral("lblSupportEmail"), 2220, 5940, 3500, 240);
     lblSupportWeb->setText(QString::fromLatin1(kSupportWeb));
     lblSupportEmail->setText(QString::fromLatin1(kSupportEmail));
     for (QLabel* link : {lblSupportWeb, lblSupportEmail}) {
@@ -216,6 +218,9 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner)
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setGeometry(px(120), px(6480), px(495), px(495));
     cmdSysInfo->setToolTip(QStringLiteral("System Information"));
+    cmdSysInfo->setCaption(QString());
+    cmdSysInfo->setPicture(
+        StdPicture::icon(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(px(360), px(360)).toImage()));
     cmdOK = new uHoverButton(this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setCaption(QStringLiteral("OK"));

@@ -32,22 +32,22 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(px(6255), px(3390));
+    setFixedSize(px(7455), px(3390));
 
     tbsSettings = new QTabWidget(this);
     tbsSettings->setObjectName(QStringLiteral("tbsSettings"));
-    tbsSettings->setGeometry(px(120), px(120), px(6015), px(2595));
+    tbsSettings->setGeometry(px(120), px(120), px(7215), px(2595));
     auto* page = new QWidget;
     tbsSettings->addTab(page, QStringLiteral("Voice Links"));
 
     chkOverrideLevelTrigger =
         new QCheckBox(QStringLiteral("Override Level Trigger settings in the Station Database"), page);
     chkOverrideLevelTrigger->setObjectName(QStringLiteral("chkOverrideLevelTrigger"));
-    chkOverrideLevelTrigger->setGeometry(px(180), px(180), px(5595), px(315));
+    chkOverrideLevelTrigger->setGeometry(px(180), px(180), px(6795), px(315));
 
     fraMic = new QGroupBox(QStringLiteral("Microphone"), page);
     fraMic->setObjectName(QStringLiteral("fraMic"));
-    fraMic->setGeometry(px(180), px(600), px(5595), px(1395));
+    fraMic->setGeometry(px(180), px(600), px(6795), px(1395));
     picMicSettings = new QLabel(fraMic);
     picMicSettings->setObjectName(QStringLiteral("picMicSettings"));
     picMicSettings->setGeometry(px(120), px(360), px(480), px(480));
@@ -55,7 +55,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
     chkVCLevelTrigger = new QCheckBox(
         QStringLiteral("Automatically start recording when the Audio Level rises above"), fraMic);
     chkVCLevelTrigger->setObjectName(QStringLiteral("chkVCLevelTrigger"));
-    chkVCLevelTrigger->setGeometry(px(720), px(300), px(4755), px(495));
+    chkVCLevelTrigger->setGeometry(px(720), px(300), px(5955), px(495));
     txtVCTriggerLevel = new QLineEdit(fraMic);
     txtVCTriggerLevel->setObjectName(QStringLiteral("txtVCTriggerLevel"));
     txtVCTriggerLevel->setGeometry(px(1020), px(840), px(495), px(315));
@@ -68,11 +68,11 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
     cmdOK = new uHoverButton(this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setCaption(QStringLiteral("OK"));
-    cmdOK->setGeometry(px(3540), px(2880), px(1215), px(375));
+    cmdOK->setGeometry(px(4740), px(2880), px(1215), px(375));
     cmdCancel = new uHoverButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setCaption(QStringLiteral("Cancel "));
-    cmdCancel->setGeometry(px(4920), px(2880), px(1215), px(375));
+    cmdCancel->setGeometry(px(6120), px(2880), px(1215), px(375));
 
     connect(chkOverrideLevelTrigger, &QCheckBox::clicked, this, &frmOptions::chkOverrideLevelTrigger_Click);
     connect(chkVCLevelTrigger, &QCheckBox::clicked, this, &frmOptions::chkVCLevelTrigger_Click);

@@ -33,10 +33,10 @@ frmProgress::frmProgress(QWidget* parent)
     setAutoFillBackground(true);
 
     lblCurrentTaskDesc = new QLabel(QStringLiteral("Current Task:"), this);
-    lblCurrentTaskDesc->setGeometry(px(120), px(60), px(1095), px(255));
+    lblCurrentTaskDesc->setGeometry(px(120), px(60), px(1260), px(255));
     lblCurrentTask = new QLabel(this);
     lblCurrentTask->setObjectName(QStringLiteral("lblCurrentTask"));
-    lblCurrentTask->setGeometry(px(1260), px(60), px(3975), px(255));
+    lblCurrentTask->setGeometry(px(1380), px(60), px(3855), px(255));
     QFont bold = lblCurrentTask->font();
     bold.setBold(true);
     lblCurrentTask->setFont(bold);

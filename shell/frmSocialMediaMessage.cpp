@@ -11,7 +11,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -35,6 +37,7 @@ frmSocialMediaMessage::frmSocialMediaMessage(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(px(5505), px(5160));
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
 
     tbsItem = new QTabWidget(this);
     tbsItem->setGeometry(px(120), px(120), px(5265), px(3015));
@@ -47,12 +50,12 @@ frmSocialMediaMessage::frmSocialMediaMessage(QWidget* owner) : QDialog(owner)
     txtSocialMessage->setGeometry(px(60), on(420), px(4935), px(1575));
     txtSocialMessage->installEventFilter(this);
     lblSocialCharCountDesc = new QLabel(QStringLiteral("Character Count:"), page);
-    lblSocialCharCountDesc->setGeometry(px(60), on(2040), px(1335), px(255));
+    lblSocialCharCountDesc->setGeometry(px(60), on(2040), px(1500), px(255));
     lblSocialCharCount = new QLabel(page);
     lblSocialCharCount->setObjectName(QStringLiteral("lblSocialCharCount"));
-    lblSocialCharCount->setGeometry(px(1440), on(2040), px(675), px(255));
+    lblSocialCharCount->setGeometry(px(1620), on(2040), px(675), px(255));
     lblSocialNote = new QLabel(QStringLiteral("(Note: Twitter allows up to 140 characters)"), page);
-    lblSocialNote->setGeometry(px(120), on(2640), px(3555), px(195));
+    lblSocialNote->setGeometry(px(60), on(2640), px(3615), px(255));
     cmdTwitterInfo = new QPushButton(page);
     cmdTwitterInfo->setObjectName(QStringLiteral("cmdTwitterInfo"));
     cmdTwitterInfo->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
@@ -74,9 +77,28 @@ frmSocialMediaMessage::frmSocialMediaMessage(QWidget* owner) : QDialog(owner)
     chkFacebook->setGeometry(px(2700), on(480), px(2175), px(615));
     chkTwitter->setCaption(QStringLiteral("Twitter"));
     chkFacebook->setCaption(QStringLiteral("Facebook"));
+    // A box that shows its tick, so the chosen destinations read at a glance.
+    auto box = [](bool ticked) {
+        QImage image(px(240), px(240), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, image.width() - 3, image.height() - 3));
+        if (ticked) {
+            const double w = image.width();
+            p.setPen(QPen(QColor(0x1e, 0x7a, 0x1e), w / 7.0, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(w * 0.22, w * 0.52), QPointF(w * 0.42, w * 0.72));
+            p.drawLine(QPointF(w * 0.42, w * 0.72), QPointF(w * 0.8, w * 0.28));
+        }
+        return StdPicture::bitmap(image);
+    };
     for (uHoverButton* b : {chkTwitter, chkFacebook}) {
         b->setStyle(hcCheckbox);
         b->setTextSpacing(10);
+        b->setPicture(box(false));
+        b->setDownPicture(box(true));
     }
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);

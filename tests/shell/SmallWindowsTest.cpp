@@ -5,11 +5,13 @@
 #include "controls/input/uHoverButton.h"
 #include "net/cKivClientSettings.h"
 #include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/os/VbUnits.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmAbout.h"
 #include "shell/frmOptions.h"
 #include "shell/frmProgress.h"
+#include "shell/frmSplash.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -322,6 +324,91 @@ TEST(AboutRegistry, ValuesReadAsText)
     EXPECT_FALSE(frmAbout::GetKeyValue(hklm, key, QStringLiteral("Missing"), value));
     EXPECT_TRUE(value.isEmpty());
     cRegistryFunctions::DeleteRegistryKey(hklm, key);
+}
+
+} // namespace
+
+namespace {
+
+int twips(int pixels)
+{
+    return kzos::pixelsToTwips(pixels);
+}
+
+TEST(SplashWindow, FadesOnceInItsStepsAndKeepsTheFadeAcrossReloads)
+{
+    int pauses = 0;
+    frmSplash::Pause = [&](double seconds) {
+        EXPECT_DOUBLE_EQ(seconds, 0.01);
+        ++pauses;
+    };
+    {
+        frmSplash& s = frmSplash::Instance();
+        EXPECT_EQ(s.lblProductName->palette().color(QPalette::WindowText), QColor(Qt::white));
+        EXPECT_EQ(s.lblProductName->text(), QStringLiteral("Kiv"));
+        EXPECT_EQ(s.RunFade(), 43) << "255 down to 43 in steps of 5, the last clipped";
+        EXPECT_EQ(pauses, 44) << "one pause a pass, the pass that changed nothing included";
+        EXPECT_EQ(s.lblProductName->palette().color(QPalette::WindowText), QColor(0x2b, 0x2b, 0x2b));
+        EXPECT_EQ(s.RunFade(), 0);
+        frmSplash::Unload();
+    }
+    frmSplash& again = frmSplash::Instance();
+    EXPECT_EQ(again.RunFade(), 0) << "a reload in the same run does not fade again";
+    EXPECT_EQ(again.lblProductName->palette().color(QPalette::WindowText), QColor(0x2b, 0x2b, 0x2b));
+    frmSplash::Unload();
+    frmSplash::Pause = nullptr;
+}
+
+TEST(SplashWindow, IconRowLayout)
+{
+    frmSplash& s = frmSplash::Instance();
+    const int logoBottom = twips(s.imgLogo->y() + s.imgLogo->height());
+    EXPECT_NEAR(twips(s.height()), logoBottom + 1000, 20) << "a fresh load shows no icons";
+    s.setNumberIcons(3);
+    EXPECT_NEAR(twips(s.height()), logoBottom + 1720, 20);
+    const int cell = (s.width() - kzos::twipsToPixels(120)) / 3;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(s.imgIcon[i]->isVisibleTo(&s));
+        EXPECT_NEAR(s.imgIcon[i]->geometry().center().x(), kzos::twipsToPixels(60) + cell * i + cell / 2, 2)
+            << i;
+        EXPECT_NEAR(s.lblIconDescription[i]->geometry().center().x(), s.imgIcon[i]->geometry().center().x(),
+                    1);
+    }
+    s.SetIconInfo(3, QStringLiteral("security"), QStringLiteral("User Security"));
+    s.SetIconInfo(4, QStringLiteral("playout"), QStringLiteral("x"));
+    EXPECT_EQ(s.LastIconChangedIndex(), 3) << "icon 4 of 3 changes nothing";
+    s.setNumberIcons(2);
+    EXPECT_FALSE(s.imgIcon[2]->isVisibleTo(&s));
+    EXPECT_FALSE(s.lblIconDescription[2]->isVisibleTo(&s));
+    EXPECT_GT(s.imgIcon[1]->x(), s.imgIcon[0]->x() + cell);
+    s.setNumberIcons(0);
+    EXPECT_EQ(s.NumberIcons(), 0);
+    for (QLabel* icon : s.imgIcon)
+        EXPECT_FALSE(icon->isVisibleTo(&s));
+    frmSplash::Unload();
+}
+
+TEST(SplashWindow, LogoFileAndServicePackText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    const QString bin = QDir(dir.path()).filePath(QStringLiteral("bin"));
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(frmSplash::FindLogo(bin, QStringLiteral("Wrenfield")), QString());
+    touch(QDir(dir.path()).filePath(QStringLiteral("logo.bmp")));
+    EXPECT_EQ(frmSplash::FindLogo(bin, QStringLiteral("Wrenfield")),
+              QDir(dir.path()).filePath(QStringLiteral("logo.bmp")));
+    touch(QDir(bin).filePath(QStringLiteral("logo.bmp")));
+    touch(QDir(bin).filePath(QStringLiteral("Wrenfield.bmp")));
+    EXPECT_EQ(frmSplash::FindLogo(bin, QStringLiteral("Wrenfield")),
+              QDir(bin).filePath(QStringLiteral("Wrenfield.bmp")))
+        << "the program-named picture comes first";
+    EXPECT_EQ(frmSplash::ServicePackText(QStringLiteral("Service Pack 1, v.7601")),
+              QStringLiteral("Service Pack 1"));
+    EXPECT_EQ(frmSplash::ServicePackText(QString()), QString());
 }
 
 } // namespace
