@@ -7,6 +7,7 @@
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/cStationSettings.h"
+#include "shell/PlayoutHooks.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmAbout.h"
 #include "shell/frmOptions.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -409,6 +411,63 @@ TEST(SplashWindow, LogoFileAndServicePackText)
     EXPECT_EQ(frmSplash::ServicePackText(QStringLiteral("Service Pack 1, v.7601")),
               QStringLiteral("Service Pack 1"));
     EXPECT_EQ(frmSplash::ServicePackText(QString()), QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebLinks, SearchAddressesEscapeTheTextAndNameTheKind)
+{
+    QList<QPair<QString, QUrl>> opened;
+    RemoteVoiceFN::OpenWebPage = [&](const QString& caption, const QUrl& url) {
+        opened.append({caption, url});
+        return true;
+    };
+    EXPECT_FALSE(RemoteVoiceFN::DisplayArtistInternetInformation(QStringLiteral("   ")));
+    EXPECT_TRUE(opened.isEmpty()) << "a blank artist opens nothing";
+
+    EXPECT_TRUE(RemoteVoiceFN::DisplayArtistInternetInformation(QStringLiteral("  Simon & Garfunkel ")));
+    EXPECT_TRUE(RemoteVoiceFN::DisplayTrackInternetInformation(QStringLiteral("50% =more#")));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].first, QStringLiteral("Simon & Garfunkel"));
+    const QUrlQuery artist(opened[0].second);
+    EXPECT_EQ(opened[0].second.path(), QStringLiteral("/search"));
+    EXPECT_EQ(artist.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
+              QStringLiteral("Simon & Garfunkel"));
+    EXPECT_EQ(artist.queryItemValue(QStringLiteral("type")), QStringLiteral("artist"));
+    EXPECT_EQ(artist.queryItems().size(), 2) << "the ampersand starts no new key";
+    const QUrlQuery track(opened[1].second);
+    EXPECT_EQ(track.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("50% =more#"));
+    EXPECT_EQ(track.queryItemValue(QStringLiteral("type")), QStringLiteral("track"));
+    EXPECT_TRUE(opened[1].second.fragment().isEmpty());
+
+    // The host is a setting.
+    const QString key = QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
+    cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, key,
+                                           QStringLiteral("WebSearchHost"),
+                                           QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(RemoteVoiceFN::ArtistSearchUrl(QStringLiteral("x")).toString(),
+              QStringLiteral("http://127.0.0.1:8080/search?q=x&type=artist"));
+    cRegistryFunctions::DeleteRegistryValue(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, key,
+                                            QStringLiteral("WebSearchHost"));
+    RemoteVoiceFN::OpenWebPage = nullptr;
+}
+
+TEST(PlayoutHooks, FixedAnswersAndNoCurrentHourWithoutAConnection)
+{
+    bool flag = false;
+    EXPECT_TRUE(RemoteVoiceFN::UserCanRecordToCart(QStringLiteral("1200"), flag));
+    EXPECT_TRUE(RemoteVoiceFN::GetNextPersonalCart().isEmpty());
+    EXPECT_TRUE(RemoteVoiceFN::IsPlayerStartAllowed());
+    kzos::tySplitDate hour{46000, 3600};
+    double seconds = 0;
+    EXPECT_FALSE(RemoteVoiceFN::AddQuicklayHour(hour, QStringLiteral("t"), false, seconds));
+    EXPECT_TRUE(RemoteVoiceFN::GetHardwareLineInfo(3).Name.isEmpty());
+    // No main window loaded: nothing is asked of a server.
+    const kzos::tySplitDate now = RemoteVoiceFN::GetServerCurrentHour();
+    EXPECT_EQ(now.day, 0);
+    EXPECT_EQ(now.seconds, 0.0f);
 }
 
 } // namespace
