@@ -6,6 +6,8 @@
 #include "controls/render/uClockStrip.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
+#include "dialogs/frmLogItemDetails.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "logview/LogElementPainter.h"
@@ -360,6 +362,30 @@ frmLogDisplay::~frmLogDisplay()
     Form_Unload();
 }
 
+namespace {
+
+// What the raw editor asks of its log window.
+class DetailsHost : public ILogDetailsHost {
+public:
+    explicit DetailsHost(frmLogDisplay* log) : mLog(log) {}
+    double HighlightReference() const override { return mLog ? mLog->HighlightReference : 0; }
+    void setHighlightReference(double Reference) override
+    {
+        if (mLog)
+            mLog->HighlightReference = Reference;
+    }
+    void UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReReadSegue) override
+    {
+        if (mLog)
+            mLog->UpdateDisplay(ForceUpdate, UpdateDash, ReReadSegue);
+    }
+
+private:
+    QPointer<frmLogDisplay> mLog;
+};
+
+} // namespace
+
 void frmLogDisplay::Form_Load()
 {
     WriteDebugLog(QStringLiteral("Load Log Display"), kLevel, kzGeneral::diIndent);
@@ -376,6 +402,10 @@ void frmLogDisplay::Form_Load()
     WriteDebugLog(QStringLiteral("Load Log Settings"), kLevel);
     LoadSettings(false);
     clsRenderer_FactorsChanged();
+    mDetailsHost = std::make_unique<DetailsHost>(this);
+    mLogItemDetails = new frmLogItemDetails(window());
+    mLogItemDetails->fLogDisplay = mDetailsHost.get();
+    mLogItemDetails->hide();
     WriteDebugLog(QStringLiteral("Finish"), kLevel, kzGeneral::diOutdent);
 }
 
@@ -396,6 +426,10 @@ void frmLogDisplay::Form_Unload()
     mclsAutoHourRenderer.reset();
     mList.reset();
     mHighlightItem.reset();
+    if (mLogItemDetails) {
+        mLogItemDetails->fLogDisplay = nullptr;
+        delete mLogItemDetails;
+    }
     mbUnloading = false;
 }
 
@@ -808,6 +842,20 @@ void frmLogDisplay::runAction(int32_t Action)
     case 22:
         JumpToNow();
         break;
+    case 30: // the playout engine's window, over the log window
+        TAEWindowHost::DisplayEngine(mapToGlobal(QPoint(0, 0)));
+        break;
+    case 31: // the raw editor of the highlighted entry
+        if (!gPlaySysLog) {
+            WriteDebugLog(QStringLiteral("Display Log Item Details: no station log"), kLevel);
+            break;
+        }
+        if (mLogItemDetails) {
+            mLogItemDetails->show();
+            mLogItemDetails->raise();
+            UpdateDisplay(true, false, false);
+        }
+        break;
     case 8:
         CartBrowserVisible = !CartBrowserVisible;
         pnlBrowserOuter->setVisible(CartBrowserVisible);
@@ -1085,6 +1133,9 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
     redrawPass(reRead, ForceUpdate);
     if (!self)
         return;
+    // A visible raw editor follows the highlighted entry.
+    if (mLogItemDetails && mLogItemDetails->isVisible())
+        mLogItemDetails->update();
     mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
     WriteDebugLog(QStringLiteral("Finish UpdateDisplay"), kLevel, kzGeneral::diOutdent);
 }

@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -53,6 +54,9 @@ protected:
 private:
     QImage mImage;
 };
+
+class frmLogItemDetails;
+class ILogDetailsHost;
 
 class frmLogDisplay : public QWidget {
     Q_OBJECT
@@ -216,6 +220,9 @@ private:
     void hovButton_Click(int Index);
     QFont stationFont(const QString& Text, const QFont& Fallback) const;
 
+    // The raw editor of the highlighted entry's database row, shown by action 31.
+    QPointer<frmLogItemDetails> mLogItemDetails;
+    std::unique_ptr<ILogDetailsHost> mDetailsHost;
     std::unique_ptr<ILogCartBrowser> mBrowser;
     std::unique_ptr<ILogSegueEditor> mSegEdit;
     std::unique_ptr<cGraRendSvc> mOwnServices;

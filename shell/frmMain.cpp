@@ -6,6 +6,7 @@
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "dialogs/frmItemDetails.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
@@ -367,6 +368,15 @@ bool frmMain::Load()
         SetTabButtonEnabled(tab, button, enabled);
     };
     LogFunctions::CurrentUser = [] { return gCurrentUser; };
+    // The item information window: a new one for every request, modeless over the main window.
+    LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto* details = new frmItemDetails(this);
+        details->DisplayInformation(HDReference, 2, EstimatedStart);
+        details->show();
+        QApplication::restoreOverrideCursor();
+        return true;
+    };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
@@ -398,6 +408,18 @@ bool frmMain::Load()
     Players->OriginalParent = Players->parentWidget();
     Players->setParent(picPlayers);
     Players->hide();
+    Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
+    // A kept recording that could not be uploaded is reported in the log window's status panel.
+    AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
+        if (!log)
+            return;
+        tyStatusMessage message;
+        message.Reference = 6;
+        message.Message = text;
+        message.Clickable = true;
+        message.Status = cmtCaution;
+        log->pnlStatus->AddStatusMessage(message);
+    };
 
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
@@ -507,7 +529,11 @@ void frmMain::showRunningWindows()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // QueryUnload: nothing cancels the close.
+    // A running recording is kept or abandoned only when the presenter says so.
+    if (Players && !mUnloaded && !Players->QueryUnload()) {
+        event->ignore();
+        return;
+    }
     mbClosing = true;
     if (event->spontaneous())
         mbUserClosing = true;
@@ -544,6 +570,7 @@ void frmMain::Unload()
         gAudioBrowser->close();
         delete gAudioBrowser.data();
     }
+    AudioPlayer_FN::hooks().StatusMessage = nullptr;
     AudioPlayer_FN::TerminateAudio();
     TerminateTool();
     mclsRemoteStationDatabase.reset();
@@ -772,8 +799,16 @@ void frmMain::OpenLogAction(const QString& Entry)
         gStationSettings->TriggerLevel =
             mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
     LogDisplay->ProcessAction(3, -1, 0, false);
-    // The engine window lives while a station database is open.
+    // The engine window lives while a station database is open; its menus' entries are log actions.
     TAEWindowHost::SyncWithStationLog(this);
+    if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
+        disconnect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay, nullptr);
+        connect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay,
+                [log = QPointer<frmLogDisplay>(LogDisplay)](int32_t Action) {
+                    if (log)
+                        log->ProcessAction(Action, -1, 0, true);
+                });
+    }
 }
 
 void frmMain::learnStationClock()

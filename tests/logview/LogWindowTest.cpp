@@ -1,6 +1,9 @@
 // The log window against the sample station on a loopback peer: what it
 // draws, from which sections, and its faces and panels.
+#include "dialogs/frmLogItemDetails.h"
 #include "logview/frmLogDisplay.h"
+
+#include <QPushButton>
 
 #include "StationFixture.h"
 #include "controls/input/uHoverButton.h"
@@ -241,4 +244,25 @@ TEST_F(LogWindow, PreferencesByNameAndMask)
     window->clsCurrentUser_PreferencesChanged(4, QString());
     EXPECT_EQ(window->SegueDisplayMode(), 2) << "an empty name reads them all";
     window->clsCurrentUser.reset();
+}
+
+TEST_F(LogWindow, RawEditorOfTheHighlightedEntryStaysEmptyWithoutADatabase)
+{
+    open();
+    auto* editor = window->findChild<frmLogItemDetails*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!editor) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<frmLogItemDetails*>(w))
+                editor = e;
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    clearSent();
+    ASSERT_TRUE(window->ProcessAction(31, -1, 0, false));
+    EXPECT_TRUE(editor->isVisible());
+    QApplication::processEvents();
+    // This client's station log offers no database: nothing is loaded and nothing asked.
+    EXPECT_FALSE(editor->cmdNextEntry->isEnabled());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Log Item Details:"));
+    EXPECT_EQ(sent(QStringLiteral("KIVC_GETLOGSECTION")), 0);
 }

@@ -6,7 +6,10 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "dialogs/frmItemDetails.h"
 #include "general/uFilePathBrowse.h"
+#include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/frmConnect.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -18,7 +21,6 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioSettings.h"
-#include "logview/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
@@ -280,12 +282,14 @@ TEST(AudioSettings, DevicesChosenInTheDialogStayInTheProfile)
     cAudioSettings settings;
     settings.LoadProfile(QStringLiteral("Wrenfield"), 0, 12);
     settings.NumberPlayers = 2;
+    // A device that is not there now stays chosen; the boxes show descriptions.
+    settings.setPlayerDeviceName(2, QStringLiteral("plughw:9,0"));
     frmAudioSettings dialog;
     dialog.LoadSettings(settings);
     ASSERT_EQ(dialog.cboPlayerDevice.size(), 2);
-    EXPECT_EQ(dialog.cboPlayerDevice.at(0)->itemText(0), QStringLiteral("default"));
-    dialog.cboPlayerDevice.at(1)->setEditable(true);
-    dialog.cboPlayerDevice.at(1)->setCurrentText(QStringLiteral("plughw:9,0"));
+    EXPECT_EQ(dialog.cboPlayerDevice.at(0)->currentData().toString(), QString());
+    EXPECT_NE(dialog.cboPlayerDevice.at(0)->currentText(), QStringLiteral("default"));
+    EXPECT_EQ(dialog.cboPlayerDevice.at(1)->currentData().toString(), QStringLiteral("plughw:9,0"));
     dialog.SaveSettings(settings);
     ASSERT_TRUE(settings.SaveProfile());
 
@@ -316,7 +320,7 @@ void expectWholeOnScreen(const frmMain& window)
     const QWidget* body = window.centralWidget();
     EXPECT_LE(window.picPlayers->geometry().bottom(), body->height() - 1);
     EXPECT_EQ(window.Players->height(), window.picPlayers->height());
-    for (const QLabel* player : window.Players->ctlPlayer)
+    for (const QWidget* player : window.Players->ctlPlayer)
         EXPECT_LE(player->geometry().bottom(), window.Players->height() - 1);
 }
 
@@ -472,5 +476,28 @@ TEST(UpdateNotes, MarkedReadOnlyWhenShown)
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(kzGeneral::UpdatesFileIsNewer(notes, key), c.file && !c.marked);
         EXPECT_EQ(messages.texts.size(), c.file && !c.viewerShows ? 1 : 0);
+    }
+}
+
+TEST_F(LoggedIn, ItemDetailsOpenANewWindowForTheCart)
+{
+    ASSERT_TRUE(LogFunctions::OpenItemDetails);
+    auto count = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<frmItemDetails*>(w) != nullptr;
+        return n;
+    };
+    const int before = count();
+    ASSERT_TRUE(LogFunctions::OpenItemDetails(QStringLiteral("1"), 0));
+    ASSERT_TRUE(LogFunctions::OpenItemDetails(QStringLiteral("2"), 0));
+    EXPECT_EQ(count(), before + 2);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<frmItemDetails*>(w)) {
+            // No database on this station log: the narrow window, without the scheduling panel.
+            EXPECT_FALSE(d->HistoryEnabled());
+            EXPECT_TRUE(d->isVisible());
+            d->close();
+        }
     }
 }
