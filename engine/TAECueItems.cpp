@@ -60,11 +60,4 @@ int32_t TAE_Cue_Hour_Start(const std::shared_ptr<cLogItem>& LogItem)
     return passOver(LogItem, "TAE_Cue_Hour_Start");
 }
 
-// The split pre-cue: nothing handed over yet.
-int32_t TAE_PreCue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kind)
-{
-    (void)LogItem, (void)Kind;
-    return 1;
-}
-
 } // namespace TAEFunctions

@@ -101,7 +101,7 @@ int32_t TAE_PreCue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t 
 // Timing.
 void TAE_Update_Early_Deaths();
 int32_t TAE_Update_Current_Time_Remaining();
-void TAE_UpdateLogTimes(bool Force);
+bool TAE_UpdateLogTimes(bool Force);
 
 // Helpers shared by the engine's files.
 namespace detail {

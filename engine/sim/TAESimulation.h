@@ -20,6 +20,7 @@
 class cHDItem;
 class cLogItem;
 class cStationSettings;
+class cLogItems;
 
 namespace TAESim {
 
@@ -164,7 +165,8 @@ public:
     explicit cSimStationLog(cSimJournal& Reports) : mReports(Reports) {}
     void setTempoAudioEngine(const std::shared_ptr<cTAEState>& Engine) override { EngineState = Engine; }
     std::shared_ptr<ITAEOnAirControl> OnAirControl() override { return Control; }
-    bool HasADOConnection() override { return false; }
+    bool HasADOConnection() override { return HasDatabase; }
+    std::shared_ptr<ADODB::Connection> ADOConnection() override { return Database; }
     QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override;
     void setDatabaseSetting(const QString& ItemName, const QVariant& Value) override
     {
@@ -197,8 +199,42 @@ public:
         return false;
     }
 
+    // Timing: the lengths of the items from the start reference to the next
+    // time point (dropped and deleted items count nothing, faded ones up to
+    // their fade); a time point is an item of type TimePointType.
+    bool UpdateHourStartTimes(cHourTimings& Timings) override;
+    std::shared_ptr<cLogItems> GetLogItems(double From, double To, bool ReadHDItem, int32_t Limit) override;
+    bool UpdateLogItem(const std::shared_ptr<cLogItem>& Item, int32_t InformationFlags) override;
+    std::shared_ptr<cLogItems> GetSplitLogItems(double From, double To) override;
+    double GetHourLastReferenceBySD(const kzos::tySplitDate& Hour) override;
+    void UpdateLogItemsSplitBreakInfo(double LogDate, double BreakReference, float Shortest,
+                                      float Longest) override;
+    void UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B, float C) override;
+    void UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group, float Shortest, float Longest,
+                                      const QString& Description) override;
+    void UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour, int32_t Group, float A, float B, float C,
+                                       const QString& Description) override;
+    std::shared_ptr<cLogItems> GetLogItemsBySQL(const QString& Where, const QString& Order,
+                                                bool ReadHDItem) override;
+    std::shared_ptr<ITAEQuicklay> Quicklay() override { return Chooser; }
+    double GetHourStartReference(double Reference) override;
+    double GetInsertBeforeItemReference(double Reference) override;
+    // The length the sim gives an item in the timing.
+    float TimedLength(const cLogItem& Item) const;
+
     // The log in play order, by reference.
     std::map<double, std::shared_ptr<cLogItem>> Items;
+    std::shared_ptr<ITAECartStore> Carts;
+    bool HasDatabase = false;
+    std::shared_ptr<ADODB::Connection> Database;
+    int32_t TimePointType = 99;
+    int32_t HourTimingsAsked = 0;
+    std::shared_ptr<ITAEQuicklay> Chooser;
+    // Split information handed in, one text per call.
+    QStringList SplitInfo;
+    QStringList SqlAsked;
+    bool RejectSaves = false;
+    int16_t PlayLevel = 100, DeadLevel = 20;
     std::shared_ptr<cSimOnAirControl> Control = std::make_shared<cSimOnAirControl>();
     std::shared_ptr<cTAEState> EngineState;
     QMap<QString, QVariant> Settings;
