@@ -444,16 +444,16 @@ void cSimStationLog::UpdateLogItemsSplitBreakInfo(double LogDate, double BreakRe
                                                   float Longest)
 {
     SplitInfo << QStringLiteral("Break %1 %2 %3 %4")
-                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference), num(Shortest),
-                          num(Longest));
+                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference), kzos::DoubleToString(Shortest),
+                          kzos::DoubleToString(Longest));
 }
 
 void cSimStationLog::UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B,
                                                    float C)
 {
     SplitInfo << QStringLiteral("Break2 %1 %2 %3 %4 %5")
-                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference), num(A), num(B),
-                          num(C));
+                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference), kzos::DoubleToString(A), kzos::DoubleToString(B),
+                          kzos::DoubleToString(C));
 }
 
 void cSimStationLog::UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group, float Shortest,
@@ -462,7 +462,7 @@ void cSimStationLog::UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour,
     SplitInfo << QStringLiteral("Group %1 %2 %3 %4 [%5]")
                      .arg(Hour.day)
                      .arg(Group)
-                     .arg(num(Shortest), num(Longest), Description);
+                     .arg(kzos::DoubleToString(Shortest), kzos::DoubleToString(Longest), Description);
 }
 
 void cSimStationLog::UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour, int32_t Group, float A,
@@ -471,7 +471,7 @@ void cSimStationLog::UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour
     SplitInfo << QStringLiteral("Group2 %1 %2 %3 %4 %5 [%6]")
                      .arg(Hour.day)
                      .arg(Group)
-                     .arg(num(A), num(B), num(C), Description);
+                     .arg(kzos::DoubleToString(A), kzos::DoubleToString(B), kzos::DoubleToString(C), Description);
 }
 
 std::shared_ptr<cLogItems> cSimStationLog::GetLogItemsBySQL(const QString& Where, const QString& Order, bool)
