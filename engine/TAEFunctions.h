@@ -102,6 +102,8 @@ int32_t TAE_PreCue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t 
 void TAE_Update_Early_Deaths();
 int32_t TAE_Update_Current_Time_Remaining();
 bool TAE_UpdateLogTimes(bool Force);
+// Set while a timing pass runs (it may pump messages).
+bool TAE_LogTimesBusy();
 
 // Helpers shared by the engine's files.
 namespace detail {
