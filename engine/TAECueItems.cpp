@@ -34,11 +34,6 @@ int32_t TAE_Cue_Hardware_Event(const std::shared_ptr<cLogItem>& LogItem)
     return passOver(LogItem, "TAE_Cue_Hardware_Event");
 }
 
-int32_t TAE_Cue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
-{
-    return passOver(LogItem, "TAE_Cue_AutoHook");
-}
-
 int32_t TAE_Cue_Command_Event(const std::shared_ptr<cLogItem>& LogItem)
 {
     return passOver(LogItem, "TAE_Cue_Command_Event");

@@ -139,8 +139,9 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         EXPECT_NEAR(songs[0]->AutoFadeStart, c.FadeS1, 1e-4);
         EXPECT_NEAR(songs[2]->AutoFadeStart, c.FadeS3, 1e-4);
         EXPECT_TRUE(sim.Trace.Find("Dropped Item S2 - Pass "));
-        if (c.LeftToShave > 0)
+        if (c.LeftToShave > 0) {
             EXPECT_TRUE(sim.Trace.Find("Time still to shave       : " + kzos::DoubleToString(c.LeftToShave)));
+        }
         // Changed items are written back in log order, once each.
         const QStringList written = sim.Reports.Texts().filter("Updated ");
         EXPECT_TRUE(written.contains("Updated Item S2 status 18 fade 0.00 flags 128")) << written.join('|').toStdString();
