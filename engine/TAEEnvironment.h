@@ -238,6 +238,7 @@ public:
         (void)Reference;
         return 0;
     }
+    virtual void RemoveLogItemsPlayMarkers(double Reference, bool Flag) { (void)Reference, (void)Flag; }
 };
 
 class ITAECartStore {
@@ -294,6 +295,8 @@ public:
     {
         (void)EventType, (void)Value, (void)A, (void)B, (void)C;
     }
+    // A hardware output line: 0 clear, 1 set, 2 flash, 3 pulse; unrounded.
+    virtual void PerformHardwareLine(double Line, double Action) { (void)Line, (void)Action; }
     virtual void NotifyShowChange(const QString& ShowName, const QString& ShowTitle)
     {
         (void)ShowName, (void)ShowTitle;
@@ -351,6 +354,8 @@ struct tyTAEEnvironment {
     // One pass of the window's message loop (the split-length wait);
     // default: the application's event loop.
     std::function<void()> PumpMessages;
+    // A message box the operator closes (the developer's test message).
+    std::function<void(const QString& Title, const QString& Text)> ShowMessage;
 };
 
 // The engine's surroundings; the shell or a test fills it before the engine

@@ -77,6 +77,9 @@ void TAE_Update_Fade_Entry(int32_t ActionCode, double Reference, const std::shar
 void TAE_Shift_Cue_Times(double Reference, float NewTime);
 void TAE_Set_Event_StopAtEnd(double Reference, int32_t Ending);
 
+// The actions of command, hardware, social, hour-start and message items.
+bool performStationAction(const tyTAEAction& Action);
+
 // Cueing.
 int32_t TAE_Cue_Next_Item();
 bool TAE_Add_Next_Log_Hour(bool TrimOldLog);

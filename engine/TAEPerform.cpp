@@ -408,6 +408,13 @@ bool TAE_Perform_Action(int32_t ItemType, const tyTAEAction& Action)
     case taPreCueNextItem:
         trace(QStringLiteral("TAEPerform:PreCueNextItem"));
         return TAE_PreCue_Next_Item(false) != 0;
+    case taPerformCommand:
+    case taSetClearHardware:
+    case taPerformSocialPost:
+    case taHourStart:
+    case taHideStatusBar:
+    case taDisplayDebugMessage:
+        return performStationAction(a);
     case taStartSplAd:
     case taSetSplAdDone:
     case taDumpAdBreak:

@@ -8,6 +8,8 @@
 #include "engine/TAEEnvironment.h"
 #include "engine/cTAEWindowLogic.h"
 
+#include "platform/os/VbNumbers.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -217,6 +219,10 @@ public:
     std::shared_ptr<cLogItems> GetLogItemsBySQL(const QString& Where, const QString& Order,
                                                 bool ReadHDItem) override;
     std::shared_ptr<ITAEQuicklay> Quicklay() override { return Chooser; }
+    void RemoveLogItemsPlayMarkers(double Reference, bool) override
+    {
+        mReports.Add(QStringLiteral("Markers removed from ") + kzos::DoubleToString(Reference));
+    }
     double GetHourStartReference(double Reference) override;
     double GetInsertBeforeItemReference(double Reference) override;
     // The length the sim gives an item in the timing.
@@ -303,6 +309,15 @@ public:
                               const QVariant& C) override;
     QVariant AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& TemplateName, bool NoCurrentUser,
                              float& StartOffset) override;
+    void PerformHardwareLine(double Line, double Action) override
+    {
+        HardwareEvents << QStringLiteral("Line %1 %2").arg(Line).arg(Action);
+    }
+    void NotifyShowChange(const QString& ShowName, const QString& ShowTitle) override
+    {
+        ShowChanges << ShowName + QStringLiteral(" / ") + ShowTitle;
+    }
+    QStringList ShowChanges;
     QMap<int32_t, int32_t> LineStates;
     QStringList HardwareEvents;
     // Adds an hour to the log when set; unset, no hour is added (as in the client).

@@ -69,7 +69,10 @@ TEST_F(Cueing, ACartsPreCueAndCueNextAreTimedFromItsSeguePoint)
 TEST_F(Cueing, TheFirstItemWaitsForGoAndTheNextChainsToItsEnd)
 {
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
-    const tyTAEEntry& play = TAE_GoList[0](1);
+    // The hour start's play entry comes first and waits for the same GO.
+    EXPECT_EQ(TAE_GoList[0](1).Actions(1).Code, taHourStart);
+    const tyTAEEntry& play = TAE_GoList[0](2);
+    EXPECT_EQ(play.Index, song->Reference);
     EXPECT_EQ(play.Group, tgPerform);
     EXPECT_EQ(play.Actions(2).Code, taMakeNextActive);
     EXPECT_EQ(play.Actions(2).Param(1), 0) << "nothing ends before the first item";
