@@ -286,8 +286,10 @@ public:
     QVariant SendMessageToNetwork(const QString& Message, bool, bool) override
     {
         mLines.Add(Message);
-        return {};
+        return Confirm;
     }
+    // Whether the transport reports a line as handed over.
+    bool Confirm = true;
     void PerformCommandPending(const QString& Command, const QString&) override
     {
         mLines.Add("COMMAND " + Command);

@@ -136,13 +136,16 @@ TEST_F(Split, ThePreCueSendsOnlyInTheFirstDialect)
     brk->ItemTime = 36010;
     auto grp = sim.AddItem(13, 20);
     grp->Information(1) = 7;
-    EXPECT_EQ(TAE_PreCue_Split_Item(brk, 0), -1) << "the transport never confirms";
+    sim.Network->Confirm = false; // as in this client
+    EXPECT_EQ(TAE_PreCue_Split_Item(brk, 0), -1) << "the line was not handed over";
     EXPECT_EQ(TAE_PreCue_Split_Item(grp, 2), -1);
     EXPECT_EQ(TAE_PreCue_Split_Item(sim.AddItem(12, 30, "9"), 1), -1);
     EXPECT_EQ(sim.Lines.Texts(), QStringList({"LOG CUE 2023-03-15T10:00:10", "CG CUE 7"}));
+    sim.Network->Confirm = true;
+    EXPECT_EQ(TAE_PreCue_Split_Item(grp, 2), 0);
     sim.Log->Control->Flags = kDialect2;
     EXPECT_EQ(TAE_PreCue_Split_Item(brk, 0), 0);
-    EXPECT_EQ(sim.Lines.Lines.size(), 2u);
+    EXPECT_EQ(sim.Lines.Lines.size(), 3u) << "the second dialect has no pre-cue lines";
 }
 
 // Each length or information message, what the station log is handed, and
