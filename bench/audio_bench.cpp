@@ -1,9 +1,11 @@
-// WMA encode and decode of a 600 s stereo file by our coder beside the ffmpeg
-// command line on the same input, and a peak scan beside a decode alone.
-// Prints seconds (best of five, in turns) and the ratios against their goals.
+// WMA encode and decode of a 600 s stereo file by our coder beside the same
+// work done by calling the FFmpeg libraries directly, both inside this process
+// and timed alike; and a peak scan beside a plain decode of the same file.
+// Prints medians of alternating rounds with their spread, and the ratios
+// against their goals.
+#include "BenchLibav.h"
+#include "BenchStats.h"
 #include "audio/cAudioCompress.h"
-#include "platform/jor/cJorAudioFile.h"
-#include "platform/jor/cJorWMACoder.h"
 #include "platform/os/Folders.h"
 #include "platform/sorrel/peak/cPeakFile.h"
 
@@ -11,9 +13,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
 
 #include <cmath>
 #include <cstdio>
@@ -61,32 +67,83 @@ bool writeSource(const QString& path)
     return f.error() == QFileDevice::NoError;
 }
 
-// Ours and the reference run in turns, best of five each, so a busy machine
-// weighs on both alike.
-std::pair<double, double> bestOfPair(const std::function<bool()>& ours,
-                                     const std::function<bool()>& reference)
+// The baseline encoder: the source's PCM (44-byte header, 16-bit stereo)
+// read plainly, planar floats made by hand, wmav2 in ASF by libavcodec and
+// libavformat.
+bool libavEncode(const QString& wav, const QString& out, int bitRate)
 {
-    double a = 1e99, b = 1e99;
-    for (int i = 0; i < 5; ++i) {
-        for (int side = 0; side < 2; ++side) {
-            QElapsedTimer t;
-            t.start();
-            if (!(side == 0 ? ours() : reference())) {
-                std::printf("  (run failed)\n");
-                return {-1, -1};
-            }
-            double& bestSide = side == 0 ? a : b;
-            bestSide = std::min(bestSide, double(t.nsecsElapsed()) / 1e9);
+    QFile in(wav);
+    if (!in.open(QIODevice::ReadOnly) || in.read(44).size() != 44)
+        return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+    AVFormatContext* oc = nullptr;
+    if (!codec || avformat_alloc_output_context2(&oc, nullptr, "asf", out.toUtf8().constData()) < 0)
+        return false;
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    enc->sample_rate = kRate;
+    av_channel_layout_default(&enc->ch_layout, 2);
+    enc->bit_rate = bitRate;
+    enc->time_base = {1, kRate};
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    bool ok = avcodec_open2(enc, codec, nullptr) >= 0 &&
+              avcodec_parameters_from_context(st->codecpar, enc) >= 0 &&
+              avio_open(&oc->pb, out.toUtf8().constData(), AVIO_FLAG_WRITE) >= 0 &&
+              avformat_write_header(oc, nullptr) >= 0;
+    st->time_base = enc->time_base;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    const int frameSize = enc->frame_size;
+    std::vector<int16_t> pcm(size_t(frameSize) * 2);
+    int64_t pts = 0;
+    auto drain = [&]() {
+        while (avcodec_receive_packet(enc, pkt) >= 0) {
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if (av_interleaved_write_frame(oc, pkt) < 0)
+                ok = false;
         }
+    };
+    while (ok) {
+        const qint64 got = in.read(reinterpret_cast<char*>(pcm.data()), qint64(pcm.size() * 2));
+        const int frames = int(got / 4);
+        if (frames <= 0)
+            break;
+        frame->nb_samples = frames;
+        frame->format = enc->sample_fmt;
+        av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+        if (av_frame_get_buffer(frame, 0) < 0)
+            ok = false;
+        auto* l = reinterpret_cast<float*>(frame->data[0]);
+        auto* r = reinterpret_cast<float*>(frame->data[1]);
+        for (int i = 0; i < frames; ++i) {
+            l[i] = pcm[size_t(i) * 2] / 32768.0f;
+            r[i] = pcm[size_t(i) * 2 + 1] / 32768.0f;
+        }
+        frame->pts = pts;
+        pts += frames;
+        if (avcodec_send_frame(enc, frame) < 0)
+            ok = false;
+        av_frame_unref(frame);
+        drain();
     }
-    return {a, b};
+    avcodec_send_frame(enc, nullptr);
+    drain();
+    ok = ok && av_write_trailer(oc) >= 0;
+    avio_closep(&oc->pb);
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&enc);
+    avformat_free_context(oc);
+    return ok;
 }
 
-void report(const char* what, double ours, double theirs, double goal)
+// A side's seconds, or -1 when it failed.
+double timed(const std::function<bool()>& run)
 {
-    const double ratio = ours / theirs;
-    std::printf("%-34s ours %7.3f s  reference %7.3f s  ratio %.3f  (goal <= %.2f: %s)\n", what, ours, theirs,
-                ratio, goal, ratio <= goal ? "met" : "NOT met");
+    QElapsedTimer t;
+    t.start();
+    return run() ? t.nsecsElapsed() / 1e9 : -1.0;
 }
 
 } // namespace
@@ -98,11 +155,6 @@ int main(int argc, char** argv)
          {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         qputenv(v, (root.path() + "/" + v).toUtf8());
     QCoreApplication app(argc, argv);
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty()) {
-        std::printf("ffmpeg is not installed (scripts/setup installs it)\n");
-        return 1;
-    }
     const QString dir = root.path();
     const QString wav = dir + "/source.wav";
     std::printf("writing a %d s stereo source...\n", kSeconds);
@@ -113,41 +165,41 @@ int main(int argc, char** argv)
     cAudioCompress compress;
     compress.WMAPrxFile = prx;
     const int profile = 2; // stereo, 96 kbit/s
-    auto ff = [&](const QStringList& args) {
-        return QProcess::execute(ffmpeg,
-                                 QStringList{"-v", "error", "-nostdin", "-y", "-threads", "1"} + args) == 0;
-    };
-
-    const auto [ourEncode, ffEncode] =
-        bestOfPair([&] { return compress.CompressFile(wav, dir + "/ours.wma", profile, false, 0, 0); },
-                   [&] {
-                       return ff({"-i", wav, "-c:a", "wmav2", "-b:a", "96k", dir + "/ffmpeg.wma"});
-                   });
-    const auto [ourDecode, ffDecode] =
-        bestOfPair([&] { return compress.DeCompressFile(dir + "/ours.wma", dir + "/ours.wav", -1, 0); },
-                   [&] {
-                       return ff({"-i", dir + "/ours.wma", "-f", "s16le", dir + "/ffmpeg.raw"});
-                   });
-    cPeakFile peaks;
-    const auto [peakScan, decodeAlone] = bestOfPair(
-        [&] {
-            int32_t a = 0, b = 0, c = 0;
-            return peaks.ScanAudioFile(dir + "/ours.wma", a, b, c);
-        },
-        [&] {
-            cJorAudioFile f;
-            f.WMAMode = true;
-            if (!f.OpenFile(dir + "/ours.wma", 0, jomRead))
-                return false;
-            JorSamples b;
-            while (f.ReadSamples(44100, b) && !b.empty()) {
-            }
-            return true;
-        });
+    constexpr int kRounds = 5;
 
     std::printf("\n%d s stereo, 44100 Hz, WMA profile %d of %s\n", kSeconds, profile, qPrintable(prx));
-    report("WMA encode (vs ffmpeg -c:a wmav2)", ourEncode, ffEncode, 1.15);
-    report("WMA decode (vs ffmpeg -f s16le)", ourDecode, ffDecode, 1.15);
-    report("peak scan (vs decode alone)", peakScan, decodeAlone, 1.3);
+    const auto encode = benchstats::alternate(
+        kRounds,
+        [&] {
+            return timed([&] { return compress.CompressFile(wav, dir + "/ours.wma", profile, false, 0, 0); });
+        },
+        [&] { return timed([&] { return libavEncode(wav, dir + "/libav.wma", 96000); }); });
+    benchstats::report("WMA encode", "cAudioCompress (s)", "FFmpeg libraries direct (s)", "s", encode, 1.15);
+    const auto decode = benchstats::alternate(
+        kRounds,
+        [&] {
+            return timed(
+                [&] { return compress.DeCompressFile(dir + "/ours.wma", dir + "/ours.wav", -1, 0); });
+        },
+        [&] { return timed([&] { return benchlibav::decode(dir + "/ours.wma", dir + "/libav.raw"); }); });
+    benchstats::report("WMA decode to a file", "cAudioCompress (s)", "FFmpeg libraries direct (s)", "s",
+                       decode, 1.15);
+    cPeakFile peaks;
+    const auto scan = benchstats::alternate(
+        kRounds,
+        [&] {
+            return timed([&] {
+                int32_t a = 0, b = 0, c = 0;
+                return peaks.ScanAudioFile(dir + "/ours.wma", a, b, c);
+            });
+        },
+        [&] {
+            return timed([&] {
+                int peak = 0;
+                return benchlibav::decode(dir + "/ours.wma", QString(), &peak);
+            });
+        });
+    benchstats::report("peak scan", "cPeakFile::ScanAudioFile (s)", "FFmpeg decode and peak (s)", "s", scan,
+                       1.3);
     return 0;
 }

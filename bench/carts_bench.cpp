@@ -1,6 +1,12 @@
-// Time to download and cache a 4-minute cart, and to upload a 30 s voice link,
-// against the station peer on loopback (the peer runs in this process, so its
-// preparing of the WMA is part of the download's time, as on a real server).
+// Downloading and caching a 4-minute cart from the station peer on loopback
+// (the peer in a thread of its own prepares the WMA for each download, as a
+// server would), beside a baseline doing the client's part of that work by
+// the plainest means: a plain copy of the same prepared WMA, its decode by the
+// FFmpeg libraries and a peak scan of the decoded samples. And the time to
+// upload a 30 s voice link.
+#include "BenchLibav.h"
+#include "BenchPeer.h"
+#include "BenchStats.h"
 #include "TestEnv.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
@@ -13,11 +19,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <numbers>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,6 +52,42 @@ bool writeTone(const QString& path, double seconds, double hz)
     return f.write(h) == h.size() && f.write(reinterpret_cast<const char*>(s.data()), bytes) == bytes;
 }
 
+// A plain copy of a file with read and write; false on any failure.
+bool plainCopy(const char* from, const char* to)
+{
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = in >= 0 && out >= 0;
+    std::vector<char> buf(1 << 20);
+    ssize_t n = 0;
+    while (ok && (n = read(in, buf.data(), buf.size())) > 0)
+        ok = write(out, buf.data(), size_t(n)) == n;
+    ok = ok && n == 0;
+    if (in >= 0)
+        close(in);
+    if (out >= 0)
+        close(out);
+    return ok;
+}
+
+// The largest absolute sample of each block of 1024 frames of 16-bit stereo.
+bool plainPeaks(const QString& raw, std::vector<int16_t>& peaks)
+{
+    QFile f(raw);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    peaks.clear();
+    std::vector<int16_t> block(2048);
+    qint64 got;
+    while ((got = f.read(reinterpret_cast<char*>(block.data()), qint64(block.size() * 2))) > 0) {
+        int top = 0;
+        for (qint64 i = 0; i < got / 2; ++i)
+            top = std::max(top, std::abs(int(block[size_t(i)])));
+        peaks.push_back(int16_t(std::min(top, 32767)));
+    }
+    return !peaks.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -56,46 +100,84 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sample: %s\n", qPrintable(error));
         return 1;
     }
-    peer::StationPeer station;
-    if (!station.openStation(folder, &error) || !station.listen(QHostAddress::LocalHost, 0, 0, &error)) {
-        std::fprintf(stderr, "peer: %s\n", qPrintable(error));
-        return 1;
-    }
+    auto peerThread = std::make_unique<benchpeer::PeerThread>(folder);
     auto settings = std::make_shared<cKivClientSettings>();
     settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
     settings->CachePath = kztest::newTempDir(QStringLiteral("cache"));
     settings->ServerAddress = QStringLiteral("127.0.0.1");
-    settings->ServerDataPort = static_cast<int16_t>(station.dataPort());
+    settings->ServerDataPort = peerThread->dataPort;
     cRemoteConnection conn;
     conn.setSettings(settings);
     cNetClientCmdChannel* ch = conn.CommandChannel();
-    if (!ch->Connect(QStringLiteral("127.0.0.1"), station.commandPort()) ||
+    if (!ch->Connect(QStringLiteral("127.0.0.1"), peerThread->commandPort) ||
         ch->Login(QString::fromLatin1(peer::kSampleUser),
                   modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword))) != 0 ||
         !ch->SelectDatabase(QStringLiteral("Main"))) {
         std::fprintf(stderr, "cannot log in to the peer\n");
         return 1;
     }
-    const int runs = 3;
-    for (int i = 0; i < runs; ++i) {
-        QFile::remove(settings->GetHDRefBaseFilename("1") + ".dlf");
-        QElapsedTimer t;
-        t.start();
-        const bool ok = conn.UpdateHDCache("1", -1);
-        std::printf("download and cache of a 4-minute cart: %s %lld ms\n", ok ? "ok" : "FAILED",
-                    static_cast<long long>(t.elapsed()));
+    // The first download leaves the peer's prepared WMA of the cart for the baseline.
+    QFile::remove(settings->GetHDRefBaseFilename("1") + ".dlf");
+    if (!conn.UpdateHDCache("1", -1)) {
+        std::fprintf(stderr, "the first download failed\n");
+        return 1;
     }
-    for (int i = 0; i < runs; ++i) {
+    const QByteArray prepared = (folder + "/audio/1.wma").toLocal8Bit();
+    const QByteArray copy = (folder + "/copy.wma").toLocal8Bit();
+    const QString raw = folder + "/copy.raw";
+
+    benchstats::Series clientCpu;
+    QElapsedTimer t;
+    const auto download = benchstats::alternate(
+        5,
+        [&] {
+            QFile::remove(settings->GetHDRefBaseFilename("1") + ".dlf");
+            const double cpu = benchpeer::threadCpuSeconds();
+            t.start();
+            if (!conn.UpdateHDCache("1", -1))
+                return -1.0;
+            const double wall = t.nsecsElapsed() / 1e6;
+            clientCpu.values.push_back((benchpeer::threadCpuSeconds() - cpu) * 1e3);
+            return wall;
+        },
+        [&] {
+            t.start();
+            std::vector<int16_t> peaks;
+            if (!plainCopy(prepared.constData(), copy.constData()) ||
+                !benchlibav::decode(QString::fromLocal8Bit(copy), raw) || !plainPeaks(raw, peaks))
+                return -1.0;
+            return t.nsecsElapsed() / 1e6;
+        });
+    std::printf("4-minute cart, %lld bytes of WMA\n",
+                static_cast<long long>(QFileInfo(QString::fromLocal8Bit(prepared)).size()));
+    // No goal is set for this figure: the ratio shows what the download adds
+    // to the client's own work (the peer's preparing, the transfer, the cache).
+    benchstats::report("download and cache of a cart", "UpdateHDCache, wall (ms)",
+                       "copy + decode + peaks (ms)", "ms", download, 0);
+    benchstats::printSeries("UpdateHDCache, client CPU (ms)", clientCpu, "ms");
+    // Against the client's CPU alone, the work it shares with the baseline.
+    benchstats::Series cpuRatio;
+    for (size_t i = 0; i < clientCpu.values.size() && i < download.baseline.values.size(); ++i)
+        cpuRatio.values.push_back(clientCpu.values[i] / download.baseline.values[i]);
+    std::printf("  client CPU / baseline: ratio %.2f (spread %.2f .. %.2f)\n", cpuRatio.median(),
+                cpuRatio.low(), cpuRatio.high());
+
+    benchstats::Series upload;
+    for (int i = 0; i < 3; ++i) {
         const QString ref = QString::number(700 + i);
         writeTone(settings->GetHDRefBaseFilename(ref) + ".wav", 30.0, 330.0);
         auto item = std::make_shared<cHDItem>();
         item->HDReference = ref;
         QString target = ref;
-        QElapsedTimer t;
         t.start();
-        const bool ok = ch->SaveAudio(target, item, 3, false, true);
-        std::printf("upload of a 30 s link: %s %lld ms\n", ok ? "ok" : "FAILED",
-                    static_cast<long long>(t.elapsed()));
+        if (!ch->SaveAudio(target, item, 3, false, true)) {
+            std::printf("upload of a 30 s link FAILED\n");
+            return 1;
+        }
+        upload.values.push_back(t.nsecsElapsed() / 1e6);
     }
+    std::printf("upload of a 30 s link (no baseline)\n");
+    benchstats::printSeries("SaveAudio, wall (ms)", upload, "ms");
+    ch->Disconnect();
     return 0;
 }

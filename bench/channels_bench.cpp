@@ -1,8 +1,11 @@
 // Figures for the command and data channels against the station peer on
-// loopback, each beside a raw TCP baseline measured in the same run:
-// a request's round trip, the data channel's throughput, and the CPU time
-// the client spends while a request waits for a slow reply.
+// loopback, each beside a baseline of plain POSIX sockets doing the same
+// exchange in the same run: a request's round trip, the data channel's
+// throughput, and the CPU time the client spends while a request waits for
+// a slow reply.
 #include "BenchPeer.h"
+#include "BenchStats.h"
+#include "PlainSocket.h"
 #include "TestEnv.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
@@ -16,14 +19,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 using benchpeer::PeerThread;
@@ -31,40 +35,62 @@ using benchpeer::threadCpuSeconds;
 
 namespace {
 
-// A raw echo of fixed-size lines and a raw sender of a file's bytes, in a thread.
-class RawServer : public QObject {
+// The baseline's server, plain POSIX in a thread of its own: a connection
+// that begins with "BLOB" gets the blob and is closed, any other gets the
+// reply line for each line it sends.
+class PlainServer {
 public:
-    QTcpServer* server = nullptr;
-    QByteArray replyLine;
-    QByteArray blob;
-    void start()
+    std::string replyLine;
+    std::string blob;
+    uint16_t port = 0;
+
+    bool start()
     {
-        server = new QTcpServer(this);
-        server->listen(QHostAddress::LocalHost, 0);
-        connect(server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server->nextPendingConnection()) {
-                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                auto* buffer = new QByteArray;
-                connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
-                    *buffer += s->readAll();
-                    if (buffer->startsWith("BLOB")) {
-                        s->write(blob);
-                        s->disconnectFromHost();
-                        return;
-                    }
-                    qsizetype end;
-                    while ((end = buffer->indexOf('\n')) >= 0) {
-                        buffer->remove(0, end + 1);
-                        s->write(replyLine);
-                    }
-                });
-                connect(s, &QTcpSocket::disconnected, s, [s, buffer] {
-                    delete buffer;
-                    s->deleteLater();
-                });
-            }
-        });
+        mListen = plainsock::listenLoopback(port);
+        if (mListen < 0)
+            return false;
+        mThread = std::thread([this] { serve(); });
+        return true;
     }
+    ~PlainServer()
+    {
+        mStop = true;
+        if (mListen >= 0) {
+            // Wakes the accept.
+            const int fd = plainsock::connectLoopback(port);
+            if (fd >= 0)
+                close(fd);
+        }
+        if (mThread.joinable())
+            mThread.join();
+        if (mListen >= 0)
+            close(mListen);
+    }
+
+private:
+    void serve()
+    {
+        while (!mStop) {
+            const int fd = accept(mListen, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            plainsock::noDelay(fd);
+            std::string pending, line;
+            while (plainsock::readLine(fd, pending, line)) {
+                if (line.rfind("BLOB", 0) == 0) {
+                    plainsock::writeAll(fd, blob);
+                    break;
+                }
+                if (!plainsock::writeAll(fd, replyLine))
+                    break;
+            }
+            close(fd);
+        }
+    }
+
+    int mListen = -1;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
 };
 
 } // namespace
@@ -102,65 +128,68 @@ int main(int argc, char** argv)
                 link = row.Reference;
     });
 
-    // The machine may be busy with other work, so the figures come in rounds that
-    // alternate between the channel and its baseline, and the median is shown.
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-
-    // 1. Round trip of one request, beside raw TCP with lines of the same sizes.
-    constexpr int kRounds = 5;
+    // 1. Round trip of one request, beside plain sockets sending the same
+    // request line and getting a reply line of the same size.
+    constexpr int kRounds = 9;
     constexpr int kTrips = 1000;
     channel.GetLogItemNotes(link, 1);
-    QByteArray requestLine;
-    peerThread->call(
-        [&](peer::StationPeer& p) { requestLine = p.receivedLines().last().toLatin1() + "\r\n"; });
-    const QByteArray replyLine(
-        "KIVS_LOGITEMNOTES messageid=12345 params=%20notes%3DRead%2520the%2520travel%2520news\r\n");
-
-    QThread rawThread;
-    RawServer raw;
-    raw.replyLine = replyLine;
-    raw.blob = QByteArray(50 * 1000 * 1000, 'x');
-    raw.moveToThread(&rawThread);
-    rawThread.start();
-    QMetaObject::invokeMethod(
-        &raw, [&raw] { raw.start(); }, Qt::BlockingQueuedConnection);
-    const quint16 rawPort = raw.server->serverPort();
-
-    std::vector<double> channelUs, rawUs, tripRatios;
-    QElapsedTimer t;
-    for (int round = 0; round < kRounds; ++round) {
-        t.start();
-        for (int i = 0; i < kTrips; ++i)
-            channel.GetLogItemNotes(link, 1);
-        channelUs.push_back(t.nsecsElapsed() / 1e3 / kTrips);
-
-        QTcpSocket rawSocket;
-        rawSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        rawSocket.connectToHost(QHostAddress::LocalHost, rawPort);
-        rawSocket.waitForConnected();
-        t.restart();
-        for (int i = 0; i < kTrips; ++i) {
-            rawSocket.write(requestLine);
-            QByteArray got;
-            while (!got.endsWith('\n') && rawSocket.waitForReadyRead(5000))
-                got += rawSocket.readAll();
-        }
-        rawUs.push_back(t.nsecsElapsed() / 1e3 / kTrips);
-        tripRatios.push_back(channelUs.back() / rawUs.back());
+    std::vector<std::string> sent;
+    peerThread->call([&](peer::StationPeer& p) {
+        for (const QString& line : p.receivedLines())
+            sent.push_back(line.toStdString());
+    });
+    const std::vector<std::string> replies = plainsock::replay(peerThread->commandPort, sent);
+    if (replies.size() != sent.size()) {
+        std::fprintf(stderr, "cannot replay the channel's requests to the peer\n");
+        return 1;
     }
-    std::printf(
-        "round trip: channel %.1f us, raw TCP %.1f us, ratio %.2f (goal <= 3; medians of %d rounds of %d)\n",
-        median(channelUs), median(rawUs), median(tripRatios), kRounds, kTrips);
+    PlainServer plain;
+    plain.replyLine = replies.back();
+    plain.blob = std::string(50 * 1000 * 1000, 'x');
+    if (!plain.start()) {
+        std::fprintf(stderr, "cannot listen on loopback\n");
+        return 1;
+    }
+    const std::string requestLine = sent.back() + "\r\n";
 
-    // 2. Data channel throughput for a 50 MB file, beside a raw loopback copy.
+    benchstats::Series channelCpu;
+    QElapsedTimer t;
+    const auto trips = benchstats::alternate(
+        kRounds,
+        [&] {
+            const double cpu = threadCpuSeconds();
+            t.start();
+            for (int i = 0; i < kTrips; ++i)
+                channel.GetLogItemNotes(link, 1);
+            const double us = t.nsecsElapsed() / 1e3 / kTrips;
+            channelCpu.values.push_back((threadCpuSeconds() - cpu) * 1e6 / kTrips);
+            return us;
+        },
+        [&] {
+            const int fd = plainsock::connectLoopback(plain.port);
+            if (fd < 0)
+                return -1.0;
+            std::string pending, line;
+            t.start();
+            for (int i = 0; i < kTrips; ++i)
+                if (!plainsock::writeAll(fd, requestLine) || !plainsock::readLine(fd, pending, line))
+                    return -1.0;
+            const double us = t.nsecsElapsed() / 1e3 / kTrips;
+            close(fd);
+            return us;
+        });
+    std::printf("request line %zu bytes, reply line %zu bytes, %d trips a round\n", requestLine.size(),
+                plain.replyLine.size(), kTrips);
+    benchstats::report("round trip of GetLogItemNotes", "channel (us a trip)", "plain sockets (us a trip)",
+                       "us", trips, 3.0);
+    benchstats::printSeries("channel's client CPU (us a trip)", channelCpu, "us");
+
+    // 2. Data channel throughput for a 50 MB file, beside a plain loopback copy to a file.
     const qint64 kSize = 50 * 1000 * 1000;
     {
         QFile f(folder + QStringLiteral("/audio/4242.wav"));
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(raw.blob);
+        f.write(plain.blob.data(), qint64(plain.blob.size()));
     }
     cNetDataChannel data;
     const QString target = folder + QStringLiteral("/received.bin");
@@ -177,45 +206,46 @@ int main(int argc, char** argv)
                      });
     QObject::connect(&data, &cNetDataChannel::ConnectionClose, [&] { done = true; });
     QObject::connect(&data, &cNetDataChannel::ConnectionFail, [&](const QString&) { done = true; });
+    const std::string copyPath = (folder + QStringLiteral("/plain.bin")).toStdString();
 
-    std::vector<double> channelMBs, rawMBs, copyRatios;
-    for (int round = 0; round < 3; ++round) {
-        done = false;
-        receivedSize = 0;
-        t.restart();
-        data.Connect(QStringLiteral("127.0.0.1"), peerThread->dataPort);
-        data.GetData(QStringLiteral("4242"));
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        channelMBs.push_back(receivedSize / 1e6 / (t.nsecsElapsed() / 1e9));
-        if (receivedSize != kSize)
-            std::printf("data channel: %lld bytes arrived of %lld\n", static_cast<long long>(receivedSize),
-                        static_cast<long long>(kSize));
-
-        QTcpSocket rawSocket;
-        t.restart();
-        rawSocket.connectToHost(QHostAddress::LocalHost, rawPort);
-        rawSocket.waitForConnected();
-        rawSocket.write("BLOB");
-        QFile copy(folder + QStringLiteral("/raw.bin"));
-        copy.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        qint64 rawSize = 0;
-        while (rawSocket.state() == QAbstractSocket::ConnectedState || rawSocket.bytesAvailable() > 0) {
-            if (rawSocket.bytesAvailable() == 0 && !rawSocket.waitForReadyRead(5000))
-                break;
-            const QByteArray chunk = rawSocket.readAll();
-            copy.write(chunk);
-            rawSize += chunk.size();
-        }
-        copy.close();
-        QFile::remove(copy.fileName());
-        rawMBs.push_back(rawSize / 1e6 / (t.nsecsElapsed() / 1e9));
-        copyRatios.push_back(channelMBs.back() / rawMBs.back());
-    }
-    std::printf(
-        "data channel: %.0f MB/s, raw loopback copy to a file %.0f MB/s, ratio %.2f (goal >= 0.5; medians "
-        "of 3 rounds of 50 MB)\n",
-        median(channelMBs), median(rawMBs), median(copyRatios));
+    const auto copies = benchstats::alternate(
+        5,
+        [&] {
+            done = false;
+            receivedSize = 0;
+            t.start();
+            data.Connect(QStringLiteral("127.0.0.1"), peerThread->dataPort);
+            data.GetData(QStringLiteral("4242"));
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (receivedSize != kSize) {
+                std::printf("data channel: %lld bytes arrived of %lld\n",
+                            static_cast<long long>(receivedSize), static_cast<long long>(kSize));
+                return -1.0;
+            }
+            return receivedSize / 1e6 / (t.nsecsElapsed() / 1e9);
+        },
+        [&] {
+            t.start();
+            const int fd = plainsock::connectLoopback(plain.port);
+            const int out = open(copyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || out < 0 || !plainsock::writeAll(fd, std::string("BLOB\n")))
+                return -1.0;
+            std::vector<char> buf(1 << 16);
+            qint64 size = 0;
+            ssize_t n;
+            while ((n = read(fd, buf.data(), buf.size())) > 0) {
+                if (!plainsock::writeAll(out, buf.data(), size_t(n)))
+                    return -1.0;
+                size += n;
+            }
+            close(out);
+            close(fd);
+            unlink(copyPath.c_str());
+            return size == kSize ? size / 1e6 / (t.nsecsElapsed() / 1e9) : -1.0;
+        });
+    benchstats::report("data channel, a 50 MB file to a file", "data channel (MB/s)", "plain sockets (MB/s)",
+                       "MB/s", copies, 0.5, false);
 
     // 3. CPU time of the client while one request waits 5 s for a slow reply.
     peerThread->call(
@@ -228,15 +258,6 @@ int main(int argc, char** argv)
     std::printf("waiting: %.3f s CPU over %.2f s of waiting, %.2f %% of one core (goal < 1 %%)%s\n", cpu,
                 wall, 100 * cpu / wall, notes.isEmpty() ? " [no answer]" : "");
 
-    QMetaObject::invokeMethod(
-        &raw,
-        [&raw] {
-            delete raw.server;
-            raw.server = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    rawThread.quit();
-    rawThread.wait();
     channel.Disconnect();
     delete peerThread;
     return 0;

@@ -3,6 +3,7 @@
 #include "capture/CAudioRecord2.h"
 
 #include "capture/CaptureMath.h"
+#include "capture/GainWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,9 @@ namespace {
 
 std::atomic<int> gObjects{0};
 
-thread_local bool tHasError = false;
-thread_local ErrorInfo tError;
+// Plain pointers to the fixed texts: a thread_local with a destructor would
+// keep the library from unloading.
+thread_local const char* tErrorText = nullptr;
 
 bool isTrue(VARIANT_BOOL v)
 {
@@ -30,12 +32,19 @@ VARIANT_BOOL toBool(bool b)
     return b ? TWK_TRUE : TWK_FALSE;
 }
 
-// A getter's out-value: a missing pointer is no error.
+// A getter's out-value; every getter refuses a missing pointer alike.
 template <typename T, typename V> HRESULT giveOut(T* out, const V& value)
 {
-    if (out)
-        *out = value;
+    if (!out)
+        return TWK_E_POINTER;
+    *out = value;
     return TWK_S_OK;
+}
+
+// Any non-zero Boolean is True, so it reads back as True.
+VARIANT_BOOL normalised(VARIANT_BOOL v)
+{
+    return v != 0 ? TWK_TRUE : TWK_FALSE;
 }
 
 bool acceptedRate(int32_t rate)
@@ -104,28 +113,61 @@ HRESULT CAudioRecord2::ReportError(int32_t code)
     for (const ErrorRow& r : kErrors)
         if (r.code == code)
             row = &r;
-    tError.iid = IID_IAudioRecord2;
-    tError.source = TWK_PROGID;
-    tError.description = row ? row->text : "Unexpected error.";
-    tHasError = true;
+    tErrorText = row ? row->text : "Unexpected error.";
     return static_cast<HRESULT>(row ? row->hresult : 0x80040300u);
 }
 
-HRESULT GetErrorInfo(ErrorInfo* info)
+const char* errorText(HRESULT code)
 {
-    if (!tHasError)
+    struct General {
+        HRESULT hr;
+        const char* text;
+    };
+    static constexpr General kGeneral[] = {
+        {TWK_S_OK, "Success."},
+        {TWK_S_FALSE, "Success, nothing done."},
+        {TWK_E_NOTIMPL, "Not implemented."},
+        {TWK_E_NOINTERFACE, "No such interface supported."},
+        {TWK_E_POINTER, "Invalid pointer."},
+        {TWK_E_FAIL, "Unspecified error."},
+        {TWK_E_OUTOFMEMORY, "Out of memory."},
+        {TWK_E_INVALIDARG, "The value is out of range."},
+        {TWK_CLASS_E_NOAGGREGATION, "Class does not support aggregation."},
+        {TWK_CLASS_E_CLASSNOTAVAILABLE, "Class not available."},
+        {TWK_DISP_E_MEMBERNOTFOUND, "Member not found."},
+        {TWK_DISP_E_TYPEMISMATCH, "Type mismatch."},
+        {TWK_DISP_E_UNKNOWNNAME, "Unknown name."},
+        {TWK_DISP_E_BADPARAMCOUNT, "Invalid number of parameters."},
+        {TWK_CONNECT_E_NOCONNECTION, "No such connection."},
+        {TWK_CONNECT_E_CANNOTCONNECT, "The sink cannot receive these events."},
+        {TWK_E_UNEXPECTED, "Unexpected error."},
+    };
+    for (const ErrorRow& r : kErrors)
+        if (static_cast<HRESULT>(r.hresult) == code)
+            return r.text;
+    for (const General& g : kGeneral)
+        if (g.hr == code)
+            return g.text;
+    return "Unknown error.";
+}
+
+HRESULT takeErrorInfo(ErrorInfo* info)
+{
+    if (!tErrorText)
         return TWK_S_FALSE;
-    if (info)
-        *info = tError;
-    tHasError = false;
-    tError = {};
+    if (info) {
+        info->iid = IID_IAudioRecord2;
+        info->source = TWK_PROGID;
+        info->description = tErrorText;
+    }
+    tErrorText = nullptr;
     return TWK_S_OK;
 }
 
 // ---------------------------------------------------------------------------
 // Life cycle
 
-CAudioRecord2::CAudioRecord2()
+CAudioRecord2::CAudioRecord2(IUnknown* outer) : mOuter(outer)
 {
     ++gObjects;
     mDevices = wavein::captureDevices();
@@ -148,7 +190,7 @@ HRESULT CAudioRecord2::FinalConstruct()
 
 CAudioRecord2::~CAudioRecord2()
 {
-    StopDevice();
+    stopDevice(false); // no sink is called on an object being destroyed
     closeDevice();
     freeHistory();
     mTimer.StopAndWait();
@@ -167,11 +209,22 @@ void CAudioRecord2::closeDevice()
     mDevice.reset();
 }
 
+// Aggregated, every interface's IUnknown is the outer object's.
 HRESULT CAudioRecord2::QueryInterface(const GUID& iid, void** object)
+{
+    return mOuter ? mOuter->QueryInterface(iid, object) : innerQueryInterface(iid, object);
+}
+
+HRESULT CAudioRecord2::innerQueryInterface(const GUID& iid, void** object)
 {
     if (!object)
         return TWK_E_POINTER;
     *object = nullptr;
+    if (iid == IID_IUnknown && mOuter) {
+        *object = &mInner;
+        mInner.AddRef();
+        return TWK_S_OK;
+    }
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAudioRecord2)
         *object = static_cast<IAudioRecord2*>(this);
     else if (iid == IID_ISupportErrorInfo)
@@ -188,14 +241,29 @@ HRESULT CAudioRecord2::QueryInterface(const GUID& iid, void** object)
 
 uint32_t CAudioRecord2::AddRef()
 {
-    return ++mRefs;
+    return mOuter ? mOuter->AddRef() : mInner.AddRef();
 }
 
 uint32_t CAudioRecord2::Release()
 {
-    const uint32_t left = --mRefs;
+    return mOuter ? mOuter->Release() : mInner.Release();
+}
+
+HRESULT CAudioRecord2::Inner::QueryInterface(const GUID& iid, void** object)
+{
+    return mOwner->innerQueryInterface(iid, object);
+}
+
+uint32_t CAudioRecord2::Inner::AddRef()
+{
+    return ++mOwner->mRefs;
+}
+
+uint32_t CAudioRecord2::Inner::Release()
+{
+    const uint32_t left = --mOwner->mRefs;
     if (left == 0)
-        delete this;
+        delete mOwner;
     return left;
 }
 
@@ -217,7 +285,7 @@ HRESULT CAudioRecord2::FindConnectionPoint(const GUID& iid, IConnectionPoint** p
         return TWK_E_POINTER;
     *point = nullptr;
     if (!(iid == DIID__IAudioRecord2Events))
-        return static_cast<HRESULT>(0x80040200u + 0); // CONNECT_E_NOCONNECTION
+        return TWK_CONNECT_E_NOCONNECTION;
     *point = &mConnectionPoint;
     mConnectionPoint.AddRef();
     return TWK_S_OK;
@@ -312,7 +380,7 @@ HRESULT CProxy_IAudioRecord2Events::Advise(IUnknown* sink, uint32_t* cookie)
     void* dispatch = nullptr;
     if (sink->QueryInterface(DIID__IAudioRecord2Events, &dispatch) != TWK_S_OK &&
         sink->QueryInterface(IID_IDispatch, &dispatch) != TWK_S_OK)
-        return static_cast<HRESULT>(0x80040202u); // CONNECT_E_CANNOTCONNECT
+        return TWK_CONNECT_E_CANNOTCONNECT;
     for (size_t i = 0; i < mSinks.size(); ++i) {
         if (!mSinks[i]) {
             mSinks[i] = static_cast<IDispatch*>(dispatch);
@@ -462,9 +530,11 @@ HRESULT CAudioRecord2::put_BufferSize(int32_t value)
 {
     if (mRecording)
         return TWK_S_OK;
+    // Every start allocates blocks of this size: a size past the stated limit
+    // would take gigabytes.
+    if (value > TWK_MAX_BUFFER_SIZE)
+        return TWK_E_INVALIDARG;
     mBufferSize = std::max(value, 100);
-    // A size whose blocks cannot be addressed is limited to what can.
-    mBufferSize = std::min(mBufferSize, (0x7FFFFFFF - 80000 - 1024) / 4);
     allocateHistory(int64_t(mFormat.blockAlign) * mBufferSize + 80000);
     return TWK_S_OK;
 }
@@ -548,7 +618,7 @@ HRESULT CAudioRecord2::startDevice()
     mBlocks.current = mBlocks.head;
     for (int i = 0; i < 3; ++i)
         QueueBlock();
-    mTimer.Start(this, static_cast<uint32_t>(mTimerInterval));
+    mTimer.Start(this, mApartment, static_cast<uint32_t>(mTimerInterval));
     return TWK_S_OK;
 }
 
@@ -579,16 +649,35 @@ void CAudioRecord2::QueueBlock()
 
 HRESULT CAudioRecord2::StopDevice()
 {
+    return stopDevice(true);
+}
+
+HRESULT CAudioRecord2::stopDevice(bool reportGains)
+{
     mLastError = NOERRORS;
     mBusy = true;
+    const bool wasRecording = mRecording;
     mRecording = false;
     mBlockNumber = 0;
-    if (mDevice && mDevice->isOpen())
+    if (mDevice && mDevice->isOpen()) {
         mDevice->stop();
+        // The frames since the last tick are in the partial block: count them,
+        // so the drained recording's received frames match the position.
+        if (wasRecording)
+            mRecordingPosition = ReadPosition();
+    }
     std::vector<int16_t>().swap(mScratch1);
     std::vector<int16_t>().swap(mScratch2);
-    mGainSession.reset();
+    std::vector<int32_t> written;
+    if (mGainWriter)
+        written = mGainWriter->finish();
+    mGainWriter.reset();
     mBusy = false;
+    // A volume written after the last tick is still reported, so a client that
+    // follows GainChange knows the mixer's volume.
+    if (reportGains)
+        for (const int32_t volume : written)
+            mConnectionPoint.Fire_GainChange(volume);
     return TWK_S_OK;
 }
 
@@ -696,16 +785,12 @@ HRESULT CAudioRecord2::ReceiveArray(std::vector<int16_t>* WavArray)
 
 HRESULT CAudioRecord2::SecToSamples(int32_t Millisec, int32_t* Samples)
 {
-    if (Samples)
-        *Samples = math::secToSamples(Millisec, mFormat.samplesPerSec);
-    return TWK_S_OK;
+    return giveOut(Samples, math::secToSamples(Millisec, mFormat.samplesPerSec));
 }
 
 HRESULT CAudioRecord2::SamplesToSec(int32_t Samples, int32_t* Millisec)
 {
-    if (Millisec)
-        *Millisec = math::samplesToSec(Samples, mFormat.samplesPerSec);
-    return TWK_S_OK;
+    return giveOut(Millisec, math::samplesToSec(Samples, mFormat.samplesPerSec));
 }
 
 int32_t CAudioRecord2::CopyRecentAudio(char* destination, int32_t byteCount)
@@ -817,7 +902,7 @@ HRESULT CAudioRecord2::get_TimerEnabled(VARIANT_BOOL* value)
 
 HRESULT CAudioRecord2::put_TimerEnabled(VARIANT_BOOL value)
 {
-    mTimerEnabled = value;
+    mTimerEnabled = normalised(value);
     return TWK_S_OK;
 }
 
@@ -899,7 +984,7 @@ void CAudioRecord2::FilterBlock(const int16_t* source, int16_t* destination, int
     }                                                                                                        \
     HRESULT CAudioRecord2::put_##Name##FilterEnabled(VARIANT_BOOL value)                                     \
     {                                                                                                        \
-        enabled = value;                                                                                     \
+        enabled = normalised(value);                                                                         \
         for (CFilter & f : filters)                                                                          \
             f.Reset();                                                                                       \
         return TWK_S_OK;                                                                                     \
@@ -981,34 +1066,19 @@ void CAudioRecord2::gainControl(int32_t m)
 {
     if (!isTrue(mAGCEnabled) || mSrcInputCount < 0)
         return;
-    const int16_t chosen = mSrcInput;
-    if (!mGainSession || mGainSession->ctlName() != mMixerInfo.ctlName)
-        mGainSession = std::make_unique<MixerSession>(mMixerInfo);
-    else
-        mGainSession->refresh();
-    for (int16_t i = 0; i <= mSrcInputCount; ++i) {
-        // Only the line's selection and volume matter here; the full switch of
-        // lines (advanced controls included) happens once, at the end.
-        mSrcInput = i;
-        VARIANT_BOOL selected = TWK_FALSE;
-        get_srcSelect(&selected);
-        if (!isTrue(selected) && isTrue(mSrcSelectEnabled))
-            continue;
-        ReadSourceVolume();
-        if (mSrcVolume < 1)
-            mSrcVolume = 1;
-        if (m > mAGCHighLevel) {
-            mSrcVolume = math::gainDown(mSrcVolume, mGainStep);
-            if (WriteSourceVolume())
-                mConnectionPoint.Fire_GainChange(mSrcVolume);
-        } else if (m < mAGCLowLevel) {
-            mSrcVolume = math::gainUp(mSrcVolume, mGainStep);
-            if (WriteSourceVolume())
-                mConnectionPoint.Fire_GainChange(mSrcVolume);
-        }
+    if (!mGainWriter) {
+        GainWriter::Lines lines;
+        lines.mixer = mMixerInfo;
+        lines.listSelect = isTrue(mListSelect);
+        for (int16_t i = 0; i <= mSrcInputCount && i < 20; ++i)
+            lines.lines.push_back({static_cast<uint32_t>(mLines[i].lineId), mLines[i].componentType});
+        mGainWriter = std::make_unique<GainWriter>(std::move(lines));
     }
-    // The client's own choice of line is given back.
-    put_srcInput(chosen);
+    // The pass runs on the writer's thread; the volumes it wrote since the
+    // last tick are reported now. A handler may stop the recording or the gain.
+    mGainWriter->post({m, mAGCHighLevel, mAGCLowLevel, mGainStep});
+    for (const int32_t volume : mGainWriter->takeWritten())
+        mConnectionPoint.Fire_GainChange(volume);
 }
 
 #define TWK_LEVEL_PROPERTY(Name, field, after)                                                               \
@@ -1044,8 +1114,19 @@ TWK_LEVEL_PROPERTY(AGCHighLevel, mAGCHighLevel, (void)0)
 
 TWK_GATE_PROPERTY(AccuAttackTime, int32_t, mAccuAttackTime)
 TWK_GATE_PROPERTY(AccuReleaseTime, int32_t, mAccuReleaseTime)
-TWK_GATE_PROPERTY(AccuEnabled, VARIANT_BOOL, mAccuEnabled)
 #undef TWK_GATE_PROPERTY
+
+HRESULT CAudioRecord2::get_AccuEnabled(VARIANT_BOOL* value)
+{
+    return giveOut(value, mAccuEnabled);
+}
+
+HRESULT CAudioRecord2::put_AccuEnabled(VARIANT_BOOL value)
+{
+    mAccuEnabled = normalised(value);
+    UpdateAccuTicks();
+    return TWK_S_OK;
+}
 
 HRESULT CAudioRecord2::get_AGCAttackTime(int32_t* value)
 {
@@ -1069,9 +1150,9 @@ HRESULT CAudioRecord2::get_AGCEnabled(VARIANT_BOOL* value)
 
 HRESULT CAudioRecord2::put_AGCEnabled(VARIANT_BOOL value)
 {
-    mAGCEnabled = value;
+    mAGCEnabled = normalised(value);
     if (!isTrue(value))
-        mGainSession.reset();
+        mGainWriter.reset();
     return TWK_S_OK;
 }
 
@@ -1107,6 +1188,7 @@ HRESULT CAudioRecord2::put_devInput(int16_t value)
 {
     if (mRecording)
         return TWK_S_OK;
+    wavein::QuietAlsa quiet;
     mDevInput = std::clamp<int16_t>(value, 0, mDevInputCount);
     wavein::DeviceInfo info;
     if (mDevInput == 0)
@@ -1115,7 +1197,7 @@ HRESULT CAudioRecord2::put_devInput(int16_t value)
         info = mDevices[mDevInput - 1];
     mDevInputName = info.productName;
     mDevSrcEnabled = TWK_FALSE;
-    mGainSession.reset();
+    mGainWriter.reset();
     closeDevice();
     if (!info.pcmName.empty()) {
         WaveFormat test; // 44100 Hz, 16 bits, stereo
@@ -1127,6 +1209,7 @@ HRESULT CAudioRecord2::put_devInput(int16_t value)
     }
     ScanMixer();
     mListSelect = toBool(HasListSelect());
+    mScanSession.reset();
     return TWK_S_OK;
 }
 
@@ -1153,6 +1236,8 @@ void CAudioRecord2::ScanMixer()
             continue;
         mMixerNumber = static_cast<int16_t>(number);
         mMixerInfo = mixers[number];
+        // The scan and the list check after it share one connection.
+        mScanSession = std::make_unique<MixerSession>(mMixerInfo);
         Mixer m;
         if (!m.open(mMixerInfo))
             break;
@@ -1203,22 +1288,7 @@ bool CAudioRecord2::findControl(Mixer& m, int row, uint32_t wantedType, LineInfo
 {
     if (row < 0 || row >= 20 || mLines[row].lineId < 0 || !openMixer(m))
         return false;
-    const uint32_t id = static_cast<uint32_t>(mLines[row].lineId);
-    std::vector<ControlInfo> controls;
-    if (!m.lineById(id, line) || !m.lineControls(id, &controls))
-        return false;
-    if (controls.size() > 100)
-        controls.resize(100);
-    if (all)
-        *all = controls;
-    bool found = false;
-    for (const ControlInfo& c : controls) {
-        if (c.type == wantedType) {
-            *control = c;
-            found = true;
-        }
-    }
-    return found;
+    return findLineControl(m, static_cast<uint32_t>(mLines[row].lineId), wantedType, line, control, all);
 }
 
 bool CAudioRecord2::HasListSelect()
@@ -1240,110 +1310,48 @@ bool CAudioRecord2::ReadSourceVolume()
 {
     mSrcVolumeEnabled = mSrcVolumeBalanceEnabled = TWK_FALSE;
     Mixer m;
-    LineInfo line;
-    ControlInfo control;
-    if (!findControl(m, mSrcInput, kTypeVolume, &line, &control))
+    if (mSrcInput < 0 || mSrcInput >= 20 || mLines[mSrcInput].lineId < 0 || !openMixer(m))
         return false;
-    const uint32_t channels = (control.flags & kFlagDisabled)  ? 0
-                              : (control.flags & kFlagUniform) ? 1
-                                                               : line.channels;
-    std::vector<int32_t> values;
-    if (!m.readValues(control, channels, &values))
-        return false;
-    int64_t L = 0, R = 0;
-    if (values.size() == 2 && channels == 2) {
-        L = values[0], R = values[1];
-        mSrcVolumeEnabled = mSrcVolumeBalanceEnabled = TWK_TRUE;
-    } else if (values.size() == 1 && channels == 1) {
-        L = R = values[0];
-        mSrcVolumeEnabled = TWK_TRUE;
+    LineVolume v;
+    const bool ok = readLineVolume(m, static_cast<uint32_t>(mLines[mSrcInput].lineId), &v);
+    mSrcVolumeEnabled = toBool(v.enabled);
+    mSrcVolumeBalanceEnabled = toBool(v.balanceEnabled);
+    if (ok) {
+        mSrcVolume = v.volume;
+        mSrcVolumeBalance = v.balance;
     }
-    mSrcVolume = static_cast<int32_t>(std::max(L, R));
-    if (L > R)
-        mSrcVolumeBalance = static_cast<int16_t>(std::trunc(double(R) / double(L) * 50.0));
-    else if (L == R)
-        mSrcVolumeBalance = 50;
-    else
-        mSrcVolumeBalance = static_cast<int16_t>(std::trunc(100.0 - double(L) / double(R) * 50.0));
-    return true;
+    return ok;
 }
 
 bool CAudioRecord2::WriteSourceVolume()
 {
     Mixer m;
-    LineInfo line;
-    ControlInfo control;
-    if (!findControl(m, mSrcInput, kTypeVolume, &line, &control))
+    if (mSrcInput < 0 || mSrcInput >= 20 || mLines[mSrcInput].lineId < 0 || !openMixer(m))
         return false;
-    const uint32_t channels = (control.flags & kFlagDisabled)  ? 0
-                              : (control.flags & kFlagUniform) ? 1
-                                                               : line.channels;
-    std::vector<int32_t> values;
-    if (!m.readValues(control, channels, &values))
-        return false;
-    if (channels == 2) {
-        const double b = mSrcVolumeBalance;
-        double leftFactor = 1, rightFactor = 1;
-        if (b < 50)
-            rightFactor = 1 - (50 - b) / 50;
-        else if (b > 50)
-            leftFactor = 1 - (b - 50) / 50;
-        const std::vector<int32_t> out = {static_cast<int32_t>(std::trunc(mSrcVolume * leftFactor)),
-                                          static_cast<int32_t>(std::trunc(mSrcVolume * rightFactor))};
-        return m.writeValues(control, 2, out);
-    }
-    if (channels == 1) {
-        mSrcVolumeBalance = 50;
-        return m.writeValues(control, 1, {mSrcVolume});
-    }
-    return true;
+    return writeLineVolume(m, static_cast<uint32_t>(mLines[mSrcInput].lineId), mSrcVolume,
+                           &mSrcVolumeBalance);
 }
 
 bool CAudioRecord2::findListControl(Mixer& m, ControlInfo* control, int* matching,
                                     std::vector<int32_t>* values)
 {
-    LineInfo line;
-    std::vector<ControlInfo> all;
-    if (mLines[0].lineId < 0)
+    if (mLines[0].lineId < 0 || mSrcInput < 0 || mSrcInput >= 20 || mLines[mSrcInput].lineId < 0 ||
+        !openMixer(m))
         return false;
-    findControl(m, 0, 0, &line, control, &all);
-    bool found = false;
-    for (const ControlInfo& c : all) {
-        if (c.type == kTypeSingleSelect || c.type == kTypeMux || c.type == kTypeMultipleSelect ||
-            c.type == kTypeMixer) {
-            *control = c;
-            found = true;
-        }
-    }
-    if (!found)
-        return false;
-    std::vector<ListItem> items;
-    if (!m.listTexts(*control, &items))
-        return false;
-    if (items.size() > 100)
-        items.resize(100);
-    *matching = -1;
-    if (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0)
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].param1 == static_cast<uint32_t>(mLines[mSrcInput].lineId) &&
-                items[i].param2 == mLines[mSrcInput].componentType)
-                *matching = static_cast<int>(i);
-    if (*matching < 0)
-        return false;
-    return m.readValues(*control, 1, values) && values->size() > static_cast<size_t>(*matching);
+    return findListItem(m, static_cast<uint32_t>(mLines[0].lineId),
+                        static_cast<uint32_t>(mLines[mSrcInput].lineId), mLines[mSrcInput].componentType,
+                        control, matching, values);
 }
 
 bool CAudioRecord2::ReadListSelect()
 {
-    bool result = false, selected = false;
+    bool selected = false, result = false;
     Mixer m;
-    ControlInfo control;
-    int matching = -1;
-    std::vector<int32_t> values;
-    if (findListControl(m, &control, &matching, &values)) {
-        selected = values[matching] != 0;
-        result = true;
-    }
+    if (mLines[0].lineId >= 0 && mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0 &&
+        openMixer(m))
+        result = readListSelect(m, static_cast<uint32_t>(mLines[0].lineId),
+                                static_cast<uint32_t>(mLines[mSrcInput].lineId),
+                                mLines[mSrcInput].componentType, &selected);
     mSrcSelect = toBool(selected);
     return result;
 }
@@ -1367,17 +1375,12 @@ bool CAudioRecord2::WriteListSelect()
 
 bool CAudioRecord2::ReadMuteSelect()
 {
+    bool selected = false, result = false;
     Mixer m;
-    LineInfo line;
-    ControlInfo control;
-    std::vector<int32_t> values;
-    if (!findControl(m, mSrcInput, kTypeMute, &line, &control) || !m.readValues(control, 1, &values) ||
-        values.empty()) {
-        mSrcSelect = TWK_FALSE;
-        return false;
-    }
-    mSrcSelect = toBool(values[0] == 0);
-    return true;
+    if (mSrcInput >= 0 && mSrcInput < 20 && mLines[mSrcInput].lineId >= 0 && openMixer(m))
+        result = readMuteSelect(m, static_cast<uint32_t>(mLines[mSrcInput].lineId), &selected);
+    mSrcSelect = toBool(selected);
+    return result;
 }
 
 bool CAudioRecord2::WriteMuteSelect()
@@ -1534,6 +1537,7 @@ HRESULT CAudioRecord2::get_srcSelect(VARIANT_BOOL* value)
 
 HRESULT CAudioRecord2::put_srcSelect(VARIANT_BOOL value)
 {
+    value = normalised(value);
     if (value == mSrcSelect)
         return TWK_S_OK;
     mSrcSelect = value;
@@ -1557,7 +1561,7 @@ HRESULT CAudioRecord2::get_srcAdvancedName(int16_t index, std::string* value)
 HRESULT CAudioRecord2::get_srcAdvancedValue(int16_t index, VARIANT* value)
 {
     if (!value)
-        return TWK_S_OK;
+        return TWK_E_POINTER;
     TwkVariantInit(value);
     if (index >= 0 && index <= mSrcAdvancedCount)
         *value = mAdvanced[index].value; // Boolean or integer: nothing to copy deeply

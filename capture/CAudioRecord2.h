@@ -17,6 +17,12 @@
 namespace tarnwick {
 
 class CAudioRecord2;
+class GainWriter;
+
+// The calling thread's error information, taken (the C entry point's work).
+HRESULT takeErrorInfo(ErrorInfo* info);
+// The text of a result code; never null.
+const char* errorText(HRESULT code);
 
 // The one connection point, for _IAudioRecord2Events; it also fires the events.
 class CProxy_IAudioRecord2Events : public IConnectionPoint {
@@ -47,9 +53,13 @@ class CAudioRecord2 final : public IAudioRecord2,
                             public IConnectionPointContainer,
                             public IObjectSafety {
 public:
-    CAudioRecord2();
+    // outer: the controlling unknown when the object is aggregated, else null.
+    explicit CAudioRecord2(IUnknown* outer = nullptr);
     ~CAudioRecord2();
     HRESULT FinalConstruct();
+    // The object's own IUnknown, which an aggregating object holds; it never
+    // delegates. Without an outer object the interfaces answer the same.
+    IUnknown* innerUnknown() { return &mInner; }
 
     // IUnknown (the interfaces share one count)
     HRESULT QueryInterface(const GUID& iid, void** object) override;
@@ -169,6 +179,7 @@ private:
     static void WaveInProc(WaveInDevice* device, uint32_t message, void* instance, WaveHeader* header);
 
     HRESULT startDevice();
+    HRESULT stopDevice(bool reportGains);
     void closeDevice();
     void QueueBlock();
     void DrainBlocks();
@@ -199,7 +210,22 @@ private:
     bool findListControl(mixer::Mixer& m, mixer::ControlInfo* control, int* matching,
                          std::vector<int32_t>* values);
 
+    // The non-delegating IUnknown of the object.
+    class Inner final : public IUnknown {
+    public:
+        explicit Inner(CAudioRecord2* owner) : mOwner(owner) {}
+        HRESULT QueryInterface(const GUID& iid, void** object) override;
+        uint32_t AddRef() override;
+        uint32_t Release() override;
+
+    private:
+        CAudioRecord2* mOwner;
+    };
+    HRESULT innerQueryInterface(const GUID& iid, void** object);
+
     std::atomic<uint32_t> mRefs{1};
+    IUnknown* mOuter = nullptr; // not held: the outer object holds us
+    Inner mInner{this};
     CProxy_IAudioRecord2Events mConnectionPoint{this};
     uint32_t mSafetyOptions = 0;
     int32_t mLastError = NOERRORS;
@@ -229,6 +255,8 @@ private:
     // Timer
     VARIANT_BOOL mTimerEnabled = TWK_TRUE;
     int16_t mTimerInterval = 50;
+    // The creating thread's queue: ticks go there whoever starts the recording.
+    std::shared_ptr<Apartment> mApartment = Apartment::current();
     CTimer mTimer;
 
     // Filters, one per channel
@@ -259,9 +287,11 @@ private:
     VARIANT_BOOL mDevSrcEnabled = TWK_FALSE;
     int16_t mMixerNumber = -1;
     mixer::MixerInfo mMixerInfo; // the matched mixer, as it was listed
-    // Held while the automatic gain runs in a recording: each open of a sound
-    // server's mixer is a connection of its own.
-    std::unique_ptr<mixer::MixerSession> mGainSession;
+    // The automatic gain's passes over the lines, off the client's thread,
+    // while it runs in a recording.
+    std::unique_ptr<GainWriter> mGainWriter;
+    // Held through a device selection's mixer scan.
+    std::unique_ptr<mixer::MixerSession> mScanSession;
     struct RecordingLine {
         std::string name;
         int64_t lineId = -1;

@@ -4,6 +4,7 @@
 #include "capture/CTimer.h"
 
 #include "capture/Tarnwick.h"
+#include "capture/ThreadSlot.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -22,10 +23,18 @@ uint32_t tickCount()
 }
 } // namespace
 
+namespace {
+ThreadSlot<std::shared_ptr<Apartment>> gApartments;
+}
+
 std::shared_ptr<Apartment> Apartment::current()
 {
-    thread_local std::shared_ptr<Apartment> apartment(new Apartment);
-    return apartment;
+    std::shared_ptr<Apartment>* slot = gApartments.get();
+    if (!slot)
+        return std::shared_ptr<Apartment>(new Apartment); // a queue nobody else can post to
+    if (!*slot)
+        slot->reset(new Apartment);
+    return *slot;
 }
 
 Apartment::Apartment() : mFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -107,11 +116,16 @@ CTimer::~CTimer()
     StopAndWait();
 }
 
-void CTimer::Start(IAudioRecord2* owner, uint32_t intervalMs)
+void CTimer::Start(IAudioRecord2* owner, const std::shared_ptr<Apartment>& apartment, uint32_t intervalMs)
 {
     *mInterval = intervalMs;
-    if (mRunning)
-        return;
+    // A thread whose queue was torn down has ended and is started anew.
+    if (mRunning && mRequest) {
+        std::lock_guard lock(mRequest->mutex);
+        if (!mRequest->cancelled)
+            return;
+    }
+    StopAndWait();
     mRunning = true;
     *mRunningFlag = true;
     mRequest = std::make_shared<TickRequest>();
@@ -119,7 +133,7 @@ void CTimer::Start(IAudioRecord2* owner, uint32_t intervalMs)
     if (mThread.joinable())
         mThread.join();
     try {
-        mThread = std::thread(TimerThreadProc, mRequest, Apartment::current(), mInterval, mRunningFlag);
+        mThread = std::thread(TimerThreadProc, mRequest, apartment, mInterval, mRunningFlag);
     } catch (...) {
         // No thread, no ticks; the running flag stays set as documented.
     }

@@ -48,9 +48,9 @@ public:
     CTimer(const CTimer&) = delete;
     CTimer& operator=(const CTimer&) = delete;
 
-    // Ticks go to owner on the calling thread. A running thread only takes the
-    // new interval.
-    void Start(IAudioRecord2* owner, uint32_t intervalMs);
+    // Ticks go to owner through the queue of the thread that owns it, whichever
+    // thread starts the timer. A running thread only takes the new interval.
+    void Start(IAudioRecord2* owner, const std::shared_ptr<Apartment>& apartment, uint32_t intervalMs);
     void Stop();
     void StopAndWait();
     bool isRunning() const { return mRunning; }

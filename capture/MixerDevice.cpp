@@ -2,6 +2,8 @@
 // classic sound-card mixer.
 #include "capture/MixerDevice.h"
 
+#include "capture/ThreadSlot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -120,14 +122,16 @@ struct Mixer::State {
 
 namespace {
 // Handles that sessions keep open, by control device name.
-thread_local std::vector<std::weak_ptr<Mixer::State>> tSessions;
+ThreadSlot<std::vector<std::weak_ptr<Mixer::State>>> gSessions;
 
 std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
 {
-    for (auto it = tSessions.begin(); it != tSessions.end();) {
+    std::vector<std::weak_ptr<Mixer::State>> none;
+    std::vector<std::weak_ptr<Mixer::State>>& sessions = gSessions.get() ? *gSessions.get() : none;
+    for (auto it = sessions.begin(); it != sessions.end();) {
         std::shared_ptr<Mixer::State> held = it->lock();
         if (!held) {
-            it = tSessions.erase(it);
+            it = sessions.erase(it);
             continue;
         }
         if (held->ctl == info.ctlName)
@@ -152,7 +156,8 @@ std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
 MixerSession::MixerSession(const MixerInfo& info) : mState(openState(info)), mCtl(info.ctlName)
 {
     if (mState)
-        tSessions.push_back(mState);
+        if (auto* sessions = gSessions.get())
+            sessions->push_back(mState);
 }
 
 void MixerSession::refresh()
@@ -414,6 +419,146 @@ bool Mixer::writeValues(const ControlInfo& control, uint32_t channels, const std
     default:
         return false;
     }
+}
+
+bool findLineControl(Mixer& m, uint32_t lineId, uint32_t type, LineInfo* line, ControlInfo* control,
+                     std::vector<ControlInfo>* all)
+{
+    std::vector<ControlInfo> controls;
+    if (!m.isOpen() || !m.lineById(lineId, line) || !m.lineControls(lineId, &controls))
+        return false;
+    if (controls.size() > 100)
+        controls.resize(100);
+    bool found = false;
+    for (const ControlInfo& c : controls) {
+        if (c.type == type) {
+            *control = c;
+            found = true;
+        }
+    }
+    if (all)
+        *all = std::move(controls);
+    return found;
+}
+
+namespace {
+// A line's volume control, the channels its values are read and written with,
+// and its values now.
+bool volumeValues(Mixer& m, uint32_t lineId, ControlInfo* control, uint32_t* channels,
+                  std::vector<int32_t>* values)
+{
+    LineInfo line;
+    if (!findLineControl(m, lineId, kTypeVolume, &line, control))
+        return false;
+    *channels = (control->flags & kFlagDisabled) ? 0 : (control->flags & kFlagUniform) ? 1 : line.channels;
+    return m.readValues(*control, *channels, values);
+}
+} // namespace
+
+bool readLineVolume(Mixer& m, uint32_t lineId, LineVolume* out)
+{
+    out->enabled = out->balanceEnabled = false;
+    ControlInfo control;
+    uint32_t channels = 0;
+    std::vector<int32_t> values;
+    if (!volumeValues(m, lineId, &control, &channels, &values))
+        return false;
+    int64_t L = 0, R = 0;
+    if (values.size() == 2 && channels == 2) {
+        L = values[0], R = values[1];
+        out->enabled = out->balanceEnabled = true;
+    } else if (values.size() == 1 && channels == 1) {
+        L = R = values[0];
+        out->enabled = true;
+    }
+    out->volume = static_cast<int32_t>(std::max(L, R));
+    if (L > R)
+        out->balance = static_cast<int16_t>(std::trunc(double(R) / double(L) * 50.0));
+    else if (L == R)
+        out->balance = 50;
+    else
+        out->balance = static_cast<int16_t>(std::trunc(100.0 - double(L) / double(R) * 50.0));
+    return true;
+}
+
+bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance)
+{
+    ControlInfo control;
+    uint32_t channels = 0;
+    std::vector<int32_t> values;
+    if (!volumeValues(m, lineId, &control, &channels, &values))
+        return false;
+    if (channels == 2) {
+        const double b = *balance;
+        double leftFactor = 1, rightFactor = 1;
+        if (b < 50)
+            rightFactor = 1 - (50 - b) / 50;
+        else if (b > 50)
+            leftFactor = 1 - (b - 50) / 50;
+        const std::vector<int32_t> out = {static_cast<int32_t>(std::trunc(volume * leftFactor)),
+                                          static_cast<int32_t>(std::trunc(volume * rightFactor))};
+        return m.writeValues(control, 2, out);
+    }
+    if (channels == 1) {
+        *balance = 50;
+        return m.writeValues(control, 1, {volume});
+    }
+    return true;
+}
+
+bool findListItem(Mixer& m, uint32_t destinationId, uint32_t lineId, uint32_t componentType,
+                  ControlInfo* control, int* matching, std::vector<int32_t>* values)
+{
+    LineInfo line;
+    std::vector<ControlInfo> all;
+    findLineControl(m, destinationId, 0, &line, control, &all);
+    bool found = false;
+    for (const ControlInfo& c : all) {
+        if (c.type == kTypeSingleSelect || c.type == kTypeMux || c.type == kTypeMultipleSelect ||
+            c.type == kTypeMixer) {
+            *control = c;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    std::vector<ListItem> items;
+    if (!m.listTexts(*control, &items))
+        return false;
+    if (items.size() > 100)
+        items.resize(100);
+    *matching = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].param1 == lineId && items[i].param2 == componentType)
+            *matching = static_cast<int>(i);
+    if (*matching < 0)
+        return false;
+    return m.readValues(*control, 1, values) && values->size() > static_cast<size_t>(*matching);
+}
+
+bool readListSelect(Mixer& m, uint32_t destinationId, uint32_t lineId, uint32_t componentType, bool* selected)
+{
+    ControlInfo control;
+    int matching = -1;
+    std::vector<int32_t> values;
+    *selected = false;
+    if (!findListItem(m, destinationId, lineId, componentType, &control, &matching, &values))
+        return false;
+    *selected = values[matching] != 0;
+    return true;
+}
+
+bool readMuteSelect(Mixer& m, uint32_t lineId, bool* selected)
+{
+    LineInfo line;
+    ControlInfo control;
+    std::vector<int32_t> values;
+    *selected = false;
+    if (!findLineControl(m, lineId, kTypeMute, &line, &control) || !m.readValues(control, 1, &values) ||
+        values.empty())
+        return false;
+    *selected = values[0] == 0;
+    return true;
 }
 
 bool Mixer::listTexts(const ControlInfo& control, std::vector<ListItem>* items) const

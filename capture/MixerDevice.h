@@ -105,6 +105,36 @@ private:
     std::shared_ptr<State> mState;
 };
 
+// The operations on one recording line that the capture object and its
+// automatic gain share. m is open; at most 100 controls of a line count.
+
+// The line and its last control of a type (0: none wanted); all receives the
+// line's controls even when none is of that type.
+bool findLineControl(Mixer& m, uint32_t lineId, uint32_t type, LineInfo* line, ControlInfo* control,
+                     std::vector<ControlInfo>* all = nullptr);
+
+struct LineVolume {
+    int32_t volume = 0;   // the larger channel, mixer units
+    int16_t balance = 50; // 0 left only, 50 both, 100 right only
+    bool enabled = false, balanceEnabled = false;
+};
+// Reads a line's volume control; false (and the flags false) without one.
+bool readLineVolume(Mixer& m, uint32_t lineId, LineVolume* out);
+
+// Writes a line's volume: on two channels the balance scales the quieter
+// side; a mono line takes the volume and its balance becomes 50.
+bool writeLineVolume(Mixer& m, uint32_t lineId, int32_t volume, int16_t* balance);
+
+// The destination's source list, the item of the line and the list's values.
+bool findListItem(Mixer& m, uint32_t destinationId, uint32_t lineId, uint32_t componentType,
+                  ControlInfo* control, int* matching, std::vector<int32_t>* values);
+// Whether the line is chosen in the destination's source list; false when the
+// list or the line's item is missing (selected is then false).
+bool readListSelect(Mixer& m, uint32_t destinationId, uint32_t lineId, uint32_t componentType,
+                    bool* selected);
+// Whether the line is unmuted; false without a mute control (selected false).
+bool readMuteSelect(Mixer& m, uint32_t lineId, bool* selected);
+
 // While a session lives, every Mixer of this thread opened on the same control
 // device shares its handle, so a run of operations connects once instead of
 // once per operation.

@@ -43,97 +43,26 @@ namespace tarnwick {
 
 int liveObjectCount();
 
-bool operator==(const GUID& a, const GUID& b)
-{
-    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
-}
-
-HRESULT CreateAudioRecord2(const GUID& iid, void** object)
+// With an outer object only its IUnknown may be asked for: the object's own,
+// which the outer object keeps and asks for the rest.
+HRESULT createObject(IUnknown* outer, const GUID& iid, void** object)
 {
     if (!object)
         return TWK_E_POINTER;
     *object = nullptr;
+    if (outer && !(iid == IID_IUnknown))
+        return TWK_CLASS_E_NOAGGREGATION;
     try {
-        auto* created = new CAudioRecord2;
+        auto* created = new CAudioRecord2(outer);
         created->FinalConstruct();
-        const HRESULT hr = created->QueryInterface(iid, object);
-        created->Release();
+        IUnknown* inner = created->innerUnknown();
+        const HRESULT hr = inner->QueryInterface(iid, object);
+        inner->Release();
         return hr;
     } catch (const std::bad_alloc&) {
         return TWK_E_OUTOFMEMORY;
     } catch (...) {
         return TWK_E_FAIL;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The sink helper
-
-HRESULT AudioRecord2EventsSink::QueryInterface(const GUID& iid, void** object)
-{
-    if (!object)
-        return TWK_E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__IAudioRecord2Events) {
-        *object = static_cast<_IAudioRecord2Events*>(this);
-        AddRef();
-        return TWK_S_OK;
-    }
-    return TWK_E_NOINTERFACE;
-}
-
-uint32_t AudioRecord2EventsSink::AddRef()
-{
-    return ++mRefs;
-}
-
-uint32_t AudioRecord2EventsSink::Release()
-{
-    const uint32_t left = --mRefs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT AudioRecord2EventsSink::GetTypeInfoCount(uint32_t* count)
-{
-    if (count)
-        *count = 0;
-    return TWK_S_OK;
-}
-
-HRESULT AudioRecord2EventsSink::GetTypeInfo(uint32_t, uint32_t, void**)
-{
-    return TWK_E_NOTIMPL;
-}
-
-HRESULT AudioRecord2EventsSink::GetIDsOfNames(const GUID&, const char* const*, uint32_t, uint32_t, int32_t*)
-{
-    return TWK_DISP_E_UNKNOWNNAME;
-}
-
-HRESULT AudioRecord2EventsSink::Invoke(int32_t dispid, const GUID&, uint32_t, uint16_t, VARIANT* args,
-                                       uint32_t argCount, VARIANT*)
-{
-    auto arg = [&](uint32_t declared) { return args[argCount - 1 - declared].u.lVal; };
-    switch (dispid) {
-    case DISPID_EndArrayRecord:
-        if (argCount != 1)
-            return TWK_DISP_E_BADPARAMCOUNT;
-        EndArrayRecord(arg(0));
-        return TWK_S_OK;
-    case DISPID_Timer:
-        if (argCount != 3)
-            return TWK_DISP_E_BADPARAMCOUNT;
-        Timer(arg(0), arg(1), arg(2));
-        return TWK_S_OK;
-    case DISPID_GainChange:
-        if (argCount != 1)
-            return TWK_DISP_E_BADPARAMCOUNT;
-        GainChange(arg(0));
-        return TWK_S_OK;
-    default:
-        return TWK_DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -177,12 +106,7 @@ public:
     uint32_t Release() override { return 1; }
     HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** object) override
     {
-        if (outer) {
-            if (object)
-                *object = nullptr;
-            return TWK_CLASS_E_NOAGGREGATION;
-        }
-        return CreateAudioRecord2(iid, object);
+        return createObject(outer, iid, object);
     }
     HRESULT LockServer(bool lock) override
     {
@@ -294,6 +218,11 @@ void TwkFreeArray(int16_t* data)
     std::free(data);
 }
 
+const char* TwkErrorText(TwkHRESULT code)
+{
+    return errorText(code);
+}
+
 int TwkMessageDescriptor(void)
 {
     try {
@@ -382,7 +311,7 @@ TwkHRESULT AudioRecord2_Create(AudioRecord2** object)
     if (!object)
         return TWK_E_POINTER;
     void* out = nullptr;
-    const HRESULT hr = CreateAudioRecord2(IID_IAudioRecord2, &out);
+    const HRESULT hr = createObject(nullptr, IID_IAudioRecord2, &out);
     *object = static_cast<AudioRecord2*>(out);
     return hr;
 }
@@ -405,14 +334,14 @@ uint32_t AudioRecord2_Release(AudioRecord2* object)
 
 TwkHRESULT AudioRecord2_QueryInterface(AudioRecord2* object, const TwkGUID* iid, void** out)
 {
-    if (!object || !iid)
+    if (!object || !iid || !out)
         return TWK_E_POINTER;
     return guarded([&] { return asObject(object)->QueryInterface(*iid, out); });
 }
 
 TwkHRESULT AudioRecord2_Advise(AudioRecord2* object, const AudioRecord2EventsC* sink, uint32_t* cookie)
 {
-    if (!object || !sink || !cookie)
+    if (!object || !sink || !sink->invoke || !cookie)
         return TWK_E_POINTER;
     return guarded([&] {
         IConnectionPoint* point = nullptr;
@@ -462,7 +391,7 @@ TwkHRESULT AudioRecord2_GetErrorInfo(TwkGUID* iid, char** source, char** descrip
 {
     return guarded([&] {
         ErrorInfo info;
-        const HRESULT hr = GetErrorInfo(&info);
+        const HRESULT hr = takeErrorInfo(&info);
         if (hr != TWK_S_OK)
             return hr;
         if (iid)

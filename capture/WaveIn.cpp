@@ -40,34 +40,84 @@ std::string oneLine(std::string text)
     return text;
 }
 
-std::string describe(const std::string& pcmName, const std::string& desc)
+// Plugins the configuration defines over other devices (rate converters,
+// filters, encoders) or over servers and devices that a desktop seldom has:
+// none of them is a capture source of its own.
+bool isSourceType(const std::string& type)
 {
-    return desc.empty() ? pcmName : oneLine(desc);
+    static const char* const kNotSources[] = {"rate",       "speex", "upmix", "vdownmix", "a52",
+                                              "usb_stream", "jack",  "oss",   "null",     "empty"};
+    for (const char* t : kNotSources)
+        if (type == t)
+            return false;
+    return true;
+}
+
+// The plugin type of a PCM name, read from the configuration without opening
+// the device (opening a plugin whose server is missing prints to stderr and
+// takes its time).
+std::string pcmType(snd_config_t* top, const std::string& name)
+{
+    snd_config_t* definition = nullptr;
+    if (snd_config_search_definition(top, "pcm", name.c_str(), &definition) < 0 || !definition)
+        return {};
+    std::string type;
+    snd_config_t* node = nullptr;
+    const char* text = nullptr;
+    if (snd_config_search(definition, "type", &node) >= 0 && snd_config_get_string(node, &text) >= 0 && text)
+        type = text;
+    snd_config_delete(definition);
+    return type;
 }
 
 } // namespace
 
+namespace {
+void quietError(const char*, int, const char*, int, const char*, ...) {}
+} // namespace
+
+QuietAlsa::QuietAlsa() : mSaved(snd_lib_error)
+{
+    snd_lib_error_set_handler(&quietError);
+}
+
+QuietAlsa::~QuietAlsa()
+{
+    snd_lib_error_set_handler(mSaved);
+}
+
 std::vector<DeviceInfo> captureDevices()
 {
+    QuietAlsa quiet;
     std::vector<DeviceInfo> devices;
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
         return devices;
+    snd_config_t* top = nullptr;
+    if (snd_config_update_ref(&top) < 0)
+        top = nullptr;
     for (void** h = hints; *h; ++h) {
         const std::string name = hintText(*h, "NAME");
         const std::string io = hintText(*h, "IOID");
-        if (name.empty() || name == "default" || name == "null")
+        const std::string desc = oneLine(hintText(*h, "DESC"));
+        // A user picks a device by its description; "default" is the mapper.
+        if (name.empty() || desc.empty() || name == "default")
             continue;
         if (!io.empty() && io != "Input")
             continue;
-        devices.push_back({name, describe(name, hintText(*h, "DESC"))});
+        if (top && !isSourceType(pcmType(top, name)))
+            continue;
+        devices.push_back({name, desc});
     }
+    if (top)
+        snd_config_unref(top);
     snd_device_name_free_hint(hints);
     return devices;
 }
 
 DeviceInfo mapperDevice()
 {
+    QuietAlsa quiet;
     DeviceInfo mapper{"default", "Default capture device"};
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)

@@ -65,6 +65,20 @@ struct DeviceInfo {
     std::string productName; // the description shown to the user
 };
 
+// While one lives, the sound library's own messages are kept off the client's
+// stderr (plugins print there when a device or server is missing); the
+// client's handler comes back after.
+class QuietAlsa {
+public:
+    QuietAlsa();
+    ~QuietAlsa();
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    snd_lib_error_handler_t mSaved;
+};
+
 // Capture devices other than the default one ("default" is the wave mapper).
 std::vector<DeviceInfo> captureDevices();
 // The default device, the wave mapper.

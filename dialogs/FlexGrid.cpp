@@ -35,7 +35,10 @@ Qt::Alignment vbAlignment(int alignment)
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
 {
     horizontalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setWordWrap(true);

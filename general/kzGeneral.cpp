@@ -2,6 +2,8 @@
 // and the general helpers.
 #include "general/kzGeneral.h"
 
+#include "general/cSystemChecks.h"
+#include "general/kzGeneralTesting.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -11,8 +13,6 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/RegistryStore.h"
 #include "platform/os/VbNumbers.h"
-#include "general/cSystemChecks.h"
-#include "general/kzGeneralTesting.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -394,6 +394,58 @@ QString GetParameterValueEx(const QString& Text, const QString& Key, const QStri
     if (Unescape)
         value = cGeneralFunctions::UnescapeText(value);
     return value;
+}
+
+QList<tyAttributeView> SplitAttributes(QStringView Text)
+{
+    QList<tyAttributeView> list;
+    // About one entry in 16 characters: a guess that spares most regrowing.
+    list.reserve(std::min<qsizetype>(Text.size() / 16 + 4, 512));
+    const qsizetype size = Text.size();
+    const QChar* at = Text.data();
+    qsizetype i = 0;
+    while (i < size) {
+        while (i < size && at[i] == QLatin1Char(' '))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < size && at[i] != QLatin1Char('=') && at[i] != QLatin1Char(' '))
+            ++i;
+        if (i >= size || at[i] != QLatin1Char('='))
+            continue; // a bare word
+        const QStringView name = Text.sliced(nameStart, i - nameStart);
+        ++i;
+        QChar end = QLatin1Char(' ');
+        if (i < size && at[i] == QLatin1Char('"')) {
+            end = QLatin1Char('"');
+            ++i;
+        }
+        const qsizetype valueStart = i;
+        while (i < size && at[i] != end)
+            ++i;
+        list.append({name, Text.sliced(valueStart, i - valueStart)});
+        if (i < size)
+            ++i; // past the closing quote or blank
+    }
+    return list;
+}
+
+QList<tyAttribute> ReadAttributes(QStringView Text, bool Unescape)
+{
+    QList<tyAttribute> list;
+    const QList<tyAttributeView> views = SplitAttributes(Text);
+    list.reserve(views.size());
+    for (const tyAttributeView& v : views)
+        list.append(
+            {v.Name.toString(), Unescape ? cGeneralFunctions::UnescapeText(v.Value) : v.Value.toString()});
+    return list;
+}
+
+QString AttributeValue(const QList<tyAttribute>& List, QStringView Name)
+{
+    for (const tyAttribute& a : List)
+        if (Name.compare(a.Name, Qt::CaseInsensitive) == 0)
+            return a.Value;
+    return QString();
 }
 
 // ---- General helpers ----

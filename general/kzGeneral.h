@@ -5,7 +5,9 @@
 #include "platform/os/OleDate.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 
@@ -75,6 +77,28 @@ QString GetParameterValue(const QString& Text, const QString& Key,
 QString GetParameterValueEx(const QString& Text, const QString& Key,
                             const QString& Separator = QStringLiteral("="), bool Unescape = true,
                             const QString& Terminator = QStringLiteral(" "), bool AddTerminator = true);
+
+// The pair reader: a list read once into its entries, for callers that take
+// many values of one text. Entries are " name=value" (value to the next blank)
+// or " name=\"value\"" (to the next double quote, the rest of the text when
+// there is none); a word without "=" is no entry. A name is matched without
+// regard to case, and the first entry of a name counts. Unlike the search
+// above, a " name=" inside a quoted value is part of that value.
+struct tyAttributeView {
+    QStringView Name;
+    QStringView Value; // as it stands in the text, still escaped
+};
+// Views into Text, in order; Text must outlive them.
+QList<tyAttributeView> SplitAttributes(QStringView Text);
+
+struct tyAttribute {
+    QString Name;
+    QString Value;
+};
+// The entries of Text with their values unescaped when Unescape is set.
+QList<tyAttribute> ReadAttributes(QStringView Text, bool Unescape = true);
+// The value of the first entry named Name ("" when none).
+QString AttributeValue(const QList<tyAttribute>& List, QStringView Name);
 
 // ---- General helpers ----
 

@@ -1,12 +1,12 @@
 // One connection profile: Settings.ini, connection files and the audio cache.
 #include "net/cKivClientSettings.h"
 
+#include "general/kzGeneral.h"
 #include "net/RemoteVoiceFN.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbNumbers.h"
-#include "general/kzGeneral.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -51,6 +51,13 @@ int16_t readInt16(const QString& file, const QString& section, const QString& ke
     return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max()
                ? static_cast<int16_t>(v)
                : def;
+}
+
+// A port as written; a value no port can have reads as the default.
+int32_t readPort(const QString& file, const QString& section, const QString& key, int32_t def)
+{
+    const int v = kzos::ini::readInt(file, section, key, def);
+    return v >= 0 && v <= 65535 ? v : def;
 }
 
 bool readFlag(const QString& file, const QString& section, const QString& key, int def)
@@ -189,8 +196,8 @@ bool cKivClientSettings::WriteSettings(const QString& ProfileName)
 bool cKivClientSettings::ReadCoreSettingsFromFile(const QString& strFileName)
 {
     ServerAddress = kzos::ini::readString(strFileName, kServer, QStringLiteral("Address"));
-    ServerPort = readInt16(strFileName, kServer, QStringLiteral("CommandPort"), 6944);
-    ServerDataPort = readInt16(strFileName, kServer, QStringLiteral("DataPort"), 6945);
+    ServerPort = readPort(strFileName, kServer, QStringLiteral("CommandPort"), 6944);
+    ServerDataPort = readPort(strFileName, kServer, QStringLiteral("DataPort"), 6945);
     UserName = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Username"));
     Password = kzos::ini::readString(strFileName, kLogin, QStringLiteral("Password"));
     RememberPassword = readFlag(strFileName, kLogin, QStringLiteral("RememberPassword"), 0);
@@ -240,14 +247,24 @@ QString cKivClientSettings::ServerCacheFolder() const
     return CachePath + QLatin1Char('/') + ServerAddress;
 }
 
+void cKivClientSettings::ensureFolder(const QString& folder)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (folder == mCheckedFolder && now - mCheckedAt < std::chrono::seconds(1))
+        return;
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    mCheckedFolder = folder;
+    mCheckedAt = now;
+}
+
 QString cKivClientSettings::GetHDRefBaseFilename(const QString& HDRef)
 {
     const QString digits = cartDigits(HDRef);
     const QString folder = ServerCacheFolder();
     if (digits.isEmpty() || folder.isEmpty())
         return QString();
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+    ensureFolder(folder);
     return folder + QStringLiteral("/tal") + digits;
 }
 
@@ -258,8 +275,7 @@ QString cKivClientSettings::GetHDRefPeakBaseFilename(const QString& HDRef)
     if (digits.isEmpty() || server.isEmpty())
         return QString();
     const QString folder = server + QStringLiteral("/PeakFiles");
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+    ensureFolder(folder);
     return folder + QStringLiteral("/tal") + digits;
 }
 
@@ -294,7 +310,9 @@ bool cKivClientSettings::ClearCache()
                 QFile::remove(entry.filePath());
         }
     }
+    mCheckedFolder.clear();
     GetHDRefBaseFilename(QStringLiteral("1"));
+    mCheckedFolder.clear();
     GetHDRefPeakBaseFilename(QStringLiteral("1"));
     say(QStringLiteral("Your Cart Cache has been cleared"), false);
     return true;

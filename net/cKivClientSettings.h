@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -13,8 +14,9 @@ public:
     cKivClientSettings();
 
     QString ServerAddress;
-    int16_t ServerPort = 6944;
-    int16_t ServerDataPort = 6945;
+    // TCP ports, 1 to 65535 (0 when unset or unreadable).
+    int32_t ServerPort = 6944;
+    int32_t ServerDataPort = 6945;
     QString CachePath;
     int32_t CacheQuotaMB = 500;
     bool RememberLastDB = false;
@@ -83,6 +85,13 @@ public:
     std::function<void(const QString& Message, bool Warning)> MessageHandler;
 
 private:
+    // Makes folder when it is missing. A folder found a moment ago is taken
+    // as it is: a log section names the cache files of thousands of carts at
+    // once, each check a system call.
+    void ensureFolder(const QString& folder);
+
     QString mstrProfileName;
     QString mstrSettingsFile;
+    QString mCheckedFolder;
+    std::chrono::steady_clock::time_point mCheckedAt;
 };

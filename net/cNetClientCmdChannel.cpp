@@ -5,6 +5,7 @@
 #include "audio/MultimediaAPI.h"
 #include "audio/cAudioCompress.h"
 #include "audio/cCopyAudioFileJor.h"
+#include "general/kzGeneral.h"
 #include "net/ChannelText.h"
 #include "net/RemoteVoiceFN.h"
 #include "net/cKivClientSettings.h"
@@ -21,7 +22,6 @@
 #include "platform/teasel/cAudioFormat.h"
 #include "platform/wendlock/cUser.h"
 #include "platform/wendlock/cUserManager.h"
-#include "general/kzGeneral.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +37,16 @@ namespace {
 
 // A prx file is a small XML profile; anything beyond this is not one.
 constexpr qsizetype kMaxPrxFile = 1024 * 1024;
+// The longest reply lines by kind, checked before anything of a line is read:
+// a log section holds many items, a login reply a profile, the rest is small.
+constexpr qsizetype kMaxSectionLine = 16 * 1024 * 1024;
+constexpr qsizetype kMaxLoginLine = 6 * 1024 * 1024;
+constexpr qsizetype kMaxReplyLine = 4 * 1024 * 1024;
+
+void trace(const QString& text)
+{
+    kzGeneral::WriteDebugLog(text, kzGeneral::dlNormal);
+}
 
 QString flag(bool value)
 {
@@ -54,7 +64,14 @@ cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
     mRequests.resize(1);
     ConnectTransferHandlers();
     connect(clsSocket.get(), &cSocketControl::Connected, this, [this] { SocketConnected = true; });
-    connect(clsSocket.get(), &cSocketControl::Closed, this, [this] { CloseConnection(false); });
+    connect(clsSocket.get(), &cSocketControl::Closed, this, [this] {
+        // A close under a request still waiting is a lost connection, not an end.
+        const bool lost = AwaitsAnswer();
+        CloseConnection(false);
+        mClosedByServer = !lost;
+        if (lost)
+            emit ConnectionFail(LostConnectionText());
+    });
     connect(clsSocket.get(), &cSocketControl::Error, this, [this](int, const QString& description) {
         CloseConnection(true);
         emit ConnectionFail(description);
@@ -67,6 +84,11 @@ cNetClientCmdChannel::~cNetClientCmdChannel()
     mRequests.clear();
     clsSocket->disconnect(this);
     clsSocket->Close();
+}
+
+QString cNetClientCmdChannel::LostConnectionText()
+{
+    return QStringLiteral("The connection to the server was lost");
 }
 
 void cNetClientCmdChannel::setSettings(std::shared_ptr<cKivClientSettings> settings)
@@ -109,11 +131,14 @@ int32_t cNetClientCmdChannel::LocalPort() const
 void cNetClientCmdChannel::pumpUntil(const std::function<bool()>& done, milliseconds limit)
 {
     // Socket events wake the wait at once; the poll watches the idle limits.
+    // The channel's own handlers of these signals were connected first, so
+    // the check can run as soon as one is emitted.
+    constexpr auto now = kzos::WakeCheck::AtOnce;
     kzos::Waiter waiter;
-    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected)
-        .wakeOn(clsSocket.get(), &cSocketControl::Closed)
-        .wakeOn(clsSocket.get(), &cSocketControl::Error)
-        .wakeOn(clsSocket.get(), &cSocketControl::DataArrival)
+    waiter.wakeOn(clsSocket.get(), &cSocketControl::Connected, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::Closed, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::Error, now)
+        .wakeOn(clsSocket.get(), &cSocketControl::DataArrival, now)
         .setPollInterval(static_cast<int>(std::clamp<int64_t>(mIdleLimit.count() / 20, 1, 50)));
     waiter.run(done, static_cast<int>(std::min<int64_t>(limit.count(), INT32_MAX)));
 }
@@ -121,7 +146,7 @@ void cNetClientCmdChannel::pumpUntil(const std::function<bool()>& done, millisec
 bool cNetClientCmdChannel::Connect(const QString& strIPAddress, int32_t iPort)
 {
     const QString address = strIPAddress.trimmed();
-    if (address.isEmpty() || iPort <= 0)
+    if (address.isEmpty() || iPort <= 0 || iPort > 65535)
         return false;
     if (clsSocket->State() != sckClosed)
         clsSocket->Close();
@@ -130,6 +155,9 @@ bool cNetClientCmdChannel::Connect(const QString& strIPAddress, int32_t iPort)
     ServerAccepted = false;
     LoginStatus = 0;
     ReceiveBuffer.clear();
+    mScanned = 0;
+    mSelectionMsgID.clear();
+    mClosedByServer = false;
     clsSocket->setLocalPort(0);
     if (!clsSocket->Connect(address, iPort))
         return false;
@@ -138,8 +166,11 @@ bool cNetClientCmdChannel::Connect(const QString& strIPAddress, int32_t iPort)
         return false;
     const QString id = SendCommand(QStringLiteral("KIVC_CONNECT"), QString());
     if (!id.isEmpty()) {
-        if (!WaitForRequest(id))
+        mConnectMsgID = id;
+        // Keep-alives do not stretch the connect reply's wait.
+        if (!WaitForRequest(id, mConnectTimeout))
             return false;
+        mConnectMsgID.clear();
         ReleaseRequest(id);
     }
     return true;
@@ -147,6 +178,7 @@ bool cNetClientCmdChannel::Connect(const QString& strIPAddress, int32_t iPort)
 
 void cNetClientCmdChannel::Disconnect()
 {
+    mClosedByServer = false;
     CloseConnection(false);
 }
 
@@ -173,6 +205,10 @@ QString cNetClientCmdChannel::SendCommand(const QString& Keyword, const QString&
         line = addParameter(line, QStringLiteral("params"), Params);
     if (!clsSocket->SendData(kzos::toCp1252(line + QStringLiteral("\r\n")))) {
         ReleaseRequest(id);
+        if (mClosedByServer) {
+            mClosedByServer = false;
+            emit ConnectionFail(LostConnectionText());
+        }
         return QString();
     }
     return id;
@@ -251,22 +287,42 @@ void cNetClientCmdChannel::MarkRequestAnswered(const QString& MsgID)
         mRequests[i].Answered = true;
 }
 
-bool cNetClientCmdChannel::WaitForRequest(const QString& MsgID)
+bool cNetClientCmdChannel::WaitForRequest(const QString& MsgID, milliseconds limit)
 {
+    if (const int32_t i = FindRequest(MsgID))
+        mRequests[i].Awaited = true;
     // A handler run by the loop may release the channel; slots may be reused,
     // so the id is looked up at each check.
     QPointer<cNetClientCmdChannel> self(this);
-    pumpUntil([self, MsgID] { return !self || self->IsRequestDone(MsgID); }, hours(24));
-    return !self.isNull();
+    pumpUntil([self, MsgID] { return !self || self->IsRequestDone(MsgID); }, limit);
+    if (!self)
+        return false;
+    // The wait is over: an answer arriving from now on is late and acts on nothing.
+    if (const int32_t i = FindRequest(MsgID))
+        mRequests[i].Awaited = false;
+    return true;
+}
+
+bool cNetClientCmdChannel::AwaitsAnswer() const
+{
+    if (!mSelectionMsgID.isEmpty())
+        return true;
+    for (int32_t i = 1; i < mRequests.size(); ++i)
+        if (!mRequests[i].MsgID.isEmpty() && mRequests[i].Awaited && !mRequests[i].Answered)
+            return true;
+    return false;
 }
 
 bool cNetClientCmdChannel::Request(const QString& Keyword, const QString& Params,
-                                   const std::function<void(const tyPendingRequest&)>& read)
+                                   const std::function<void(const tyPendingRequest&)>& read, int32_t MaxItems,
+                                   milliseconds limit)
 {
     const QString id = SendCommand(Keyword, Params);
     if (id.isEmpty())
         return false;
-    if (!WaitForRequest(id))
+    if (const int32_t i = FindRequest(id))
+        mRequests[i].MaxItems = MaxItems;
+    if (!WaitForRequest(id, limit))
         return false;
     if (IsRequestAnswered(id) && read)
         read(mRequests[FindRequest(id)]);
@@ -278,7 +334,25 @@ void cNetClientCmdChannel::onDataArrival()
 {
     if (clsSocket->State() != sckConnected)
         return;
-    QByteArray data = clsSocket->GetData();
+    ReadLines(clsSocket->GetData());
+}
+
+qsizetype cNetClientCmdChannel::LineLimit(qsizetype from) const
+{
+    // The keyword is the line's first word; a line without one is of no known kind.
+    const qsizetype head = std::min<qsizetype>(ReceiveBuffer.size() - from, 32);
+    const QByteArray start = ReceiveBuffer.mid(from, head).toUpper();
+    qsizetype limit = kMaxReplyLine;
+    if (start.startsWith("KIVS_LOGSECTION "))
+        limit = kMaxSectionLine;
+    else if (start.startsWith("KIVS_LOGGEDIN "))
+        limit = kMaxLoginLine;
+    return std::min(limit, mMaxLine);
+}
+
+void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
+{
+    QByteArray data = incoming;
     data.replace("\r\n", "\r");
     data.replace('\n', '\r');
     ReceiveBuffer += data;
@@ -286,10 +360,27 @@ void cNetClientCmdChannel::onDataArrival()
         return;
     ReaderBusy = true;
     QPointer<cNetClientCmdChannel> self(this);
+    auto refuseLine = [this](qsizetype limit) {
+        ReceiveBuffer.clear();
+        mScanned = 0;
+        ReaderBusy = false;
+        trace(QStringLiteral("Reply refused: a line longer than %1 bytes").arg(limit));
+        CloseConnection(true);
+        emit ConnectionFail(QStringLiteral("The server sent a line longer than %1 bytes").arg(limit));
+    };
+    // Lines are taken from pos on and the buffer is cut once at the end, so a
+    // read of many lines costs no more than its length.
+    qsizetype pos = 0;
     qsizetype cr;
-    while ((cr = ReceiveBuffer.indexOf('\r')) >= 0) {
-        const QString line = kzos::fromCp1252(ReceiveBuffer.constData(), cr);
-        ReceiveBuffer.remove(0, cr + 1);
+    while ((cr = ReceiveBuffer.indexOf('\r', std::max(pos, mScanned))) >= 0) {
+        mScanned = 0;
+        const qsizetype length = cr - pos;
+        if (const qsizetype limit = LineLimit(pos); length > limit) {
+            refuseLine(limit);
+            return;
+        }
+        const QString line = kzos::fromCp1252(ReceiveBuffer.constData() + pos, length);
+        pos = cr + 1;
         if (line.isEmpty())
             continue;
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
@@ -300,8 +391,24 @@ void cNetClientCmdChannel::onDataArrival()
         if (plus) {
             params = blank < 0 ? QString() : line.mid(blank);
         } else {
-            msgID = readAttribute(line, QStringLiteral("messageid"));
-            params = readAttribute(line, QStringLiteral("params"));
+            // One pass over the line: a log section's params run to hundreds of kilobytes.
+            const QList<kzGeneral::tyAttribute> entries = kzGeneral::ReadAttributes(line);
+            msgID = kzGeneral::AttributeValue(entries, u"messageid");
+            const int32_t slot = FindRequest(msgID);
+            const bool waited = slot > 0 && !mRequests[slot].Answered;
+            const bool selection = !msgID.isEmpty() && msgID == mSelectionMsgID;
+            if (selection)
+                mSelectionMsgID.clear();
+            if (!waited && !selection) {
+                // Only what the server sends unasked is taken without a request.
+                if (keyword.compare(QLatin1String("KIVS_LOGSECTION"), Qt::CaseInsensitive) != 0) {
+                    trace(
+                        QStringLiteral("Reply dropped: %1 answers no waiting request").arg(keyword.left(64)));
+                    continue;
+                }
+                msgID.clear();
+            }
+            params = kzGeneral::AttributeValue(entries, u"params");
         }
         try {
             DispatchReply(keyword, msgID, params);
@@ -310,16 +417,24 @@ void cNetClientCmdChannel::onDataArrival()
         }
         if (!self)
             return;
+        if (ConnectionClosed) {
+            // Whatever else came on a connection now closed answers nothing.
+            ReceiveBuffer.clear();
+            mScanned = 0;
+            ReaderBusy = false;
+            return;
+        }
         if (!plus && !msgID.isEmpty())
             MarkRequestAnswered(msgID);
     }
+    ReceiveBuffer.remove(0, pos);
+    mScanned = ReceiveBuffer.size();
     // A line that never ends would grow without end.
-    if (ReceiveBuffer.size() > mMaxLine) {
-        ReceiveBuffer.clear();
-        ReaderBusy = false;
-        CloseConnection(true);
-        emit ConnectionFail(QStringLiteral("The server sent a line longer than %1 bytes").arg(mMaxLine));
-        return;
+    if (!ReceiveBuffer.isEmpty()) {
+        if (const qsizetype limit = LineLimit(0); ReceiveBuffer.size() > limit) {
+            refuseLine(limit);
+            return;
+        }
     }
     ReaderBusy = false;
 }
@@ -347,6 +462,8 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
 
     if (key == QLatin1String("+CONNECTREFUSED")) {
         ServerAccepted = false;
+        // The refusal answers the connect request: a later acceptance is too late.
+        MarkRequestAnswered(mConnectMsgID);
         emit ConnectionFail(Params);
     } else if (key == QLatin1String("KIVS_CONNECTED")) {
         const QString settings = text("settings");
@@ -375,13 +492,21 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
         user->UserGUID = text("guid");
         user->LoginName = text("loginname");
         user->Permissions().RemEditOnAirHour = nonZero("RemEditOnAirHour");
-        const QString prx = text("prxfiledata");
+        // The profile's size is judged before it is unescaped (at most three characters a byte).
+        const QString escapedPrx = raw("prxfiledata");
+        QString prx;
+        const bool prxTaken = escapedPrx.size() <= 3 * kMaxPrxFile;
+        if (prxTaken)
+            prx = cGeneralFunctions::UnescapeText(escapedPrx);
+        else
+            trace(QStringLiteral("Login reply: the profile of %1 characters was not taken")
+                      .arg(escapedPrx.size()));
         const QString prxPath = mSettings ? mSettings->PRXFile : QString();
         QString format = text("VoiceLinkFormat");
         format = replaceParameter(format, QStringLiteral("WMAPrxFile"), prxPath);
         clsVoiceLinkFormat->setFormatText(format);
         // The profile is written whole or not at all, and only when it is of sane size.
-        if (!prxPath.isEmpty() && prx.size() <= kMaxPrxFile)
+        if (!prxPath.isEmpty() && prxTaken && prx.size() <= kMaxPrxFile)
             kzos::atomicWriteFile(prxPath.toStdString(),
                                   kzos::toCp1252(prx + QStringLiteral("\r\n")).toStdString());
         LoginStatus = 0;
@@ -413,6 +538,8 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
             const QString id = SendCommand(QStringLiteral("KIVC_SELECTDB"), params);
             if (id.isEmpty())
                 emit DatabaseOpenFail(list->Item(chosen), QStringLiteral("Unable to contact server"));
+            // Its answer comes after the release, and is still awaited.
+            mSelectionMsgID = id;
             ReleaseRequest(id);
         }
     } else if (key == QLatin1String("KIVS_DBSELECTED")) {
@@ -451,14 +578,28 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
         if (!logOpen || Params.isEmpty())
             return;
         auto items = std::make_shared<cLogItems>();
-        for (const QString& piece : Params.split(QLatin1Char(','))) {
-            if (!piece.left(3).startsWith(QLatin1String("ref"), Qt::CaseInsensitive) || piece.size() < 3)
+        // No more items than were asked for are read, whatever the reply holds.
+        const int32_t most = slot.MaxItems > 0 ? std::min(slot.MaxItems, kMaxSectionItems) : kMaxSectionItems;
+        int32_t taken = 0;
+        for (qsizetype from = 0; from <= Params.size();) {
+            qsizetype comma = Params.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = Params.size();
+            const QStringView piece = QStringView(Params).mid(from, comma - from);
+            from = comma + 1;
+            if (!piece.startsWith(QLatin1String("ref"), Qt::CaseInsensitive))
                 continue;
+            if (taken == most) {
+                trace(QStringLiteral("Log section cut at %1 items").arg(most));
+                break;
+            }
             auto item = std::make_shared<cLogItem>();
-            item->Deserialise(piece, true);
+            bool isEntry = false;
+            item->Deserialise(piece, true, isEntry);
             if (item->HDItem && Globals.GetHDAudioFileName)
                 item->HDItem->AudioFileName = Globals.GetHDAudioFileName(item->HDReference);
             items->Add(item);
+            ++taken;
         }
         slot.ReplyObject = items;
         emit LogSection(items, nonZero("DisplayOnly"));
@@ -520,11 +661,14 @@ int32_t cNetClientCmdChannel::Login(const QString& strUserName, const QString& s
     QString params = addParameter(QString(), QStringLiteral("username"), strUserName);
     params = addParameter(params, QStringLiteral("password"), strPassword);
     int32_t result = lsNoAnswer;
-    Request(QStringLiteral("KIVC_LOGIN"), params, [this, &result](const tyPendingRequest& slot) {
-        if (slot.ReplyKeyword == QLatin1String("KIVS_LOGGEDIN") ||
-            slot.ReplyKeyword == QLatin1String("KIVS_LOGINFAIL"))
-            result = LoginStatus;
-    });
+    Request(
+        QStringLiteral("KIVC_LOGIN"), params,
+        [this, &result](const tyPendingRequest& slot) {
+            if (slot.ReplyKeyword == QLatin1String("KIVS_LOGGEDIN") ||
+                slot.ReplyKeyword == QLatin1String("KIVS_LOGINFAIL"))
+                result = LoginStatus;
+        },
+        0, mLoginTimeout);
     // Only a login reply logs in: silence or another answer leaves the
     // connection without a user, so the database requests stay shut.
     if (result == lsNoAnswer)
@@ -565,9 +709,12 @@ std::shared_ptr<cLogItems> cNetClientCmdChannel::GetLogSection(double dStartRef,
     params = addParameter(params, QStringLiteral("endref"), doubleToString(dEndRef));
     params = addParameter(params, QStringLiteral("DisplayOnly"), flag(DisplayOnly));
     std::shared_ptr<cLogItems> result;
-    Request(QStringLiteral("KIVC_GETLOGSECTION"), params, [&result](const tyPendingRequest& slot) {
-        result = std::static_pointer_cast<cLogItems>(slot.ReplyObject);
-    });
+    Request(
+        QStringLiteral("KIVC_GETLOGSECTION"), params,
+        [&result](const tyPendingRequest& slot) {
+            result = std::static_pointer_cast<cLogItems>(slot.ReplyObject);
+        },
+        std::max(lNumEntries, 0));
     return result;
 }
 
@@ -587,11 +734,14 @@ std::shared_ptr<cLogItem> cNetClientCmdChannel::OneLogItem(const QString& Params
     if (!ServerAccepted)
         return nullptr;
     std::shared_ptr<cLogItem> result;
-    Request(QStringLiteral("KIVC_GETLOGSECTION"), Params, [&result](const tyPendingRequest& slot) {
-        auto items = std::static_pointer_cast<cLogItems>(slot.ReplyObject);
-        if (items && items->Count() >= 1)
-            result = items->Item(1);
-    });
+    Request(
+        QStringLiteral("KIVC_GETLOGSECTION"), Params,
+        [&result](const tyPendingRequest& slot) {
+            auto items = std::static_pointer_cast<cLogItems>(slot.ReplyObject);
+            if (items && items->Count() >= 1)
+                result = items->Item(1);
+        },
+        1);
     return result;
 }
 
@@ -1098,8 +1248,7 @@ std::shared_ptr<cHDItem> cNetClientCmdChannel::GetAudio(const QString& HDRef, in
                 emit HDDownloadComplete(HDRef, true);
                 return nullptr;
             }
-            if (!clsDataChannel->Connect(mSettings->ServerAddress,
-                                         static_cast<uint16_t>(mSettings->ServerDataPort))) {
+            if (!clsDataChannel->Connect(mSettings->ServerAddress, mSettings->ServerDataPort)) {
                 emit HDItemUnavailable(HDRef, QStringLiteral("Unable to connect to the server's Data port!"));
                 ReleaseRequest(id);
                 return nullptr;
@@ -1110,6 +1259,8 @@ std::shared_ptr<cHDItem> cNetClientCmdChannel::GetAudio(const QString& HDRef, in
             // below must delete only a file this download was given.
             TransferFileName.clear();
             clsDataChannel->ExpectedLength = DownloadLength > 0 ? DownloadLength : -1;
+            clsDataChannel->MaxLength =
+                static_cast<qint64>(std::max(mSettings->CacheQuotaMB, 0)) * 1024 * 1024;
             if (!clsDataChannel->GetData(HDRef)) {
                 emit HDItemUnavailable(HDRef, QStringLiteral("Unable to send the request!"));
                 ReleaseRequest(id);
@@ -1237,7 +1388,7 @@ bool cNetClientCmdChannel::UploadAudio(const QString& HDRef, const QString& Audi
 {
     if (!mSettings || AudioFile.isEmpty())
         return false;
-    if (!clsDataChannel->Connect(mSettings->ServerAddress, static_cast<uint16_t>(mSettings->ServerDataPort)))
+    if (!clsDataChannel->Connect(mSettings->ServerAddress, mSettings->ServerDataPort))
         return false;
     const auto station = Globals.StationSettings ? Globals.StationSettings() : nullptr;
     if (!station || station->NormalisePercentage < 1) {

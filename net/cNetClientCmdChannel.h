@@ -52,6 +52,8 @@ struct tyPendingRequest {
     QString ReplyText;
     float ReplySingle = 0;
     QString ReplyKeyword; // the keyword of the line that answered, in upper case
+    bool Awaited = false; // a caller waits for the answer
+    int32_t MaxItems = 0; // most log items the answer is taken with; 0: kMaxSectionItems
 };
 
 class cNetClientCmdChannel : public QObject {
@@ -87,6 +89,8 @@ public:
     bool AllowBlankPasswordLogins = false;
 
     bool IsConnected() const;
+    // The server accepted the connection (its connect reply), not refused it.
+    bool ServerAcceptedConnection() const { return ServerAccepted; }
     std::shared_ptr<cKivClientSettings> Settings() const { return mSettings; }
     void setSettings(std::shared_ptr<cKivClientSettings> settings);
     bool Connect(const QString& strIPAddress, int32_t iPort);
@@ -168,8 +172,14 @@ public:
     void setRequestIdleLimit(std::chrono::milliseconds limit) { mIdleLimit = limit; }
     void setSlotExpiry(std::chrono::milliseconds limit) { mSlotExpiry = limit; }
     void setConnectTimeout(std::chrono::milliseconds limit) { mConnectTimeout = limit; }
-    // A reply line longer than this closes the connection.
+    // The login waits no longer than this, however many keep-alives come.
+    void setLoginTimeout(std::chrono::milliseconds limit) { mLoginTimeout = limit; }
+    // A reply line longer than this (or than its kind's own limit) closes the connection.
     void setMaxLineLength(qsizetype bytes) { mMaxLine = bytes; }
+    // Most items taken from a log section whose request named no count.
+    static constexpr int32_t kMaxSectionItems = 20000;
+    // The reason given when the connection closes under a request still waiting.
+    static QString LostConnectionText();
     // Slots in the request table, slot 0 included.
     int32_t RequestTableSize() const { return static_cast<int32_t>(mRequests.size()); }
 
@@ -227,6 +237,12 @@ private:
     std::shared_ptr<cDatabaseInfo> ParseDatabaseInfo(const QString& Text) const;
 
     void onDataArrival();
+    // The line reader proper: frames the bytes into lines and dispatches them.
+    void ReadLines(const QByteArray& data);
+    // The longest line of the kind that starts the buffer at offset from.
+    qsizetype LineLimit(qsizetype from) const;
+    // A reply is awaited: a waiting request or the database selection.
+    bool AwaitsAnswer() const;
     void ConnectTransferHandlers();
     QString CachedAudioFile(const QString& HDRef) const;
     QString TransferBase(const QString& HDRef) const;
@@ -234,10 +250,12 @@ private:
     bool UploadAudio(const QString& HDRef, const QString& AudioFile, const QFileInfo& Times);
     // Waits for the request as every request does; false when the channel was
     // released during the wait (nothing of it may be touched then).
-    bool WaitForRequest(const QString& MsgID);
+    // A limit ends the wait even while keep-alives arrive.
+    bool WaitForRequest(const QString& MsgID, std::chrono::milliseconds limit = std::chrono::hours(24));
     // Sends, waits and hands the answered slot to read (nothing when unanswered).
     bool Request(const QString& Keyword, const QString& Params,
-                 const std::function<void(const tyPendingRequest&)>& read);
+                 const std::function<void(const tyPendingRequest&)>& read, int32_t MaxItems = 0,
+                 std::chrono::milliseconds limit = std::chrono::hours(24));
     std::shared_ptr<cLogItem> OneLogItem(const QString& Params);
     double LogReferenceRequest(const QString& Params);
     bool ResultRequest(const QString& Keyword, const QString& Params);
@@ -260,9 +278,20 @@ private:
     bool ServerAccepted = false;
     int32_t LoginStatus = 0;
     uint64_t mNextMessageID = 1;
+    // Bytes of ReceiveBuffer already searched for a line end.
+    qsizetype mScanned = 0;
+    QString mConnectMsgID;
+    // The selection sent from the database list: released at once, answered later.
+    QString mSelectionMsgID;
+    // The server closed the connection while nothing waited: the next request
+    // that finds it closed reports the loss.
+    bool mClosedByServer = false;
+
+    friend struct cNetClientCmdChannelProbe;
 
     std::chrono::milliseconds mIdleLimit{10000};
     std::chrono::milliseconds mSlotExpiry{20000};
     std::chrono::milliseconds mConnectTimeout{10000};
+    std::chrono::milliseconds mLoginTimeout{10000};
     qsizetype mMaxLine = 64 * 1024 * 1024;
 };

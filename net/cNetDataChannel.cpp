@@ -5,6 +5,8 @@
 #include "platform/os/Cp1252.h"
 #include "platform/os/WaitUntil.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +33,38 @@ QString newTempFileName()
 }
 
 } // namespace
+
+cDataHeaderReader::Result cDataHeaderReader::feed(const QByteArray& bytes, qsizetype& used)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero < 0) {
+        used = bytes.size();
+        // Only what can still be a header is kept.
+        if (mBuffer.size() + bytes.size() > kMaxHeader) {
+            mBuffer.clear();
+            return Result::TooLong;
+        }
+        mBuffer += bytes;
+        return Result::NeedMore;
+    }
+    used = zero + 1;
+    if (mBuffer.size() + zero > kMaxHeader) {
+        mBuffer.clear();
+        return Result::TooLong;
+    }
+    const QString text = kzos::fromCp1252(mBuffer + bytes.left(zero));
+    mBuffer.clear();
+    mKeyword = text.left(3).toUpper();
+    mReference = text.mid(3);
+    return Result::Complete;
+}
+
+void cDataHeaderReader::clear()
+{
+    mBuffer.clear();
+    mKeyword.clear();
+    mReference.clear();
+}
 
 cNetDataChannel::cNetDataChannel(QObject* parent)
     : QObject(parent), clsSocket(std::make_unique<cSocketControl>())
@@ -78,7 +112,7 @@ bool cNetDataChannel::Connect(const QString& strIPAddress, int32_t iPort)
         mConnected = false;
     }
     // A fragment of an earlier connection's header never joins the next one.
-    mHeaderBuffer.clear();
+    mHeader.clear();
     mRequestedRef.clear();
     clsSocket->setLocalPort(0);
     if (!clsSocket->Connect(strIPAddress, iPort))
@@ -199,26 +233,19 @@ void cNetDataChannel::onDataArrival()
     while (!mReceiving) {
         if (clsSocket->BytesReceived() <= 0)
             return;
-        const QByteArray available = clsSocket->PeekData();
-        const qsizetype zero = available.indexOf('\0');
-        if (zero < 0) {
-            mHeaderBuffer += clsSocket->GetData(available.size());
-            if (mHeaderBuffer.size() > kMaxHeader) {
-                mHeaderBuffer.clear();
-                CloseTransfer(false);
-            }
-            return;
-        }
-        const QByteArray head = mHeaderBuffer + available.left(zero);
-        mHeaderBuffer.clear();
-        clsSocket->GetData(zero + 1);
-        if (head.size() > kMaxHeader) {
+        const QByteArray available = clsSocket->PeekData(kMaxHeader + 1);
+        qsizetype used = 0;
+        const cDataHeaderReader::Result read = mHeader.feed(available, used);
+        clsSocket->GetData(used);
+        if (read == cDataHeaderReader::Result::TooLong) {
             CloseTransfer(false);
             return;
         }
-        const QString text = kzos::fromCp1252(head);
-        const QString keyword = text.left(3).toUpper();
-        const QString ref = text.mid(3);
+        if (read == cDataHeaderReader::Result::NeedMore)
+            return;
+        const QString keyword = mHeader.Keyword();
+        const QString ref = mHeader.Reference();
+        mHeader.clear();
         // Only the answer to our own GET is taken: the client serves nobody.
         if (keyword != QLatin1String("PUT") || mRequestedRef.isEmpty() || ref != mRequestedRef) {
             CloseTransfer(false);
@@ -255,14 +282,23 @@ void cNetDataChannel::onDataArrival()
         return;
     QByteArray body = clsSocket->GetData();
     if (mRefType == drtFile && mReceiveFile) {
-        mBytesReceived += static_cast<int32_t>(body.size());
+        // A body never runs past what was announced, or past the cache's room.
+        const qint64 most = ExpectedLength >= 0 ? ExpectedLength : MaxLength;
+        if (most >= 0 && mBytesReceived + body.size() > most) {
+            const QString reason =
+                QStringLiteral("The transfer of %1 ran past its %2 bytes").arg(mReference).arg(most);
+            CloseTransfer(true);
+            emit ConnectionFail(reason);
+            return;
+        }
+        mBytesReceived += body.size();
         if (mReceiveFile->write(body) != body.size()) {
             CloseTransfer(true);
             emit ConnectionFail(QStringLiteral("Unable to write the file for ") + mReference);
             return;
         }
         bool cancel = false;
-        emit ReceivedProgress(mBytesReceived, cancel);
+        emit ReceivedProgress(static_cast<int32_t>(std::min<qint64>(mBytesReceived, INT32_MAX)), cancel);
         if (cancel) {
             mReceiveCancelled = true;
             CloseTransfer(false);
@@ -276,7 +312,7 @@ void cNetDataChannel::onClosed()
 {
     // Bytes that came with the close belong to the body.
     onDataArrival();
-    mHeaderBuffer.clear();
+    mHeader.clear();
     // The close ends the body, so a cut connection looks like an end: only the
     // announced length tells them apart.
     if (mReceiving && mRefType == drtFile && ExpectedLength >= 0 && mBytesReceived != ExpectedLength) {
@@ -334,6 +370,7 @@ void cNetDataChannel::CloseTransfer(bool bError)
     mReceiveCancelled = false;
     mRequestedRef.clear();
     ExpectedLength = -1;
+    MaxLength = -1;
     ResetTransfer();
     mInCloseTransfer = false;
 }

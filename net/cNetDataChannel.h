@@ -21,6 +21,26 @@ enum enDataRefType : int32_t {
     drtText = 2,
 };
 
+// Collects the header of a data connection: "GET" or "PUT", the reference, a 0 byte.
+class cDataHeaderReader {
+public:
+    enum class Result { NeedMore, Complete, TooLong };
+    // Takes bytes in; used tells how many of them were the header's (the rest is body).
+    Result feed(const QByteArray& bytes, qsizetype& used);
+    // The three-letter keyword in upper case and the reference of a complete header.
+    const QString& Keyword() const { return mKeyword; }
+    const QString& Reference() const { return mReference; }
+    void clear();
+
+    // A header longer than this is refused.
+    static constexpr int kMaxHeader = 4096;
+
+private:
+    QByteArray mBuffer;
+    QString mKeyword;
+    QString mReference;
+};
+
 class cNetDataChannel : public QObject {
     Q_OBJECT
 public:
@@ -44,13 +64,15 @@ public:
     // that ends short of it or runs past it is a failure. Negative: not known.
     // Cleared when each transfer ends.
     qint64 ExpectedLength = -1;
+    // Without an announced length, a body past this many bytes fails (the room
+    // the cache has). Negative: no limit. Cleared when each transfer ends.
+    qint64 MaxLength = -1;
 
     // How long Connect waits for the connection.
     void setConnectTimeout(std::chrono::milliseconds limit) { mConnectTimeout = limit; }
 
     static constexpr int kBlockSize = 8000;
-    // A header longer than this is refused.
-    static constexpr int kMaxHeader = 4096;
+    static constexpr int kMaxHeader = cDataHeaderReader::kMaxHeader;
 
 signals:
     void Connected();
@@ -85,12 +107,12 @@ private:
     QString mReceivePath;
     QByteArray mReceivedText;
     QString mReference;
-    int32_t mBytesReceived = 0;
+    qint64 mBytesReceived = 0;
 
     bool mConnected = false;
     bool mSendComplete = false;
     bool mReceiveCancelled = false;
-    QByteArray mHeaderBuffer;
+    cDataHeaderReader mHeader;
     // The reference asked for with GetData on this connection; only its PUT is taken.
     QString mRequestedRef;
     bool mInCloseTransfer = false;

@@ -1,6 +1,8 @@
 // QTcpSocket and QTcpServer behind the socket control's interface and states.
 #include "net/cSocketControl.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -129,9 +131,12 @@ bool cSocketControl::SendData(const QByteArray& data)
     return true;
 }
 
-QByteArray cSocketControl::PeekData() const
+QByteArray cSocketControl::PeekData(qint64 maxBytes) const
 {
-    return mSocket ? mSocket->peek(mSocket->bytesAvailable()) : QByteArray();
+    if (!mSocket)
+        return QByteArray();
+    const qint64 available = mSocket->bytesAvailable();
+    return mSocket->peek(maxBytes < 0 ? available : std::min(available, maxBytes));
 }
 
 QByteArray cSocketControl::GetData(qint64 maxBytes)

@@ -36,7 +36,8 @@ public:
     bool Accept(int32_t requestID);
     // Queues bytes; false when the socket is not connected.
     bool SendData(const QByteArray& data);
-    QByteArray PeekData() const;
+    // Looks at up to maxBytes (all when negative) of what has arrived, leaving it there.
+    QByteArray PeekData(qint64 maxBytes = -1) const;
     // Takes up to maxBytes (all when negative) of what has arrived.
     QByteArray GetData(qint64 maxBytes = -1);
     qint64 BytesReceived() const;

@@ -2,6 +2,10 @@
 
 #include "controls/input/uHoverButton.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "general/cCommonDialogs.h"
+#include "general/cTextBoxInput.h"
+#include "general/kzGeneral.h"
+#include "general/uFilePathBrowse.h"
 #include "net/cKivClientSettings.h"
 #include "net/modCrypt.h"
 #include "platform/gadwall/cFileFunctions.h"
@@ -11,10 +15,6 @@
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/WaitUntil.h"
-#include "general/cCommonDialogs.h"
-#include "general/cTextBoxInput.h"
-#include "general/kzGeneral.h"
-#include "general/uFilePathBrowse.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -57,11 +57,11 @@ int32_t wholeNumber(const QString& text)
     return static_cast<int32_t>(value);
 }
 
-// Ports above the 16-bit range read as 0 and the channel refuses them.
-int16_t portNumber(const QString& text)
+// A number no port can have reads as 0, which the channel refuses.
+int32_t portNumber(const QString& text)
 {
     const int32_t value = wholeNumber(text);
-    return value > 0 && value <= 32767 ? static_cast<int16_t>(value) : int16_t(0);
+    return value > 0 && value <= 65535 ? value : 0;
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top)
@@ -587,6 +587,7 @@ void frmConnect::cmdCancel_Click()
 {
     CancelPressed = true;
     OKPressed = false;
+    emit Cancelled();
 }
 
 void frmConnect::cmdOptions_Click()
@@ -658,6 +659,7 @@ void frmConnect::closeEvent(QCloseEvent* event)
     if (event->spontaneous()) {
         CancelPressed = true;
         OKPressed = false;
+        emit Cancelled();
     }
     QDialog::closeEvent(event);
 }

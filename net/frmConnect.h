@@ -99,6 +99,11 @@ public:
     void cmdOpenConnection_Click();
     void cmdSaveConnection_Click();
 
+signals:
+    // Cancel pressed or the window closed by the user: a connection attempt
+    // that is running must end now.
+    void Cancelled();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;

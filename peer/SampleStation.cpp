@@ -128,6 +128,9 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
         user.DisplayName = name;
         user.UserGUID = QStringLiteral("{5A1E0000-0000-4000-8000-%1}")
                             .arg(login.toUtf8().toHex().left(12).toUpper(), 12, QLatin1Char('0'));
+        // The log shows cart numbers and edited lengths for the sample's users.
+        user.Preferences().SavePreference(QStringLiteral("LogDisplayHDRefs"), QStringLiteral("1"));
+        user.Preferences().SavePreference(QStringLiteral("LogDisplayEditedLengths"), QStringLiteral("1"));
         store.putUser({login, modCrypt::MD5String(password), user.UserGUID, user.VCard(), onAir, remote});
     };
     addUser(QString::fromLatin1(kSampleUser), QString::fromLatin1(kSamplePassword),
@@ -137,6 +140,8 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
             false, false);
 
     const int day0 = firstDay != 0 ? firstDay : kzos::oleDay(kzos::oleNow());
+    const int showcaseHour =
+        firstDay != 0 ? -1 : static_cast<int>(kzos::oleTimeOfDay(kzos::oleNow()) * 24.0);
     const QStringList dbNames = {QStringLiteral("Main"), QStringLiteral("Second")};
     for (int d = 0; d < dbNames.size(); ++d) {
         const QString& db = dbNames[d];
@@ -146,6 +151,12 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
         cStationSettings settings;
         settings.TriggerLevel = 30;
         settings.NormalisePercentage = 95;
+        settings.LogTextColour = 0x000000;
+        settings.LogHighlightColour = 0x80F0FF; // pale amber
+        settings.LogHighlightTextColour = 0x000000;
+        settings.CurrencyName = QStringLiteral("pound");
+        settings.SplitLengthTolerance = 5;
+        settings.LogDisplayMode = d == 0 ? 1 : 0; // the main studio's log is compact
         store.putDatabase({db, info.SaveToText(), settings.SaveToText()}, d + 1);
 
         auto addCart = [&](int number, const QString& title, const QString& artist, double seconds,
@@ -176,7 +187,10 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
         for (int day = 0; day < 7; ++day) {
             for (int h = 0; h < 24; ++h) {
                 const double hour = day0 + day + h / 24.0;
-                const bool live = (h >= 6 && h < 10) || (h >= 16 && h < 19);
+                auto liveHour = [](int hr) { return (hr >= 6 && hr < 10) || (hr >= 16 && hr < 19); };
+                // The demo's present hour takes the other mode than the hour before it,
+                // so the log shows both kinds of hour side by side.
+                const bool live = (day == 0 && h == showcaseHour) ? !liveHour(h - 1) : liveHour(h);
                 HourRow hr;
                 hr.Reference = hour;
                 hr.Mode = live ? 1 : 2;
@@ -186,12 +200,35 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                 store.putHour(db, hr);
 
                 int second = 0;
+                int entry = 0;
                 auto add = [&](int32_t type, auto&& fill, int length) {
                     cLogItem item;
                     item.Reference = hour + second * kSecond;
                     item.ItemType = type;
+                    item.ItemStatus = 2; // scheduled and good
                     item.ScheduledLength = static_cast<float>(length);
+                    item.EstimatedLength = length;
+                    item.ScheduledEndType = 50;
                     item.EstimatedStartDateTime = kzos::splitDate(item.Reference);
+                    if (type == 98) {
+                        item.Information(1) = static_cast<float>(hr.Mode);
+                        if (hr.AutoFade)
+                            item.ItemFlags |= 0x8000;
+                        item.EstimatedLength = 3599;
+                    }
+                    // Every few hours one entry of each rarer state: deleted,
+                    // ticked, edited, dropped-able, locked, segued.
+                    ++entry;
+                    if (type == 7 && entry == 4)
+                        item.EditedLength = static_cast<float>(length - 25);
+                    if (type == 7 && entry == 7)
+                        item.ScheduledEndType = 100;
+                    if (type == 2 && entry == 3)
+                        item.ScheduledEndType = 0;
+                    if (type == 4)
+                        item.Ticked = h % 2 == 0;
+                    if (type == 2 && item.ItemFlags == 0 && entry > 10)
+                        item.ItemFlags |= 1;
                     fill(item);
                     store.putItem(
                         db, {item.Reference, hour, type, item.Serialise(false), item.StudioNotes, false});
@@ -208,6 +245,73 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                         i.ItemTitle = QStringLiteral("Station ident %1").arg(h % kJingles + 1);
                     },
                     8);
+                // The rarer kinds of entry, so a client meets every kind.
+                auto addRare = [&] {
+                    const std::pair<int32_t, const char*> rare[] = {
+                        {5, "Hardware: studio B on"},
+                        {6, "Clock rules"},
+                        {8, "Script: weather read"},
+                        {12, "Split cart"},
+                        {13, "Split cart group"},
+                        {14, "Split advert break"},
+                        {21, "Auto-hook"},
+                        {31, "Reset time"},
+                        {41, "News story"},
+                        {42, "News audio"},
+                        {51, "Social post"},
+                        {77, "A kind of entry this client does not know"},
+                    };
+                    for (const auto& [type, title] : rare)
+                        add(
+                            type,
+                            [&, type = type, title = title](cLogItem& i) {
+                                i.ItemTitle = QString::fromLatin1(title);
+                                switch (type) {
+                                case 5: // studio B on, line 2
+                                    i.Information(1) = 2;
+                                    i.Information(2) = 1;
+                                    break;
+                                case 8:
+                                    i.StudioNotes = QStringLiteral(
+                                        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Read the {\\b weather} at "
+                                        "12:30\\par Caf\\'e9 opening \\u8364?5 entry}");
+                                    break;
+                                case 12:
+                                    i.HDReference = QString::number(kFirstJingle);
+                                    break;
+                                case 13: // group 1, its lengths outside the tolerance
+                                    i.Information(1) = 1;
+                                    i.Information(2) = 60;
+                                    i.Information(3) = 75;
+                                    break;
+                                case 21:
+                                    i.Information(1) = 3;
+                                    i.Information(2) = 1;
+                                    break;
+                                case 51:
+                                    i.CommandText = QStringLiteral("twitter");
+                                    i.InformationString(1) = QStringLiteral("Drive time starts at four");
+                                    break;
+                                default:
+                                    break;
+                                }
+                            },
+                            5);
+                };
+                // The hour the demo starts in shows them all near its top, with a
+                // deleted entry, so the log window meets every face at once.
+                if (day == 0 && h == showcaseHour) {
+                    add(
+                        7,
+                        [&](cLogItem& i) {
+                            i.HDReference = QString::number(kFirstSong);
+                            i.ItemTitle = QString::fromLatin1(kSongs[0][0]);
+                            i.ArtistName(1) = QString::fromLatin1(kSongs[0][1]);
+                            i.ItemStatus |= 4;
+                        },
+                        180);
+                    addRare();
+                }
                 for (int s = 0; s < 4; ++s) {
                     const int n = song++ % kSongCount;
                     add(
@@ -248,25 +352,8 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                         i.CommandText = QStringLiteral("LOADLOG NEXTHOUR");
                     },
                     0);
-                // Once a day the rarer kinds of entry, so a client meets every kind.
-                if (h == 12) {
-                    const std::pair<int32_t, const char*> rare[] = {
-                        {5, "Hardware: studio B on"},
-                        {6, "Clock rules"},
-                        {8, "Script: weather read"},
-                        {12, "Split cart"},
-                        {13, "Split cart group"},
-                        {14, "Split advert break"},
-                        {21, "Auto-hook"},
-                        {31, "Reset time"},
-                        {41, "News story"},
-                        {42, "News audio"},
-                        {51, "Social post"},
-                    };
-                    for (const auto& [type, title] : rare)
-                        add(
-                            type, [&](cLogItem& i) { i.ItemTitle = QString::fromLatin1(title); }, 5);
-                }
+                if (h == 12)
+                    addRare();
                 second = 3599;
                 add(
                     97, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("End of hour"); }, 0);

@@ -35,6 +35,8 @@ constexpr qsizetype kMaxRequestLine = 16 * 1024 * 1024;
 constexpr qsizetype kMaxDataHeader = 4096;
 constexpr qint64 kDataChunk = 64 * 1024;
 constexpr double kSecond = 1.0 / 86400.0;
+// The item status bit of a soft-deleted entry.
+constexpr int32_t kStatusDeleted = 4;
 
 QString flag(bool value)
 {
@@ -70,6 +72,7 @@ struct StationPeer::Session {
     QString Name;
     QByteArray Buffer;
     QByteArray Outgoing; // byte-by-byte replies waiting to go
+    qint64 BytesOut = 0;
     bool Accepted = false;
     bool LoggedIn = false;
     QString User;
@@ -210,6 +213,22 @@ void StationPeer::handleLine(Session* session, const QString& line)
     }
     if (mFaults.Drop.contains(keyword))
         return;
+    if (mFaults.KeepAliveOnly.contains(keyword)) {
+        QString kaParams = addRawParameter(QString(), QStringLiteral("op"), mFaults.KeepAliveOp);
+        kaParams = addRawParameter(kaParams, QStringLiteral("prg"), QString::number(mFaults.KeepAlivePrg));
+        const QString kaLine = reply(QStringLiteral("KIVS_KEEPALIVE"), msgID, kaParams);
+        QPointer<QTcpSocket> socket = session->Socket;
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, socket, timer, kaLine] {
+            if (!socket || !mSessions.contains(socket)) {
+                timer->deleteLater();
+                return;
+            }
+            sendLines(mSessions.value(socket).get(), {kaLine});
+        });
+        timer->start(mFaults.KeepAliveEveryMs > 0 ? mFaults.KeepAliveEveryMs : 50);
+        return;
+    }
     QStringList lines;
     if (auto it = mFaults.Replace.find(keyword); it != mFaults.Replace.end()) {
         for (QString l : *it)
@@ -267,6 +286,18 @@ void StationPeer::writeBytes(Session* session, const QByteArray& bytes)
 {
     if (!session->Socket)
         return;
+    if (const qint64 cut = mFaults.CutCommandAfter; cut >= 0) {
+        // Up to the cut, then a plain close: the other side reads every byte before it.
+        const qint64 room = std::max<qint64>(cut - session->BytesOut, 0);
+        session->Socket->write(bytes.left(room));
+        session->BytesOut += std::min<qint64>(room, bytes.size());
+        mCommandBytesSent += std::min<qint64>(room, bytes.size());
+        session->Socket->flush();
+        if (session->BytesOut >= cut)
+            session->Socket->disconnectFromHost();
+        return;
+    }
+    mCommandBytesSent += bytes.size();
     if (!mFaults.ByteByByte) {
         session->Socket->write(bytes);
         session->Socket->flush();
@@ -358,7 +389,9 @@ QStringList StationPeer::answer(Session* session, const QString& keyword, const 
         r = addParameter(r, QStringLiteral("RemEditOnAirHour"), flag(user->OnAirHour));
         QFile prx(mFolder + QStringLiteral("/kiv.prx"));
         QString prxText;
-        if (prx.open(QIODevice::ReadOnly))
+        if (mFaults.HugeProfileChars > 0)
+            prxText = QString(mFaults.HugeProfileChars, QLatin1Char('p'));
+        else if (prx.open(QIODevice::ReadOnly))
             prxText = kzos::fromCp1252(prx.readAll());
         r = addParameter(r, QStringLiteral("prxfiledata"), prxText);
         r = addParameter(r, QStringLiteral("VoiceLinkFormat"),
@@ -615,8 +648,6 @@ QString StationPeer::logSection(Session* session, const QString& params)
             mStore.items(db, start, stringToDouble(param("endref")), std::max(0, wholeOf(param("numitems"))));
     } else if (op == QLatin1String("item")) {
         row = mStore.item(db, start);
-        if (row && row->Deleted)
-            row.reset();
     } else if (op == QLatin1String("first")) {
         row = mStore.firstFrom(db, start);
     } else if (op == QLatin1String("last")) {
@@ -630,9 +661,18 @@ QString StationPeer::logSection(Session* session, const QString& params)
     }
     if (row)
         rows.append(*row);
+    const qsizetype asked = rows.size();
+    if (mFaults.SectionExtraItems > 0 && !rows.isEmpty()) {
+        for (int i = 0; i < mFaults.SectionExtraItems; ++i) {
+            ItemRow extra = rows.first();
+            extra.Reference += (i + 1) * 1e-6;
+            rows.append(extra);
+        }
+    }
 
     const auto hourStart = mStore.hourStartOf(db, start);
-    QString head = addParameter(QString(), QStringLiteral("count"), QString::number(rows.size()));
+    QString head = addParameter(QString(), QStringLiteral("count"),
+                                QString::number(mFaults.SectionExtraItems > 0 ? 1 : asked));
     head = addParameter(head, QStringLiteral("hourstartitem"),
                         doubleToString(hourStart ? hourStart->Reference : 0));
     head = addParameter(head, QStringLiteral("DisplayOnly"), flag(valueOf(param("DisplayOnly")) != 0));
@@ -641,6 +681,8 @@ QString StationPeer::logSection(Session* session, const QString& params)
     for (const ItemRow& r : rows) {
         cLogItem item;
         item.Deserialise(r.Text, false);
+        item.ItemStatus = r.Deleted ? item.ItemStatus | kStatusDeleted : item.ItemStatus & ~kStatusDeleted;
+        item.Reference = r.Reference;
         if (const int32_t n = cartNumber(item.HDReference)) {
             if (const auto c = mStore.cart(db, n)) {
                 auto cart = std::make_shared<cHDItem>();
@@ -985,6 +1027,13 @@ void StationPeer::pumpFile(Transfer* transfer)
     if (!socket || !transfer->Source || transfer->HeaderPending)
         return;
     const qint64 cut = mFaults.CutDataAfter;
+    if (mFaults.EndlessData && transfer->Source->atEnd()) {
+        while (socket->bytesToWrite() < 4 * kDataChunk) {
+            socket->write(QByteArray(kDataChunk, '\x5a'));
+            transfer->BodySent += kDataChunk;
+        }
+        return;
+    }
     while (socket->bytesToWrite() < 4 * kDataChunk) {
         qint64 want = kDataChunk;
         if (cut >= 0)
@@ -997,6 +1046,8 @@ void StationPeer::pumpFile(Transfer* transfer)
         socket->write(chunk);
         transfer->BodySent += chunk.size();
     }
+    if (mFaults.EndlessData)
+        return; // the filler follows on the next write
     if (mFaults.StallDataAfter >= 0 && transfer->BodySent >= mFaults.StallDataAfter &&
         !transfer->Source->atEnd())
         return;

@@ -60,6 +60,16 @@ struct PeerFaults {
     bool CorruptPreparedAudio = false;
     // A cart number that is taken is refused for a save (the client then retries).
     bool RefuseTakenCarts = true;
+    // After a file's body the data answer goes on sending filler until the other side closes.
+    bool EndlessData = false;
+    // A log section carries this many items more than it was asked for, under a count of 1.
+    int SectionExtraItems = 0;
+    // The login reply's profile is this many characters long (0: the station's own file).
+    qint64 HugeProfileChars = 0;
+    // These keywords are answered only by keep-alives, for ever (every KeepAliveEveryMs, or 50 ms).
+    QSet<QString> KeepAliveOnly;
+    // A command connection closes after this many bytes of its output; negative: never.
+    qint64 CutCommandAfter = -1;
 };
 
 class StationPeer : public QObject {
@@ -87,6 +97,8 @@ public:
     // Closes every connection.
     void dropConnections();
     int connectionCount() const { return static_cast<int>(mSessions.size()); }
+    // Bytes written on every command connection so far.
+    qint64 commandBytesSent() const { return mCommandBytesSent; }
 
     // Records received lines to a file as well (the executable's --record).
     void setRecordFile(const QString& path) { mRecordFile = path; }
@@ -133,6 +145,7 @@ private:
     QStringList mReceived;
     QString mRecordFile;
     int mNextSession = 1;
+    qint64 mCommandBytesSent = 0;
 };
 
 } // namespace peer

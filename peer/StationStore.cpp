@@ -145,7 +145,8 @@ std::optional<ItemRow> oneItem(sqlite3* db, const QByteArray& sql, std::initiali
 
 QByteArray itemQuery(const char* tail)
 {
-    return QByteArray("SELECT ") + kItemColumns + " FROM items WHERE db = ?1 AND deleted = 0 " + tail;
+    // Soft-deleted entries stay in the log, as on a station: they carry their status.
+    return QByteArray("SELECT ") + kItemColumns + " FROM items WHERE db = ?1 " + tail;
 }
 
 } // namespace
@@ -365,7 +366,7 @@ std::optional<ItemRow> StationStore::firstOfType(const QString& db, int32_t type
 
 int32_t StationStore::itemCount(const QString& db) const
 {
-    Statement s(mDb, "SELECT COUNT(*) FROM items WHERE db = ?1 AND deleted = 0");
+    Statement s(mDb, "SELECT COUNT(*) FROM items WHERE db = ?1");
     s.bind({db});
     return s.step() ? static_cast<int32_t>(s.integer(0)) : 0;
 }

@@ -85,7 +85,7 @@ public:
 
     void putItem(const QString& db, const ItemRow& item);
     std::optional<ItemRow> item(const QString& db, double reference) const;
-    // Items not deleted, by reference. A bound of 0 means open; limit 0 means none.
+    // Items by reference, soft-deleted ones included. A bound of 0 means open; limit 0 means none.
     QList<ItemRow> items(const QString& db, double from, double to, int32_t limit) const;
     std::optional<ItemRow> firstFrom(const QString& db, double reference) const;
     std::optional<ItemRow> lastItem(const QString& db) const;

@@ -35,7 +35,9 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioBrowser.h"
-#include "shell/frmLogDisplay.h"
+#include "logview/LogFunctions.h"
+#include "dialogs/frmItemDetails.h"
+#include "logview/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
 #include "shell/uAudioBrowser.h"
@@ -64,6 +66,26 @@ using namespace RemoteVoiceFN;
 using kzGeneral::WriteDebugLog;
 
 namespace {
+
+// The cart browser beside the log, as the log window holds it.
+class cLogCartBrowser : public ILogCartBrowser {
+public:
+    cLogCartBrowser() : mBrowser(new uAudioBrowser) { mBrowser->setObjectName(QStringLiteral("ctlBrowser")); }
+    QWidget* BrowserWidget() override { return mBrowser; }
+    void SetPlaySysAudio(std::shared_ptr<IPlaySysAudio> Value) override
+    {
+        if (mBrowser)
+            mBrowser->setPlaySysAudio(std::move(Value));
+    }
+    void SetCurrentUser(std::shared_ptr<cUser> Value) override
+    {
+        if (mBrowser)
+            mBrowser->setCurrentUser(std::move(Value));
+    }
+
+private:
+    QPointer<uAudioBrowser> mBrowser;
+};
 
 int px(int twips)
 {
@@ -335,7 +357,21 @@ bool frmMain::Load()
     clsCmdChannel->Globals.StationSettings = [] { return gStationSettings; };
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
-    LogDisplay = new frmLogDisplay;
+    LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
+    LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
+    LogDisplay->MainSetTabButtonEnabled = [this](int32_t tab, int32_t button, bool enabled) {
+        SetTabButtonEnabled(tab, button, enabled);
+    };
+    LogFunctions::CurrentUser = [] { return gCurrentUser; };
+    // The item information window: a new one for every request, modeless over the main window.
+    LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto* details = new frmItemDetails(this);
+        details->DisplayInformation(HDReference, 2, EstimatedStart);
+        details->show();
+        QApplication::restoreOverrideCursor();
+        return true;
+    };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
@@ -416,7 +452,8 @@ bool frmMain::Load()
     CurrentWindow = LogDisplay;
     if (gAudioBrowser)
         gAudioBrowser->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
-    LogDisplay->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
+    if (ILogCartBrowser* browser = LogDisplay->CartBrowser())
+        browser->SetPlaySysAudio(gPlaySysAudio);
     showRunningWindows();
     return true;
 }
@@ -503,6 +540,9 @@ void frmMain::Unload()
     if (clsCmdChannel)
         disconnect(clsCmdChannel, nullptr, this, nullptr);
     clsCmdChannel = nullptr;
+    // Every wait still running, at any depth, ends now.
+    if (gRemoteConnection)
+        gRemoteConnection->Disconnect();
     ActionQueue.clear();
     tmrNetworkResponse->stop();
     if (gAudioBrowser) {
@@ -565,29 +605,45 @@ bool frmMain::DisplayConnect()
         if (!dialog)
             break;
         dialog->setControlsEnabled(false);
+        // Cancel stays live: it ends the attempt, and every wait inside it, at once.
+        dialog->cmdCancel->setEnabled(true);
         dialog->setCursor(Qt::WaitCursor);
+        const QMetaObject::Connection cancel =
+            connect(dialog, &frmConnect::Cancelled, this, [] { gRemoteConnection->Disconnect(); });
 
         const qint64 t0 = QDateTime::currentSecsSinceEpoch();
         gRemoteConnection->LoginFailed = false;
         gRemoteConnection->LoggedIn = false;
         gRemoteConnection->Connect();
-        if (clsCmdChannel && clsCmdChannel->IsConnected()) {
+        if (clsCmdChannel && clsCmdChannel->IsConnected() && !clsCmdChannel->ServerAcceptedConnection()) {
+            // Refused: the refusal has been shown, and nothing the server says later counts.
+            gRemoteConnection->Disconnect();
+            gRemoteConnection->LoginFailed = true;
+        } else if (clsCmdChannel && clsCmdChannel->IsConnected()) {
             const auto done = [] { return gRemoteConnection->LoggedIn || gRemoteConnection->LoginFailed; };
-            const auto late = [this, t0] {
-                return QDateTime::currentSecsSinceEpoch() - t0 > LoginWaitSeconds;
+            bool timedOut = false;
+            // A lost connection ends the wait too; the channel has said why.
+            const auto over = [this, t0, &timedOut] {
+                timedOut = QDateTime::currentSecsSinceEpoch() - t0 > LoginWaitSeconds;
+                return timedOut || !clsCmdChannel || clsCmdChannel->Status() != sckConnected;
             };
-            if (kzos::waitUntil(done, -1, late) == kzos::WaitResult::Aborted && !done()) {
-                warn(QStringLiteral("Timed out attempting to connect to the server!"));
+            if (kzos::waitUntil(done, -1, over) == kzos::WaitResult::Aborted && !done()) {
+                // Closed before the message, so no late answer logs in behind it.
+                gRemoteConnection->Disconnect();
                 gRemoteConnection->LoginFailed = true;
+                if (timedOut)
+                    warn(QStringLiteral("Timed out attempting to connect to the server!"));
             }
         }
-        if (!dialog)
+        disconnect(cancel);
+        if (!dialog || dialog->CancelPressed)
             break;
         dialog->setControlsEnabled(true);
         dialog->unsetCursor();
         dialog->OKPressed = false;
         dialog->CancelPressed = false;
-        if (gRemoteConnection->LoggedIn) {
+        // A connection lost just after the login is no way into the program.
+        if (gRemoteConnection->LoggedIn && clsCmdChannel && clsCmdChannel->Status() == sckConnected) {
             result = true;
             break;
         }
@@ -656,6 +712,10 @@ void frmMain::LoginAction()
     gRemoteConnection->LoggedIn = false;
     gRemoteConnection->LoginFailed = false;
     int32_t status = lsNoAnswer;
+    if (!clsCmdChannel) {
+        gRemoteConnection->LoginFailed = true;
+        return;
+    }
     if (mSettings->Password == modCrypt::MD5String(QString()) && !clsCmdChannel->AllowBlankPasswordLogins) {
         LogEvent(QStringLiteral("Login with blank password denied"));
         status = 4096;
@@ -667,6 +727,14 @@ void frmMain::LoginAction()
     if (status == lsLoggedIn) {
         LogEvent(QStringLiteral("Command Login Succeeded"));
         mbLoggedIn = true;
+    } else if (status == lsNoAnswer) {
+        // No answer is no refusal: the connection was lost (and said so) or the server is silent.
+        LogEvent(QStringLiteral("Command Login Failed"));
+        mbLoggedIn = false;
+        const bool stillUp = clsCmdChannel->Status() == sckConnected;
+        clsCmdChannel->Disconnect();
+        if (stillUp)
+            warn(QStringLiteral("Timed out attempting to connect to the server!"));
     } else {
         warn(kLoginFailed + loginFailureLine(status));
         LogEvent(QStringLiteral("Command Login Failed"));
@@ -702,6 +770,7 @@ void frmMain::OpenLogAction(const QString& Entry)
         kzGeneral::GetParameterValueEx(Entry, QStringLiteral("database"), QStringLiteral("="), true));
     gStationSettings = gPlaySysLog->Settings();
     gStationSettings->LoadFromText(clsCmdChannel->DatabaseSettingsSerial());
+    learnStationClock();
     gStationSettings->ClientSettingA = 99;
     gStationSettings->ClientSettingB = 1;
     if (!mSettings->VCUseDBLevelTrigger)
@@ -710,6 +779,19 @@ void frmMain::OpenLogAction(const QString& Entry)
     LogDisplay->ProcessAction(3, -1, 0, false);
     // The engine window lives while a station database is open.
     TAEWindowHost::SyncWithStationLog(this);
+}
+
+void frmMain::learnStationClock()
+{
+    // The hour on air is the station's: learn how far its clock is from ours.
+    if (!clsCmdChannel)
+        return;
+    const double before = kzos::oleNow();
+    const kzos::tySplitDate station = clsCmdChannel->GetCurrentHour();
+    if (station.day <= 0)
+        return;
+    const double local = (before + kzos::oleNow()) / 2;
+    LogFunctions::SetStationClockOffset((kzos::joinSplitDate(station) - local) * kzos::kSecondsPerDay);
 }
 
 void frmMain::NetInactiveAction(const QString&)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/render/StdPicture.h"
+#include "logview/tyTabButton.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -43,15 +44,6 @@ enum enLeftTab : int32_t {
     ltLibrary = 3,
     ltLog = 4,
     ltLissomEdit = 5,
-};
-
-struct tyTabButton {
-    int32_t Action = 0;
-    QString Caption;
-    QString ImageKey;
-    QString ToolTip;
-    bool Enabled = false;
-    bool Highlit = false;
 };
 
 struct tyLeftTab {
@@ -184,6 +176,7 @@ private:
     void tmrNetworkResponse_Timer();
     void LoginAction();
     void OpenLogAction(const QString& Entry);
+    void learnStationClock();
     void NetInactiveAction(const QString& Entry);
     void LogEvent(const QString& Text);
     void BuildTabs();

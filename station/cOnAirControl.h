@@ -8,4 +8,6 @@ class cOnAirControl {
 public:
     int32_t ControlFlags = 0;
     bool ControlRequested = false;
+    // This client holds on-air control (bit 1 of the flags).
+    bool HasControl() const { return (ControlFlags & 1) != 0; }
 };

@@ -88,9 +88,10 @@ void cRemoteStationDatabase::clsCmdChannel_LogSection(const std::shared_ptr<cLog
         for (int32_t i = 1; i <= clsLogSection->Count(); ++i)
             if (auto item = clsLogSection->Item(i))
                 section->Add(item);
-    if (DisplayOnly)
+    if (DisplayOnly) {
         mCachedDisplayLogItems = section;
-    else
+        mbDisplaySectionShort = false;
+    } else
         mCachedLogItems = section;
     emit LogItemsCacheChanged();
 }
@@ -103,6 +104,7 @@ void cRemoteStationDatabase::clsCmdChannel_LogItemSaved(const std::shared_ptr<cL
         mCachedDisplayLogItems->Clear();
     if (mCachedLogItems)
         mCachedLogItems->Clear();
+    mbDisplaySectionShort = false;
     emit LogItemsCacheChanged();
 }
 
@@ -114,9 +116,13 @@ bool cRemoteStationDatabase::UpdateCache(double Reference, int32_t NumItems, boo
         return false;
     const auto self = keepAlive();
     bool result = true;
-    const bool needed = ForceUpdate || !mCachedDisplayLogItems ||
-                        mCachedDisplayLogItems->Count() < NumItems || !mCachedDisplayLogItems->Item(1) ||
-                        mCachedDisplayLogItems->Item(1)->Reference != Reference;
+    // A section that came back short for this start already reaches the end
+    // of the log: asking again, for any number of entries, brings the same.
+    const bool endKnown = mbDisplaySectionShort && mdDisplaySectionReference == Reference;
+    const bool needed = ForceUpdate ||
+                        (!endKnown && (!mCachedDisplayLogItems || mCachedDisplayLogItems->Count() < NumItems ||
+                                       !mCachedDisplayLogItems->Item(1) ||
+                                       mCachedDisplayLogItems->Item(1)->Reference != Reference));
     if (needed) {
         std::shared_ptr<cLogItems> section;
         if (auto* c = channel())
@@ -129,6 +135,12 @@ bool cRemoteStationDatabase::UpdateCache(double Reference, int32_t NumItems, boo
         } else {
             mCachedDisplayLogItems = section;
             mbLogIsEmpty = false;
+            // The same section is what a display read of this start and size asks for.
+            mdDisplayStartReference = Reference;
+            mdDisplayEndReference = 0;
+            miDisplayNumItems = static_cast<int16_t>(NumItems);
+            mdDisplaySectionReference = Reference;
+            mbDisplaySectionShort = section->Count() < NumItems;
             const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
             for (int32_t i = 1; i <= section->Count(); ++i) {
                 const auto item = section->Item(i);
@@ -493,6 +505,12 @@ std::shared_ptr<cLogItems> cRemoteStationDatabase::GetLogItemsDisplay(double Sta
 {
     if (mCachedDisplayLogItems && StartReference == mdDisplayStartReference &&
         EndReference == mdDisplayEndReference && MaxNumberItems == miDisplayNumItems)
+        return mCachedDisplayLogItems;
+    // The display cache from this start holds enough entries, or all there are.
+    if (mCachedDisplayLogItems && EndReference == 0 && StartReference == mdDisplaySectionReference &&
+        (mbDisplaySectionShort ||
+         (mCachedDisplayLogItems->Count() >= MaxNumberItems && mCachedDisplayLogItems->Item(1) &&
+          mCachedDisplayLogItems->Item(1)->Reference == StartReference)))
         return mCachedDisplayLogItems;
     const auto self = keepAlive();
     auto* c = channel();

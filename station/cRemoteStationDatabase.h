@@ -231,6 +231,9 @@ private:
     double mdDisplayStartReference = 0;
     double mdDisplayEndReference = 0;
     int16_t miDisplayNumItems = 0;
+    // The last display section UpdateCache fetched, and whether it ended the log.
+    double mdDisplaySectionReference = 0;
+    bool mbDisplaySectionShort = false;
     double mdHourInfoReference = 0;
     int32_t mlHourInfoEstLength = 0;
     QString mstrHourInfoShowName;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -245,25 +246,40 @@ QString cGeneralFunctions::EscapeText(const QString& Text)
 
 QString cGeneralFunctions::UnescapeText(const QString& Text)
 {
+    // A text without escapes is shared, not copied.
     if (!Text.contains(QLatin1Char('%')))
         return Text;
-    QString out;
-    out.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text.at(i);
-        if (c == QLatin1Char('%') && i + 2 < Text.size()) {
-            const int hi = hexValue(Text.at(i + 1));
-            const int lo = hexValue(Text.at(i + 2));
+    return UnescapeText(QStringView(Text));
+}
+
+QString cGeneralFunctions::UnescapeText(QStringView Text)
+{
+    const qsizetype first = Text.indexOf(QLatin1Char('%'));
+    if (first < 0)
+        return Text.toString();
+    // Written in place: the text never grows, and long lists are read often.
+    QString out(Text.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    const QChar* from = Text.data();
+    const qsizetype size = Text.size();
+    std::copy(from, from + first, to);
+    qsizetype n = first;
+    for (qsizetype i = first; i < size; ++i) {
+        const QChar c = from[i];
+        if (c == QLatin1Char('%') && i + 2 < size) {
+            const int hi = hexValue(from[i + 1]);
+            const int lo = hexValue(from[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 const int byte = hi * 16 + lo;
                 // The wire is Windows-1252: bytes above 127 stand for its characters.
-                out += byte < 128 ? QChar(byte) : kzos::fromCp1252Char(static_cast<unsigned char>(byte));
+                to[n++] = byte < 128 ? QChar(byte) : kzos::fromCp1252Char(static_cast<unsigned char>(byte));
                 i += 2;
                 continue;
             }
         }
-        out += c;
+        to[n++] = c;
     }
+    out.truncate(n);
     return out;
 }
 

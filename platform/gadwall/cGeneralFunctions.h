@@ -52,6 +52,7 @@ public:
     static QString EscapeText(const QString& Text);
     // Undoes EscapeText; a "%" not followed by two hex digits stays as it is.
     static QString UnescapeText(const QString& Text);
+    static QString UnescapeText(QStringView Text);
     // Blanks and control characters trimmed from both ends, one pair of
     // enclosing double quotes removed.
     static QString CleanValue(const QString& Text);

@@ -42,11 +42,9 @@ WaitResult Waiter::run(const std::function<bool()>& condition, int timeoutMs,
         return *result;
 
     QEventLoop loop;
-    // The loop ends from a queued call, so a wake signal emitted from deep
-    // inside another handler does not unwind that handler's stack.
     auto wake = [&]() {
         if (!result && check())
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            loop.quit();
     };
     QTimer poll;
     poll.setTimerType(Qt::CoarseTimer);
@@ -56,15 +54,24 @@ WaitResult Waiter::run(const std::function<bool()>& condition, int timeoutMs,
     end.setSingleShot(true);
     end.setTimerType(Qt::PreciseTimer);
     QObject::connect(&end, &QTimer::timeout, &loop, wake);
+    // A signal's other receivers may update what the predicates read after
+    // ours runs, so the check waits until the emission is over: a zero timer
+    // fires on the loop's next pass. Unlike a queued call it needs no wake-up
+    // of the loop, and several signals of one pass share one check.
+    QTimer kick;
+    kick.setSingleShot(true);
+    kick.setInterval(0);
+    QObject::connect(&kick, &QTimer::timeout, &loop, wake);
 
     QList<QMetaObject::Connection> connections;
-    // A signal's other receivers may update what the predicates read after
-    // ours runs, so the check waits until the emission is over.
-    const std::function<void()> wakeFn = [&loop, wake] {
-        QMetaObject::invokeMethod(&loop, wake, Qt::QueuedConnection);
+    const std::function<void()> wakeLater = [&kick] {
+        if (!kick.isActive())
+            kick.start();
     };
+    // quit() only ends the loop once the event being handled is over.
+    const std::function<void()> wakeNow = wake;
     for (const auto& source : mWakeSources)
-        connections.append(source(&loop, wakeFn));
+        connections.append(source.connect(&loop, source.when == WakeCheck::AtOnce ? wakeNow : wakeLater));
 
     poll.start();
     if (!deadline.isForever())

@@ -23,6 +23,11 @@ enum class WaitResult {
     Deadline,  // the time ran out
 };
 
+// When a wake signal's check runs: after the emission (the default, as the
+// signal's other receivers may still update what the predicates read), or at
+// once, for a sender whose receivers that matter were all connected first.
+enum class WakeCheck { AfterEmission, AtOnce };
+
 class Waiter {
 public:
     Waiter() = default;
@@ -31,16 +36,18 @@ public:
     Waiter& operator=(const Waiter&) = delete;
 
     // Check the predicates as soon as sender emits signal, instead of at the next poll tick.
-    template <typename Sender, typename Signal> Waiter& wakeOn(const Sender* sender, Signal signal)
+    template <typename Sender, typename Signal>
+    Waiter& wakeOn(const Sender* sender, Signal signal, WakeCheck when = WakeCheck::AfterEmission)
     {
         // A sender deleted before run() is skipped.
         QPointer<QObject> guard(const_cast<Sender*>(sender));
-        mWakeSources.append([guard, signal](QObject* context, const std::function<void()>& wake) {
-            if (!guard)
-                return QMetaObject::Connection();
-            return QObject::connect(static_cast<const Sender*>(guard.data()), signal, context,
-                                    [wake] { wake(); });
-        });
+        mWakeSources.append({[guard, signal](QObject* context, const std::function<void()>& wake) {
+                                 if (!guard)
+                                     return QMetaObject::Connection();
+                                 return QObject::connect(static_cast<const Sender*>(guard.data()), signal,
+                                                         context, [wake] { wake(); });
+                             },
+                             when});
         return *this;
     }
 
@@ -59,7 +66,11 @@ public:
     int lastChecks() const { return mChecks; }
 
 private:
-    QList<std::function<QMetaObject::Connection(QObject*, const std::function<void()>&)>> mWakeSources;
+    struct WakeSource {
+        std::function<QMetaObject::Connection(QObject*, const std::function<void()>&)> connect;
+        WakeCheck when;
+    };
+    QList<WakeSource> mWakeSources;
     int mPollMs = 10;
     int mChecks = 0;
 };

@@ -1,8 +1,8 @@
 // Field values of the model classes as attribute values.
 #include "platform/sorrel/ModelText.h"
 
-#include "platform/gadwall/cGeneralFunctions.h"
 #include "general/kzGeneral.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 
 #include <charconv>
 #include <limits>
@@ -11,14 +11,27 @@ namespace kzsorrel {
 
 namespace {
 
-template <class T> bool parseNumber(const QString& s, T& out)
+// The whole text as a number of type T, in the C locale.
+template <class T> bool parseNumber(QStringView s, T& out)
 {
     if (s.isEmpty())
         return false;
-    const QByteArray b = s.toLatin1();
-    const char* end = b.constData() + b.size();
+    // Short texts (every number written here) go through a buffer on the stack.
+    char small[64];
+    QByteArray large;
+    const char* begin = small;
+    if (s.size() < qsizetype(sizeof small)) {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            small[i] = c < 128 ? static_cast<char>(c) : '?';
+        }
+    } else {
+        large = s.toLatin1();
+        begin = large.constData();
+    }
+    const char* end = begin + s.size();
     T v{};
-    const auto r = std::from_chars(b.constData(), end, v);
+    const auto r = std::from_chars(begin, end, v);
     if (r.ec != std::errc() || r.ptr != end)
         return false;
     out = v;
@@ -47,17 +60,38 @@ void putValue(QString& text, const QString& name, const QString& value)
     text = cGeneralFunctions::AddParameter(text, name, value, QStringLiteral("="), true, QStringLiteral(" "));
 }
 
-QString getValue(const QString& text, const QString& name)
-{
-    return kzGeneral::GetParameterValueEx(text, name, QStringLiteral("="), true, QStringLiteral(" "), true);
-}
-
 QString escape(const QString& value)
 {
     return cGeneralFunctions::EscapeText(value);
 }
 
 QString unescape(const QString& value)
+{
+    return cGeneralFunctions::UnescapeText(value);
+}
+
+// A text with escapes is unescaped first.
+template <class T> bool viewNumber(QStringView escaped, T& v)
+{
+    if (escaped.contains(QLatin1Char('%')))
+        return parseNumber(QStringView(unescape(escaped)), v);
+    return parseNumber(escaped, v);
+}
+
+bool numberFromView(QStringView escaped, int64_t& v)
+{
+    return viewNumber(escaped, v);
+}
+bool numberFromView(QStringView escaped, double& v)
+{
+    return viewNumber(escaped, v);
+}
+bool numberFromView(QStringView escaped, float& v)
+{
+    return viewNumber(escaped, v);
+}
+
+QString unescape(QStringView value)
 {
     return cGeneralFunctions::UnescapeText(value);
 }

@@ -2,24 +2,30 @@
 // built and read by the same helpers as the wire.
 #pragma once
 
+#include "general/kzGeneral.h"
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/tyIndexed.h"
 
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace kzsorrel {
 
 // One attribute, escaped, appended as " name=value".
 void putValue(QString& text, const QString& name, const QString& value);
-// The unescaped value of the first attribute called name; empty when absent.
-QString getValue(const QString& text, const QString& name);
 // The escaped form of a value, as it stands after "name=".
 QString escape(const QString& value);
 QString unescape(const QString& value);
+QString unescape(QStringView value);
 
 QString toText(const QString& v);
 QString toText(bool v);
@@ -45,11 +51,6 @@ template <class T> void putField(QString& text, const QString& name, const T& v)
     putValue(text, name, toText(v));
 }
 
-template <class T> void getField(const QString& text, const QString& name, T& v)
-{
-    fromText(getValue(text, name), v);
-}
-
 // Indexed fields go one attribute an index: Artist1, Artist2, ...
 template <class T, int N> void putField(QString& text, const QString& name, const tyIndexed<T, N>& v)
 {
@@ -57,11 +58,118 @@ template <class T, int N> void putField(QString& text, const QString& name, cons
         putField(text, name + QString::number(i), v(i));
 }
 
-template <class T, int N> void getField(const QString& text, const QString& name, tyIndexed<T, N>& v)
+// A number straight from its escaped text: numbers hold no escapes, so most
+// need no copy. Leaves v as it was when the text is not of its type.
+bool numberFromView(QStringView escaped, int64_t& v);
+bool numberFromView(QStringView escaped, double& v);
+bool numberFromView(QStringView escaped, float& v);
+
+template <class T> void fieldFromView(QStringView escaped, T& v)
 {
-    for (int i = 1; i <= N; ++i)
-        getField(text, name + QString::number(i), v(i));
+    if constexpr (std::is_same_v<T, bool>) {
+        int64_t n = 0;
+        if (numberFromView(escaped, n))
+            v = n != 0;
+    } else if constexpr (std::is_integral_v<T>) {
+        int64_t n = 0;
+        if (numberFromView(escaped, n) && n >= std::numeric_limits<T>::min() &&
+            n <= std::numeric_limits<T>::max())
+            v = static_cast<T>(n);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        numberFromView(escaped, v);
+    } else if constexpr (std::is_same_v<T, kzos::tySplitDate>) {
+        // "day;seconds", as toText writes it; an escaped text goes the long way.
+        if (escaped.contains(QLatin1Char('%'))) {
+            fromText(unescape(escaped), v);
+            return;
+        }
+        const qsizetype semi = escaped.indexOf(QLatin1Char(';'));
+        int64_t day = 0;
+        float seconds = 0;
+        if (semi >= 0 && numberFromView(escaped.first(semi), day) &&
+            numberFromView(escaped.sliced(semi + 1), seconds) && day >= std::numeric_limits<int32_t>::min() &&
+            day <= std::numeric_limits<int32_t>::max())
+            v = kzos::tySplitDate{static_cast<int32_t>(day), seconds};
+    } else {
+        fromText(unescape(escaped), v);
+    }
 }
+
+// The fields a model class reads from its text form, by name. A text is split
+// into its entries once and each entry goes to its field: unknown names are
+// skipped, the first entry of a name counts (as with GetParameterValueEx).
+template <class Obj> class tyFieldTable {
+public:
+    // Setter gets the value as it stands in the text, still escaped.
+    using Setter = std::function<void(Obj&, QStringView)>;
+
+    void add(const QString& name, Setter set)
+    {
+        const int id = static_cast<int>(mSetters.size());
+        mNames.append(name);
+        mSetters.append(std::move(set));
+        mBuckets[hashOf(name) % kBuckets].append(id);
+    }
+    template <class T> void field(const QString& name, T Obj::*member)
+    {
+        add(name, [member](Obj& o, QStringView s) { fieldFromView(s, o.*member); });
+    }
+    template <class T, int N> void field(const QString& name, tyIndexed<T, N> Obj::*member)
+    {
+        for (int i = 1; i <= N; ++i)
+            add(name + QString::number(i),
+                [member, i](Obj& o, QStringView s) { fieldFromView(s, (o.*member)(i)); });
+    }
+
+    // Entries the table does not name go to other, when given.
+    void read(QStringView text, Obj& obj,
+              const std::function<void(const kzGeneral::tyAttributeView&)>& other = {}) const
+    {
+        QVarLengthArray<bool, 256> seen(mSetters.size());
+        std::fill(seen.begin(), seen.end(), false);
+        for (const kzGeneral::tyAttributeView& a : kzGeneral::SplitAttributes(text)) {
+            const int id = find(a.Name);
+            if (id < 0) {
+                if (other)
+                    other(a);
+                continue;
+            }
+            if (seen[id])
+                continue;
+            seen[id] = true;
+            mSetters[id](obj, a.Value);
+        }
+    }
+
+private:
+    static constexpr size_t kBuckets = 257;
+
+    // Without regard to case, and without a copy of the name.
+    static size_t hashOf(QStringView name)
+    {
+        size_t h = 14695981039346656037ull;
+        for (const QChar c : name) {
+            char16_t u = c.unicode();
+            if (u >= 'A' && u <= 'Z')
+                u += 'a' - 'A';
+            else if (u >= 128)
+                u = c.toCaseFolded().unicode();
+            h = (h ^ u) * 1099511628211ull;
+        }
+        return h;
+    }
+    int find(QStringView name) const
+    {
+        for (const int id : mBuckets[hashOf(name) % kBuckets])
+            if (name.compare(mNames[id], Qt::CaseInsensitive) == 0)
+                return id;
+        return -1;
+    }
+
+    QList<QString> mNames;
+    QList<Setter> mSetters;
+    std::array<QList<int>, kBuckets> mBuckets;
+};
 
 inline bool sameField(const kzos::tySplitDate& a, const kzos::tySplitDate& b)
 {

@@ -7,10 +7,15 @@ using namespace kzsorrel;
 
 bool cDatabaseInfo::LoadFromText(const QString& Text)
 {
+    static const tyFieldTable<cDatabaseInfo> table = [] {
+        tyFieldTable<cDatabaseInfo> t;
+        t.field(QStringLiteral("Name"), &cDatabaseInfo::Name);
+        t.field(QStringLiteral("Description"), &cDatabaseInfo::Description);
+        t.field(QStringLiteral("IsSQLServer"), &cDatabaseInfo::IsSQLServer);
+        return t;
+    }();
     cDatabaseInfo info;
-    getField(Text, QStringLiteral("Name"), info.Name);
-    getField(Text, QStringLiteral("Description"), info.Description);
-    getField(Text, QStringLiteral("IsSQLServer"), info.IsSQLServer);
+    table.read(Text, info);
     *this = info;
     return !Name.isEmpty();
 }

@@ -69,18 +69,34 @@ QString cHDItem::Serialise() const
     return text.mid(1);
 }
 
+namespace {
+
+const tyFieldTable<cHDItem>& fieldTable()
+{
+    static const tyFieldTable<cHDItem> table = [] {
+        tyFieldTable<cHDItem> t;
+        t.field(QStringLiteral("HDReference"), &cHDItem::HDReference);
+#define X(f) t.field(QStringLiteral(#f), &cHDItem::f);
+        KZ_HDITEM_FIELDS(X)
+#undef X
+        t.add(QStringLiteral("AudioFormat"), [](cHDItem& o, QStringView escaped) {
+            const QString format = unescape(escaped);
+            if (format.isEmpty())
+                return;
+            o.AudioFormat = std::make_shared<cAudioFormat>();
+            o.AudioFormat->setFormatText(format);
+        });
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 bool cHDItem::Deserialise(const QString& Text)
 {
     cHDItem item;
-    getField(Text, QStringLiteral("HDReference"), item.HDReference);
-#define X(f) getField(Text, QStringLiteral(#f), item.f);
-    KZ_HDITEM_FIELDS(X)
-#undef X
-    const QString format = getValue(Text, QStringLiteral("AudioFormat"));
-    if (!format.isEmpty()) {
-        item.AudioFormat = std::make_shared<cAudioFormat>();
-        item.AudioFormat->setFormatText(format);
-    }
+    fieldTable().read(Text, item);
     *this = std::move(item);
     return !HDReference.isEmpty();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace kzsorrel;
 
@@ -34,14 +35,26 @@ const QString kRef = QStringLiteral("ref");
 const QString kHDItem = QStringLiteral("HDItem");
 const QString kVCHDItem = QStringLiteral("VCHDItem");
 
-std::shared_ptr<cHDItem> readCart(const QString& text, const QString& name)
+std::shared_ptr<cHDItem> readCart(QStringView escaped)
 {
-    const QString value = getValue(text, name);
+    const QString value = unescape(escaped);
     if (value.isEmpty())
         return nullptr;
     auto cart = std::make_shared<cHDItem>();
     cart->Deserialise(value);
     return cart;
+}
+
+const tyFieldTable<cLogItem>& fieldTable()
+{
+    static const tyFieldTable<cLogItem> table = [] {
+        tyFieldTable<cLogItem> t;
+#define X(f) t.field(QStringLiteral(#f), &cLogItem::f);
+        KZ_LOGITEM_FIELDS(X)
+#undef X
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
@@ -151,16 +164,27 @@ QString cLogItem::Serialise(bool IncludeCarts) const
 
 bool cLogItem::Deserialise(const QString& Text, bool ReadCarts, bool& Result)
 {
+    return Deserialise(QStringView(Text), ReadCarts, Result);
+}
+
+bool cLogItem::Deserialise(QStringView Text, bool ReadCarts, bool& Result)
+{
     cLogItem item;
-    Result = !getValue(Text, kRef).isEmpty();
-    getField(Text, kRef, item.Reference);
-#define X(f) getField(Text, QStringLiteral(#f), item.f);
-    KZ_LOGITEM_FIELDS(X)
-#undef X
-    if (ReadCarts) {
-        item.HDItem = readCart(Text, kHDItem);
-        item.VCHDItem = readCart(Text, kVCHDItem);
-    }
+    bool refSeen = false, cartSeen = false, linkCartSeen = false;
+    fieldTable().read(Text, item, [&](const kzGeneral::tyAttributeView& a) {
+        auto is = [&a](const QString& name) { return a.Name.compare(name, Qt::CaseInsensitive) == 0; };
+        if (is(kRef) && !std::exchange(refSeen, true)) {
+            const QString value = unescape(a.Value);
+            Result = !value.isEmpty();
+            fromText(value, item.Reference);
+        } else if (ReadCarts && is(kHDItem) && !std::exchange(cartSeen, true)) {
+            item.HDItem = readCart(a.Value);
+        } else if (ReadCarts && is(kVCHDItem) && !std::exchange(linkCartSeen, true)) {
+            item.VCHDItem = readCart(a.Value);
+        }
+    });
+    if (!refSeen)
+        Result = false;
     *this = std::move(item);
     return Result;
 }

@@ -114,6 +114,8 @@ public:
     // a ref attribute.
     bool Deserialise(const QString& Text, bool ReadCarts, bool& Result);
     bool Deserialise(const QString& Text, bool ReadCarts = true);
+    // The same from a piece of a longer text, without a copy of it.
+    bool Deserialise(QStringView Text, bool ReadCarts, bool& Result);
 
     bool operator==(const cLogItem& other) const;
 };

@@ -52,7 +52,7 @@ QString cLogItems::Serialise(bool IncludeCarts) const
 int32_t cLogItems::Deserialise(const QString& Text, bool ReadCarts)
 {
     mItems.clear();
-    for (const QString& piece : Text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QStringView piece : QStringView(Text).tokenize(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString entry = kzsorrel::unescape(piece);
         if (!entry.startsWith(QLatin1String("ref")))
             continue;

@@ -28,10 +28,15 @@ using namespace kzsorrel;
 
 void cStationSettings::LoadFromText(const QString& Text)
 {
-    cStationSettings s;
-#define X(f) getField(Text, QStringLiteral(#f), s.f);
-    KZ_STATION_FIELDS(X)
+    static const tyFieldTable<cStationSettings> table = [] {
+        tyFieldTable<cStationSettings> t;
+#define X(f) t.field(QStringLiteral(#f), &cStationSettings::f);
+        KZ_STATION_FIELDS(X)
 #undef X
+        return t;
+    }();
+    cStationSettings s;
+    table.read(Text, s);
     *this = s;
 }
 

@@ -1,8 +1,8 @@
 // The audio format object and its text form.
 #include "platform/teasel/cAudioFormat.h"
 
-#include "platform/gadwall/cGeneralFunctions.h"
 #include "general/kzGeneral.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 
 #include <QFile>
 
@@ -30,12 +30,17 @@ void put(QString& text, const QString& name, const QString& value)
     text = cGeneralFunctions::AddParameter(text, name, value, QStringLiteral("="), true, QStringLiteral(" "));
 }
 
-QString get(const QString& text, const QString& name)
+using Entries = QList<kzGeneral::tyAttributeView>;
+
+QString get(const Entries& text, const QString& name)
 {
-    return kzGeneral::GetParameterValueEx(text, name, QStringLiteral("="), true, QStringLiteral(" "), true);
+    for (const kzGeneral::tyAttributeView& e : text)
+        if (e.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return cGeneralFunctions::UnescapeText(e.Value);
+    return QString();
 }
 
-template <class T> void getNumber(const QString& text, const char* name, T& field)
+template <class T> void getNumber(const Entries& text, const char* name, T& field)
 {
     bool ok = false;
     const qlonglong v = get(text, QLatin1String(name)).toLongLong(&ok);
@@ -111,15 +116,16 @@ QString cAudioFormat::FormatText() const
 
 void cAudioFormat::setFormatText(const QString& text)
 {
+    const Entries entries = kzGeneral::SplitAttributes(text);
     cAudioFormat f;
-    getNumber(text, "FormatType", f.FormatType);
-    getNumber(text, "SampleRate", f.SampleRate);
-    getNumber(text, "Channels", f.Channels);
-    getNumber(text, "BitsPerSample", f.BitsPerSample);
-    getNumber(text, "BitRate", f.BitRate);
-    getNumber(text, "WaveFormatTag", f.WaveFormatTag);
-    getNumber(text, "WMAProfileNumber", f.WMAProfileNumber);
-    f.WMAProfileFile = get(text, QStringLiteral("WMAPrxFile"));
+    getNumber(entries, "FormatType", f.FormatType);
+    getNumber(entries, "SampleRate", f.SampleRate);
+    getNumber(entries, "Channels", f.Channels);
+    getNumber(entries, "BitsPerSample", f.BitsPerSample);
+    getNumber(entries, "BitRate", f.BitRate);
+    getNumber(entries, "WaveFormatTag", f.WaveFormatTag);
+    getNumber(entries, "WMAProfileNumber", f.WMAProfileNumber);
+    f.WMAProfileFile = get(entries, QStringLiteral("WMAPrxFile"));
     *this = f;
 }
 

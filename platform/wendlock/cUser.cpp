@@ -1,8 +1,8 @@
 // The logged-in user and the vcard text form.
 #include "platform/wendlock/cUser.h"
 
-#include "platform/gadwall/cGeneralFunctions.h"
 #include "general/kzGeneral.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 
 #include <limits>
 
@@ -29,23 +29,24 @@ void put(QString& text, const char* name, float value)
     put(text, name, cGeneralFunctions::DoubleToString(value));
 }
 
-QString get(const QString& text, const char* name)
+using Entries = QList<kzGeneral::tyAttribute>;
+
+QString get(const Entries& text, const char* name)
 {
-    return kzGeneral::GetParameterValueEx(text, QLatin1String(name), QStringLiteral("="), true,
-                                          QStringLiteral(" "), true);
+    return kzGeneral::AttributeValue(text, QString::fromLatin1(name));
 }
 
-bool getFlag(const QString& text, const char* name)
+bool getFlag(const Entries& text, const char* name)
 {
     return get(text, name).toInt() != 0;
 }
 
-int32_t getNumber(const QString& text, const char* name)
+int32_t getNumber(const Entries& text, const char* name)
 {
     return get(text, name).toInt();
 }
 
-float getSingle(const QString& text, const char* name)
+float getSingle(const Entries& text, const char* name)
 {
     float v = 0;
     cGeneralFunctions::StringToSingle(get(text, name), v);
@@ -70,22 +71,23 @@ void cUser::SetPermissions(const cUserPermissions& permissions, const cUserAudio
 
 void cUser::LoadVCard(const QString& VCard)
 {
-    UserGUID = get(VCard, "UserGUID");
-    LoginName = get(VCard, "LoginName");
-    UserName = get(VCard, "UserName");
-    DisplayName = get(VCard, "DisplayName");
+    const Entries entries = kzGeneral::ReadAttributes(VCard);
+    UserGUID = get(entries, "UserGUID");
+    LoginName = get(entries, "LoginName");
+    UserName = get(entries, "UserName");
+    DisplayName = get(entries, "DisplayName");
     cUserPermissions rights;
-    rights.EditLog = getFlag(VCard, "EditLog");
-    rights.RemEditOnAirHour = getFlag(VCard, "RemEditOnAirHour");
+    rights.EditLog = getFlag(entries, "EditLog");
+    rights.RemEditOnAirHour = getFlag(entries, "RemEditOnAirHour");
     cUserAudioPermissions audio;
-    audio.FadeOnStopButton = getFlag(VCard, "FadeOnStopButton");
-    audio.FadeOnStopKey = getFlag(VCard, "FadeOnStopKey");
-    audio.StopFadeTime = getSingle(VCard, "StopFadeTime");
-    audio.LevelTriggerMode = getNumber(VCard, "LevelTriggerMode");
-    audio.LevelTriggerPercent = getSingle(VCard, "LevelTriggerPercent");
-    audio.LastRecordedCart = getNumber(VCard, "LastRecordedCart");
+    audio.FadeOnStopButton = getFlag(entries, "FadeOnStopButton");
+    audio.FadeOnStopKey = getFlag(entries, "FadeOnStopKey");
+    audio.StopFadeTime = getSingle(entries, "StopFadeTime");
+    audio.LevelTriggerMode = getNumber(entries, "LevelTriggerMode");
+    audio.LevelTriggerPercent = getSingle(entries, "LevelTriggerPercent");
+    audio.LastRecordedCart = getNumber(entries, "LastRecordedCart");
     SetPermissions(rights, audio);
-    if (mPreferences.LoadFromText(get(VCard, "Preferences")))
+    if (mPreferences.LoadFromText(get(entries, "Preferences")))
         emit PreferencesChanged(kAllApplications, QString());
 }
 

@@ -1,8 +1,10 @@
 // Named per-user values and their text form.
 #include "platform/wendlock/cUserPreferences.h"
 
-#include "platform/gadwall/cGeneralFunctions.h"
 #include "general/kzGeneral.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -13,9 +15,17 @@ void put(QString& text, const QString& name, const QString& value)
     text = cGeneralFunctions::AddParameter(text, name, value, QStringLiteral("="), true, QStringLiteral(" "));
 }
 
-QString get(const QString& text, const QString& name)
+// The first value of each name, by lower-case name: a server's text may hold
+// many pairs, and each is looked up once.
+QHash<QString, QString> entriesOf(const QString& text)
 {
-    return kzGeneral::GetParameterValueEx(text, name, QStringLiteral("="), true, QStringLiteral(" "), true);
+    QHash<QString, QString> entries;
+    for (const kzGeneral::tyAttributeView& a : kzGeneral::SplitAttributes(text)) {
+        const QString name = a.Name.toString().toLower();
+        if (!entries.contains(name))
+            entries.insert(name, cGeneralFunctions::UnescapeText(a.Value));
+    }
+    return entries;
 }
 
 } // namespace
@@ -89,11 +99,12 @@ bool cUserPreferences::LoadFromText(const QString& Text)
     QList<QPair<QString, QString>> values;
     // The count comes from the server: every pair needs at least " NameN=" in
     // the text, so a larger count cannot be true and is not followed.
-    const int count = std::min<qsizetype>(get(Text, QStringLiteral("Count")).toInt(), Text.size() / 7);
+    const QHash<QString, QString> entries = entriesOf(Text);
+    const int count = std::min<qsizetype>(entries.value(QStringLiteral("count")).toInt(), Text.size() / 7);
     for (int i = 1; i <= count; ++i) {
-        const QString name = get(Text, QStringLiteral("Name%1").arg(i));
+        const QString name = entries.value(QStringLiteral("name%1").arg(i));
         if (!name.isEmpty())
-            values.append({name, get(Text, QStringLiteral("Value%1").arg(i))});
+            values.append({name, entries.value(QStringLiteral("value%1").arg(i))});
     }
     if (values == mValues)
         return false;

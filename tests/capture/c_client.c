@@ -20,7 +20,7 @@ int tarnwick_c_client(void)
     if (AudioRecord2_put_BufferSize(o, 2000) != TWK_S_OK ||
         AudioRecord2_get_BufferSize(o, &size) != TWK_S_OK || size != 2000)
         ++failures;
-    if (AudioRecord2_SetFormatArray(o, FQ_8_KHZ, MONO) != TWK_S_OK)
+    if (AudioRecord2_SetFormatArray(o, TWK_FQ_8_KHZ, TWK_MONO) != TWK_S_OK)
         ++failures;
     if (AudioRecord2_SecToSamples(o, 250, &samples) != TWK_S_OK || samples != 2000)
         ++failures;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 using namespace tarnwick;
@@ -356,7 +358,7 @@ TEST(AudioRecord2, AClientInCUsesTheHeaderAndThePlainFunctions)
     EXPECT_EQ(tarnwick_c_client(), 0);
 }
 
-TEST(AudioRecord2, ClassFactoryMakesObjectsWithoutAggregation)
+TEST(AudioRecord2, ClassFactoryMakesObjectsAndCountsThemForUnloading)
 {
     Ref<IClassFactory> factory;
     ASSERT_EQ(DllGetClassObject(&CLSID_AudioRecord2, &IID_IClassFactory, factory.out()), TWK_S_OK);
@@ -365,12 +367,66 @@ TEST(AudioRecord2, ClassFactoryMakesObjectsWithoutAggregation)
     Ref<IAudioRecord2> o;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IAudioRecord2, o.out()), TWK_S_OK);
     EXPECT_EQ(DllCanUnloadNow(), TWK_S_FALSE);
-    EXPECT_EQ(factory->CreateInstance(o.get(), IID_IUnknown, &p), TWK_CLASS_E_NOAGGREGATION);
     o.reset();
     EXPECT_EQ(DllCanUnloadNow(), TWK_S_OK);
     factory->LockServer(true);
     EXPECT_EQ(DllCanUnloadNow(), TWK_S_FALSE);
     factory->LockServer(false);
+}
+
+namespace {
+// An object that aggregates the capture object: it is its own IUnknown and
+// hands every other interface out from the inner object.
+struct Outer : IUnknown {
+    uint32_t refs = 1;
+    IUnknown* inner = nullptr;
+    HRESULT QueryInterface(const GUID& iid, void** object) override
+    {
+        if (iid == IID_IUnknown) {
+            *object = static_cast<IUnknown*>(this);
+            AddRef();
+            return TWK_S_OK;
+        }
+        return inner->QueryInterface(iid, object);
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; } // lives on the test's stack
+};
+} // namespace
+
+TEST(AudioRecord2, AggregatedItsInterfacesAnswerForTheOuterObject)
+{
+    Ref<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(&CLSID_AudioRecord2, &IID_IClassFactory, factory.out()), TWK_S_OK);
+    Outer outer;
+    void* p = nullptr;
+    EXPECT_EQ(factory->CreateInstance(&outer, IID_IAudioRecord2, &p), TWK_CLASS_E_NOAGGREGATION)
+        << "an outer object asks for the inner IUnknown first";
+    EXPECT_EQ(p, nullptr);
+    ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)),
+              TWK_S_OK);
+    EXPECT_EQ(outer.refs, 1u) << "the inner object holds no reference to the outer one";
+
+    void* record = nullptr;
+    ASSERT_EQ(outer.QueryInterface(IID_IAudioRecord2, &record), TWK_S_OK);
+    auto* o = static_cast<IAudioRecord2*>(record);
+    EXPECT_EQ(outer.refs, 2u) << "its interfaces count on the outer object";
+    void* identity = nullptr;
+    ASSERT_EQ(o->QueryInterface(IID_IUnknown, &identity), TWK_S_OK);
+    EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+    outer.Release();
+    void* container = nullptr;
+    ASSERT_EQ(o->QueryInterface(IID_IConnectionPointContainer, &container), TWK_S_OK);
+    static_cast<IConnectionPointContainer*>(container)->Release();
+    int32_t size = 0;
+    EXPECT_EQ(o->get_BufferSize(&size), TWK_S_OK);
+    EXPECT_EQ(size, 10000);
+    o->Release();
+    EXPECT_EQ(outer.refs, 1u);
+
+    EXPECT_EQ(DllCanUnloadNow(), TWK_S_FALSE);
+    outer.inner->Release(); // the outer object goes, and the inner one with it
+    EXPECT_EQ(DllCanUnloadNow(), TWK_S_OK);
 }
 
 TEST(CaptureRegistration, WritesTheClassKeysAndRemovesThemAgain)
@@ -406,8 +462,10 @@ TEST(CaptureRegistration, WritesTheClassKeysAndRemovesThemAgain)
     EXPECT_TRUE(store.keyExists(Hive::Machine, clsid + "\\Programmable"));
     EXPECT_FALSE(store.keyExists(Hive::Machine, clsid + "\\Stale")) << "the class key is replaced whole";
     const std::string path = store.readString(Hive::Machine, clsid + "\\InprocServer32", "").value_or("");
-    EXPECT_NE(path.find("libTarnwick.so"), std::string::npos) << path;
-    EXPECT_EQ(path.front(), '/');
+    // The module that holds the class: this test links it in.
+    char self[4096] = {};
+    ASSERT_NE(realpath("/proc/self/exe", self), nullptr);
+    EXPECT_EQ(path, std::string(self));
 
     ASSERT_EQ(DllUnregisterServer(), TWK_S_OK);
     EXPECT_FALSE(store.keyExists(Hive::Machine, clsid));

@@ -165,28 +165,53 @@ TEST_F(CaptureMixer, RecordingLineVolumeBalanceChoiceAndFurtherControls)
     EXPECT_EQ(readRaw("kzbed_mix").playbackOn, 1);
 }
 
-TEST_F(CaptureMixer, AutomaticGainLowersTheVolumeOfALoudSource)
+// Both cases on the one tone whose mixer is the gain's own: tests that ran at
+// the same time on it would turn each other's volume.
+TEST_F(CaptureMixer, AutomaticGainStepsALoudSourceDownAndWritesOnlyVolumesThatChange)
 {
     Ref<IAudioRecord2> o = create();
     o->put_devInput(deviceNamed(o.get(), kAgcDevice));
-    o->put_srcInput(0);
-    o->put_srcVolumeBalance(50);
-    o->put_srcVolume(65535); // the tone at -6 dBFS: above the -10 dBFS limit
     o->SetFormatArray(FQ_48_KHZ, STEREO);
-    o->put_AGCLowLevel(-90); // never raise: the meter sees 500 ms of silence first
-    o->put_AGCEnabled(TWK_TRUE);
     o->put_TimerEnabled(TWK_FALSE);
+    o->put_AGCEnabled(TWK_TRUE);
     Events* events = advise(o.get());
-    ASSERT_EQ(o->StartDevice(), TWK_S_OK);
-    ASSERT_TRUE(pumpUntil([&] { return events->gains.size() >= 4; }));
-    o->StopDevice();
-    EXPECT_TRUE(events->ticks.empty()) << "no Timer events while they are off";
+    auto record = [&](int32_t volume, const std::function<bool()>& done) {
+        o->put_srcInput(0);
+        o->put_srcVolumeBalance(50);
+        o->put_srcVolume(volume);
+        events->gains.clear();
+        events->ticks.clear();
+        ASSERT_EQ(o->StartDevice(), TWK_S_OK);
+        ASSERT_TRUE(pumpUntil(done));
+        o->StopDevice();
+        std::vector<int16_t> block;
+        do
+            o->ReceiveArray(&block);
+        while (!block.empty());
+    };
 
-    EXPECT_EQ(events->gains[0], math::gainDown(65535, 5.0));
-    for (size_t i = 1; i < 4; ++i)
-        EXPECT_NEAR(events->gains[i], math::gainDown(events->gains[i - 1], 5.0), 1) << i;
-    int32_t volume = 0;
-    o->get_srcVolume(&volume);
-    EXPECT_NEAR(volume, events->gains.back(), 1);
-    EXPECT_NEAR(readRaw("kzbed_agc").left, events->gains.back(), 1);
+    {
+        SCOPED_TRACE("the tone at -6 dBFS, above the -10 dBFS limit, steps down");
+        o->put_AGCHighLevel(-10);
+        o->put_AGCLowLevel(-90); // never raise: the meter sees 500 ms of silence first
+        record(65535, [&] { return events->gains.size() >= 4; });
+        EXPECT_TRUE(events->ticks.empty()) << "no Timer events while they are off";
+        EXPECT_EQ(events->gains[0], math::gainDown(65535, 5.0));
+        for (size_t i = 1; i < events->gains.size(); ++i)
+            EXPECT_NEAR(events->gains[i], math::gainDown(events->gains[i - 1], 5.0), 1) << i;
+        int32_t volume = 0;
+        o->get_srcVolume(&volume);
+        EXPECT_NEAR(volume, events->gains.back(), 1) << "every write was reported, the last at the stop";
+        EXPECT_NEAR(readRaw("kzbed_agc").left, events->gains.back(), 1);
+    }
+    {
+        SCOPED_TRACE("at the top of its range the volume rises once, then the mixer is left alone");
+        o->put_AGCHighLevel(0);  // never lower
+        o->put_AGCLowLevel(-30); // the meter's first 500 ms of silence ask to raise
+        o->put_TimerEnabled(TWK_TRUE);
+        record(65535, [&] { return events->ticks.size() >= 14; });
+        ASSERT_EQ(events->gains.size(), 1u);
+        EXPECT_EQ(events->gains[0], 65534);
+        EXPECT_NEAR(readRaw("kzbed_agc").left, 65534, 1);
+    }
 }

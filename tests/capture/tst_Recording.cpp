@@ -160,9 +160,12 @@ TEST_F(CaptureRecording, ToneFromAFileIsMeteredKeptInBlocksAndDrainedAfterStop)
     EXPECT_TRUE(std::equal(source.begin(), source.end(), recorded.begin()));
     EXPECT_TRUE(std::all_of(recorded.begin() + static_cast<long>(source.size()), recorded.end(),
                             [](int16_t v) { return v == 0; }));
-    int32_t received = 0;
+    int32_t received = 0, current = 0;
     o->get_nSamplesReceive(&received);
     EXPECT_EQ(size_t(received) * 2, recorded.size());
+    // The position at the stop counts the partial block too.
+    o->get_nSamplesCurrent(&current);
+    EXPECT_EQ(received, current);
 }
 
 TEST_F(CaptureRecording, ReceivedBlocksPassTheFiltersPerChannel)

@@ -2,9 +2,12 @@
 // <build>/screens/, for people to look at.
 #include "dialogs/FlexGrid.h"
 #include "dialogs/Report_FN.h"
+#include "dialogs/frmItemDetails.h"
 #include "dialogs/frmLogItemDetails.h"
 #include "dialogs/frmLogItemNotes.h"
+#include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
+#include "station/cRemotePlaySys.h"
 
 #include "StationDbFixture.h"
 
@@ -19,6 +22,25 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+class OneCart : public cRemotePlaySys {
+public:
+    std::shared_ptr<cHDItem> GetHDItem(const QString& HDRef, int32_t, bool) override
+    {
+        auto cart = std::make_shared<cHDItem>();
+        cart->HDReference = HDRef;
+        cart->Title = QStringLiteral("Morning Jingle");
+        cart->Artist(1) = QStringLiteral("Station Voices");
+        cart->Description(1) = QStringLiteral("Top of the hour, 12 s");
+        cart->IntroEnd(1) = 3.2f;
+        cart->ExtroStart(1) = 10.0f;
+        cart->Length(1) = 12.5f;
+        cart->AudioLength(1) = 12.5f;
+        cart->Notes = QStringLiteral("Ends cold on the station name.");
+        cart->WebNotes = QStringLiteral("The jingle of the morning show.");
+        return cart;
+    }
+};
 
 class DatabaseLog : public cRemoteStationDatabase {
 public:
@@ -93,6 +115,29 @@ TEST(DialogsGallery, DatabaseWindows)
         notes.show();
         EXPECT_TRUE(notes.grab().save(screen("dialogs-notes-window.png")));
     }
+    gPlaySysAudio = std::make_shared<OneCart>();
+    for (const bool wide : {false, true}) {
+        if (!wide)
+            gPlaySysLog.reset();
+        else
+            gPlaySysLog = log;
+        for (int d : {-9, -6, -2, 3})
+            if (wide)
+                fixture.insert(QStringLiteral("Log"),
+                               {{QStringLiteral("Reference"), item + d + 0.5},
+                                {QStringLiteral("EstimatedStartDateTime"), item + d + 0.01 * d},
+                                {QStringLiteral("ItemType"), 2},
+                                {QStringLiteral("HDReference"), QStringLiteral("42")},
+                                {QStringLiteral("ScheduledHour"), 2026030014},
+                                {QStringLiteral("TalSchedulerReference"), 50 + d}});
+        auto* info = new frmItemDetails;
+        info->DisplayInformation(QStringLiteral("42"), 2, item);
+        info->show();
+        EXPECT_TRUE(
+            info->grab().save(screen(wide ? "dialogs-item-details-wide.png" : "dialogs-item-details.png")));
+        delete info;
+    }
+    gPlaySysAudio.reset();
     gPlaySysLog.reset();
 }
 

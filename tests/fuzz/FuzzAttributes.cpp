@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)kzGeneral::GetParameterValueEx(text, key);
     (void)kzGeneral::GetParameterValueEx(text, key, QStringLiteral(">"), false, QString(), false);
     (void)cGeneralFunctions::UnescapeText(text);
+    (void)kzGeneral::AttributeValue(kzGeneral::ReadAttributes(text), key);
     // Any value we build must be found again, unchanged.
     if (!key.isEmpty() && !key.contains(QLatin1Char(' ')) && !key.contains(QLatin1Char('='))) {
         const QString list = cGeneralFunctions::AddParameter(QString(), key, text);
-        if (kzGeneral::GetParameterValueEx(list, key) != text)
+        if (kzGeneral::GetParameterValueEx(list, key) != text ||
+            kzGeneral::AttributeValue(kzGeneral::ReadAttributes(list), key) != text)
             __builtin_trap();
     }
     return 0;

@@ -9,9 +9,16 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
+// A log item with its cart and notes runs to a few kB; the readers are fuzzed up to that.
+constexpr size_t kMaxText = 8192;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString text = kzos::fromCp1252(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    size = std::min(size, kMaxText);
+    const QString text =
+        kzos::fromCp1252(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     cLogItem item;
     if (item.Deserialise(text)) {
         cLogItem again;

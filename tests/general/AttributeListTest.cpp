@@ -99,6 +99,45 @@ TEST(AttributeList, CleanAndUnescapeOptions)
               QStringLiteral("a%20b"));
 }
 
+// The pair reader splits what the search finds, and where the two differ it
+// keeps a quoted value whole.
+TEST(AttributeList, PairReaderSplitsEachEntryOnce)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QStringList pairs; // name, value, name, value ...
+    };
+    const Case cases[] = {
+        {"keyword and entries", QStringLiteral("KIVS_X messageid=7 params=a%20b"),
+         {"messageid", "7", "params", "a%20b"}},
+        {"quoted value with a blank", QStringLiteral("database=\"Main Studio\" count=3"),
+         {"database", "Main Studio", "count", "3"}},
+        {"quoted value holding an entry", QStringLiteral(" q=\"x b=inner\" b=outer"),
+         {"q", "x b=inner", "b", "outer"}},
+        {"empty values", QStringLiteral(" a= b=\"\" c="), {"a", "", "b", "", "c", ""}},
+        {"value holding the separator", QStringLiteral(" v=a=b c=1"), {"v", "a=b", "c", "1"}},
+        {"unclosed quote runs to the end", QStringLiteral(" v=\"open to end"), {"v", "open to end"}},
+        {"runs of blanks and bare words", QStringLiteral("  lone   a=1  word  "), {"a", "1"}},
+        {"duplicate names both kept", QStringLiteral("a=1 A=2"), {"a", "1", "A", "2"}},
+        {"empty text", QString(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList got;
+        for (const kzGeneral::tyAttributeView& a : kzGeneral::SplitAttributes(c.text))
+            got << a.Name.toString() << a.Value.toString();
+        EXPECT_EQ(got, c.pairs);
+    }
+    const auto list = kzGeneral::ReadAttributes(QStringLiteral("Title=a%20b A=1 a=2 raw=%zz"));
+    EXPECT_EQ(kzGeneral::AttributeValue(list, u"title"), QStringLiteral("a b"));
+    EXPECT_EQ(kzGeneral::AttributeValue(list, u"a"), QStringLiteral("1"));
+    EXPECT_EQ(kzGeneral::AttributeValue(list, u"raw"), QStringLiteral("%zz"));
+    EXPECT_EQ(kzGeneral::AttributeValue(list, u"missing"), QString());
+    EXPECT_EQ(kzGeneral::AttributeValue(kzGeneral::ReadAttributes(QStringLiteral("v=a%20b"), false), u"v"),
+              QStringLiteral("a%20b"));
+}
+
 // Values built from the characters that break naive lists.
 QString randomValue(std::mt19937& rng)
 {
@@ -142,6 +181,11 @@ TEST(AttributeList, RandomNestedRoundTrip)
         ASSERT_EQ(innerBack, inner);
         EXPECT_EQ(kzGeneral::GetParameterValueEx(innerBack, QStringLiteral("a")), a);
         EXPECT_EQ(kzGeneral::GetParameterValueEx(innerBack, QStringLiteral("name")), b);
+        // The pair reader takes the same values from the same escaped lists.
+        for (const QString& list : {outer, middle, inner})
+            for (const kzGeneral::tyAttribute& entry : kzGeneral::ReadAttributes(list))
+                EXPECT_EQ(entry.Value, kzGeneral::GetParameterValueEx(list, entry.Name));
+        EXPECT_EQ(kzGeneral::ReadAttributes(outer).size(), 2);
     }
 }
 

@@ -1,9 +1,9 @@
 // Client settings: Settings.ini, connection files, defaults and file modes.
+#include "general/kzGeneral.h"
 #include "net/cKivClientSettings.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
-#include "general/kzGeneral.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -312,3 +312,34 @@ TEST(ClientSettings, PasswordDigestIsKeptOutOfTheTrace)
 }
 
 } // namespace
+
+TEST(ClientSettings, PortsKeepTheirWholeRangeAndOldFilesReadAsBefore)
+{
+    struct Case {
+        const char* written; // the CommandPort value in the file
+        int32_t read;
+    };
+    const Case cases[] = {
+        {"7000", 7000},  {"32767", 32767}, {"40000", 40000}, {"65535", 65535},
+        {"65536", 6944}, {"-25536", 6944}, {"0", 0},
+    };
+    const QString file = kztest::newTempDir() + QStringLiteral("/ports.kiv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        ASSERT_TRUE(kzos::ini::writeString(file, "Server", "Address", QStringLiteral("studio")));
+        ASSERT_TRUE(kzos::ini::writeString(file, "Server", "CommandPort", QString::fromLatin1(c.written)));
+        cKivClientSettings read;
+        read.ReadCoreSettingsFromFile(file);
+        EXPECT_EQ(read.ServerPort, c.read);
+    }
+    cKivClientSettings high;
+    high.ServerAddress = QStringLiteral("studio");
+    high.ServerPort = 40000;
+    high.ServerDataPort = 65535;
+    ASSERT_TRUE(high.WriteCoreSettingsToFile(file));
+    EXPECT_EQ(kzos::ini::readString(file, "Server", "CommandPort"), QStringLiteral("40000"));
+    cKivClientSettings back;
+    back.ReadCoreSettingsFromFile(file);
+    EXPECT_EQ(back.ServerPort, 40000);
+    EXPECT_EQ(back.ServerDataPort, 65535);
+}

@@ -56,7 +56,7 @@ TEST(SampleStation, HoldsAWeekOfLogInTwoDatabasesWithCartsAndAudio)
         for (const auto& row : store.items(db.Name, day, 0, 0))
             types.insert(row.Type);
         EXPECT_EQ(types,
-                  (QSet<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 21, 31, 41, 42, 51, 97, 98}));
+                  (QSet<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 21, 31, 41, 42, 51, 77, 97, 98}));
         for (int cart : {1, 16, 101, 106, 201, 203}) {
             EXPECT_TRUE(store.cart(db.Name, cart)) << cart;
             EXPECT_GT(QFile(dir + QStringLiteral("/audio/%1.wav").arg(cart)).size(), 44) << cart;

@@ -2,11 +2,11 @@
 #include "ShellTestSupport.h"
 
 #include "controls/input/uHoverButton.h"
+#include "general/uFilePathBrowse.h"
 #include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
 #include "net/modCrypt.h"
 #include "platform/gadwall/cFileFunctions.h"
-#include "general/uFilePathBrowse.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -251,6 +251,26 @@ TEST_F(ConnectDialog, ConnectionFileRoundTrip)
     EXPECT_EQ(dialog->cboServerOpen->currentText(), QStringLiteral("saved-server"));
     EXPECT_EQ(dialog->txtUsernameOpen->text(), QStringLiteral("anna"));
     EXPECT_EQ(dialog->txtCmdPort->text(), QStringLiteral("6944"));
+}
+
+TEST_F(ConnectDialog, PortsAboveTheSixteenBitRangeAreKept)
+{
+    struct Case {
+        QString typed;
+        int32_t kept;
+    };
+    const Case cases[] = {{"40000", 40000}, {"65535", 65535}, {"65536", 0}, {"99999", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        dialog->txtCmdPort->setText(c.typed);
+        dialog->txtDataPort->setText(c.typed);
+        auto s = std::make_shared<cKivClientSettings>();
+        dialog->SaveSettings(s);
+        EXPECT_EQ(s->ServerPort, c.kept);
+        EXPECT_EQ(s->ServerDataPort, c.kept);
+        dialog->LoadSettings(s);
+        EXPECT_EQ(dialog->txtCmdPort->text(), QString::number(c.kept));
+    }
 }
 
 TEST(FilePathBrowse, ChangedAndLayout)

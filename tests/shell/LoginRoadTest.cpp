@@ -16,7 +16,8 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "shell/RemoteVoiceFN.h"
-#include "shell/frmLogDisplay.h"
+#include "controls/render/uPanel.h"
+#include "logview/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/uFilePathBrowse.h"
@@ -25,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -422,4 +425,102 @@ TEST_F(LoginRoad, ProgramEndingWhileTheDialogWaitsLeavesTheLoopCleanly)
     EXPECT_FALSE(window->Load());
     EXPECT_TRUE(window->IsUnloaded());
     EXPECT_EQ(mPasses, 1u);
+}
+
+TEST_F(LoginRoad, AnUnansweredLoginTimesOutWithItsWarningAndTheDialogComesBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(peer::PeerFaults&)> fault;
+    };
+    const Case cases[] = {
+        {"silence", [](peer::PeerFaults& f) { f.Drop.insert(QStringLiteral("KIVC_LOGIN")); }},
+        {"keep-alives without end",
+         [](peer::PeerFaults& f) {
+             f.KeepAliveOnly.insert(QStringLiteral("KIVC_LOGIN"));
+             f.KeepAliveEveryMs = 20;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server = startPeer(1);
+        ASSERT_TRUE(server);
+        c.fault(server->faults());
+        Messages messages;
+        mPasses = 0;
+        script({[this](frmConnect* d) {
+            window->clsCmdChannel->setLoginTimeout(std::chrono::milliseconds(300));
+            connectAs(d, demo);
+        }});
+        EXPECT_FALSE(window->Load()); // the second pass is cancelled
+        EXPECT_EQ(mPasses, 2u);
+        EXPECT_EQ(messages.texts,
+                  QStringList{QStringLiteral("Timed out attempting to connect to the server!")});
+        EXPECT_FALSE(window->HistoryLines().contains(QStringLiteral("Command Login Succeeded")));
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(LoginRoad, SettingsThatCannotBeSavedAreReportedAndTheConnectionGoesOn)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    // A folder where the settings file should be: nothing can write it.
+    const QString file = cKivClientSettings::ProfileFolder(QStringLiteral("Profile1")) + "/Settings.ini";
+    const QString moved = file + QStringLiteral(".kept");
+    QFile::remove(moved);
+    QFile::rename(file, moved);
+    ASSERT_TRUE(QDir().mkpath(file));
+    Messages messages;
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    const bool loaded = window->Load();
+    QDir(file).removeRecursively();
+    QFile::rename(moved, file);
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(messages.texts.isEmpty());
+    EXPECT_EQ(messages.texts.first(), QStringLiteral("Unable to save your settings!"));
+    EXPECT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
+}
+
+TEST_F(LoginRoad, CancelDuringTheAttemptEndsEveryWaitAtOnce)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    server->faults().KeepAliveOnly.insert(QStringLiteral("KIVC_LOGIN"));
+    server->faults().KeepAliveEveryMs = 20;
+    Messages messages;
+    frmConnect* shown = nullptr;
+    Whenever cancelWhileWaiting([&] {
+        if (!shown || server->receivedLines().filter(QStringLiteral("KIVC_LOGIN")).isEmpty())
+            return false;
+        EXPECT_TRUE(shown->cmdCancel->isEnabled());
+        QTest::mouseClick(shown->cmdCancel, Qt::LeftButton);
+        return true;
+    });
+    script({[&](frmConnect* d) {
+        shown = d;
+        window->clsCmdChannel->setLoginTimeout(std::chrono::hours(1));
+        connectAs(d, demo);
+    }});
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(window->Load());
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_EQ(mPasses, 1u);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
+}
+
+TEST_F(LoginRoad, ALostConnectionDuringTheLoginIsReportedAsSuchNotAsALoginFailure)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    server->faults().CloseOn.insert(QStringLiteral("KIVC_LOGIN"));
+    Messages messages;
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    EXPECT_FALSE(window->Load());
+    EXPECT_EQ(mPasses, 2u);
+    ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('|').toStdString();
+    EXPECT_TRUE(messages.texts.first().contains(cNetClientCmdChannel::LostConnectionText()));
+    EXPECT_FALSE(messages.texts.first().contains(QStringLiteral("Login Authentication Failed")));
 }

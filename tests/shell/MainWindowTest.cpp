@@ -6,7 +6,10 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "dialogs/frmItemDetails.h"
 #include "general/uFilePathBrowse.h"
+#include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/frmConnect.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -18,7 +21,6 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioSettings.h"
-#include "shell/frmLogDisplay.h"
 #include "shell/frmMain.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
@@ -472,5 +474,28 @@ TEST(UpdateNotes, MarkedReadOnlyWhenShown)
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(kzGeneral::UpdatesFileIsNewer(notes, key), c.file && !c.marked);
         EXPECT_EQ(messages.texts.size(), c.file && !c.viewerShows ? 1 : 0);
+    }
+}
+
+TEST_F(LoggedIn, ItemDetailsOpenANewWindowForTheCart)
+{
+    ASSERT_TRUE(LogFunctions::OpenItemDetails);
+    auto count = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<frmItemDetails*>(w) != nullptr;
+        return n;
+    };
+    const int before = count();
+    ASSERT_TRUE(LogFunctions::OpenItemDetails(QStringLiteral("1"), 0));
+    ASSERT_TRUE(LogFunctions::OpenItemDetails(QStringLiteral("2"), 0));
+    EXPECT_EQ(count(), before + 2);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<frmItemDetails*>(w)) {
+            // No database on this station log: the narrow window, without the scheduling panel.
+            EXPECT_FALSE(d->HistoryEnabled());
+            EXPECT_TRUE(d->isVisible());
+            d->close();
+        }
     }
 }

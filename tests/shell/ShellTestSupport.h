@@ -2,13 +2,13 @@
 // messages the program shows, and a user at the connection dialog.
 #pragma once
 
+#include "general/kzGeneral.h"
 #include "net/modCrypt.h"
 #include "peer/StationPeer.h"
 #include "peer/StationStore.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
-#include "general/kzGeneral.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -64,13 +64,10 @@ inline std::unique_ptr<peer::StationPeer> startPeer(int Databases, bool AllowBla
     auto server = std::make_unique<peer::StationPeer>();
     if (!server->openStation(folder))
         return nullptr;
-    // The client keeps ports in 16-bit settings, so the peer listens below 32768.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const quint16 port = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
-        if (server->listen(QHostAddress::LocalHost, port, port + 1))
-            return server;
-    }
-    return nullptr;
+    // Free ports of the system's own range, above 32767 on Linux: the whole road takes them.
+    if (!server->listen(QHostAddress::LocalHost, 0, 0))
+        return nullptr;
+    return server;
 }
 
 // Collects what the program shows in message boxes instead of showing them.

@@ -308,11 +308,12 @@ TEST_F(StationEdits, SoftDeleteAndRestoreOfAnEntry)
     const double song = at(kLive, 10);
     EXPECT_TRUE(mLog->DeleteRestoreLogItem(song, false, false));
     EXPECT_FALSE(stored(song));
-    mLog->CloseLog();
-    // A soft-deleted entry is no longer served, so it cannot be restored by reference here.
-    EXPECT_FALSE(mLog->DeleteRestoreLogItem(song, false, false));
     ASSERT_TRUE(mPeer->store().item(QStringLiteral("Main"), song));
     EXPECT_TRUE(mPeer->store().item(QStringLiteral("Main"), song)->Deleted);
+    mLog->CloseLog();
+    // The station still serves the soft-deleted entry, so the same request restores it.
+    EXPECT_TRUE(mLog->DeleteRestoreLogItem(song, false, false));
+    EXPECT_TRUE(stored(song));
 
     mPeer->faults().Drop = {QStringLiteral("KIVC_DELETERESTOREITEM")};
     EXPECT_FALSE(mLog->DeleteRestoreLogItem(at(kLive, 2), true, false));

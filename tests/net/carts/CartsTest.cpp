@@ -4,6 +4,7 @@
 #include "tests/net/channels/PeerFixture.h"
 
 #include "audio/cAudioCompress.h"
+#include "general/kzGeneral.h"
 #include "net/RemoteVoiceFN.h"
 #include "net/cRemoteConnection.h"
 #include "net/modCrypt.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +54,7 @@ public:
         mSettings->CachePath = newTempDir(QStringLiteral("cache"));
         mSettings->ServerAddress = QStringLiteral("127.0.0.1");
         mSettings->ServerPort = mPeer->commandPort();
-        mSettings->ServerDataPort = static_cast<int16_t>(mPeer->dataPort());
+        mSettings->ServerDataPort = mPeer->dataPort();
         mConn = std::make_unique<cRemoteConnection>();
         mConn->setSettings(mSettings);
         ch = mConn->CommandChannel();
@@ -391,4 +393,42 @@ TEST_F(UploadTest, AFailedDownloadAfterAWavUploadKeepsTheRecording)
     EXPECT_EQ(ch->GetAudio("5", 3, true, -1), nullptr);
     EXPECT_TRUE(mEvents.contains("Unavailable:5:No audio file was received"));
     EXPECT_TRUE(QFileInfo::exists(recording));
+}
+
+TEST_F(CartsTest, ADownloadThatNeverStopsFailsAndLeavesNothingInTheCache)
+{
+    mPeer->faults().EndlessData = true;
+    EXPECT_EQ(ch->GetAudio("1", 3, true, -1), nullptr);
+    EXPECT_TRUE(mEvents.contains("Unavailable:1:No audio file was received"));
+    EXPECT_TRUE(mEvents.contains("DownloadComplete:1:1"));
+    EXPECT_EQ(cacheFiles(), QStringList());
+}
+
+TEST_F(CartsTest, ASecondConnectWhileTheFirstWaitsReturnsAtOnceWithoutAnAttempt)
+{
+    QStringList shown;
+    kzGeneral::SetMessageSink([&shown](const QString& text, kzGeneral::MessageIcon) { shown << text; });
+    mPeer->faults().Delay["KIVC_CONNECT"] = 300;
+    mPeer->clearReceived();
+    int displays = 0;
+    QObject::connect(mConn.get(), &cRemoteConnection::DisplaySettings, [&displays] { ++displays; });
+    qint64 innerMs = -1;
+    QTimer::singleShot(50, mConn.get(), [&] {
+        QElapsedTimer inner;
+        inner.start();
+        mConn->Connect();
+        innerMs = inner.elapsed();
+    });
+    mConn->Connect();
+    kzGeneral::SetMessageSink({});
+    ASSERT_GE(innerMs, 0) << "the nested call ran";
+    EXPECT_LT(innerMs, 250);
+    EXPECT_EQ(mPeer->receivedLines().filter(QRegularExpression("^KIVC_CONNECT ")).size(), 1);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(displays, 0);
+    EXPECT_TRUE(ch->ServerAcceptedConnection());
+    // Once the first has ended, a new one goes ahead.
+    mPeer->faults().Delay.clear();
+    mConn->Connect();
+    EXPECT_EQ(mPeer->receivedLines().filter(QRegularExpression("^KIVC_CONNECT ")).size(), 2);
 }

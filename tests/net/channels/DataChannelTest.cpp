@@ -247,3 +247,27 @@ TEST_F(DataChannel, ARefusedDataPortFailsAtOnce)
     EXPECT_FALSE(mData.Connect(QStringLiteral("127.0.0.1"), port));
     EXPECT_EQ(mData.ConnectStatus(), QStringLiteral("Disconnected"));
 }
+
+TEST_F(DataChannel, ABodyRunningPastItsLengthOrTheCachesRoomFailsAndLeavesNoFile)
+{
+    ASSERT_TRUE(writeFile(audio(QStringLiteral("56")), pattern(200000)));
+    mPeer->faults().EndlessData = true;
+    struct Case {
+        const char* name;
+        qint64 announced; // negative: no length announced
+        qint64 room;      // negative: no limit
+    };
+    const Case cases[] = {{"announced", 200000, -1}, {"cache room", -1, 1000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mClosed = mFailed = mDataReceived = 0;
+        ASSERT_TRUE(mData.Connect(QStringLiteral("127.0.0.1"), mPeer->dataPort()));
+        mData.ExpectedLength = c.announced;
+        mData.MaxLength = c.room;
+        ASSERT_TRUE(mData.GetData(QStringLiteral("56")));
+        ASSERT_TRUE(waitFor([this] { return mClosed + mFailed > 0; })) << "the transfer never ended";
+        EXPECT_EQ(mFailed, 1);
+        EXPECT_EQ(mDataReceived, 0);
+        EXPECT_FALSE(QFile::exists(mDir + QStringLiteral("/received-56")));
+    }
+}

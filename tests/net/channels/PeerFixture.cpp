@@ -67,17 +67,24 @@ SentLine parseSentLine(const QString& line)
     return sent;
 }
 
+QString copySampleStation()
+{
+    const QString folder = newTempDir(QStringLiteral("station"));
+    const QString source = sampleStationTemplate();
+    if (!QFile::copy(source + QStringLiteral("/station.sqlite"), folder + QStringLiteral("/station.sqlite")))
+        return QString();
+    QFile::copy(source + QStringLiteral("/kiv.prx"), folder + QStringLiteral("/kiv.prx"));
+    QDir().mkpath(folder + QStringLiteral("/audio"));
+    for (const QString& name : QDir(source + QStringLiteral("/audio")).entryList(QDir::Files))
+        QFile::copy(source + QStringLiteral("/audio/") + name, folder + QStringLiteral("/audio/") + name);
+    return folder;
+}
+
 void PeerFixture::SetUp()
 {
     mDay = sampleDay();
-    mFolder = newTempDir(QStringLiteral("station"));
-    const QString source = sampleStationTemplate();
-    ASSERT_TRUE(
-        QFile::copy(source + QStringLiteral("/station.sqlite"), mFolder + QStringLiteral("/station.sqlite")));
-    QFile::copy(source + QStringLiteral("/kiv.prx"), mFolder + QStringLiteral("/kiv.prx"));
-    QDir().mkpath(mFolder + QStringLiteral("/audio"));
-    for (const QString& name : QDir(source + QStringLiteral("/audio")).entryList(QDir::Files))
-        QFile::copy(source + QStringLiteral("/audio/") + name, mFolder + QStringLiteral("/audio/") + name);
+    mFolder = copySampleStation();
+    ASSERT_FALSE(mFolder.isEmpty());
 
     mPeer = std::make_unique<peer::StationPeer>();
     QString error;

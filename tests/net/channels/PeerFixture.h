@@ -19,6 +19,8 @@ namespace kztest {
 
 // The sample station is made once per process; each test serves a fresh copy.
 QString sampleStationTemplate();
+// A fresh copy of it in a folder of its own ("" when the copy failed).
+QString copySampleStation();
 
 // One received line taken apart: the keyword and the params attributes in order.
 struct SentLine {

@@ -467,3 +467,33 @@ TEST_F(LogEditRequests, RequestsRefusedAtOnceWhileNotAccepted)
     EXPECT_TRUE(mChannel->LockItem(song));
     ASSERT_TRUE(waitFor([this] { return !mPeer->receivedLines().isEmpty(); }));
 }
+
+TEST_F(LogEditRequests, ASoftDeletedEntryIsStillServedWithItsStatusUntilRestored)
+{
+    const double song = itemOfType(7, 2);
+    const double hour = mDay + 2 * kHour;
+    auto inSection = [&]() -> std::shared_ptr<cLogItem> {
+        auto items = mChannel->GetLogSection(hour, hour + kHour, 0, true);
+        for (int i = 1; items && i <= items->Count(); ++i)
+            if (items->Item(i)->Reference == song)
+                return items->Item(i);
+        return nullptr;
+    };
+    const int32_t kDeleted = 4;
+    ASSERT_TRUE(mChannel->DeleteRestoreItem(song, false, false));
+    auto shown = inSection();
+    ASSERT_TRUE(shown) << "a soft-deleted entry stays in the log";
+    EXPECT_EQ(shown->ItemStatus & kDeleted, kDeleted);
+    auto one = mChannel->GetLogItem(song, false);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->ItemStatus & kDeleted, kDeleted);
+    auto next = mChannel->GetNextLogItem(song - 1e-7);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Reference, song);
+
+    ASSERT_TRUE(mChannel->DeleteRestoreItem(song, false, false)); // the same request restores
+    shown = inSection();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->ItemStatus & kDeleted, 0);
+    EXPECT_FALSE(store().item(kMain, song)->Deleted);
+}

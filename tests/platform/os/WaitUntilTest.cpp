@@ -72,6 +72,38 @@ TEST(WaitUntil, AWakeSignalEndsTheWaitWithoutWaitingForThePoll)
     EXPECT_LE(waiter.lastChecks(), 3);
 }
 
+TEST(WaitUntil, AWakeChecksAfterTheEmissionOrAtOnce)
+{
+    // A receiver connected after the waiter's own sees whether the check already ran.
+    const struct {
+        kzos::WakeCheck when;
+        int checksSeenDuringEmission;
+    } cases[] = {{kzos::WakeCheck::AfterEmission, 1}, {kzos::WakeCheck::AtOnce, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.when));
+        QTimer trigger;
+        trigger.setSingleShot(true);
+        bool done = false;
+        QObject::connect(&trigger, &QTimer::timeout, [&] { done = true; });
+        int checks = 0, seen = -1;
+        kzos::Waiter waiter;
+        waiter.setPollInterval(60 * 60 * 1000).wakeOn(&trigger, &QTimer::timeout, c.when);
+        QTimer::singleShot(0, [&] {
+            QObject::connect(&trigger, &QTimer::timeout, [&] { seen = checks; });
+            trigger.start(1);
+        });
+        EXPECT_EQ(waiter.run(
+                      [&] {
+                          ++checks;
+                          return done;
+                      },
+                      60 * 1000),
+                  WaitResult::Condition);
+        EXPECT_EQ(seen, c.checksSeenDuringEmission);
+        EXPECT_EQ(checks, 2);
+    }
+}
+
 TEST(WaitUntil, NestedWaitsEndInOrder)
 {
     bool inner = false, outer = false;

@@ -130,6 +130,50 @@ TEST(LogItem, ReadingStartsFromANewEntryAndIgnoresUnknownAttributes)
     EXPECT_EQ(read, expected);
 }
 
+TEST(LogItem, NamesMatchWithoutCaseAndTheFirstOfANameCounts)
+{
+    cLogItem read;
+    bool result = false;
+    // A first value that is no number leaves the field new; the second is not taken instead.
+    read.Deserialise(QStringLiteral("REF=3 itemtitle=First ItemTitle=Second ArtistName2=B ItemType=x "
+                                    "ItemType=4 HDITEM=HDReference%3D12 ref=9"),
+                     true, result);
+    EXPECT_TRUE(result);
+    cLogItem expected;
+    expected.Reference = 3;
+    expected.ItemTitle = QStringLiteral("First");
+    expected.ArtistName(2) = QStringLiteral("B");
+    expected.HDItem = std::make_shared<cHDItem>();
+    expected.HDItem->HDReference = QStringLiteral("12");
+    EXPECT_EQ(read, expected);
+}
+
+TEST(LogItem, DatesReadOnlyFromAWholeDayAndSeconds)
+{
+    const kzos::tySplitDate kNew;
+    const struct {
+        const char* text;
+        int32_t day;
+        float seconds;
+    } cases[] = {
+        {"46000;3723.5", 46000, 3723.5f},
+        {"46000%3B5", 46000, 5.0f},
+        {"46000", kNew.day, kNew.seconds},
+        {"46000;", kNew.day, kNew.seconds},
+        {"x;1", kNew.day, kNew.seconds},
+        {"99999999999;1", kNew.day, kNew.seconds},
+        // Longer than any number written here, still a number.
+        {"0000000000000000000000000000000000000000000000000000000000000000000046000;5", 46000, 5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        cLogItem read;
+        read.Deserialise(QStringLiteral("ref=1 EstimatedStartDateTime=") + QLatin1String(c.text));
+        EXPECT_EQ(read.EstimatedStartDateTime.day, c.day);
+        EXPECT_EQ(read.EstimatedStartDateTime.seconds, c.seconds);
+    }
+}
+
 TEST(LogItem, TextWithoutARefIsNotAnEntry)
 {
     for (const char* text : {"", "ItemType=7", "reference=1 ItemType=7"}) {

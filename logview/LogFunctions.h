@@ -1,0 +1,39 @@
+// The procedures the log window, its editing code and the drop handlers share:
+// the one edit-permission check and the item editing entry.
+#pragma once
+
+#include "platform/os/OleDate.h"
+
+#include <functional>
+#include <memory>
+
+class cLogItem;
+class cUser;
+
+namespace LogFunctions {
+
+// The logged-in user (the shell's global); unset or empty: nobody logged in.
+extern std::function<std::shared_ptr<cUser>()> CurrentUser;
+// A warning box with an exclamation icon and OK; unset, kzGeneral's sink.
+extern std::function<void(const QString& Text)> Warn;
+// Opens the item details window for a cart; unset: that window is not available.
+extern std::function<bool(const QString& HDReference, double EstimatedStart)> OpenItemDetails;
+
+// The station's clock: the computer's clock moved by the offset to the
+// server's that was learnt when the database opened.
+void SetStationClockOffset(double Seconds);
+double StationClockOffset();
+kzos::tySplitDate StationNow();
+// The start of the hour now running on the station's clock.
+kzos::tySplitDate CurrentHourStart();
+
+// May the user change the log at Reference? SilentMode only keeps the
+// message boxes away; it never grants the hour on air.
+bool CanEditLogHour(double Reference, bool InsertBefore, bool SilentMode);
+// A double-click on a line: details for audio, the editor for a script.
+bool EditLogItemAtReference(double Reference);
+bool ShowLogItemDetails(const std::shared_ptr<cLogItem>& LogItem);
+bool SuggestLink(double Reference, int32_t& SuggestionIndex, bool Replace);
+bool SuggestSong(double Reference, int32_t& SuggestionIndex, bool Replace);
+
+} // namespace LogFunctions

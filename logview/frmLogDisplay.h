@@ -1,0 +1,275 @@
+// The station log window: the list of hours and items drawn line by line, the
+// hour title and running-information strips, the navigation column, the
+// information panel with the notes and the segue editor, the button bar, the
+// remote-activity display and the no-database face.
+#pragma once
+
+#include "logview/LogDisplayTypes.h"
+#include "logview/LogImageLists.h"
+#include "logview/LogPanels.h"
+#include "logview/tyTabButton.h"
+#include "platform/os/OleDate.h"
+
+#include <QFont>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QTextEdit;
+class QTimer;
+class cGraRendSvc;
+class cGraphicsRenderer;
+class cLogItem;
+class cLogItems;
+class cUser;
+class uClockStrip;
+class uHoverButton;
+class uPanel;
+class uStatus;
+
+// An owner-drawn picture box: the window draws into its image, the widget shows it.
+class cLogPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit cLogPicture(QWidget* parent = nullptr);
+    QImage& Image() { return mImage; }
+    const QImage& Image() const { return mImage; }
+    int ScaleWidth() const { return width(); }
+    int ScaleHeight() const { return height(); }
+    uint32_t BackColor = 0xB1775B;
+
+signals:
+    void Resized();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage mImage;
+};
+
+class frmLogItemDetails;
+class ILogDetailsHost;
+
+class frmLogDisplay : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer = nullptr,
+                           const cGraRendSvc* RenderServices = nullptr, QWidget* parent = nullptr);
+    ~frmLogDisplay() override;
+
+    // Public state, read and written by the rest of the program.
+    bool mbShowSegEditor = false;
+    bool mbUseDashboard = false;
+    bool ScrollByPage = false;
+    bool CancelOperation = false;
+    double HighlightReference = 0;
+    int16_t HighlightLine = 2;
+    double LastHighlightReference = 0;
+    int32_t LogDisplayMode = 0;
+    int32_t HighlightItemHourMode = 0;
+    bool HighlightItemHourAF = false;
+    int16_t NumberVisibleLogLines = 0;
+    int32_t BaseLogLineHeight = 0;
+    int32_t BaseLogHighlightLineHeight = 0;
+    bool CartBrowserVisible = false;
+    double LogEditTempoIndexNo = 0;
+    bool FollowTAE = false;
+    QString mstrLogNotes;
+    bool AutoRefreshActive = false;
+    std::shared_ptr<cUser> clsCurrentUser;
+    std::shared_ptr<cGraphicsRenderer> clsRenderer;
+
+    // What the window asks of the main window.
+    std::function<void()> OpenStationDatabase;
+    std::function<bool()> IsConnected;
+    std::function<void(int32_t TabReference, int32_t ButtonReference, bool Enabled)> MainSetTabButtonEnabled;
+    std::function<void()> ActivateLogTab;
+    // The hour-export tool's path (a setting); empty: the tool is not offered.
+    QString HourExportToolSetting;
+    // The one folder whose small text files notes may name; empty: none are read.
+    QString NotesFolder;
+
+    void LoadSettings(bool UpdateLog);
+    void SetTabButtonEnabled(int32_t ButtonReference, bool Enabled);
+    void SetTabButtonHighlit(int32_t ButtonReference, bool Highlit);
+    void UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReReadSegue);
+    void UpdateCache(bool ForceUpdate);
+    void ShowSearching(bool SearchVisible, bool InstantDisplay);
+    bool CancelOpBtnVisible() const;
+    void setCancelOpBtnVisible(bool value);
+    void SetRequestCounts(int32_t Current, int32_t Total);
+    QString GetIconReference(int32_t ItemType) const;
+    QString ServerAddress() const;
+    void setServerAddress(const QString& value);
+    bool PopoutSegEditorActive() const { return false; }
+    void ShowNotes();
+    // Runs one action (0 user login, 3 database opened, 8 cart browser, 22 now,
+    // ...); with WaitForTimer about 100 ms later from the window's timer.
+    bool ProcessAction(int32_t Action, int32_t Information, double Reference, bool WaitForTimer);
+    void JumpToNow();
+
+    void setCartBrowser(std::unique_ptr<ILogCartBrowser> Browser);
+    ILogCartBrowser* CartBrowser() const { return mBrowser.get(); }
+    void setSegueEditor(std::unique_ptr<ILogSegueEditor> Editor);
+    ILogSegueEditor* SegueEditor() const { return mSegEdit.get(); }
+
+    void clsRenderer_FactorsChanged();
+    void clsCurrentUser_PreferencesChanged(int32_t ApplicationMask, const QString& PreferenceName);
+    void clsCurrentUser_PermissionsChanged(int32_t, const QString&) {}
+    void cmdOpenDatabase_Click();
+    void Form_Resize();
+
+    // Controls.
+    uClockStrip* pnlClockStrip = nullptr;
+    QWidget* picRemoteButtons = nullptr;
+    uPanel* cmdRefresh = nullptr;
+    QWidget* fraLogNavigation = nullptr;
+    uHoverButton* hovPrevHour = nullptr;
+    uHoverButton* hovUp = nullptr;
+    uHoverButton* hovHome = nullptr;
+    uHoverButton* hovDown = nullptr;
+    uHoverButton* hovNextHour = nullptr;
+    uHoverButton* hovTrash = nullptr;
+    uPanel* pnlLogItemInformation = nullptr;
+    QWidget* picInformation = nullptr;
+    QLabel* imgInformationPic = nullptr;
+    QTextEdit* rtfLogNotes = nullptr;
+    uStatus* pnlStatus = nullptr;
+    uPanel* cmdCancelOp = nullptr;
+    uPanel* pnlButtons = nullptr;
+    QList<uHoverButton*> hovButton; // index 0 is member 1
+    uPanel* pnlLogOuter = nullptr;
+    uPanel* pnlLogInner = nullptr;
+    QWidget* pnlAnimation = nullptr;
+    QWidget* picSearching = nullptr; // the animation's panel, as the main window knows it
+    QLabel* ctlAnim = nullptr;
+    uPanel* pnlRunningInfo = nullptr;
+    QLabel* lblTimeRemainingDesc = nullptr;
+    QLabel* lblTimeRemaining = nullptr;
+    uHoverButton* hovTimingRefresh = nullptr;
+    uPanel* pnlRemoteRunningInfo = nullptr;
+    QLabel* imgServerConnection = nullptr;
+    QLabel* lblCurrentServerDesc = nullptr;
+    QLabel* lblCurrentServer = nullptr;
+    QLabel* lblActivity = nullptr;
+    cLogPicture* picLog = nullptr;
+    cLogPicture* picLogHourType = nullptr;
+    uPanel* pnlNoDatabaseOuter = nullptr;
+    uPanel* pnlNoDatabaseInner = nullptr;
+    uPanel* cmdOpenDatabase = nullptr;
+    uPanel* pnlBrowserOuter = nullptr;
+    uPanel* pnlBrowserInner = nullptr;
+    QTimer* tmrTimer = nullptr;
+    QTimer* tmrProcessActionDelay = nullptr;
+    QTimer* tmrRemoteSearching = nullptr;
+
+    cLogImageList imgList16{QStringLiteral("imgList16"), {16, 16}};
+    cLogImageList imgList32{QStringLiteral("imgList32"), {32, 32}};
+    cLogImageList imgList44{QStringLiteral("imgList44"), {44, 44}};
+    cLogImageList imgListSegueArrow{QStringLiteral("imgListSegueArrow"), {60, 31}};
+    cLogImageList imgListTabButtons{QStringLiteral("imgListTabButtons"), {32, 32}};
+
+    // What the last redraw left, for the pointer code and the tests.
+    const tyLogDisplayLine& Line(int Index) const { return mLines.at(static_cast<size_t>(Index - 1)); }
+    const tyTabButton& TabButton(int Index) const { return mTabButtons.at(Index - 1); }
+    int TabButtonCount() const { return static_cast<int>(mTabButtons.size()); }
+    QString HourTitle() const;
+    bool Unloading() const { return mbUnloading; }
+    QString HourExportTool() const { return mstrHourExportTool; }
+    int32_t SegueDisplayMode() const { return mlSegueDisplayMode; }
+    bool DisplayEditedLengths() const { return mbDisplayEditedLengths; }
+    bool DisplayHDRefs() const { return mbDisplayHDRefs; }
+    bool HighlightDoubleHeight() const { return mbHighlightDoubleHeight; }
+    // The pass that draws one item line (for the tests of the painter).
+    void DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogItem>& Item);
+    void CalculateVisibleLogLines(bool Redraw);
+    void LayoutLogColumns();
+    // A failing step inside the pass (tests only): thrown after the lines are cleared.
+    std::function<void()> RedrawFault;
+
+    QList<int32_t> ActionsRun;
+    std::shared_ptr<cUser> User() const { return clsCurrentUser; }
+
+signals:
+    void LogHighlightChanged(double LogReference, std::shared_ptr<cLogItem> LogItem);
+    void ActionRun(int32_t Action);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void runAction(int32_t Action);
+    void UpdateTabButtons(int ButtonIndex);
+    void applyLayout();
+    void pnlLogInner_Resize();
+    void setPictureFont(const QFont& Font);
+    void redrawPass(bool ReRead, bool Forced);
+    void paintStripSegment();
+    void DrawSegueArrows(QPainter& p);
+    void prepareNotes(const std::shared_ptr<cLogItem>& Item);
+    void hovButton_Click(int Index);
+    QFont stationFont(const QString& Text, const QFont& Fallback) const;
+
+    // The raw editor of the highlighted entry's database row, shown by action 31.
+    QPointer<frmLogItemDetails> mLogItemDetails;
+    std::unique_ptr<ILogDetailsHost> mDetailsHost;
+    std::unique_ptr<ILogCartBrowser> mBrowser;
+    std::unique_ptr<ILogSegueEditor> mSegEdit;
+    std::unique_ptr<cGraRendSvc> mOwnServices;
+    const cGraRendSvc* mRenderServices = nullptr;
+    std::shared_ptr<cGraphicsRenderer> mclsLiveHourRenderer;
+    std::shared_ptr<cGraphicsRenderer> mclsAutoHourRenderer;
+
+    bool mbUnloading = false;
+    bool mbUpdatingDisplay = false;
+    bool mbHighlightDoubleHeight = true;
+    bool mbDisplayPictures = true;
+    bool mbDisplayEditedLengths = true;
+    bool mbDisplayHDRefs = true;
+    int32_t mlSegueDisplayMode = 1;
+    bool mbLoadingUserSettings = false;
+    bool mbInfoPanelShown = false;
+    bool mbDisplayHourGap = true;
+    QString mstrHourExportTool;
+    QFont mfntLogItem;
+    QFont mfntLogHighlightItem;
+    int16_t miLastDrawnHighlightLine = 0;
+    kzos::tySplitDate mdLastDisplayUpdate;
+    std::array<tyLogDisplayLine, kMaxLogLines> mLines{};
+    QList<tyTabButton> mTabButtons;
+    QString mServerAddress;
+    QList<int32_t> mDelayed;
+
+    // Column templates.
+    tyLogColumn mcolTypeIcon, mcolStartTime, mcolCartNumber, mcolHookIcon, mcolInfoIcon, mcolLoopIcon,
+        mcolPicture, mcolLength, mcolUneditedLength, mcolEnding, mcolIntro, mcolStatusIcon;
+    std::array<tyLogColumn, 2> mcolText{};
+    tyLogDisplayElement melTypeIcon, melStatusIcon, melInfoIcon;
+    // Elements whose drawn rectangles carry from line to line.
+    std::array<tyLogDisplayElement, 2> mText{};
+    tyLogDisplayElement mLengthEl, mUnedited, mIntro, mEnding, mCartNumber, mStartTime;
+
+    // Pass state.
+    double mHS = 0;
+    int32_t mHourMode = 1;
+    bool mHourAF = false;
+    int mStripTop = 0;
+    int mStripBottom = -1;
+    QPainter* mLogPainter = nullptr;
+    QPainter* mStripPainter = nullptr;
+    std::shared_ptr<cLogItem> mHighlightItem;
+    std::shared_ptr<cLogItems> mList;
+    // The notes shown for this item object (a new object after any cache change).
+    std::shared_ptr<cLogItem> mNotesItem;
+    QString mNotesText;
+};

@@ -1,0 +1,141 @@
+#include "dialogs/FlexGrid.h"
+#include "dialogs/frmItemDetails.h"
+
+#include "StationDbFixture.h"
+
+#include "platform/ado/Connection.h"
+#include "platform/os/VbUnits.h"
+#include "platform/sorrel/cHDItem.h"
+#include "station/PlaySysGlobals.h"
+#include "station/cRemotePlaySys.h"
+#include "station/cRemoteStationDatabase.h"
+
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Carts : public cRemotePlaySys {
+public:
+    std::shared_ptr<cHDItem> cart;
+    std::shared_ptr<cHDItem> GetHDItem(const QString& HDRef, int32_t, bool) override
+    {
+        return cart && HDRef == cart->HDReference ? cart : nullptr;
+    }
+};
+
+class DatabaseLog : public cRemoteStationDatabase {
+public:
+    std::shared_ptr<ADODB::Connection> db;
+    std::shared_ptr<ADODB::Connection> ADOConnection() override { return db; }
+};
+
+class ItemDetails : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        audio = std::make_shared<Carts>();
+        audio->cart = std::make_shared<cHDItem>();
+        audio->cart->HDReference = QStringLiteral("42");
+        audio->cart->Title = QStringLiteral("  Morning Jingle ");
+        audio->cart->Artist(1) = QStringLiteral("Station Voices");
+        audio->cart->Length(1) = 12.5f;
+        audio->cart->AudioLength(1) = 12.5f;
+        audio->cart->AudioFileName = QStringLiteral("/nonexistent/tal00042.wav");
+        gPlaySysAudio = audio;
+    }
+    void TearDown() override
+    {
+        gPlaySysAudio.reset();
+        gPlaySysLog.reset();
+    }
+    std::shared_ptr<Carts> audio;
+};
+
+TEST_F(ItemDetails, ACartWithoutADatabaseShowsTheNarrowWindow)
+{
+    audio->cart->DABNotes = QStringLiteral("Jingle");
+    audio->cart->WebNotes = QStringLiteral("Our jingle");
+    auto* w = new frmItemDetails;
+    w->DisplayInformation(QStringLiteral("42"), 2, 0);
+    EXPECT_FALSE(w->HistoryEnabled());
+    EXPECT_EQ(w->width(), kzos::twipsToPixels(7185));
+    EXPECT_EQ(w->labelText(QStringLiteral("lblHDTitle")), QStringLiteral("Morning Jingle"));
+    EXPECT_EQ(w->labelText(QStringLiteral("lblHDReference")), QStringLiteral("42"));
+    EXPECT_TRUE(w->isShown(QStringLiteral("imgHDLengthProblem"))); // the file is not in the cache
+    EXPECT_TRUE(w->isShown(QStringLiteral("imgHear")));
+    EXPECT_TRUE(w->isShown(QStringLiteral("imgHDTitleInternet")));
+    EXPECT_FALSE(w->isShown(QStringLiteral("pnlPictures")));
+    EXPECT_FALSE(w->isShown(QStringLiteral("optNotes")));
+    EXPECT_EQ(w->notesButtonTop(QStringLiteral("optDABNotes")), 600);
+    EXPECT_EQ(w->notesButtonTop(QStringLiteral("optInternetNotes")), 600 + 555);
+    ASSERT_NE(w->visibleNotes(), nullptr);
+    EXPECT_EQ(w->visibleNotes()->toPlainText(), QStringLiteral("Jingle"));
+    delete w;
+
+    frmItemDetails nothing;
+    nothing.DisplayInformation(QStringLiteral("42"), 51, 0);
+    EXPECT_TRUE(nothing.labelText(QStringLiteral("lblHDTitle")).isEmpty());
+    EXPECT_EQ(nothing.visibleNotes(), nullptr);
+    EXPECT_FALSE(nothing.isShown(QStringLiteral("optNotes")));
+    frmItemDetails notANumber;
+    notANumber.DisplayInformation(QStringLiteral("abc"), 2, 0);
+    EXPECT_EQ(notANumber.labelText(QStringLiteral("lblHDIntroStart")), QStringLiteral("00:00:00"));
+}
+
+TEST_F(ItemDetails, LibraryArtistsAreSplitOnce)
+{
+    struct Case {
+        const char* artists;
+        const char* first;
+        const char* second;
+        const char* third;
+    };
+    const Case cases[] = {
+        {"A, B, C, D", "A", "B", "C"},
+        {"Duo One/Duo Two", "Duo One", "Duo Two", ""},
+        {"AC/DC, Guest", "AC/DC", "Guest", ""},
+        {"X|Y", "X", "Y", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.artists);
+        frmItemDetails w;
+        cLibraryItem item;
+        item.Artists = QString::fromUtf8(c.artists);
+        item.ItemType = 7;
+        w.ShowLibraryItem(item);
+        EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist1")), QString::fromUtf8(c.first));
+        EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist2")), QString::fromUtf8(c.second));
+        EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist3")), QString::fromUtf8(c.third));
+        EXPECT_TRUE(w.labelText(QStringLiteral("lblDBYear")).isEmpty());
+    }
+}
+
+TEST_F(ItemDetails, WithADatabaseTheCartsHistoryAndWarningsShow)
+{
+    kztest::StationDbFixture fixture;
+    const double item = kztest::oleAt(2026, 3, 18, 14, 20);
+    for (int d : {-9, -2, 3})
+        fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), item + d},
+                                               {QStringLiteral("EstimatedStartDateTime"), item + d},
+                                               {QStringLiteral("ItemType"), 2},
+                                               {QStringLiteral("HDReference"), QStringLiteral("42")},
+                                               {QStringLiteral("ScheduledHour"), 2026030000 + 14},
+                                               {QStringLiteral("TalSchedulerReference"), 10 + d}});
+    auto log = std::make_shared<DatabaseLog>();
+    log->db = fixture.open(true);
+    gPlaySysLog = log;
+    frmItemDetails w;
+    EXPECT_TRUE(w.HistoryEnabled());
+    EXPECT_EQ(w.width(), kzos::twipsToPixels(14085));
+    EXPECT_EQ(w.grdHistory->TextMatrix(0, 0), QStringLiteral("Date:"));
+    EXPECT_EQ(w.grdHistory->TextMatrix(0, 11), QStringLiteral("1\r\n0"));
+    EXPECT_EQ(w.grdHistory->TextMatrix(0, 6), QStringLiteral("5\r\n"));
+    w.DisplayInformation(QStringLiteral("42"), 2, item);
+    EXPECT_GT(w.grdHistory->Rows(), 20);
+    EXPECT_TRUE(w.grdNewItemWarnings->TextMatrix(2, 0).endsWith(QStringLiteral("(-2d)")));
+    EXPECT_EQ(w.grdNewItemWarnings->TextMatrix(2, 4), QStringLiteral("(n/a)"));
+}
+
+} // namespace

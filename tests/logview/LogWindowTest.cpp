@@ -1,0 +1,268 @@
+// The log window against the sample station on a loopback peer: what it
+// draws, from which sections, and its faces and panels.
+#include "dialogs/frmLogItemDetails.h"
+#include "logview/frmLogDisplay.h"
+
+#include <QPushButton>
+
+#include "StationFixture.h"
+#include "controls/input/uHoverButton.h"
+#include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
+#include "logview/LogFunctions.h"
+#include "platform/os/OleDate.h"
+#include "platform/os/VbUnits.h"
+#include "platform/os/WaitUntil.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "platform/wendlock/cUser.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QColor pixelAt(const QImage& image, int x, int y)
+{
+    return QColor(image.pixel(x, y));
+}
+
+class LogWindow : public kztest::StationFixture {
+protected:
+    void SetUp() override
+    {
+        StationFixture::SetUp();
+        openStation();
+        mLog->Settings()->LoadFromText(mChannel->DatabaseSettingsSerial());
+        mLog->Settings()->LogDisplayMode = 0; // the standard layout unless a test asks
+        // The station's clock stands ten minutes into sample hour 10 (auto; hour 9 is live).
+        LogFunctions::SetStationClockOffset((StationFixture::at(10, 600) - kzos::oleNow()) *
+                                            kzos::kSecondsPerDay);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        LogFunctions::SetStationClockOffset(0);
+        StationFixture::TearDown();
+    }
+    void open(QSize size = {1000, 700})
+    {
+        window = std::make_unique<frmLogDisplay>();
+        window->resize(size);
+        window->show();
+        QApplication::processEvents();
+        window->LoadSettings(false);
+        window->JumpToNow();
+    }
+    int middle(int line) const { return (window->Line(line).Top + window->Line(line).Bottom) / 2; }
+    // The fill of a line, right of its texts and left of its status icon.
+    QColor fill(int line) const
+    {
+        return pixelAt(window->picLog->Image(), window->picLog->width() - 60, middle(line));
+    }
+    std::unique_ptr<frmLogDisplay> window;
+};
+
+} // namespace
+
+TEST_F(LogWindow, ShowsTheHourOnAirFromItsStart)
+{
+    open();
+    EXPECT_EQ(window->Line(1).ItemType, 97) << "the end of the hour before";
+    EXPECT_EQ(window->Line(2).ItemType, 98);
+    EXPECT_DOUBLE_EQ(window->Line(2).Reference, hourRef(10));
+    EXPECT_EQ(window->Line(3).ItemType, 1);
+    EXPECT_TRUE(window->HourTitle().startsWith(QStringLiteral("10:00, Tuesday 9 December 2025 (Dur: ")))
+        << window->HourTitle().toStdString();
+    // The highlighted line is double height and every visible line is filled.
+    EXPECT_EQ(window->Line(2).Bottom - window->Line(2).Top + 1, window->BaseLogHighlightLineHeight);
+    EXPECT_GE(window->BaseLogHighlightLineHeight, 2 * window->BaseLogLineHeight);
+    for (int i = 1; i <= window->NumberVisibleLogLines; ++i)
+        EXPECT_GT(window->Line(i).Reference, 0) << i;
+    EXPECT_EQ(window->hovPrevHour->Caption(), QStringLiteral("Prev"));
+}
+
+TEST_F(LogWindow, ColoursReadFromTheDrawnLines)
+{
+    open();
+    const auto& st = *mLog->Settings();
+    EXPECT_EQ(fill(2), kzos::vbColorToQColor(st.LogHighlightColour)) << "the highlight colour";
+    EXPECT_EQ(fill(3), kzos::vbColorToQColor(mLog->GetLogItemColour(1))) << "an absolute time's colour";
+    EXPECT_EQ(fill(4), kzos::vbColorToQColor(mLog->GetLogItemColour(2))) << "a cart's colour";
+    // The hour strip: orange for the live hour, green for the auto hour, a gap between.
+    const QImage& strip = window->picLogHourType->Image();
+    const QColor live = pixelAt(strip, strip.width() / 2, middle(1));
+    const QColor automatic = pixelAt(strip, strip.width() / 2, middle(3));
+    EXPECT_GT(live.red(), live.blue());
+    EXPECT_GT(live.red(), live.green());
+    EXPECT_GT(automatic.green(), automatic.red());
+    EXPECT_GT(automatic.green(), automatic.blue());
+    EXPECT_EQ(pixelAt(strip, strip.width() / 2, window->Line(2).Top - 1),
+              kzos::vbColorToQColor(window->clsRenderer->InnerColour()))
+        << "the gap between the hours shows the background";
+
+    // Deleted, highlighted and cart-coloured entries on a line of their own.
+    const auto song = std::make_shared<cLogItem>(*mLog->GetLogItemDisplay(window->Line(4).Reference));
+    struct Case {
+        const char* name;
+        int status;
+        bool onHighlight;
+        QColor expected;
+    } cases[] = {
+        {"deleted: the renderer's main colour", 2 | 4, false,
+         kzos::vbColorToQColor(window->clsRenderer->MainColour())},
+        {"deleted on the highlight", 2 | 4, true, kzos::vbColorToQColor(st.LogHighlightColour)},
+        {"good", 2, false, kzos::vbColorToQColor(mLog->GetLogItemColour(song->ItemType))},
+    };
+    for (const Case& c : cases) {
+        song->ItemStatus = c.status;
+        const int line = c.onHighlight ? window->HighlightLine : 5;
+        window->DrawLogItemLine(line, song);
+        EXPECT_EQ(fill(line), c.expected) << c.name;
+    }
+}
+
+TEST_F(LogWindow, ARedrawFromTheCacheAsksTheServerNothing)
+{
+    open();
+    clearSent();
+    window->UpdateDisplay(true, false, true);
+    window->LastHighlightReference = -1;
+    window->UpdateDisplay(false, false, true);
+    EXPECT_EQ(sentTotal(), 0) << mPeer->receivedLines().join(QLatin1Char('\n')).toStdString();
+    // Refresh reads the visible part of the log again.
+    window->cmdRefresh->Click();
+    EXPECT_GE(sent(QStringLiteral("KIVC_GETLOGSECTION")), 1);
+}
+
+TEST_F(LogWindow, NoMoreThanFiftyLines)
+{
+    open({1000, 4200});
+    EXPECT_EQ(window->NumberVisibleLogLines, kMaxLogLines);
+    EXPECT_GT(window->Line(kMaxLogLines).Reference, 0);
+}
+
+TEST_F(LogWindow, AFailedPassDoesNotBlockTheNext)
+{
+    open();
+    window->RedrawFault = [] { throw std::runtime_error("lost"); };
+    EXPECT_THROW(window->UpdateDisplay(true, false, true), std::runtime_error);
+    EXPECT_EQ(window->Line(2).Reference, 0) << "the failed pass had cleared the lines";
+    window->RedrawFault = nullptr;
+    window->UpdateDisplay(true, false, true);
+    EXPECT_DOUBLE_EQ(window->Line(2).Reference, hourRef(10));
+}
+
+TEST_F(LogWindow, TheCompactLayoutFillsTheWholeWidth)
+{
+    mLog->Settings()->LogDisplayMode = 1;
+    open();
+    EXPECT_EQ(window->LogDisplayMode, 1);
+    const QImage& image = window->picLog->Image();
+    EXPECT_EQ(pixelAt(image, 2, middle(3)), kzos::vbColorToQColor(mLog->GetLogItemColour(1)));
+    EXPECT_EQ(window->Line(4).Top, window->Line(3).Bottom + 1);
+}
+
+TEST_F(LogWindow, ButtonBarAndFaces)
+{
+    open();
+    const QList<int32_t> actions{20, 19, 67, 51, 89, 7, 18};
+    ASSERT_EQ(window->TabButtonCount(), actions.size());
+    for (int i = 1; i <= window->TabButtonCount(); ++i) {
+        EXPECT_EQ(window->TabButton(i).Action, actions.at(i - 1));
+        if (actions.at(i - 1) != 7 && actions.at(i - 1) != 67)
+            EXPECT_TRUE(window->TabButton(i).Enabled) << i;
+    }
+    EXPECT_FALSE(window->TabButton(6).Enabled) << "PreCue waits for a running engine";
+    EXPECT_EQ(window->hovButton.size(), actions.size());
+    EXPECT_FALSE(window->pnlNoDatabaseOuter->isVisible());
+    window->SetTabButtonHighlit(18, true);
+    EXPECT_TRUE(window->TabButton(7).Highlit);
+
+    // Without a database: the Open Database face, every row greyed.
+    gPlaySysLog.reset();
+    window->LoadSettings(true);
+    EXPECT_TRUE(window->pnlNoDatabaseOuter->isVisible());
+    for (int i = 1; i <= window->TabButtonCount(); ++i)
+        EXPECT_FALSE(window->TabButton(i).Enabled) << i;
+    QString captionWhileOpening;
+    window->OpenStationDatabase = [&] {
+        captionWhileOpening = window->cmdOpenDatabase->Caption();
+        EXPECT_FALSE(window->cmdOpenDatabase->isEnabled());
+    };
+    window->cmdOpenDatabase_Click();
+    EXPECT_EQ(captionWhileOpening, QStringLiteral("Opening.."));
+    EXPECT_EQ(window->cmdOpenDatabase->Caption(), QStringLiteral("Open Database"));
+    EXPECT_TRUE(window->cmdOpenDatabase->isEnabled());
+}
+
+TEST_F(LogWindow, RemoteActivity)
+{
+    open();
+    window->ShowSearching(true, false);
+    window->ShowSearching(false, false);
+    kzos::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(window->pnlAnimation->isVisible()) << "hidden before its delay ran out";
+    window->ShowSearching(true, true);
+    EXPECT_TRUE(window->pnlAnimation->isVisible());
+    window->SetRequestCounts(3, 12);
+    EXPECT_EQ(window->lblActivity->text(), QStringLiteral("Processing...3 of 12"));
+    window->ShowSearching(false, false);
+    EXPECT_FALSE(window->pnlAnimation->isVisible());
+    EXPECT_TRUE(window->lblActivity->text().isEmpty());
+
+    window->CancelOperation = true;
+    window->setCancelOpBtnVisible(true);
+    EXPECT_FALSE(window->CancelOperation) << "each cancellable operation starts uncancelled";
+    EXPECT_TRUE(window->CancelOpBtnVisible());
+    const int buttonRight = window->cmdCancelOp->x() + window->cmdCancelOp->width();
+    EXPECT_EQ(window->pnlStatus->x() + window->pnlStatus->width(), window->cmdCancelOp->x());
+    window->cmdCancelOp->Click();
+    EXPECT_TRUE(window->CancelOperation);
+    window->setCancelOpBtnVisible(false);
+    EXPECT_EQ(window->pnlStatus->x() + window->pnlStatus->width(), buttonRight);
+}
+
+TEST_F(LogWindow, PreferencesByNameAndMask)
+{
+    open();
+    auto user = std::make_shared<cUser>();
+    window->clsCurrentUser = user;
+    user->Preferences().SavePreference(QStringLiteral("LogDisplayHDRefs"), QStringLiteral("0"));
+    user->Preferences().SavePreference(QStringLiteral("LogItemSegueDisplay"), QStringLiteral("2"));
+    ASSERT_TRUE(window->DisplayHDRefs());
+    window->clsCurrentUser_PreferencesChanged(1, QStringLiteral("LogDisplayHDRefs"));
+    EXPECT_TRUE(window->DisplayHDRefs()) << "a general mask leaves the log preferences alone";
+    window->clsCurrentUser_PreferencesChanged(4, QStringLiteral("logdisplayhdrefs"));
+    EXPECT_FALSE(window->DisplayHDRefs()) << "names compare without regard to case";
+    EXPECT_EQ(window->SegueDisplayMode(), 1) << "only the named preference is read";
+    window->clsCurrentUser_PreferencesChanged(4, QString());
+    EXPECT_EQ(window->SegueDisplayMode(), 2) << "an empty name reads them all";
+    window->clsCurrentUser.reset();
+}
+
+TEST_F(LogWindow, RawEditorOfTheHighlightedEntryStaysEmptyWithoutADatabase)
+{
+    open();
+    auto* editor = window->findChild<frmLogItemDetails*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!editor) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<frmLogItemDetails*>(w))
+                editor = e;
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    clearSent();
+    ASSERT_TRUE(window->ProcessAction(31, -1, 0, false));
+    EXPECT_TRUE(editor->isVisible());
+    QApplication::processEvents();
+    // This client's station log offers no database: nothing is loaded and nothing asked.
+    EXPECT_FALSE(editor->cmdNextEntry->isEnabled());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Log Item Details:"));
+    EXPECT_EQ(sent(QStringLiteral("KIVC_GETLOGSECTION")), 0);
+}

@@ -1,0 +1,57 @@
+// Rich-text notes to plain text.
+#include "platform/gadwall/cRtfText.h"
+
+#include <gtest/gtest.h>
+
+TEST(RtfText, Fixtures)
+{
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {"nested groups", "{\\rtf1\\ansi {\\b bold {\\i and italic}} plain}",
+         QStringLiteral("bold and italic plain")},
+        {"hex escape in 1252", "{\\rtf1 Caf\\'e9 \\'80\\'96}", QStringLiteral("Caf\u00e9 \u20ac\u2013")},
+        {"unicode with its fallback", "{\\rtf1 \\u8364?5 and \\uc2\\u-3913xy!}",
+         QStringLiteral("\u20ac5 and \uf0b7!")},
+        {"paragraphs and lines", "{\\rtf1 one\\par two\\line three\\tab four\\par}",
+         QStringLiteral("one\r\ntwo\r\nthree\tfour")},
+        {"skipped destinations",
+         "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator Writer;}"
+         "{\\info{\\title T}}{\\pict\\pngblip 89504e47}Body}",
+         QStringLiteral("Body")},
+        {"escaped braces and backslash", "{\\rtf1 a\\{b\\}c\\\\d}", QStringLiteral("a{b}c\\d")},
+        {"binary data is not text", "{\\rtf1 x\\bin4 ABCDy}", QStringLiteral("xy")},
+        {"control symbols", "{\\rtf1 a\\~b\\-c}", QStringLiteral("a\u00a0bc")},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(cRtfText::ToPlainText(c.rtf, &ok), c.text) << c.name;
+        EXPECT_TRUE(ok) << c.name;
+    }
+}
+
+TEST(RtfText, BrokenDocumentsGiveWhatWasReadAndSaySo)
+{
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {"unclosed group", "{\\rtf1 open {group", QStringLiteral("open group")},
+        {"cut inside a hex escape", "{\\rtf1 ab\\'4", QStringLiteral("ab")},
+        {"cut after a backslash", "{\\rtf1 ab\\", QStringLiteral("ab")},
+        {"too many closings", "{\\rtf1 ab}}c", QStringLiteral("abc")},
+        {"not rich text", "plain words", QStringLiteral("plain words")},
+    };
+    for (const Case& c : cases) {
+        bool ok = true;
+        EXPECT_EQ(cRtfText::ToPlainText(c.rtf, &ok), c.text) << c.name;
+        EXPECT_FALSE(ok) << c.name;
+    }
+    // Deep nesting stops at a bound instead of growing without end.
+    bool ok = true;
+    EXPECT_TRUE(cRtfText::ToPlainText(QByteArray("{\\rtf1 ") + QByteArray(100000, '{'), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+}
