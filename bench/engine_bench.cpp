@@ -111,8 +111,8 @@ int main(int argc, char** argv)
         return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
     };
     const double period = 50000.0; // microseconds
-    std::printf("engine tick:        %9.2f us (spread %.2f), plain loop %7.2f us\n", median(tick), spread(tick),
-                median(tickPlain));
+    std::printf("engine tick:        %9.2f us (spread %.2f), plain loop %7.2f us\n", median(tick),
+                spread(tick), median(tickPlain));
     std::printf("timing pass (day):  %9.2f us (spread %.2f), plain loop %7.2f us, %zu items\n", median(pass),
                 spread(pass), median(passPlain), plain.lengths.size());
     std::printf("share of the 50 ms tick: tick %.3f%%, timing pass %.3f%% (goal under 2%%)\n",

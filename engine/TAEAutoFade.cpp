@@ -36,7 +36,8 @@ QString figure(const QString& Label, double Seconds)
 
 void TAE_AF_RemoveFromDropFadeLists(double Reference)
 {
-    trace(QStringLiteral("TAE_AF_RemoveFromDropFadeLists Started - Reference:") + kzos::DoubleToString(Reference),
+    trace(QStringLiteral("TAE_AF_RemoveFromDropFadeLists Started - Reference:") +
+              kzos::DoubleToString(Reference),
           5, 1);
     for (int i = 1; i <= kAFSlots; ++i) {
         if (TAE_AF_DropList(i).Reference == Reference) {
@@ -100,8 +101,9 @@ bool faded(const cLogItem& Item)
 
 void loadCart(cLogItem& Item)
 {
-    Item.HDItem = gTAE.Carts && !Item.HDReference.isEmpty() ? gTAE.Carts->GetHDItem(Item.HDReference, 3, false)
-                                                           : nullptr;
+    Item.HDItem = gTAE.Carts && !Item.HDReference.isEmpty()
+                      ? gTAE.Carts->GetHDItem(Item.HDReference, 3, false)
+                      : nullptr;
     if (Item.HDItem && Item.ExtroOverride > 0)
         Item.HDItem->Extro(1) = Item.ExtroOverride;
 }
@@ -178,10 +180,12 @@ void TAE_AF_Reinstate(tyTimingPass& Pass)
             double gain = 0;
             if (faded(it)) {
                 gain = unfadeGain(it);
-                trace(QStringLiteral("Unfaded ") + it.ItemTitle + QStringLiteral(" - ") + kzos::DoubleToString(gain));
+                trace(QStringLiteral("Unfaded ") + it.ItemTitle + QStringLiteral(" - ") +
+                      kzos::DoubleToString(gain));
             } else if (dropped(it) && (pass == 2 || (it.ItemFlags & 8) == 0)) {
                 gain = it.HDItem->Extro(1);
-                trace(QStringLiteral("Restored ") + it.ItemTitle + QStringLiteral(" - ") + kzos::DoubleToString(gain));
+                trace(QStringLiteral("Restored ") + it.ItemTitle + QStringLiteral(" - ") +
+                      kzos::DoubleToString(gain));
             } else {
                 continue;
             }
@@ -250,7 +254,8 @@ void collect(tyTimingPass& Pass)
             if (dropCounter < 10)
                 ++dropCounter;
         }
-        if ((s.AutoFadeAnyEnding || cart.EndingType == 2 || cart.EndingType == 8) && (it.ItemFlags & 2) == 0) {
+        if ((s.AutoFadeAnyEnding || cart.EndingType == 2 || cart.EndingType == 8) &&
+            (it.ItemFlags & 2) == 0) {
             tyTAEAFCandidate& c = TAE_AF_FadeList(++TAE_AF_FadeCount);
             c = {it.Reference, it.HDReference, cart.Extro(1), fadeCounter, it.ItemFlags};
             if (fadeCounter < 10)
@@ -264,7 +269,8 @@ void collect(tyTimingPass& Pass)
 void counts(const tyTimingPass& Pass, bool Plain)
 {
     trace(QStringLiteral("Number avail to drop      : %1").arg(TAE_AF_DropCount), 5, 1);
-    trace(QStringLiteral("Number avail to Fade      : %1").arg(TAE_AF_FadeCount), Plain ? 10 : 5, Plain ? 0 : 2);
+    trace(QStringLiteral("Number avail to Fade      : %1").arg(TAE_AF_FadeCount), Plain ? 10 : 5,
+          Plain ? 0 : 2);
     if (Plain)
         trace(QStringLiteral("Time still to shave       : ") + kzos::DoubleToString(Pass.StillToShave), 5, 2);
 }
@@ -312,7 +318,8 @@ void fadeBy(tyTimingPass& Pass, cLogItem& Item, double Amount, bool Computed, do
         noteChanged(Pass, Item);
         Pass.StillToShave -= Amount;
         clsTAE->LogTimeRemaining = CSng(clsTAE->LogTimeRemaining - Amount);
-        trace(QStringLiteral("Faded ") + kzos::DoubleToString(Amount) + QStringLiteral(" off ") + Item.ItemTitle);
+        trace(QStringLiteral("Faded ") + kzos::DoubleToString(Amount) + QStringLiteral(" off ") +
+              Item.ItemTitle);
     } else if (!isEvent(Item.Reference)) {
         Item.ItemStatus |= 16;
         noteChanged(Pass, Item);
@@ -341,8 +348,8 @@ void fadeItems(tyTimingPass& Pass)
                     double amount = Pass.StillToShave;
                     if (s.AutoFadeLastItemMax < 1) {
                         if (TAE_AF_FadeCount > 1) {
-                            const double share =
-                                std::min<double>(s.AutoFadeMaxPerItem, round2(Pass.StillToShave / TAE_AF_FadeCount));
+                            const double share = std::min<double>(
+                                s.AutoFadeMaxPerItem, round2(Pass.StillToShave / TAE_AF_FadeCount));
                             amount = Pass.StillToShave - share * (TAE_AF_FadeCount - 1);
                         }
                     } else if (!anything && Pass.StillToShave > s.AutoFadeLastItemMax) {
@@ -425,7 +432,8 @@ QString clockRulesPreset(const QString& Reference)
     ADODB::Command cmd;
     cmd.ActiveConnection = connection;
     cmd.CommandText = QStringLiteral("SELECT Settings FROM ClockRules WHERE Reference=?");
-    cmd.Append(ADODB::Command::CreateParameter(QString(), ADODB::adVarWChar, ADODB::adParamInput, 0, Reference));
+    cmd.Append(
+        ADODB::Command::CreateParameter(QString(), ADODB::adVarWChar, ADODB::adParamInput, 0, Reference));
     const auto rs = cmd.Execute();
     if (!rs || rs->Eof())
         return {};
@@ -436,14 +444,16 @@ QString clockRulesPreset(const QString& Reference)
 
 QString choosePreset()
 {
-    const double r = clsTAE->NextTimePointReference > 0 ? clsTAE->NextTimePointReference : clsTAE->NextReference;
+    const double r =
+        clsTAE->NextTimePointReference > 0 ? clsTAE->NextTimePointReference : clsTAE->NextReference;
     const QString where = QStringLiteral("Reference<=") + kzos::DoubleToString(r) +
                           QStringLiteral(" AND ScheduledHour=") + hourKey(clsTAE->CurrentHourStart) +
                           QStringLiteral(" AND (ItemType=98 OR ItemType=6)");
     QString reference;
     const auto markers = gTAE.Log->GetLogItemsBySQL(where, QStringLiteral("Reference DESC"), false);
     if (markers && markers->Count() > 0) {
-        reference = gTAE.Log->DatabaseSetting(QStringLiteral("Schedule.DefaultClockRules"), QString()).toString();
+        reference =
+            gTAE.Log->DatabaseSetting(QStringLiteral("Schedule.DefaultClockRules"), QString()).toString();
         for (int32_t i = 1; i <= markers->Count(); ++i) {
             const auto m = markers->Item(i);
             if (m->ItemType == 6) {
@@ -502,7 +512,8 @@ void TAE_AutoFill(tyTimingPass& Pass)
     ql->SetContextItems(gTAE.Log->GetLogItems(gTAE.Log->GetHourStartReference(clsTAE->NextReference),
                                               clsTAE->NextTimePointReference, false, 0),
                         1);
-    ql->SetContextItems(gTAE.Log->GetLogItems(clsTAE->NextTimePointReference, 0, false, ql->ItemsAfterWanted()), 2);
+    ql->SetContextItems(
+        gTAE.Log->GetLogItems(clsTAE->NextTimePointReference, 0, false, ql->ItemsAfterWanted()), 2);
     double stillToAdd = Pass.TimeRequired - Pass.TimeInLog;
     trace(QStringLiteral("ChooseDurSecs=") + kzos::DoubleToString(stillToAdd), 5, 0);
     ql->ChooseDuration = CLng(stillToAdd);

@@ -662,8 +662,8 @@ std::shared_ptr<cLogItem> preCueWalk(double From, std::shared_ptr<cLogItem>& Swe
 
 // ---- The cart cue ----
 
-void TAE_Cue_Sweeper_Cart(const std::shared_ptr<cLogItem>& HostItem, const std::shared_ptr<cLogItem>& SweeperItem,
-                          bool Deferred)
+void TAE_Cue_Sweeper_Cart(const std::shared_ptr<cLogItem>& HostItem,
+                          const std::shared_ptr<cLogItem>& SweeperItem, bool Deferred)
 {
     if (!HostItem || !SweeperItem)
         return;
@@ -945,7 +945,7 @@ void cueCart(const std::shared_ptr<cLogItem>& LogItem, CartCue Kind, float Sweep
     // Steps 3 and 4: pre-cue and cue the items after it. Without a segue
     // point (no cart, no override) the item ends by GO or its end test only.
     const bool hasSegue = first || it.ExtroOverride > 0 || it.HDItem;
-    const float segueAt = first                 ? SweeperSegueAt
+    const float segueAt = first                  ? SweeperSegueAt
                           : it.ExtroOverride > 0 ? it.ExtroOverride
                                                  : (it.HDItem ? it.HDItem->Extro(1) : 0.0f);
     if (hasSegue) {

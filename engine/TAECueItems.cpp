@@ -163,8 +163,9 @@ int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem)
     TAE_Add_Go_Entry(1, flag, 0);
 
     const float preCueLead =
-        it.PreCueOverride > 0 ? it.PreCueOverride
-                              : static_cast<float>(gTAE.StationSettings ? gTAE.StationSettings->PreCueSeconds : 0);
+        it.PreCueOverride > 0
+            ? it.PreCueOverride
+            : static_cast<float>(gTAE.StationSettings ? gTAE.StationSettings->PreCueSeconds : 0);
     tyTAEEntry preCue = entryOf(it, tgPreCueNext, tgPreCueNext);
     preCue.Disabled = true;
     setAbTime(preCue.Test, it.ItemDate, it.ItemTime - preCueLead, ref);
@@ -445,8 +446,8 @@ bool performStationAction(const tyTAEAction& a)
     case taPerformCommand:
         trace(QStringLiteral("TAEPerform:PerformCommand"));
         if (gTAE.Network)
-            gTAE.Network->PerformCommandPending(a.ItemReference,
-                                                QStringLiteral("TAE:") + cGeneralFunctions::DoubleToString(a.LogRef));
+            gTAE.Network->PerformCommandPending(
+                a.ItemReference, QStringLiteral("TAE:") + cGeneralFunctions::DoubleToString(a.LogRef));
         return false;
     case taSetClearHardware:
         trace(QStringLiteral("TAEPerform:PerformHardware"));

@@ -53,7 +53,8 @@ tyTAEViewCounts TAE_View_Counts(int16_t Tab)
         return {};
     tyTAEViewCounts c{0, 0};
     const tyTAEEntry* table = Tab == 2 ? TAE_Active.v.data() : TAE_GoList[Tab - 3].v.data();
-    const int count = std::min<int>(Tab == 2 ? TAE_ActiveCount : TAE_GoCount[Tab - 3], Tab == 2 ? kActiveSlots : kGoSlots);
+    const int count =
+        std::min<int>(Tab == 2 ? TAE_ActiveCount : TAE_GoCount[Tab - 3], Tab == 2 ? kActiveSlots : kGoSlots);
     for (int i = 0; i < count; ++i) {
         if (table[i].Test.Code == 0)
             continue;
@@ -135,7 +136,12 @@ void TAE_Add_Action_Details(tyTAENode& Parent, const tyTAEAction& a)
     case taCartAction:
     case taAutoHook: {
         const double c = a.Param(2);
-        const char* verb = c == 5 ? "Play" : c == 18 ? "Close" : c == 14 ? "Open" : c == 9 ? "Pause" : c == 11 ? "Cue" : nullptr;
+        const char* verb = c == 5    ? "Play"
+                           : c == 18 ? "Close"
+                           : c == 14 ? "Open"
+                           : c == 9  ? "Pause"
+                           : c == 11 ? "Cue"
+                                     : nullptr;
         if (verb)
             Parent.Add(QLatin1String(verb) + QStringLiteral(" Cart : ") + cart);
         if (a.Param(1) > 0)
@@ -206,10 +212,10 @@ void TAE_Add_Action_Details(tyTAENode& Parent, const tyTAEAction& a)
             Parent.Add(QStringLiteral("Running to Time"));
         const double m = a.Param(1);
         Parent.Add(QStringLiteral("Mode : ") + (m == 2     ? QStringLiteral("AutoMation")
-                                                 : m == 1   ? QStringLiteral("LiveAssist")
-                                                 : m == 255 ? QStringLiteral("Check Log Mode")
-                                                 : m == 0   ? QStringLiteral("Standby")
-                                                            : QStringLiteral("<Unknown>")));
+                                                : m == 1   ? QStringLiteral("LiveAssist")
+                                                : m == 255 ? QStringLiteral("Check Log Mode")
+                                                : m == 0   ? QStringLiteral("Standby")
+                                                           : QStringLiteral("<Unknown>")));
         break;
     }
     default:
@@ -246,8 +252,9 @@ tyTAENode TAE_Event_Tree(int Which, const tyTAEEvent& E)
     TAE_Add_Index_Information(n, {E.Index, E.Group});
     TAE_Add_Action_Details(n, E.Action);
     n.Add(QStringLiteral("StartTime : ") +
-          (E.StartTime.day > 0 ? QLocale::system().toString(kzos::splitDateToDateTime(E.StartTime), QLocale::ShortFormat)
-                               : QStringLiteral("-")));
+          (E.StartTime.day > 0
+               ? QLocale::system().toString(kzos::splitDateToDateTime(E.StartTime), QLocale::ShortFormat)
+               : QStringLiteral("-")));
     n.Add(QStringLiteral("EstimatedLength : ") + seconds(E.EstimatedLength, 1));
     const std::pair<bool, const char*> flags[] = {
         {E.StopAtEnd, "StopAtEnd : "},     {E.IsSweeper, "IsSweeper : "},     {E.ItemDone, "ItemDone : "},

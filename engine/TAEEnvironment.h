@@ -205,7 +205,8 @@ public:
     {
         (void)LogDate, (void)BreakReference, (void)Shortest, (void)Longest;
     }
-    virtual void UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B, float C)
+    virtual void UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B,
+                                               float C)
     {
         (void)LogDate, (void)BreakReference, (void)A, (void)B, (void)C;
     }

@@ -85,8 +85,8 @@ int32_t TAE_Cue_Next_Item();
 bool TAE_Add_Next_Log_Hour(bool TrimOldLog);
 double TAE_Next_PreCueable_Reference(double Reference);
 int32_t TAE_Cue_Next_Cart(std::shared_ptr<cLogItem>& LogItem, std::shared_ptr<cLogItem>& SweeperItem);
-void TAE_Cue_Sweeper_Cart(const std::shared_ptr<cLogItem>& HostItem, const std::shared_ptr<cLogItem>& SweeperItem,
-                          bool Deferred);
+void TAE_Cue_Sweeper_Cart(const std::shared_ptr<cLogItem>& HostItem,
+                          const std::shared_ptr<cLogItem>& SweeperItem, bool Deferred);
 void TAE_Cue_Sweeper_Cart_First(const std::shared_ptr<cLogItem>& SweeperItem, float SegueAt);
 bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem);
 int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem);

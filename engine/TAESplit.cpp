@@ -1,8 +1,8 @@
 // The split transmission system: the lines the engine sends in both
 // dialects, the start, dump and kill actions, the length requests and the
 // split pre-cue, and the replies and notices that come back.
-#include "engine/TAEFunctions.h"
 #include "engine/TAESplit.h"
+#include "engine/TAEFunctions.h"
 #include "engine/cTAEWindowLogic.h"
 
 #include "general/kzGeneral.h"
@@ -55,8 +55,9 @@ QString performLine(const tyTAEAction& a, bool Dialect1)
     const QString p3 = number(a.Param(3));
     switch (a.Code) {
     case taStartSplAd:
-        return Dialect1 ? QStringLiteral("LOG PLAY ") + iso(a.Param(1), a.Param(2))
-                        : QStringLiteral("AD_PLAY ") + number(a.Param(1)) + QLatin1Char(' ') + number(a.Param(2));
+        return Dialect1
+                   ? QStringLiteral("LOG PLAY ") + iso(a.Param(1), a.Param(2))
+                   : QStringLiteral("AD_PLAY ") + number(a.Param(1)) + QLatin1Char(' ') + number(a.Param(2));
     case taDumpAdBreak:
         return Dialect1 ? QStringLiteral("LOG DUMP ") + iso(a.Param(1), a.Param(2))
                         : QStringLiteral("AD_DUMP ") + numberSingle(CSng(a.Param(2)));
@@ -98,9 +99,9 @@ bool performSplitAction(const tyTAEAction& a)
     static const struct {
         int32_t Code;
         const char* Trace;
-    } kTraces[] = {{taStartSplAd, "SplitAdvert"},     {taDumpAdBreak, "SplitDumpAdvert"},
-                   {taStartSplGroup, "SplitGroup"},   {taDumpCartGroup, "SplitDumpGroup"},
-                   {taStartSplCart, "SplitCart"},     {taKillSplitOutput, "SplitKill"}};
+    } kTraces[] = {{taStartSplAd, "SplitAdvert"},   {taDumpAdBreak, "SplitDumpAdvert"},
+                   {taStartSplGroup, "SplitGroup"}, {taDumpCartGroup, "SplitDumpGroup"},
+                   {taStartSplCart, "SplitCart"},   {taKillSplitOutput, "SplitKill"}};
     for (const auto& t : kTraces) {
         if (t.Code != a.Code)
             continue;
@@ -471,8 +472,8 @@ void TAE_Split_Message(const QString& MessageText)
         if (!(frmTAE && frmTAE->InhibitSplitGroupUpdate) && runs && gTAE.Log) {
             const float length = CSng(tokenNumber(t, 1));
             gTAE.Log->UpdateLogItemsSplitGroupInfo(clsTAE->CurrentHourStart,
-                                                   CLng(kzos::roundHalfEven(tokenNumber(t, 0))), length, length,
-                                                   QString());
+                                                   CLng(kzos::roundHalfEven(tokenNumber(t, 0))), length,
+                                                   length, QString());
         }
     } else if (keyword == QLatin1String("CARTGROUP_INFO")) {
         countReply();

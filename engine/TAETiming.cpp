@@ -262,7 +262,8 @@ bool TAE_UpdateLogTimes(bool Force)
 
     trace(QStringLiteral("Updating Hour Start Times"), 10, 0);
     const cHourTimings first = hourTimings(hasOnAirControl());
-    trace(figure(QStringLiteral("Updating Hour Start Times Complete - Time Remaining="), clsTAE->LogTimeRemaining),
+    trace(figure(QStringLiteral("Updating Hour Start Times Complete - Time Remaining="),
+                 clsTAE->LogTimeRemaining),
           5, 0);
     if (clsTAE->NextTimePointReference == 0)
         return leave("No Next Time Point Item Reference", false);

@@ -380,7 +380,8 @@ float cSimStationLog::TimedLength(const cLogItem& Item) const
         return Item.AutoFadeStart + Item.AutoFadeLength * (PlayLevel - DeadLevel) / 100.0f;
     if (Item.ExtroOverride > 0)
         return Item.ExtroOverride;
-    const auto cart = Carts && !Item.HDReference.isEmpty() ? Carts->GetHDItem(Item.HDReference, 1, true) : nullptr;
+    const auto cart =
+        Carts && !Item.HDReference.isEmpty() ? Carts->GetHDItem(Item.HDReference, 1, true) : nullptr;
     return cart ? cart->Extro(1) : static_cast<float>(Item.EstimatedLength);
 }
 
@@ -444,20 +445,20 @@ void cSimStationLog::UpdateLogItemsSplitBreakInfo(double LogDate, double BreakRe
                                                   float Longest)
 {
     SplitInfo << QStringLiteral("Break %1 %2 %3 %4")
-                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference), kzos::DoubleToString(Shortest),
-                          kzos::DoubleToString(Longest));
+                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference),
+                          kzos::DoubleToString(Shortest), kzos::DoubleToString(Longest));
 }
 
 void cSimStationLog::UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B,
                                                    float C)
 {
     SplitInfo << QStringLiteral("Break2 %1 %2 %3 %4 %5")
-                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference), kzos::DoubleToString(A), kzos::DoubleToString(B),
-                          kzos::DoubleToString(C));
+                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference),
+                          kzos::DoubleToString(A), kzos::DoubleToString(B), kzos::DoubleToString(C));
 }
 
-void cSimStationLog::UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group, float Shortest,
-                                                  float Longest, const QString& Description)
+void cSimStationLog::UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group,
+                                                  float Shortest, float Longest, const QString& Description)
 {
     SplitInfo << QStringLiteral("Group %1 %2 %3 %4 [%5]")
                      .arg(Hour.day)
@@ -471,7 +472,8 @@ void cSimStationLog::UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour
     SplitInfo << QStringLiteral("Group2 %1 %2 %3 %4 %5 [%6]")
                      .arg(Hour.day)
                      .arg(Group)
-                     .arg(kzos::DoubleToString(A), kzos::DoubleToString(B), kzos::DoubleToString(C), Description);
+                     .arg(kzos::DoubleToString(A), kzos::DoubleToString(B), kzos::DoubleToString(C),
+                          Description);
 }
 
 std::shared_ptr<cLogItems> cSimStationLog::GetLogItemsBySQL(const QString& Where, const QString& Order, bool)

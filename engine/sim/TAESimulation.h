@@ -211,11 +211,12 @@ public:
     double GetHourLastReferenceBySD(const kzos::tySplitDate& Hour) override;
     void UpdateLogItemsSplitBreakInfo(double LogDate, double BreakReference, float Shortest,
                                       float Longest) override;
-    void UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B, float C) override;
-    void UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group, float Shortest, float Longest,
-                                      const QString& Description) override;
-    void UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour, int32_t Group, float A, float B, float C,
-                                       const QString& Description) override;
+    void UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B,
+                                       float C) override;
+    void UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group, float Shortest,
+                                      float Longest, const QString& Description) override;
+    void UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour, int32_t Group, float A, float B,
+                                       float C, const QString& Description) override;
     std::shared_ptr<cLogItems> GetLogItemsBySQL(const QString& Where, const QString& Order,
                                                 bool ReadHDItem) override;
     std::shared_ptr<ITAEQuicklay> Quicklay() override { return Chooser; }

@@ -14,11 +14,11 @@
 #include "station/PlaySysGlobals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -298,8 +298,10 @@ void frmTempoAudioEngine::UpdateDisplay()
     InfoLabels.value(QStringLiteral("lblActiveCount"))->setText(count(c.Active));
     InfoLabels.value(QStringLiteral("lblDisabledCount"))->setText(count(c.Disabled));
     InfoLabels.value(QStringLiteral("lblTotalCount"))
-        ->setText(c.Active < 0 || c.Disabled < 0 ? QStringLiteral("n/a") : QString::number(c.Active + c.Disabled));
-    InfoLabels.value(QStringLiteral("lblPreCued"))->setText(TAE_PreCuedItem ? TAE_PreCuedItem->ItemTitle : QString());
+        ->setText(c.Active < 0 || c.Disabled < 0 ? QStringLiteral("n/a")
+                                                 : QString::number(c.Active + c.Disabled));
+    InfoLabels.value(QStringLiteral("lblPreCued"))
+        ->setText(TAE_PreCuedItem ? TAE_PreCuedItem->ItemTitle : QString());
     InfoLabels.value(QStringLiteral("lblPreCuedSweeper"))
         ->setText(TAE_PreCuedSweeper ? TAE_PreCuedSweeper->ItemTitle : QString());
     treeTAEEntry->setVisible(false);

@@ -52,7 +52,8 @@ TEST(EngineDisplay, ListRowTextsFollowTheTestType)
         {act(ttAbTime, {0, 0, 46000, -5}), {"", "", "", day, secs(-5, 2)}},
         {act(ttRelTime, {0, 0, 0, -12}, "X"), {"Crt : X", "Ply : 0", "", "", "Off : " + secs(12, 0)}},
         {act(ttIntroEnd, {1, 0, 0, 3}, "X"), {"Crt : X", "Ply : 1", "", "", "Off : " + secs(3, 0)}},
-        {act(ttCartDead, {1, 20, 0, 180}, "X"), {"Crt : X", "Ply : 1", "Perc : 20", "", "Extr : " + secs(180, 0)}},
+        {act(ttCartDead, {1, 20, 0, 180}, "X"),
+         {"Crt : X", "Ply : 1", "Perc : 20", "", "Extr : " + secs(180, 0)}},
         {act(ttCueNext, {1, 20, 0, -2}, "X"), {"Crt : X", "Ply : 1", "Perc : 20", "", "Dur : " + secs(2, 0)}},
         {act(ttHardwareFlag, {4, 1}, "ignored"), {"", "Prt : 4", "Lvl : 1", "", ""}},
         {act(ttCommandDone, {1, 2, 3, 4}, "X"), {"", "", "", "", ""}},
@@ -94,7 +95,8 @@ TEST(EngineDisplay, ActionDetailsNameTheirParametersByCode)
         QStringList Nodes;
     } cases[] = {
         {act(taCartAction, {2, 5, 0, 0, 0, 0, 3, 0}, "1001"),
-         {"Play Cart : 1001", "Player : 2", "Fade In At : " + secs(3, 202), "Fade In Length : " + secs(0, 202)}},
+         {"Play Cart : 1001", "Player : 2", "Fade In At : " + secs(3, 202),
+          "Fade In Length : " + secs(0, 202)}},
         {act(taAutoHook, {0, 18, 0, 0, 4, 12}, "A|B"),
          {"Close Cart : A|B", "Duck at : " + secs(4, 202), "Restore at : " + secs(12, 202)}},
         {act(taCartAction, {1, 7, 0, 0, 0, 0, 0, 0, 150, 5}, "1"),
@@ -103,7 +105,8 @@ TEST(EngineDisplay, ActionDetailsNameTheirParametersByCode)
          {"Player : 1", "FadeStart: " + secs(140, 202), "Cart : 1001", "Fade Length : " + secs(0, 202)}},
         {act(taEarlyFadeCart, {0, 0, 0, 3}, ""), {"Fade Length : " + secs(3, 202)}},
         {act(taMakeNextActive, {7, -1, 0, -1}),
-         {"Promote Next To Current", "Promote Next 'Go Items' To Current 'Go Items'", "Mark item played : 7"}},
+         {"Promote Next To Current", "Promote Next 'Go Items' To Current 'Go Items'",
+          "Mark item played : 7"}},
         {act(taSetClearHardware, {12, 3}), {"Hardware Line :  (12)", "Action : Pulse"}},
         {act(taSetClearHardware, {12, 7}), {"Hardware Line :  (12)", "Action : <Unknown>"}},
         {act(taStartSplGroup, {0, 0, 12}), {"Group : 12"}},
@@ -160,7 +163,8 @@ TEST(EngineDisplay, EventAndEntryTreesHaveTheirShape)
     next.TimeReached = true;
     next.RemoveInfo(3) = {5, tgKill};
     const tyTAENode tree = TAE_Event_Tree(1, next);
-    EXPECT_EQ(texts(tree), QStringList({"Item - Trigger GO", "Index Information", "Remove Information (3/4)"}));
+    EXPECT_EQ(texts(tree),
+              QStringList({"Item - Trigger GO", "Index Information", "Remove Information (3/4)"}));
     const tyTAENode& info = tree.Children[1];
     EXPECT_TRUE(info.Expanded);
     EXPECT_EQ(texts(info), QStringList({"Index : 5", "StartTime : -", "EstimatedLength : " + secs(0, 1),
@@ -175,8 +179,8 @@ TEST(EngineDisplay, EventAndEntryTreesHaveTheirShape)
     QStringList roots;
     for (const auto& n : TAE_Entry_Tree(e))
         roots << n.Text;
-    EXPECT_EQ(roots, QStringList({"Index : 7", "Perform 1-Cart Action", "Perform 3-" +
-                                                                           TAE_Get_Action_Name(taMarkAudioPlaying),
+    EXPECT_EQ(roots, QStringList({"Index : 7", "Perform 1-Cart Action",
+                                  "Perform 3-" + TAE_Get_Action_Name(taMarkAudioPlaying),
                                   "Remove Information (2/4)"}));
 }
 

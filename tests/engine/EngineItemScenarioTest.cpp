@@ -89,7 +89,7 @@ TEST_F(Items, AVoiceLinkDucksTheSongUnderItAndRestoresIt)
     sim.AddCart("VL", 8, 8);
     sim.AddCart("1002", 190, 170, 12);
     auto link = sim.AddItem(9, 2, "VL");
-    link->Information(2) = 3; // starts 3 s into the song
+    link->Information(2) = 3;                  // starts 3 s into the song
     auto song = sim.AddItem(7, 3, "1002", 50); // a song that segues would take no link
     Start();
     sim.Run(45);
@@ -132,8 +132,8 @@ TEST_F(Items, AnHourStartSetsTheShowAndAsksForTheHoursMode)
     EXPECT_EQ(clsTAE->ShowName, "Breakfast \"Live\"");
     EXPECT_EQ(clsTAE->ShowTitle, "Breakfast \"Live\"") << "no title: the show's name";
     EXPECT_EQ(sim.Hooks->ShowChanges, QStringList({"Breakfast \"Live\" / Breakfast \"Live\""}));
-    EXPECT_TRUE(sim.Trace.Find("TempoAudioEngine ChangeMode Started " + kzos::DoubleToString(hour->Reference) +
-                               ", 2, True"));
+    EXPECT_TRUE(sim.Trace.Find("TempoAudioEngine ChangeMode Started " +
+                               kzos::DoubleToString(hour->Reference) + ", 2, True"));
     EXPECT_TRUE(sim.Lines.Find("LOGMODE 0"));
     EXPECT_TRUE(sim.Reports.Find("Markers removed from " + kzos::DoubleToString(hour->Reference)));
     EXPECT_NEAR(at("P1 Play 1001"), 0, 1e-6) << "the first item of the hour starts with it";
@@ -149,7 +149,8 @@ TEST_F(Items, ASplitBreakWaitsForItsCompletionNotice)
         const char* Completed;
     } cases[] = {
         // The pre-cue and the cue of the start action each send the cue line.
-        {6, {"LOG CUE 2023-03-15T10:00:30", "LOG CUE 2023-03-15T10:00:30", "LOG PLAY 2023-03-15T10:00:30"},
+        {6,
+         {"LOG CUE 2023-03-15T10:00:30", "LOG CUE 2023-03-15T10:00:30", "LOG PLAY 2023-03-15T10:00:30"},
          "LOG PLAYED"},
         {2, {"AD_CUE 45000 36030", "AD_PLAY 45000 36030"}, "AD_BREAK_COMPLETED"},
     };

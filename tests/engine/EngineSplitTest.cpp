@@ -119,9 +119,9 @@ TEST_F(Split, LengthRequestsAskOncePerCartAndGroupAndBatchInTheFirstDialect)
     sim.Log->Control->Flags = kDialect2;
     EXPECT_EQ(TAE_Request_Split_Lengths(sim.Ref(0), 1), 6);
     EXPECT_EQ(sim.Lines.Texts(),
-              QStringList({"GET_BREAK_LENGTH 45000 36010", "GET_CARTGROUP_INFO Group=\"5\"", "GET_CART_LENGTH 77A",
-                           "GET_BREAK_LENGTH 45000 36040", "GET_CARTGROUP_INFO Group=\"12\"",
-                           "GET_BREAK_LENGTH 45000 36080.5"}));
+              QStringList({"GET_BREAK_LENGTH 45000 36010", "GET_CARTGROUP_INFO Group=\"5\"",
+                           "GET_CART_LENGTH 77A", "GET_BREAK_LENGTH 45000 36040",
+                           "GET_CARTGROUP_INFO Group=\"12\"", "GET_BREAK_LENGTH 45000 36080.5"}));
 
     sim.Lines.Lines.clear();
     sim.Log->Control->Flags = 4;
@@ -165,18 +165,23 @@ TEST_F(Split, LengthMessagesAreParsedCountedAndHandedToTheLog)
         {"SET  LOG   BLS,2023-03-15T10:00:10|100|120|110,2023-03-15T10:00:40|50|60",
          1,
          {"Break2 45000 36010 110 100 120", "Break2 45000 36040 60 50 60"}},
-        {"SET LOG BLS,2023-03-15T10:00:10|100|120,2023-03-15T10:00:40|50", 1, {"Break2 45000 36010 120 100 120"}},
+        {"SET LOG BLS,2023-03-15T10:00:10|100|120,2023-03-15T10:00:40|50",
+         1,
+         {"Break2 45000 36010 120 100 120"}},
         {"SET LOG BLS,", 1, {}},
         {"SET CG GL,5x,30,40,Morning ads ,35", 1, {"Group2 45000 5 35 30 40 [Morning ads]"}},
         {"SET CARTGROUP info,5.6,30,40", 1, {"Group2 45000 6 40 30 40 []"}},
-        {"SET CG INS,5|30|40|Big%2C ads|35,12|10|20", 1,
+        {"SET CG INS,5|30|40|Big%2C ads|35,12|10|20",
+         1,
          {"Group2 45000 5 35 30 40 [Big, ads]", "Group2 45000 12 20 10 20 []"}},
         {"SET CG LENGTHS,5|30", 1, {}},
         {"SET CG OTHER,5,30,40", 0, {}},
         {"BREAK_LENGTH 45000 36010.4 95.5", 1, {"Break 45000 36010 95.5 95.5"}},
         {"BREAK_LENGTH 45000", 1, {"Break 45000 0 0 0"}},
         {"CARTGROUP_LENGTH 7 42", 1, {"Group 45000 7 42 42 []"}},
-        {"CARTGROUP_INFO Group=7 Length=42.5 Description=\"Late ads\"", 1, {"Group 45000 7 42.5 42.5 [Late ads]"}},
+        {"CARTGROUP_INFO Group=7 Length=42.5 Description=\"Late ads\"",
+         1,
+         {"Group 45000 7 42.5 42.5 [Late ads]"}},
         {"CART_LENGTH 77A 30", 1, {}},
         {"+SET LOG BL,2023-03-15T10:00:10,100,120", 0, {}},
         {"-BREAK_LENGTH 45000 36010 95", 0, {}},
@@ -264,8 +269,8 @@ TEST_F(SplitEvent, CompletionNoticesFinishOnlyTheMatchingEvent)
         const char* Message;
         bool Finishes;
     } cases[] = {
-        {"CG PLAYED 5", false}, {"LOG PLAYED", false},        {"cg played all", true},
-        {"CG DUMPED 12", true}, {"CARTGROUP FAILED 12x", true}, {"CART_GROUP_COMPLETE", true},
+        {"CG PLAYED 5", false},        {"LOG PLAYED", false},          {"cg played all", true},
+        {"CG DUMPED 12", true},        {"CARTGROUP FAILED 12x", true}, {"CART_GROUP_COMPLETE", true},
         {"AD_BREAK_COMPLETED", false},
     };
     for (const auto& c : cases) {

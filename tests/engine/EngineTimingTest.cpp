@@ -81,7 +81,8 @@ TEST_F(Timing, TheGuardsEndThePassInTheirOrder)
         std::function<void(Timing&)> Arrange;
         bool Result;
     } cases[] = {
-        {"No Station Database (Database Object not set)", [](Timing& t) { t.sim.Log->HasDatabase = false; }, false},
+        {"No Station Database (Database Object not set)", [](Timing& t) { t.sim.Log->HasDatabase = false; },
+         false},
         {"clsTAE.Mode is Standby", [](Timing&) { clsTAE->Mode = tmStandby; }, true},
         {"No Next Time Point Item Reference", [](Timing& t) { t.sim.Log->TimePointType = 55; }, false},
         {"Not using AutoFade so no further work", [](Timing&) { clsTAE->AutoFade = false; }, true},
@@ -89,7 +90,8 @@ TEST_F(Timing, TheGuardsEndThePassInTheirOrder)
          [](Timing& t) { t.sim.Log->Control->HasControl = false; }, false},
         {"Not enough time left on current item so no further work",
          [](Timing& t) { t.sim.StationSettings->AutoFadeMinTimeLeft = 5; }, false},
-        {"Not enough items left in log to reinstate to fill time", [](Timing& t) { t.setPointIn(120.2); }, false},
+        {"Not enough items left in log to reinstate to fill time", [](Timing& t) { t.setPointIn(120.2); },
+         false},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -122,8 +124,8 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         float FadeN, FadeS1, FadeS3;
         double LeftToShave;
     } cases[] = {
-        {0, 0, 0, 0, 5},                                 // no fade candidates
-        {2, 25 - 5.67f, 20 - 5.67f, 40 - 5.66f, 0},      // S3 takes 5 - 2 x 1.67
+        {0, 0, 0, 0, 5},                            // no fade candidates
+        {2, 25 - 5.67f, 20 - 5.67f, 40 - 5.66f, 0}, // S3 takes 5 - 2 x 1.67
     };
     for (const auto& c : cases) {
         SetUp();
@@ -144,7 +146,8 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         }
         // Changed items are written back in log order, once each.
         const QStringList written = sim.Reports.Texts().filter("Updated ");
-        EXPECT_TRUE(written.contains("Updated Item S2 status 18 fade 0.00 flags 128")) << written.join('|').toStdString();
+        EXPECT_TRUE(written.contains("Updated Item S2 status 18 fade 0.00 flags 128"))
+            << written.join('|').toStdString();
         EXPECT_EQ(written.size(), c.Ending == 2 ? 4 : 1);
         EXPECT_FALSE(current->Changed || next->Changed || songs[1]->Changed);
     }
@@ -254,7 +257,8 @@ protected:
     void SetUp() override
     {
         Timing::SetUp();
-        db.insert("ClockRules", {{"Reference", "O'Neil's rules"}, {"Settings", "Mood=3 QLPreset=Evening%20Mix"}});
+        db.insert("ClockRules",
+                  {{"Reference", "O'Neil's rules"}, {"Settings", "Mood=3 QLPreset=Evening%20Mix"}});
         db.insert("ClockRules", {{"Reference", "Other"}, {"Settings", "QLPreset=Wrong"}});
         sim.Log->Database = db.open(false);
         sim.Log->Chooser = chooser;
