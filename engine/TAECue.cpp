@@ -278,19 +278,7 @@ bool preCueableType(int32_t ItemType)
 
 tyTAEEntry newEntry(const cLogItem& Item, int32_t Group)
 {
-    tyTAEEntry e = TAE_EmptyEntry;
-    e.Test = TAE_NoAction;
-    e.Index = Item.Reference;
-    e.Group = Group;
-    e.ItemType = Item.ItemType;
-    e.RemoveInfo(1) = {Item.Reference, Group};
-    return e;
-}
-
-bool chained()
-{
-    const int32_t code = TAE_Events[0].EndTest.Code;
-    return code != 0 && code != taNoAction;
+    return itemEntry(Item, Group, Group);
 }
 
 // Fills the fade-in or duck parameters of a cart action from its item.
@@ -308,6 +296,27 @@ void fadeInOrDuck(tyTAEAction& a, const cLogItem& Item)
 }
 
 } // namespace
+
+namespace detail {
+
+tyTAEEntry itemEntry(const cLogItem& Item, int32_t Group, int32_t RemoveGroup)
+{
+    tyTAEEntry e = TAE_EmptyEntry;
+    e.Test = TAE_NoAction;
+    e.Index = Item.Reference;
+    e.Group = Group;
+    e.ItemType = Item.ItemType;
+    e.RemoveInfo(1) = {Item.Reference, RemoveGroup};
+    return e;
+}
+
+bool chained()
+{
+    const int32_t code = TAE_Events[0].EndTest.Code;
+    return code != 0 && code != taNoAction;
+}
+
+} // namespace detail
 
 // ---- Fade entries ----
 

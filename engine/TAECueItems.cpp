@@ -27,23 +27,6 @@ void finish(const char* Name)
     trace(QStringLiteral("Finish TAEFunctions:") + QLatin1String(Name), 10, 2);
 }
 
-bool chained()
-{
-    const int32_t code = TAE_Events[0].EndTest.Code;
-    return code != 0 && code != ttNoTest;
-}
-
-tyTAEEntry entryOf(const cLogItem& Item, int32_t Group, int32_t RemoveGroup)
-{
-    tyTAEEntry e = TAE_EmptyEntry;
-    e.Test = TAE_NoAction;
-    e.Index = Item.Reference;
-    e.Group = Group;
-    e.ItemType = Item.ItemType;
-    e.RemoveInfo(1) = {Item.Reference, RemoveGroup};
-    return e;
-}
-
 tyTAEAction makeActive(double Reference)
 {
     tyTAEAction a;
@@ -136,7 +119,7 @@ int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem)
     const tyTAEEvent& current = TAE_Events[0];
     const bool isChained = chained();
 
-    tyTAEEntry e = entryOf(it, tgPerform, tgPerform);
+    tyTAEEntry e = itemEntry(it, tgPerform, tgPerform);
     e.Actions(1) = makeActive(ref);
     if (isChained) {
         e.Test = current.EndTest;
@@ -155,10 +138,10 @@ int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem)
     e.RemoveInfo(1) = {ref, tgEndItem};
     TAE_Add_Entry(e, 0);
 
-    tyTAEEntry go = entryOf(it, tgCueNext, tgCueNext | tgPreCueNext);
+    tyTAEEntry go = itemEntry(it, tgCueNext, tgCueNext | tgPreCueNext);
     go.Actions(1).Code = taCueNextItem;
     TAE_Add_Go_Entry(1, go, 0);
-    tyTAEEntry flag = entryOf(it, tgEndItem, tgEndItem);
+    tyTAEEntry flag = itemEntry(it, tgEndItem, tgEndItem);
     flag.Actions(1).Code = taFlagABTimeReached;
     TAE_Add_Go_Entry(1, flag, 0);
 
@@ -166,13 +149,13 @@ int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem)
         it.PreCueOverride > 0
             ? it.PreCueOverride
             : static_cast<float>(gTAE.StationSettings ? gTAE.StationSettings->PreCueSeconds : 0);
-    tyTAEEntry preCue = entryOf(it, tgPreCueNext, tgPreCueNext);
+    tyTAEEntry preCue = itemEntry(it, tgPreCueNext, tgPreCueNext);
     preCue.Disabled = true;
     setAbTime(preCue.Test, it.ItemDate, it.ItemTime - preCueLead, ref);
     preCue.Actions(1).Code = taPreCueNextItem;
     TAE_Add_Entry(preCue, 0);
 
-    tyTAEEntry cue = entryOf(it, tgCueNext, tgCueNext | tgPreCueNext);
+    tyTAEEntry cue = itemEntry(it, tgCueNext, tgCueNext | tgPreCueNext);
     cue.Disabled = true;
     setAbTime(cue.Test, it.ItemDate, it.ItemTime - (it.PreCueOverride > 0 ? it.PreCueOverride : 2.0f), ref);
     cue.Actions(1).Code = taCueNextItem;
@@ -201,7 +184,7 @@ int32_t TAE_Cue_Hardware_Event(const std::shared_ptr<cLogItem>& LogItem)
     start("TAE_Cue_Hardware_Event");
     const cLogItem& it = *LogItem;
     const tyTAEEvent& current = TAE_Events[0];
-    tyTAEEntry e = entryOf(it, tgPerform, current.Group);
+    tyTAEEntry e = itemEntry(it, tgPerform, current.Group);
     e.Actions(1).Code = taMarkItemPlayed;
     e.Actions(1).LogRef = it.Reference;
     e.Actions(2).Code = taSetClearHardware;
@@ -234,7 +217,7 @@ int32_t cueCommandOrSocial(const std::shared_ptr<cLogItem>& LogItem, bool Social
     const cLogItem& it = *LogItem;
     const double ref = it.Reference;
 
-    tyTAEEntry play = entryOf(it, tgPerform, tgPerform);
+    tyTAEEntry play = itemEntry(it, tgPerform, tgPerform);
     play.Actions(1) = makeActive(ref);
     play.Actions(2).Code = taPreCueNextItem;
     tyTAEAction& perform = play.Actions(3);
@@ -252,7 +235,7 @@ int32_t cueCommandOrSocial(const std::shared_ptr<cLogItem>& LogItem, bool Social
     }
     addPlay(play, true);
 
-    tyTAEEntry go = entryOf(it, tgEndItem, tgEndItem);
+    tyTAEEntry go = itemEntry(it, tgEndItem, tgEndItem);
     go.Actions(1).Code = Social ? taSetCurrentDone : taFlagCommandDone;
     go.Actions(1).LogRef = ref;
     TAE_Add_Go_Entry(1, go, 0);
@@ -264,7 +247,7 @@ int32_t cueCommandOrSocial(const std::shared_ptr<cLogItem>& LogItem, bool Social
     endTest.LogRef = ref;
     if (Social)
         endTest.Text1 = it.InformationString(1);
-    tyTAEEntry cue = entryOf(it, tgCueNext, tgCueNext | tgPreCueNext);
+    tyTAEEntry cue = itemEntry(it, tgCueNext, tgCueNext | tgPreCueNext);
     cue.Disabled = true;
     cue.Test = endTest;
     cue.Actions(1).Code = taCueNextItem;
@@ -331,7 +314,7 @@ int32_t TAE_Cue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kin
     const bool wait = s && s->SplitWaitForEnd;
     const SplitCodes codes = splitCodes(Kind);
 
-    tyTAEEntry play = entryOf(it, tgPerform, tgPerform);
+    tyTAEEntry play = itemEntry(it, tgPerform, tgPerform);
     tyTAEAction& startAction = play.Actions(1);
     startAction.Code = codes.Start;
     startAction.Param(1) = it.ItemDate;
@@ -349,15 +332,15 @@ int32_t TAE_Cue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kin
     addPlay(play, true);
 
     if (wait) {
-        tyTAEEntry cue = entryOf(it, tgCueNext, tgCueNext | tgPreCueNext);
+        tyTAEEntry cue = itemEntry(it, tgCueNext, tgCueNext | tgPreCueNext);
         cue.Actions(1).Code = taCueNextItem;
         TAE_Add_Go_Entry(1, cue, 0);
-        tyTAEEntry done = entryOf(it, tgEndItem, tgEndItem);
+        tyTAEEntry done = itemEntry(it, tgEndItem, tgEndItem);
         done.Actions(1).Code = codes.Done;
         done.Actions(1).LogRef = ref;
         TAE_Add_Go_Entry(1, done, 0);
         if (s->SplitDumpOnGo) {
-            tyTAEEntry dump = entryOf(it, tgKill, tgKill);
+            tyTAEEntry dump = itemEntry(it, tgKill, tgKill);
             tyTAEAction& d = dump.Actions(1);
             d.Code = splitCodes(Kind).Dump;
             d.LogRef = ref;
@@ -371,7 +354,7 @@ int32_t TAE_Cue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kin
             }
             TAE_Add_Go_Entry(1, dump, 0);
         }
-        tyTAEEntry preCue = entryOf(it, tgPreCueNext, tgPreCueNext);
+        tyTAEEntry preCue = itemEntry(it, tgPreCueNext, tgPreCueNext);
         preCue.Disabled = true;
         preCue.Actions(1).Code = taPreCueNextItem;
         TAE_Add_Entry(preCue, 0);
@@ -391,7 +374,7 @@ int32_t TAE_Cue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kin
     } else {
         if (clsTAE)
             clsTAE->NextReference = ref;
-        tyTAEEntry cue = entryOf(it, tgCueNext, tgCueNext | tgPreCueNext);
+        tyTAEEntry cue = itemEntry(it, tgCueNext, tgCueNext | tgPreCueNext);
         cue.Actions(1).Code = taCueNextItem;
         TAE_Add_Entry(cue, 0);
         if (it.ActualEndType == 0)
@@ -408,7 +391,7 @@ int32_t TAE_Cue_Hour_Start(const std::shared_ptr<cLogItem>& LogItem)
     start("TAE_Cue_Hour_Start");
     const cLogItem& it = *LogItem;
     const double ref = it.Reference;
-    tyTAEEntry play = entryOf(it, tgPerform, tgPerform);
+    tyTAEEntry play = itemEntry(it, tgPerform, tgPerform);
     tyTAEAction& hour = play.Actions(1);
     hour.Code = taHourStart;
     hour.LogRef = ref;

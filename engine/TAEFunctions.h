@@ -129,6 +129,10 @@ QString vbBool(bool Value);
 bool isPlayerTest(int32_t Code);
 // Player range of an item type.
 void playerRange(int32_t ItemType, int16_t& First, int16_t& Last);
+// An entry of a log item with its first remove pair; whether the current
+// event has an end test a new play entry chains to.
+tyTAEEntry itemEntry(const cLogItem& Item, int32_t Group, int32_t RemoveGroup);
+bool chained();
 // Whole-day split dates and their ISO text.
 QString isoDateTime(double Day, double Seconds);
 } // namespace detail
