@@ -7,6 +7,7 @@
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "dialogs/frmLogItemDetails.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "logview/LogElementPainter.h"
@@ -840,6 +841,9 @@ void frmLogDisplay::runAction(int32_t Action)
         break;
     case 22:
         JumpToNow();
+        break;
+    case 30: // the playout engine's window, over the log window
+        TAEWindowHost::DisplayEngine(mapToGlobal(QPoint(0, 0)));
         break;
     case 31: // the raw editor of the highlighted entry
         if (!gPlaySysLog) {

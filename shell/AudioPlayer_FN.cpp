@@ -1,31 +1,525 @@
 #include "shell/AudioPlayer_FN.h"
 
+#include "general/kzGeneral.h"
+#include "net/cNetClientCmdChannel.h"
+#include "net/cRemoteConnection.h"
+#include "platform/gadwall/cDateTimeFunctions.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cHDItems.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "platform/sorrel/peak/cPeakFile.h"
+#include "platform/sorrel/players/cLissomSettings.h"
+#include "platform/teasel/cAudioFormat.h"
 #include "shell/RemoteVoiceFN.h"
-#include "shell/cAudioSettings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSysInfo>
+
+#include <vector>
 
 namespace AudioPlayer_FN {
 
+std::shared_ptr<cPlayers> gPlayers;
+bool gPlayerLogTagsChanged = false;
+
 namespace {
-int16_t gCount = 0;
+
+using kzGeneral::WriteDebugLog;
+std::vector<int16_t> gSavedPlayerVolumes;
+// The cart as it was before the recording, put back when a kept recording
+// cannot be uploaded.
+std::shared_ptr<cHDItem> gRecordingOldItem;
+
+void trace(const QString& text, int level = 5, int indent = 0)
+{
+    WriteDebugLog(text, level, indent);
+}
+
+void warn(const QString& text)
+{
+    kzGeneral::ShowMessage(text, kzGeneral::MessageIcon::Warning);
+}
+
+int ask(const QString& text, bool withCancel)
+{
+    if (hooks().Ask)
+        return hooks().Ask(text, withCancel);
+    const auto buttons =
+        QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton);
+    const auto answer =
+        QMessageBox::question(nullptr, QCoreApplication::applicationName(), text, buttons, QMessageBox::No);
+    return answer == QMessageBox::Yes ? 6 : answer == QMessageBox::Cancel ? 2 : 7;
+}
+
+bool userCanRecordToCart(const QString& HDReference)
+{
+    // No user manager in this client: every valid cart may be recorded.
+    return gPlaySysAudio && gPlaySysAudio->IsHDReferenceValid(HDReference);
+}
+
+QString computerName()
+{
+    return QSysInfo::machineHostName();
+}
+
+bool upload(QString& ref, const std::shared_ptr<cHDItem>& item)
+{
+    if (hooks().Upload)
+        return hooks().Upload(ref, item);
+    const auto& connection = RemoteVoiceFN::gRemoteConnection;
+    cNetClientCmdChannel* channel = connection ? connection->CommandChannel() : nullptr;
+    return channel && channel->SaveAudio(ref, item, 3, true, true);
+}
+
+void deleteServerCart(const QString& ref)
+{
+    if (hooks().DeleteServerCart) {
+        hooks().DeleteServerCart(ref);
+        return;
+    }
+    const auto& connection = RemoteVoiceFN::gRemoteConnection;
+    if (cNetClientCmdChannel* channel = connection ? connection->CommandChannel() : nullptr)
+        channel->DeleteHDItem(ref);
+}
+
+void statusMessage(const QString& text)
+{
+    if (hooks().StatusMessage)
+        hooks().StatusMessage(text);
+    trace(text);
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    if (!QFileInfo::exists(from))
+        return false;
+    QFile::remove(to);
+    return QFile::rename(from, to);
+}
+
+// Moves the kept recording into the cart's cache file, the old audio aside;
+// returns the name the old audio went to (empty when there was none).
+QString putRecordingInPlace(const QString& recording, const QString& cached)
+{
+    const QString previous = cached + QStringLiteral(".previous");
+    QString aside;
+    if (QFileInfo::exists(cached) && renameFile(cached, previous))
+        aside = previous;
+    renameFile(recording, cached);
+    return aside;
+}
+
+// Undoes putRecordingInPlace: the recording goes back to its own name (it
+// stays on disk for the next try) and the old audio back into the cache.
+void takeRecordingBack(const QString& recording, const QString& current, const QString& cached,
+                       const QString& aside)
+{
+    renameFile(current, recording);
+    if (!aside.isEmpty())
+        renameFile(aside, cached);
+}
+
+bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScanner)
+{
+    if (!gPlaySysAudio)
+        return false;
+    // A cart that is not on the station (a new one) reads as titled like the recording.
+    const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
+    auto item = recorder->HDItem();
+    const QString title = cart ? cart->Title.trimmed() : item->Title.trimmed();
+    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording")) {
+        const QDateTime start = kzos::splitDateToDateTime(recorder->StartTime());
+        item->Title = QStringLiteral("New Audio Recorded ") +
+                      QLocale().toString(start, QLocale::ShortFormat).section(QLatin1Char(' '), 0, 0) +
+                      QLatin1Char(' ') + start.toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (item->BackColour == 255) {
+        item->BackColour = static_cast<int32_t>(0x8000000F);
+        item->ForeColour = static_cast<int32_t>(0x80000012);
+    }
+    const QString recording = recorder->RecordingFileName();
+    const QString cached = item->AudioFileName;
+    const QString aside = putRecordingInPlace(recording, cached);
+    if (PeakScanner) {
+        int32_t framesPerPeak = 0, peaks = 0, lengthMs = 0;
+        PeakScanner->ScanAudioFile(cached, framesPerPeak, peaks, lengthMs);
+    }
+    // One request saves the cart and uploads its audio: a separate save first
+    // would take the cart, and a server that keeps taken carts would then move
+    // the upload to yet another number.
+    QString target = ref;
+    const bool uploaded = upload(target, item);
+    if (!uploaded) {
+        // The server and the cache keep the old cart; the recording waits on disk.
+        if (target != ref) {
+            // A cart the failed upload reserved under another number goes again.
+            deleteServerCart(target);
+        } else if (gRecordingOldItem) {
+            auto old = gRecordingOldItem;
+            gPlaySysAudio->SaveHDItem(ref, old, 0x83, false, false, true);
+        }
+        const QString now = gPlaySysAudio->GetHDAudioFileName(target, item->AudioFormatType);
+        takeRecordingBack(recording, QFileInfo::exists(now) ? now : cached, cached, aside);
+        item->HDReference = ref;
+        statusMessage(QStringLiteral("Failed to Upload Voice Link"));
+        return true;
+    }
+    if (target != ref) {
+        // The old cart was not replaced, so its audio stays in the cache too.
+        if (!aside.isEmpty() && !QFileInfo::exists(cached))
+            renameFile(aside, cached);
+        if (hooks().RecordingMoved)
+            hooks().RecordingMoved(ref, target);
+    } else if (!aside.isEmpty()) {
+        QFile::remove(aside);
+    }
+    gRecordingOldItem.reset();
+    return true;
+}
+
+} // namespace
+
+Hooks& hooks()
+{
+    static Hooks h;
+    return h;
 }
 
 bool InitialiseAudio(int16_t PlayerCount)
 {
+    trace(QStringLiteral("Start InitialiseAudio"), 5, 1);
+    trace(QStringLiteral("Creating LissomSettings Object"));
+    {
+        cLissomSettings lissom;
+        trace(QStringLiteral("Setting LissomSettings DebugMode to ") +
+              QString::number(cGeneralFunctions::DebugMode()));
+        lissom.DebugMode = cGeneralFunctions::DebugMode();
+    }
+    trace(QStringLiteral("Creating Main 'Players' Object"));
+    gPlayers = std::make_shared<cPlayers>();
+    trace(QStringLiteral("Setting AutoInitListPlayers to True"));
     if (PlayerCount > 0)
-        gCount = PlayerCount;
-    else
-        gCount = RemoteVoiceFN::gAudioSettings ? RemoteVoiceFN::gAudioSettings->NumberPlayers : int16_t(0);
+        gPlayers->setPlayerCount(PlayerCount);
+    trace(QStringLiteral("Setting in Audio Settings Object"));
+    gPlayers->setAudioSettings(RemoteVoiceFN::gAudioSettings);
+    trace(QStringLiteral("Total number players ") + QString::number(gPlayers->Count()));
+    gSavedPlayerVolumes.assign(static_cast<size_t>(std::max<int16_t>(1, gPlayers->Count())) + 1, 0);
+    for (int16_t n = 1; n <= gPlayers->Count(); ++n) {
+        trace(QStringLiteral("Initialise player ") + QString::number(n));
+        gSavedPlayerVolumes[static_cast<size_t>(n)] = gPlayers->Item(n)->CurrentVolume();
+    }
+    gPlayers->Initialise();
+    const int16_t volume = RemoteVoiceFN::gAudioSettings ? RemoteVoiceFN::gAudioSettings->PlayerVolume : 100;
+    for (int16_t n = 1; n <= gPlayers->Count(); ++n) {
+        trace(QStringLiteral("Set player volume %1 to %2").arg(n).arg(volume));
+        gPlayers->Item(n)->setVolume(volume);
+    }
+    trace(QStringLiteral("Finish InitialiseAudio"), 5, 2);
     return true;
 }
 
-void TerminateAudio()
+bool TerminateAudio()
 {
-    gCount = 0;
+    trace(QStringLiteral("Start AudioPlayer_FN:TerminateAudio"), 10, 1);
+    if (gPlayers) {
+        for (int16_t n = 1; n <= gPlayers->Count(); ++n) {
+            cPlayer* p = gPlayers->Item(n);
+            if (!p)
+                continue;
+            if (p->State() != psStopped)
+                p->Stop(0);
+            if (static_cast<size_t>(n) < gSavedPlayerVolumes.size())
+                p->setVolume(gSavedPlayerVolumes[static_cast<size_t>(n)]);
+        }
+        if (gPlayers->Recorder() && gPlayers->Recorder()->State() != psStopped)
+            gPlayers->Recorder()->Stop(cRecorder::kAbandon);
+        gPlayers->Terminate();
+        QCoreApplication::processEvents();
+        gPlayers.reset();
+    }
+    trace(QStringLiteral("Finish AudioPlayer_FN:TerminateAudio"), 10, 2);
+    return true;
 }
 
 int16_t PlayerCount()
 {
-    return gCount;
+    return gPlayers ? gPlayers->Count() : int16_t(0);
+}
+
+bool StartRecording(const QString& HDReference, const cAudioFormat* AudioFormat, int16_t TriggerLevel,
+                    int32_t StartOption, int32_t RecordMode, const QString& Title)
+{
+    if (!AudioFormat || !gPlaySysAudio)
+        return false;
+    if (!gPlaySysAudio->IsHDReferenceValid(HDReference) || !userCanRecordToCart(HDReference))
+        return false;
+    if (AudioFormat->SampleRate < 1 || AudioFormat->SampleRate > 48000 || AudioFormat->Channels < 1 ||
+        AudioFormat->Channels > 2)
+        return false;
+    if (!gPlayers || !gPlayers->Recorder() || gPlayers->Recorder()->State() != psStopped)
+        return false;
+    // Nothing is deleted: the cart keeps its audio until a kept recording is uploaded.
+    // A number the station holds no cart under is recorded as a new cart.
+    const auto old = gPlaySysAudio->GetHDItem(HDReference, 3, false);
+    auto cart = old ? std::make_shared<cHDItem>(*old) : std::make_shared<cHDItem>();
+    cart->HDReference = HDReference;
+    cart->AudioFormatType = AudioFormat->FormatType < 1 ? 2 : AudioFormat->FormatType;
+    cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(HDReference, cart->AudioFormatType);
+    cart->AudioLength(1) = 0;
+    cart->StartPoint(1) = 0;
+    cart->EndPoint(1) = 0;
+    cart->BackColour = 255;
+    cart->ForeColour = 0xFFFFFF;
+    cart->Title = Title.isEmpty() ? QStringLiteral("Recording") : Title;
+    cart->Description(1) = QStringLiteral("On ") + computerName();
+    cAudioFormat format = *AudioFormat;
+    format.FormatType = cart->AudioFormatType;
+    cRecorder* recorder = gPlayers->Recorder();
+    if (!recorder->StartRecording(cart, format, TriggerLevel, StartOption, QString())) {
+        trace(QStringLiteral("Exit as the recorder did not start: ") + recorder->LastError());
+        return false;
+    }
+    recorder->RecordMode = RecordMode;
+    gRecordingOldItem = old;
+    return true;
+}
+
+bool QuickRecord(QString& HDReference, const QString& Title, int32_t StartOption, bool)
+{
+    if (!gPlayers || !gPlaySysAudio)
+        return false;
+    if (gPlayers->Recorder()->State() != psStopped) {
+        warn(QStringLiteral("You cannot start a new recording until you finish the current one!"));
+        return false;
+    }
+    if (gPlaySysAudio->IsHDReferenceValid(HDReference)) {
+        if (!userCanRecordToCart(HDReference)) {
+            warn(QStringLiteral("You do not have the correct permissions to record into Cart ") +
+                 HDReference + QStringLiteral("!"));
+            return false;
+        }
+    } else {
+        // No user manager, so no personal cart range.
+        HDReference.clear();
+        warn(QStringLiteral("You must set a Personal Cart range setup before you can use Quick Record!"));
+        return false;
+    }
+    const auto cart = gPlaySysAudio->GetHDItem(HDReference, 3, false);
+    if (!cart)
+        return false;
+    if (cart->AudioLength(1) >= 0 && cart->ItemLength >= 0) {
+        const QString text = QStringLiteral("Cart ") + HDReference + QStringLiteral(" is already in use ('") +
+                             cart->Title.trimmed() + QStringLiteral("')\n\nDo you want to overwrite it?");
+        if (ask(text, false) != 6)
+            return false;
+    }
+    const auto& settings = RemoteVoiceFN::gAudioSettings;
+    if (!settings)
+        return false;
+    return StartRecording(HDReference, &settings->DefaultAudioFormat, 0, StartOption, 2, Title);
+}
+
+bool HandleRecorderEvent(int32_t EventReference, const QString&, float sValue1, float, const QString&,
+                         const QString&, cPeakFile* PeakScanner)
+{
+    cRecorder* recorder = gPlayers ? gPlayers->Recorder() : nullptr;
+    if (!recorder)
+        return true;
+    switch (EventReference) {
+    case revStopped: {
+        const auto item = recorder->HDItem();
+        const QString ref = item ? item->HDReference : QString();
+        if (ref.isEmpty())
+            return true;
+        if (sValue1 == 0) {
+            // Abandoned: the recorder dropped its file and the cart was never touched.
+            gRecordingOldItem.reset();
+            return true;
+        }
+        return keepRecording(recorder, ref, PeakScanner);
+    }
+    case revStopRequest:
+        return recorder->Stop(cRecorder::kAbandon);
+    default:
+        return true;
+    }
+}
+
+void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord)
+{
+    if (!PlayRecord)
+        return;
+    PlayRecord->ComputerName = computerName();
+    if (gPlaySysGeneral)
+        PlayRecord->ComputerID = 0;
+    if ((PlayRecord->Flags & 0x2000) && PlayRecord->HDItem)
+        PlayRecord->PartID = PlayRecord->HDItem->PartID(1);
+    PlayRecord->UserName = QStringLiteral("<Unknown>");
+    // No hardware input line is ever active here.
+    PlayRecord->HardwareLines = QByteArray(13, '\0');
+}
+
+void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey)
+{
+    if (!gPlayers || PlayerIndex <= 0 || PlayerIndex > gPlayers->Count())
+        return;
+    cPlayer* p = gPlayers->Item(PlayerIndex);
+    if (p->LogReference != LogReference || p->ItemKey != ItemKey) {
+        p->LogReference = LogReference;
+        p->ItemKey = ItemKey;
+    }
+}
+
+int16_t FindFreePlayer()
+{
+    if (!gPlayers)
+        return 0;
+    const int16_t stopped = gPlayers->FindPlayerByState(psStopped, -1, -1, 0);
+    return stopped ? stopped : gPlayers->FindPlayerByState(psCued, -1, -1, 0);
+}
+
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
+{
+    auto exitLine = [](const QString& text) {
+        trace(text, 5, 2);
+        return false;
+    };
+    if (!gPlaySysLog)
+        return exitLine(QStringLiteral("Exit as No Station Database"));
+    if (!Item)
+        return exitLine(QStringLiteral("Exit as cannot find LogItem"));
+    const auto cart = Item->HDItem;
+    if (!cart)
+        return exitLine(QStringLiteral("Exit as no LogItem.HDItem"));
+    if (!gPlayers)
+        return exitLine(QStringLiteral("Exit as no players"));
+    if (hooks().UpdateHDCache)
+        hooks().UpdateHDCache(cart->HDReference, -1);
+    else if (RemoteVoiceFN::gRemoteConnection)
+        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart->HDReference, -1);
+    if (cart->AudioFileName.isEmpty() && gPlaySysAudio)
+        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(cart->HDReference, -1);
+    const auto& settings = RemoteVoiceFN::gAudioSettings;
+    const int16_t players = settings ? settings->NumberPlayers : gPlayers->Count();
+    const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);
+
+    if (Action >= 89 && Action <= 91) {
+        trace(Action == 89   ? QStringLiteral("Action:Item Preview")
+              : Action == 90 ? QStringLiteral("Action:Hook Preview")
+                             : QStringLiteral("Action:Extro Preview"));
+        if (holder && gPlayers->Item(holder)->PreviewMode)
+            return exitLine(QStringLiteral("Failed to Preview item"));
+        int16_t player = settings ? settings->PreviewPlayer : 0;
+        if (players < player)
+            player = gPlayers->FindPlayerByState(psStopped, -1, -1, 0);
+        if (player && gPlayers->Item(player) && gPlayers->Item(player)->State() != psStopped) {
+            if (!gPlayers->Item(player)->PreviewMode) {
+                warn(QStringLiteral("The Preview Player (%1) is currently in use!").arg(player));
+                return exitLine(QStringLiteral("Exit as Preview Player in use"));
+            }
+            gPlayers->Item(player)->Stop(0);
+        }
+        if (!player)
+            player = FindFreePlayer();
+        cPlayer* p = gPlayers->Item(player);
+        if (!p)
+            return true;
+        p->PreviewMode = true;
+        bool cued = false;
+        if (Action == 89)
+            cued = p->Cue(cart, true);
+        else if (Action == 90)
+            cued = p->CueHook(cart, true);
+        else
+            cued = p->CueAt(cart, std::max(0.0, double(cart->MarkerPosition(1)) - 2.5), true);
+        if (!cued) {
+            p->PreviewMode = false;
+            return exitLine(QStringLiteral("Failed to Preview item"));
+        }
+        // No playout host, so its AudioPlayOnPreview counts as False: cued, not started.
+        return true;
+    }
+    if (Action == 92 || Action == 93) {
+        trace(QStringLiteral("Action:Item Cue/Play Hook"));
+        int16_t player = 0;
+        if (holder) {
+            cPlayer* h = gPlayers->Item(holder);
+            if (h->LogReference == 0 && h->IsLoaded() && !h->PreviewMode)
+                player = holder;
+        }
+        if (!player) {
+            player = settings ? settings->HookPlayer : 0;
+            if (players < player)
+                player = gPlayers->FindPlayerByState(psStopped, -1, -1, 0);
+            if (player && gPlayers->Item(player) && gPlayers->Item(player)->State() != psStopped) {
+                warn(QStringLiteral("The Hook Player (%1) is currently in use!").arg(player));
+                return exitLine(QStringLiteral("Exit as Hook Player in use"));
+            }
+        }
+        if (!player)
+            player = FindFreePlayer();
+        cPlayer* p = gPlayers->Item(player);
+        const bool ok = p && (Action == 93 ? p->CueHook(cart, true) : p->PlayHook(cart, true));
+        return ok ? true : exitLine(QStringLiteral("Failed to Cue/Play item"));
+    }
+    return false;
+}
+
+bool CueNextHooks(double EditReference)
+{
+    trace(QStringLiteral("Action:Cue Next Hooks"));
+    auto exitLine = [](const QString& text) {
+        trace(text, 5, 2);
+        return false;
+    };
+    if (!gPlaySysLog)
+        return exitLine(QStringLiteral("Exit as No Station Database"));
+    if (!gPlaySysAudio)
+        return exitLine(QStringLiteral("Exit as No Playout System Audio Object"));
+    const auto& settings = RemoteVoiceFN::gAudioSettings;
+    int16_t player = settings ? settings->HookPlayer : 0;
+    if (!gPlayers || !gPlayers->Item(player) || gPlayers->Item(player)->State() != psStopped)
+        player = 0;
+    if (!player)
+        player = FindFreePlayer();
+    if (!player)
+        return exitLine(QStringLiteral("Exit as no available Hook Player"));
+    const auto& station = RemoteVoiceFN::gStationSettings;
+    const auto items =
+        gPlaySysLog->GetLogItemsWithHooks(EditReference, false, station && station->HookStopAtNextAutoHook,
+                                          station ? station->HookNumberHours : 0);
+    auto carts = std::make_shared<cHDItems>();
+    for (int32_t i = 1; items && i <= items->Count(); ++i)
+        if (items->Item(i) && items->Item(i)->HDItem)
+            carts->Add(items->Item(i)->HDItem);
+    if (carts->Count() == 0) {
+        warn(QStringLiteral("There are no further items in this hour that have Hooks set"));
+        return exitLine(QStringLiteral("Exit as no Hook items in log"));
+    }
+    const auto list =
+        gPlaySysAudio->CreateAutoHookList(carts, station ? station->HookNumberItems : 0,
+                                          station ? station->HookPreRollCart.trimmed() : QString(),
+                                          station ? station->HookSeparatorCart.trimmed() : QString(),
+                                          station ? station->HookPostRollCart.trimmed() : QString(),
+                                          station ? station->HookSelectionMode : 0, 0);
+    if (!list)
+        return exitLine(QStringLiteral("Exit as no Hook items collection found"));
+    cPlayer* p = gPlayers->Item(player);
+    if (p->State() != psStopped)
+        p->Stop(0);
+    p->Clear();
+    if (p->LoadList(list) && p->Cue(nullptr, true) && p->HDItem())
+        p->HDItem()->HDReference = QStringLiteral("HookList");
+    return true;
 }
 
 } // namespace AudioPlayer_FN

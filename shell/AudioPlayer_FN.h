@@ -1,16 +1,70 @@
-// Start and end of the audio players. Until the players are built this only
-// records the count the settings ask for, so start-up and shut-down keep
-// their order.
+// The program's players collection and the road of a voice link: starting a
+// recording into a cart, and saving and uploading it when it is kept, with the
+// cart's old audio kept until the new one is safely on the server. Also the
+// log window's preview and hook actions, which pick their player here.
 #pragma once
 
+#include "platform/sorrel/players/cPlayers.h"
+
+#include <QString>
+
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class cAudioFormat;
+class cHDItem;
+class cLogItem;
+class cPeakFile;
+class cPlayInfo;
 
 namespace AudioPlayer_FN {
 
+extern std::shared_ptr<cPlayers> gPlayers;
+extern bool gPlayerLogTagsChanged;
+
 // PlayerCount of 0 or less forces no count: the players follow the audio settings.
 bool InitialiseAudio(int16_t PlayerCount);
-void TerminateAudio();
-// Players started by InitialiseAudio; 0 after TerminateAudio.
+bool TerminateAudio();
+// Players of gPlayers; 0 without it.
 int16_t PlayerCount();
+
+bool StartRecording(const QString& HDReference, const cAudioFormat* AudioFormat, int16_t TriggerLevel,
+                    int32_t StartOption, int32_t RecordMode, const QString& Title);
+bool QuickRecord(QString& HDReference, const QString& Title, int32_t StartOption,
+                 bool NoLevelTriggerQuestion);
+bool HandleRecorderEvent(int32_t EventReference, const QString& HDReference, float sValue1, float sValue2,
+                         const QString& strValue1, const QString& strValue2, cPeakFile* PeakScanner);
+void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord);
+void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey);
+
+// Preview and hook actions of the log window on the item it edits: 89 item,
+// 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
+// line traced, as the log window's actions do.
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item);
+// Action 94: the hooks of the following items of the hour as one list in the hook player.
+bool CueNextHooks(double EditReference);
+// The first stopped player, else the first cued one; 0 for none.
+int16_t FindFreePlayer();
+
+// What the program around the players supplies; tests replace them.
+struct Hooks {
+    // Indicator commands to a hardware panel (none in this client).
+    std::function<void(int32_t Command, int32_t Mode, int32_t Player, int32_t Indicator)> SendHardwareCommand;
+    std::function<void(int32_t Line, int32_t Action)> PerformHardwareEvent;
+    // Yes/No(/Cancel) questions: returns 6 Yes, 7 No, 2 Cancel.
+    std::function<int(const QString& Text, bool WithCancel)> Ask;
+    // Uploads the kept recording; HDRef comes back as the cart it went to.
+    std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item)> Upload;
+    // Removes a cart on the server only (the cache is left alone).
+    std::function<bool(const QString& HDRef)> DeleteServerCart;
+    // The failed-upload status message.
+    std::function<void(const QString& Message)> StatusMessage;
+    // A kept recording went to another cart number than the one asked for.
+    std::function<void(const QString& From, const QString& To)> RecordingMoved;
+    // Brings a cart's audio into the cache (the connection's UpdateHDCache).
+    std::function<bool(const QString& HDRef, int32_t AudioPart)> UpdateHDCache;
+};
+Hooks& hooks();
 
 } // namespace AudioPlayer_FN

@@ -107,22 +107,8 @@ bool InitialiseTool(QObject* Application)
     const bool keyExists = cRegistryFunctions::KeyExists(
         cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT, cAudioSettings::ProfileKey(QStringLiteral("Wrenfield")));
     gAudioSettings->LoadProfile(QStringLiteral("Wrenfield"), 0, 12);
-    if (gAudioSettings->NumberPlayers < 3 || !keyExists) {
-        gAudioSettings->DefaultsOptionA = 0;
-        gAudioSettings->NumberPlayers =
-            static_cast<int16_t>(cGeneralFunctions::MaxDouble(3, gAudioSettings->NumberPlayers));
-        tyOSVersionInfo version;
-        cSystemChecks::GetWindowsVersion(version);
-        if (version.MajorVersion < 6) {
-            for (int16_t p = 1; p <= gAudioSettings->NumberPlayers; ++p)
-                gAudioSettings->setPlayerDevice(p, 0);
-        } else {
-            gAudioSettings->Windows6AudioMode = true;
-            for (int16_t p = 1; p <= gAudioSettings->NumberPlayers; ++p)
-                gAudioSettings->setPlayerDevice(p, 1001);
-        }
-        gAudioSettings->DefaultsOptionB = 0;
-    }
+    if (gAudioSettings->NumberPlayers < 3 || !keyExists)
+        gAudioSettings->ApplyBuiltInDefaults();
     splash.SetCurrentAction(QStringLiteral("Loading Audio Settings Profile"));
 
     const QString players =

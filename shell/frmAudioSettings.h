@@ -1,27 +1,4 @@
-// The audio settings dialog of the stand-in settings object: one playback
-// device per player, chosen from the ALSA devices of this machine.
+// The audio settings dialog belongs to the audio engine library.
 #pragma once
 
-#include <QDialog>
-#include <QList>
-#include <QStringList>
-
-class QComboBox;
-class cAudioSettings;
-
-class frmAudioSettings : public QDialog {
-    Q_OBJECT
-public:
-    explicit frmAudioSettings(QWidget* parent = nullptr);
-
-    // The ALSA playback devices ("default" first), from the system's device hints.
-    static QStringList PlaybackDevices();
-
-    void LoadSettings(const cAudioSettings& Settings);
-    void SaveSettings(cAudioSettings& Settings) const;
-
-    QList<QComboBox*> cboPlayerDevice;
-
-private:
-    QStringList mDevices;
-};
+#include "platform/sorrel/players/frmAudioSettings.h"

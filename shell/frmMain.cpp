@@ -1,15 +1,18 @@
 #include "shell/frmMain.h"
 
 #include "controls/input/uHoverButton.h"
-#include "engine/ui/frmTempoAudioEngine.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
+#include "dialogs/frmItemDetails.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
+#include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
@@ -35,9 +38,6 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioBrowser.h"
-#include "logview/LogFunctions.h"
-#include "dialogs/frmItemDetails.h"
-#include "logview/frmLogDisplay.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
 #include "shell/uAudioBrowser.h"
@@ -403,6 +403,18 @@ bool frmMain::Load()
     Players->OriginalParent = Players->parentWidget();
     Players->setParent(picPlayers);
     Players->hide();
+    Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
+    // A kept recording that could not be uploaded is reported in the log window's status panel.
+    AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
+        if (!log)
+            return;
+        tyStatusMessage message;
+        message.Reference = 6;
+        message.Message = text;
+        message.Clickable = true;
+        message.Status = cmtCaution;
+        log->pnlStatus->AddStatusMessage(message);
+    };
 
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
@@ -512,7 +524,11 @@ void frmMain::showRunningWindows()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // QueryUnload: nothing cancels the close.
+    // A running recording is kept or abandoned only when the presenter says so.
+    if (Players && !mUnloaded && !Players->QueryUnload()) {
+        event->ignore();
+        return;
+    }
     mbClosing = true;
     if (event->spontaneous())
         mbUserClosing = true;
@@ -549,6 +565,7 @@ void frmMain::Unload()
         gAudioBrowser->close();
         delete gAudioBrowser.data();
     }
+    AudioPlayer_FN::hooks().StatusMessage = nullptr;
     AudioPlayer_FN::TerminateAudio();
     TerminateTool();
     mclsRemoteStationDatabase.reset();
@@ -777,8 +794,16 @@ void frmMain::OpenLogAction(const QString& Entry)
         gStationSettings->TriggerLevel =
             mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
     LogDisplay->ProcessAction(3, -1, 0, false);
-    // The engine window lives while a station database is open.
+    // The engine window lives while a station database is open; its menus' entries are log actions.
     TAEWindowHost::SyncWithStationLog(this);
+    if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
+        disconnect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay, nullptr);
+        connect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay,
+                [log = QPointer<frmLogDisplay>(LogDisplay)](int32_t Action) {
+                    if (log)
+                        log->ProcessAction(Action, -1, 0, true);
+                });
+    }
 }
 
 void frmMain::learnStationClock()

@@ -1,23 +1,100 @@
 #include "shell/frmPlayers.h"
 
+#include "controls/render/cGraRendSvc.h"
+#include "controls/render/cGraphicsRenderer.h"
+#include "general/kzGeneral.h"
+#include "net/cRemoteConnection.h"
+#include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/cHDItems.h"
+#include "platform/sorrel/players/uPlayer.h"
+#include "platform/sorrel/players/uRecorder.h"
+#include "shell/AudioPlayer_FN.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/frmListPlayerList.h"
 
-#include <QLabel>
+#include <QCoreApplication>
+#include <QMessageBox>
 
-frmPlayers::frmPlayers(int PlayerCount, QWidget* parent) : QWidget(parent)
+namespace {
+int px(double twips)
+{
+    return kzos::twipsToPixels(static_cast<int>(kzos::roundHalfEven(twips)));
+}
+double tw(int pixels)
+{
+    return kzos::pixelsToTwips(pixels);
+}
+} // namespace
+
+frmPlayers::frmPlayers(int PlayerCount, QWidget* parent)
+    : QWidget(parent), clsEvPlayers(AudioPlayer_FN::gPlayers),
+      mRenderServices(std::make_unique<cGraRendSvc>())
 {
     setObjectName(QStringLiteral("frmPlayers"));
     setAutoFillBackground(true);
-    for (int i = 1; i <= std::max(1, PlayerCount); ++i) {
-        auto* player = new QLabel(QStringLiteral("Player %1").arg(i), this);
-        player->setObjectName(QStringLiteral("ctlPlayer%1").arg(i));
-        player->setAlignment(Qt::AlignCenter);
-        player->setFrameShape(QFrame::Panel);
-        player->setFrameShadow(QFrame::Raised);
-        player->setAutoFillBackground(true);
-        player->resize(kzos::twipsToPixels(3000), kzos::twipsToPixels(1740));
-        ctlPlayer.append(player);
+    setBackColor(kzos::vbColorToQColor(0xFFC0C0));
+    const int count = clsEvPlayers ? clsEvPlayers->Count() : PlayerCount;
+    for (int i = 1; i <= std::max(1, count); ++i) {
+        auto* face = new uPlayer(static_cast<int16_t>(i), this);
+        face->setVisible(i <= count);
+        ctlPlayer.append(face);
+        auto* list = new frmListPlayerList(this);
+        mfrmListPlayers.append(list);
+        if (!clsEvPlayers || i > count)
+            continue;
+        list->setListPlayer(clsEvPlayers->Item(static_cast<int16_t>(i))->ListPlayer(), face);
+        face->setPlayer(clsEvPlayers->Item(static_cast<int16_t>(i)));
+        connect(face, &uPlayer::PlayPressed, this,
+                [this](int16_t n, bool& c) { ctlPlayer_PressCommand(n, 5, c); });
+        connect(face, &uPlayer::PausePressed, this,
+                [this](int16_t n, bool& c) { ctlPlayer_PressCommand(n, 9, c); });
+        connect(face, &uPlayer::CuePressed, this,
+                [this](int16_t n, bool& c) { ctlPlayer_PressCommand(n, 11, c); });
+        connect(face, &uPlayer::StopPressed, this, &frmPlayers::ctlPlayer_StopPressed);
+        connect(face, &uPlayer::CommandQuery, this, &frmPlayers::ctlPlayer_CommandQuery);
+        connect(face, &uPlayer::OLEDragOver, this,
+                [this](int16_t n, const QMimeData* d, int32_t& e, int32_t, int32_t, float, float, int32_t) {
+                    ctlPlayer_OLEDragOver(n, d, e);
+                });
+        connect(face, &uPlayer::OLEDragDrop, this,
+                [this](int16_t n, const QMimeData* d, int32_t& e, int32_t, int32_t, float, float) {
+                    ctlPlayer_OLEDragDrop(n, d, e);
+                });
+        connect(face, &uPlayer::ListButtonClick, this, [this](int16_t n) { ctlPlayer_ListButtonClick(n); });
+        connect(face, &uPlayer::FaceClick, this, [this] { focusBack(); });
+        connect(face, &uPlayer::FaceDblClick, this, [this] { focusBack(); });
+        connect(face, &uPlayer::FaceAction, this, [this] { focusBack(); });
+        connect(face, &uPlayer::FaceMouseAction, this, [this, face] {
+            if (face->Player() && face->Player()->HDItem())
+                focusBack();
+        });
     }
+    ctlRecorder = new uRecorder(this);
+    ctlRecorder->hide();
+    if (clsEvPlayers) {
+        ctlRecorder->setRecorder(clsEvPlayers->Recorder());
+        ctlRecorder->ProcessCommands = false;
+        connect(ctlRecorder, &uRecorder::QuickRecordPressed, this,
+                &frmPlayers::ctlRecorder_QuickRecordPressed);
+        connect(ctlRecorder, &uRecorder::RecordPressed, this, &frmPlayers::ctlRecorder_RecordPressed);
+        connect(ctlRecorder, &uRecorder::StopPressed, this, &frmPlayers::ctlRecorder_StopPressed);
+        connect(ctlRecorder, &uRecorder::AbandonPressed, this, &frmPlayers::ctlRecorder_AbandonPressed);
+        connect(clsEvPlayers.get(), &cPlayers::PlayerEvent, this, &frmPlayers::clsEvPlayers_PlayerEvent,
+                Qt::DirectConnection);
+        connect(clsEvPlayers.get(), &cPlayers::CheckPlayerKeyCommand, this,
+                &frmPlayers::clsEvPlayers_CheckPlayerKeyCommand, Qt::DirectConnection);
+        connect(clsEvPlayers.get(), &cPlayers::RecorderEvent, this, &frmPlayers::clsEvPlayers_RecorderEvent,
+                Qt::DirectConnection);
+    }
+    UpdateSettings();
+}
+
+frmPlayers::~frmPlayers()
+{
+    if (clsEvPlayers)
+        disconnect(clsEvPlayers.get(), nullptr, this, nullptr);
 }
 
 void frmPlayers::setBackColor(const QColor& colour)
@@ -27,13 +104,443 @@ void frmPlayers::setBackColor(const QColor& colour)
     setPalette(palette);
 }
 
+void frmPlayers::UpdateSettings()
+{
+    if (clsEvPlayers && clsEvPlayers->AudioSettings()) {
+        const auto s = clsEvPlayers->AudioSettings();
+        const auto shared = mRenderServices->DefaultGraphicsRenderer();
+        for (int16_t i = 1; i <= clsEvPlayers->Count() && i <= ctlPlayer.size(); ++i) {
+            uPlayer* face = ctlPlayer.at(i - 1);
+            const int32_t colour = s->PlayerColour(i);
+            if (colour == -1) {
+                if (face->GraphicsRenderer() != shared)
+                    face->setGraphicsRenderer(shared);
+            } else if (!face->GraphicsRenderer() ||
+                       int32_t(face->GraphicsRenderer()->MainColour()) != colour) {
+                auto own = mRenderServices->NewGraphicsRenderer();
+                own->SetToColour(static_cast<OleColour>(colour));
+                face->setGraphicsRenderer(own);
+            }
+            face->Option1 = s->PlayerOption1;
+            face->Option2 = s->PlayerOption2;
+            face->setCaption(s->PlayerCaption(i));
+            face->Option3 = s->PlayerOption3;
+            face->Option4 = s->PlayerOption4;
+        }
+        ctlRecorder->Option2 = s->PlayerOption2;
+        ctlRecorder->setGraphicsRenderer(shared);
+    }
+    // No playout host here, so the segue editor never joins the strip.
+    SegueEditorVisible = false;
+    PositionCartPlayers(RecorderVisible);
+}
+
+void frmPlayers::PositionCartPlayers(bool ShowRecorder)
+{
+    if (!clsEvPlayers || !clsEvPlayers->AudioSettings())
+        return;
+    const auto s = clsEvPlayers->AudioSettings();
+    const int n = s->ShownPlayerCount(true);
+    if (n == 0 || isMinimized() || (window() && window()->isMinimized()))
+        return;
+    RecorderVisible = ShowRecorder;
+    const double scaleWidth = tw(width());
+    double W = scaleWidth - (RecorderVisible ? 1700 : 0);
+    double E = 0;
+    if (SegueEditorVisible) {
+        E = kzos::roundHalfEven(W / 2);
+        W -= E;
+    }
+    const double P = kzos::roundHalfEven((W - 30) / n);
+    double X = 30;
+    int placed = 0;
+    int16_t number = 1;
+    const int16_t count = clsEvPlayers->Count();
+    for (; placed < n && number <= count; ++number) {
+        uPlayer* face = ctlPlayer.value(number - 1);
+        if (!face)
+            continue;
+        if (s->PlayerAlwaysShown(number) || s->PlayerShown(number)) {
+            face->setGeometry(px(X), 0, std::max(1, px(P - 30)), face->height());
+            face->show();
+            X += P;
+            ++placed;
+        } else {
+            face->hide();
+        }
+    }
+    for (; number <= count; ++number)
+        if (uPlayer* face = ctlPlayer.value(number - 1))
+            face->hide();
+    const double R = kzos::roundHalfEven(scaleWidth);
+    if (RecorderVisible)
+        ctlRecorder->setGeometry(px(X), 0, px(std::max(R - 30 - X, 300.0)), ctlRecorder->height());
+    ctlRecorder->setVisible(RecorderVisible);
+}
+
 void frmPlayers::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int n = static_cast<int>(ctlPlayer.size());
-    const int gap = 4;
-    const int width = n > 0 ? (this->width() - gap * (n + 1)) / n : 0;
-    for (int i = 0; i < n; ++i)
-        ctlPlayer[i]->setGeometry(gap + i * (width + gap), gap / 2, std::max(0, width),
-                                  std::max(0, height() - gap));
+    PositionCartPlayers(RecorderVisible);
+}
+
+bool frmPlayers::QueryUnload()
+{
+    cRecorder* recorder = clsEvPlayers ? clsEvPlayers->Recorder() : nullptr;
+    if (!recorder || recorder->State() == psStopped)
+        return true;
+    const int answer =
+        AudioPlayer_FN::hooks().Ask
+            ? AudioPlayer_FN::hooks().Ask(QStringLiteral("A recording is running. Do you want to keep it "
+                                                         "before the program closes?"),
+                                          true)
+            : [] {
+                  const auto a = QMessageBox::question(
+                      nullptr, QCoreApplication::applicationName(),
+                      QStringLiteral("A recording is running. Do you want to keep it before the "
+                                     "program closes?"),
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+                  return a == QMessageBox::Yes ? 6 : a == QMessageBox::No ? 7 : 2;
+              }();
+    if (answer == 2)
+        return false;
+    recorder->Stop(answer == 6 ? cRecorder::kKeep : cRecorder::kAbandon);
+    return true;
+}
+
+void frmPlayers::indicator(int32_t Command, int32_t Mode, int32_t Player, int32_t Indicator)
+{
+    if (AudioPlayer_FN::hooks().SendHardwareCommand)
+        AudioPlayer_FN::hooks().SendHardwareCommand(Command, Mode, Player, Indicator);
+}
+
+void frmPlayers::hardwareAction(int16_t Player, int Marker)
+{
+    cPlayer* p = clsEvPlayers->Item(Player);
+    const auto item = p ? p->HDItem() : nullptr;
+    if (!item)
+        return;
+    const cHDItemHardware* hw[] = {&item->IntroStartHardware(1), &item->IntroEndHardware(1),
+                                   &item->HookStartHardware(1), &item->HookEndHardware(1),
+                                   &item->ExtroHardware(1)};
+    if (AudioPlayer_FN::hooks().PerformHardwareEvent)
+        AudioPlayer_FN::hooks().PerformHardwareEvent(hw[Marker]->Line, hw[Marker]->Action);
+}
+
+void frmPlayers::focusBack()
+{
+    if (CurrentWindow)
+        if (QWidget* w = CurrentWindow())
+            w->setFocus();
+}
+
+void frmPlayers::clsEvPlayers_PlayerEvent(int16_t PlayerReference, int32_t EventReference, const QString&,
+                                          float& sValue1, float& sValue2, const QString& strValue1,
+                                          const QString&)
+{
+    if (!clsEvPlayers || PlayerReference < 1 || PlayerReference > clsEvPlayers->Count())
+        return;
+    cPlayer* p = clsEvPlayers->Item(PlayerReference);
+    const auto s = clsEvPlayers->AudioSettings();
+    if (uPlayer* face = ctlPlayer.value(PlayerReference - 1))
+        face->refresh();
+    const bool endRange = p->PlayPhase() > 19, introRange = p->PlayPhase() < 11;
+    const bool playing = p->State() == psPlaying;
+    auto ind = [&](int32_t i, int32_t mode) { indicator(4, mode, PlayerReference, i); };
+    auto allOff = [&] {
+        for (int32_t i : {0, 5, 1, 4, 2, 3})
+            ind(i, 0);
+    };
+    switch (EventReference) {
+    case pevPlaying:
+        if (p->PreviewMode)
+            return;
+        ind(0, 1);
+        ind(5, endRange ? 2 : 1);
+        ind(1, 0);
+        ind(4, endRange ? 2 : 0);
+        return;
+    case pevPaused:
+        if (p->PreviewMode)
+            return;
+        ind(0, 0);
+        ind(5, endRange ? 2 : 0);
+        ind(1, 1);
+        ind(4, endRange ? 2 : 1);
+        return;
+    case pevCued:
+        if (p->PreviewMode)
+            return;
+        ind(0, 0);
+        ind(5, 0);
+        ind(1, 1);
+        ind(4, 1);
+        ind(2, introRange ? 1 : 0);
+        ind(3, endRange ? 1 : 0);
+        return;
+    case pevLoaded:
+        if (!p->PreviewMode)
+            allOff();
+        return;
+    case pevStopped:
+        // No play log in this client, so no play record is stored.
+        if (!p->StoppedInPreview)
+            allOff();
+        ind(6, 0);
+        if (s && !s->PlayerAlwaysShown(PlayerReference) && s->PlayerShown(PlayerReference)) {
+            s->setPlayerShown(PlayerReference, false);
+            PositionCartPlayers(RecorderVisible);
+        }
+        return;
+    case pevIntroStart:
+    case pevIntroEnd:
+        if (p->PreviewMode)
+            return;
+        ind(4, playing ? 0 : 1);
+        ind(5, playing ? 1 : 0);
+        ind(2, EventReference == pevIntroStart ? 1 : 0);
+        ind(3, 0);
+        hardwareAction(PlayerReference, EventReference == pevIntroStart ? 0 : 1);
+        return;
+    case pevHookStart:
+        if (!p->PreviewMode)
+            hardwareAction(PlayerReference, 2);
+        return;
+    case pevHookEnd:
+        if (p->StopAtHookEnd)
+            p->Stop(0);
+        if (!p->PreviewMode)
+            hardwareAction(PlayerReference, 3);
+        return;
+    case pevExtro:
+        if (p->PreviewMode)
+            return;
+        ind(5, 2);
+        ind(4, 2);
+        ind(2, 0);
+        ind(3, 1);
+        hardwareAction(PlayerReference, 4);
+        return;
+    case pevStopRequest:
+        p->Stop(0);
+        return;
+    case pevModeNotice:
+        if (sValue1 == 3)
+            p->Stop(0);
+        return;
+    case pevShowRequest:
+    case pevHideRequest: {
+        ind(6, EventReference == pevShowRequest ? 1 : 0);
+        if (!s || s->PlayerAlwaysShown(PlayerReference))
+            return;
+        const bool wanted = EventReference == pevShowRequest && p->PlayerKind != 56;
+        if (s->PlayerShown(PlayerReference) != wanted) {
+            s->setPlayerShown(PlayerReference, wanted);
+            PositionCartPlayers(RecorderVisible);
+        }
+        return;
+    }
+    case pevError:
+        kzGeneral::WriteDebugLog(
+            QStringLiteral("There was a problem with LissomStream and the error values were "
+                           "returned as %1,%2")
+                    .arg(sValue1)
+                    .arg(sValue2) +
+                QStringLiteral(": ") + strValue1,
+            5);
+        if (p->State() != psStopped)
+            p->Stop(0);
+        if (sValue1 > 0)
+            p->ErrorReset();
+        return;
+    default:
+        return; // 224, 225 without a play log, and the engine's codes
+    }
+}
+
+void frmPlayers::clsEvPlayers_CheckPlayerKeyCommand(int16_t PlayerReference, int32_t CommandReference,
+                                                    bool& AllowCommand)
+{
+    // The engine never leaves Standby here, so it takes no key as its own.
+    AllowCommand = true;
+    if (CommandReference != pcStop)
+        return;
+    cPlayer* p = clsEvPlayers ? clsEvPlayers->Item(PlayerReference) : nullptr;
+    if (!p || p->State() != psPlaying)
+        return;
+    // No user manager, so no fade on the stop key: the player stops at once.
+    const double fadeTime = 0;
+    if (fadeTime <= 0 || p->IsFading())
+        return;
+    AllowCommand = false;
+    p->Fade(p->Position() + 0.1, fadeTime, 3);
+}
+
+void frmPlayers::clsEvPlayers_RecorderEvent(int32_t EventReference, const QString& HDReference,
+                                            float& sValue1, float& sValue2, const QString& strValue1,
+                                            const QString& strValue2)
+{
+    auto ind = [&](int32_t m2, int32_t m0, int32_t m1) {
+        indicator(8, m2, 0, 2);
+        indicator(8, m0, 0, 0);
+        indicator(8, m1, 0, 1);
+    };
+    ctlRecorder->refresh();
+    switch (EventReference) {
+    case revRecording:
+        ind(0, 1, 0);
+        return;
+    case revPaused:
+        ind(1, 0, 0);
+        return;
+    case revStarted:
+        if (!RecorderVisible)
+            PositionCartPlayers(true);
+        if (RecordingMenus)
+            RecordingMenus(true);
+        AudioPlayer_FN::HandleRecorderEvent(EventReference, HDReference, sValue1, sValue2, strValue1,
+                                            strValue2, nullptr);
+        ind(0, 0, 1);
+        return;
+    case revStopped:
+        if (RecordingMenus)
+            RecordingMenus(false);
+        // No audio wall settings here, so no peak scanner is made.
+        AudioPlayer_FN::HandleRecorderEvent(EventReference, HDReference, sValue1, sValue2, strValue1,
+                                            strValue2, nullptr);
+        ind(0, 0, 0);
+        return;
+    case revStopRequest:
+        AudioPlayer_FN::HandleRecorderEvent(EventReference, HDReference, sValue1, sValue2, strValue1,
+                                            strValue2, nullptr);
+        return;
+    default:
+        return;
+    }
+}
+
+void frmPlayers::ctlPlayer_PressCommand(int16_t, int32_t, bool&)
+{
+    // The engine stays in Standby and never takes a press as its GO.
+    focusBack();
+}
+
+void frmPlayers::ctlPlayer_StopPressed(int16_t, bool&)
+{
+    // No user manager: no fade on the stop button, the face stops at once.
+    focusBack();
+}
+
+void frmPlayers::ctlPlayer_CommandQuery(int16_t, int32_t, bool&)
+{
+    // Stopping is always allowed in this client.
+}
+
+namespace {
+bool cartText(const QMimeData* Data, QString& text)
+{
+    if (!Data || !Data->hasText())
+        return false;
+    text = Data->text();
+    return text.trimmed().section(QLatin1Char(' '), 0, 0) == QLatin1String("!KZHardDiskItem");
+}
+} // namespace
+
+void frmPlayers::ctlPlayer_OLEDragOver(int16_t, const QMimeData* Data, int32_t& Effect)
+{
+    Effect = 0;
+    QString text;
+    if (!cartText(Data, text))
+        return;
+    const QString ref =
+        kzGeneral::GetParameterValue(text, QStringLiteral("Reference"), QStringLiteral("="), false);
+    if (kzos::Val(ref) > 0)
+        Effect = 1;
+}
+
+void frmPlayers::ctlPlayer_OLEDragDrop(int16_t Index, const QMimeData* Data, int32_t& Effect)
+{
+    Effect = 0;
+    QString text;
+    if (!cartText(Data, text) || !clsEvPlayers || !gPlaySysAudio)
+        return;
+    double logReference = 0;
+    if (gPlaySysLog)
+        logReference = RemoteVoiceFN::gDragLogReference;
+    const QString ref =
+        kzGeneral::GetParameterValue(text, QStringLiteral("Reference"), QStringLiteral("="), false);
+    if (ref.isEmpty())
+        return;
+    const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
+    if (!cart)
+        return;
+    Effect = 1;
+    cPlayer* p = clsEvPlayers->Item(Index);
+    if (!p)
+        return;
+    const bool wasPlaying = p->State() == psPlaying, wasPreview = p->PreviewMode;
+    if (RemoteVoiceFN::gRemoteConnection)
+        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(ref, -1);
+    if (cart->AudioFileName.isEmpty())
+        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
+    if (cart->AudioLength(1) != 0) {
+        const bool cued = p->Cue(cart);
+        if (RemoteVoiceFN::gAudioSettings)
+            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
+        if (cued && logReference != 0) {
+            AudioPlayer_FN::SetPlayerLogReference(Index, logReference, p->ItemKey);
+            AudioPlayer_FN::gPlayerLogTagsChanged = true;
+        }
+        if (wasPreview)
+            p->PreviewMode = true;
+        if (wasPlaying && p->Play())
+            AudioPlayer_FN::SetPlayerLogReference(Index, logReference, p->ItemKey);
+        return;
+    }
+    const auto list = gPlaySysAudio->GetHDItemsListFromHDItem(cart, true);
+    if (!list || list->TotalLength() == 0)
+        return;
+    p->Stop(0);
+    if (p->LoadList(list)) {
+        p->Cue(nullptr);
+        if (wasPreview)
+            p->PreviewMode = true;
+        if (wasPlaying)
+            p->Play();
+    }
+}
+
+void frmPlayers::ctlPlayer_ListButtonClick(int16_t Index)
+{
+    cPlayer* p = clsEvPlayers ? clsEvPlayers->Item(Index) : nullptr;
+    if (p && p->IsListPlayer())
+        if (frmListPlayerList* w = mfrmListPlayers.value(Index - 1))
+            w->SetFloating(true);
+}
+
+void frmPlayers::ctlRecorder_QuickRecordPressed()
+{
+    kzGeneral::ShowMessage(QStringLiteral("You can not use QuickRecord function in Kiv client!"),
+                           kzGeneral::MessageIcon::Warning);
+}
+
+void frmPlayers::ctlRecorder_RecordPressed()
+{
+    if (clsEvPlayers)
+        clsEvPlayers->Recorder()->PressRecord();
+    focusBack();
+}
+
+void frmPlayers::ctlRecorder_StopPressed()
+{
+    if (clsEvPlayers)
+        clsEvPlayers->Recorder()->PressStop();
+    focusBack();
+}
+
+void frmPlayers::ctlRecorder_AbandonPressed()
+{
+    if (clsEvPlayers)
+        clsEvPlayers->Recorder()->Stop(cRecorder::kAbandon);
+    focusBack();
 }

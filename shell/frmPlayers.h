@@ -1,25 +1,81 @@
-// The players strip docked at the bottom of the main window. Until the audio
-// players are built it shows one empty player panel per configured player.
+// The players strip docked at the bottom of the main window: one face per
+// player of the program's players collection and the recorder's face. It is
+// the main handler of the collection's events and of the faces' events.
 #pragma once
 
 #include <QList>
+#include <QMimeData>
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
+#include <functional>
+#include <memory>
+
+class cGraRendSvc;
+class cPlayers;
+class frmListPlayerList;
+#include "platform/sorrel/players/uPlayer.h"
+class uRecorder;
 
 class frmPlayers : public QWidget {
     Q_OBJECT
 public:
+    // The players are those of AudioPlayer_FN::gPlayers; PlayerCount is what
+    // the strip shows without them.
     explicit frmPlayers(int PlayerCount, QWidget* parent = nullptr);
+    ~frmPlayers() override;
 
-    // The player controls, ctlPlayer(1) first.
-    QList<QLabel*> ctlPlayer;
+    // The player faces, ctlPlayer(1) first.
+    QList<uPlayer*> ctlPlayer;
+    uRecorder* ctlRecorder = nullptr;
+    QList<frmListPlayerList*> mfrmListPlayers;
     // The window the strip belonged to before it was docked.
     QPointer<QWidget> OriginalParent;
 
+    bool RecorderVisible = false;
+    bool MicPanelVisible = false;
+    bool SocialPanelVisible = false;
+    bool SegueEditorVisible = false;
+
+    // Where the focus goes back to after a face event; the recording menus.
+    std::function<QWidget*()> CurrentWindow;
+    std::function<void(bool Recording)> RecordingMenus;
+
     void setBackColor(const QColor& colour);
+    void UpdateSettings();
+    void PositionCartPlayers(bool ShowRecorder);
+    // Asks before a running recording is ended by closing; False keeps the program open.
+    bool QueryUnload();
+
+    // The collection's events.
+    void clsEvPlayers_PlayerEvent(int16_t PlayerReference, int32_t EventReference, const QString& HDReference,
+                                  float& sValue1, float& sValue2, const QString& strValue1,
+                                  const QString& strValue2);
+    void clsEvPlayers_CheckPlayerKeyCommand(int16_t PlayerReference, int32_t CommandReference,
+                                            bool& AllowCommand);
+    void clsEvPlayers_RecorderEvent(int32_t EventReference, const QString& HDReference, float& sValue1,
+                                    float& sValue2, const QString& strValue1, const QString& strValue2);
+
+    // The faces' events.
+    void ctlPlayer_PressCommand(int16_t Index, int32_t Command, bool& Cancel);
+    void ctlPlayer_StopPressed(int16_t Index, bool& Cancel);
+    void ctlPlayer_CommandQuery(int16_t Index, int32_t Command, bool& Allow);
+    void ctlPlayer_OLEDragOver(int16_t Index, const QMimeData* Data, int32_t& Effect);
+    void ctlPlayer_OLEDragDrop(int16_t Index, const QMimeData* Data, int32_t& Effect);
+    void ctlPlayer_ListButtonClick(int16_t Index);
+    void ctlRecorder_QuickRecordPressed();
+    void ctlRecorder_RecordPressed();
+    void ctlRecorder_StopPressed();
+    void ctlRecorder_AbandonPressed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void indicator(int32_t Command, int32_t Mode, int32_t Player, int32_t Indicator);
+    void hardwareAction(int16_t Player, int Marker);
+    void focusBack();
+
+    std::shared_ptr<cPlayers> clsEvPlayers;
+    std::unique_ptr<cGraRendSvc> mRenderServices;
 };

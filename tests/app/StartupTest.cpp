@@ -1,6 +1,8 @@
 // Start-up: the player-count switch, the play system and the station's
 // prompts, the single-instance check, the floating audio browser switch, and
 // a first connection dialog that is cancelled.
+#include "general/cSystemChecks.h"
+#include "general/kzGeneral.h"
 #include "net/cKivClientSettings.h"
 #include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
@@ -11,7 +13,6 @@
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
-#include "general/kzGeneral.h"
 #include "station/cRemotePlaySys.h"
 #include "tests/support/TestEnv.h"
 
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -100,6 +102,39 @@ TEST(Startup, PlayerCountSwitch)
         EXPECT_TRUE(gPlaySysGeneral == nullptr);
         frmSplash::Unload();
     }
+}
+
+TEST(Startup, NewPlayersGetTheDefaultOutputOnEveryKernel)
+{
+    // The check runs again in a child that sees an old kernel version.
+    if (qEnvironmentVariableIsEmpty("KZ_OLD_KERNEL_CHILD")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KZ_OLD_KERNEL_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setarch"),
+                    {QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64")
+                         ? QStringLiteral("x86_64")
+                         : QSysInfo::currentCpuArchitecture(),
+                     QStringLiteral("--uname-2.6"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=Startup.NewPlayersGetTheDefaultOutputOnEveryKernel")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    }
+    tyOSVersionInfo version;
+    cSystemChecks::GetWindowsVersion(version);
+    if (!qEnvironmentVariableIsEmpty("KZ_OLD_KERNEL_CHILD"))
+        ASSERT_EQ(version.MajorVersion, 2);
+    RemoteVoiceFN::gStartupPauseMs = 0;
+    saveProfilePlayers(2);
+    cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
+    ASSERT_TRUE(RemoteVoiceFN::InitialiseTool(qApp));
+    EXPECT_TRUE(RemoteVoiceFN::gAudioSettings->Windows6AudioMode);
+    for (int16_t p = 1; p <= 3; ++p)
+        EXPECT_EQ(RemoteVoiceFN::gAudioSettings->PlayerDevice(p), 1001) << p;
+    RemoteVoiceFN::TerminateTool();
+    frmSplash::Unload();
 }
 
 TEST(Startup, PlaySystemAndTheStationsPromptsComeUpAndGoDown)

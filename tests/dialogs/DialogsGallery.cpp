@@ -3,6 +3,7 @@
 #include "dialogs/FlexGrid.h"
 #include "dialogs/Report_FN.h"
 #include "dialogs/frmItemDetails.h"
+#include "dialogs/frmJumpToCart.h"
 #include "dialogs/frmLogItemDetails.h"
 #include "dialogs/frmLogItemNotes.h"
 #include "platform/sorrel/cHDItem.h"
@@ -136,6 +137,13 @@ TEST(DialogsGallery, DatabaseWindows)
         EXPECT_TRUE(
             info->grab().save(screen(wide ? "dialogs-item-details-wide.png" : "dialogs-item-details.png")));
         delete info;
+    }
+    {
+        frmJumpToCart keypad;
+        keypad.show();
+        keypad.DigitKey(4);
+        keypad.DigitKey(2);
+        EXPECT_TRUE(keypad.grab().save(screen("dialogs-keypad.png")));
     }
     gPlaySysAudio.reset();
     gPlaySysLog.reset();

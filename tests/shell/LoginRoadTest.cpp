@@ -3,6 +3,10 @@
 #include "ShellTestSupport.h"
 
 #include "controls/input/uHoverButton.h"
+#include "controls/render/uPanel.h"
+#include "engine/ui/frmTempoAudioEngine.h"
+#include "general/uFilePathBrowse.h"
+#include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
@@ -16,11 +20,7 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "shell/RemoteVoiceFN.h"
-#include "controls/render/uPanel.h"
-#include "logview/frmLogDisplay.h"
 #include "shell/frmMain.h"
-#include "engine/ui/frmTempoAudioEngine.h"
-#include "general/uFilePathBrowse.h"
 #include "station/cRemoteStationDatabase.h"
 
 #include <QCheckBox>
@@ -329,8 +329,11 @@ TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
     double index = 0;
     bool take = false;
     EXPECT_FALSE(TAEWindowHost::EngineWindow()->Logic().ChangeMode(index, 1, false, 2, true, take));
-    TAEWindowHost::DisplayEngine(QPoint(40, 50));
+    // The log window's action shows it; its menu entries come back as the log window's actions.
+    ASSERT_TRUE(window->LogDisplay->ProcessAction(30, -1, 0, false));
     EXPECT_TRUE(TAEWindowHost::EngineWindow()->isVisible());
+    emit TAEWindowHost::EngineWindow()->Logic().MenuSelected(22);
+    EXPECT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(22); }));
 
     window->mnuLogCloseDatabase->trigger();
     EXPECT_EQ(TAEWindowHost::EngineWindow(), nullptr) << "no database, no engine window";

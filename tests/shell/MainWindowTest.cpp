@@ -282,12 +282,14 @@ TEST(AudioSettings, DevicesChosenInTheDialogStayInTheProfile)
     cAudioSettings settings;
     settings.LoadProfile(QStringLiteral("Wrenfield"), 0, 12);
     settings.NumberPlayers = 2;
+    // A device that is not there now stays chosen; the boxes show descriptions.
+    settings.setPlayerDeviceName(2, QStringLiteral("plughw:9,0"));
     frmAudioSettings dialog;
     dialog.LoadSettings(settings);
     ASSERT_EQ(dialog.cboPlayerDevice.size(), 2);
-    EXPECT_EQ(dialog.cboPlayerDevice.at(0)->itemText(0), QStringLiteral("default"));
-    dialog.cboPlayerDevice.at(1)->setEditable(true);
-    dialog.cboPlayerDevice.at(1)->setCurrentText(QStringLiteral("plughw:9,0"));
+    EXPECT_EQ(dialog.cboPlayerDevice.at(0)->currentData().toString(), QString());
+    EXPECT_NE(dialog.cboPlayerDevice.at(0)->currentText(), QStringLiteral("default"));
+    EXPECT_EQ(dialog.cboPlayerDevice.at(1)->currentData().toString(), QStringLiteral("plughw:9,0"));
     dialog.SaveSettings(settings);
     ASSERT_TRUE(settings.SaveProfile());
 
@@ -318,7 +320,7 @@ void expectWholeOnScreen(const frmMain& window)
     const QWidget* body = window.centralWidget();
     EXPECT_LE(window.picPlayers->geometry().bottom(), body->height() - 1);
     EXPECT_EQ(window.Players->height(), window.picPlayers->height());
-    for (const QLabel* player : window.Players->ctlPlayer)
+    for (const QWidget* player : window.Players->ctlPlayer)
         EXPECT_LE(player->geometry().bottom(), window.Players->height() - 1);
 }
 

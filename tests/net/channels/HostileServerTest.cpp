@@ -22,7 +22,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The longest the event loop went without turning while it ran.
+// The longest the event loop went without turning while it ran. The faults
+// froze it for many seconds; the bound leaves room for a loaded test machine
+// (under the sanitizers the cut section alone takes a few hundred ms).
+constexpr qint64 kLongestGapMs = 1000;
+
 class LoopWatch {
 public:
     LoopWatch()
@@ -160,7 +164,7 @@ TEST_F(HostileServer, ASectionFarLargerThanAskedIsCutToTheRequest)
         auto items = mChannel->GetLogSection(mDay, mDay + 0.01, c.asked, true);
         ASSERT_TRUE(items);
         EXPECT_EQ(items->Count(), c.expected);
-        EXPECT_LT(watch.longestGapMs(), 200);
+        EXPECT_LT(watch.longestGapMs(), kLongestGapMs);
     }
     auto one = mChannel->GetLogItem(real->Item(1)->Reference, true);
     ASSERT_TRUE(one);
@@ -182,7 +186,7 @@ TEST_F(HostileServer, AHugeProfileIsRefusedWithoutHoldingTheWindow)
     faults([](peer::PeerFaults& f) { f.HugeProfileChars = 7 * 1024 * 1024; });
     LoopWatch watch;
     EXPECT_EQ(login(), lsNoAnswer);
-    EXPECT_LT(watch.longestGapMs(), 200);
+    EXPECT_LT(watch.longestGapMs(), kLongestGapMs);
     EXPECT_FALSE(mChannel->IsConnected());
     ASSERT_FALSE(mEvents.filter(QStringLiteral("ConnectionFail:The server sent a line longer")).isEmpty())
         << mEvents.join(QLatin1Char('|')).toStdString();
@@ -202,7 +206,7 @@ TEST_F(HostileServer, KeepAlivesWithoutEndDoNotHoldTheLoginPastItsLimit)
     LoopWatch watch;
     EXPECT_EQ(login(), lsNoAnswer);
     EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_LT(watch.longestGapMs(), 200);
+    EXPECT_LT(watch.longestGapMs(), kLongestGapMs);
     // The answer that never came cannot log in later either.
     EXPECT_FALSE(mChannel->IsConnected());
 }
@@ -219,7 +223,7 @@ TEST_F(HostileServer, ADownloadThatNeverEndsFailsWithoutHoldingTheWindow)
     faults([](peer::PeerFaults& f) { f.EndlessData = true; });
     LoopWatch watch;
     EXPECT_EQ(mChannel->GetAudio(QStringLiteral("1"), 3, true, -1), nullptr);
-    EXPECT_LT(watch.longestGapMs(), 200);
+    EXPECT_LT(watch.longestGapMs(), kLongestGapMs);
     EXPECT_EQ(unavailable, QStringList{QStringLiteral("1:No audio file was received")});
     EXPECT_TRUE(QDir(mSettings->CachePath).isEmpty(QDir::Files | QDir::NoDotAndDotDot));
 }

@@ -1,0 +1,60 @@
+// The ALSA side of the players and the recorder: the devices a user can pick,
+// and one PCM stream of 16-bit interleaved samples.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct _snd_pcm;
+
+namespace alsapcm {
+
+struct Device {
+    QString Name;        // what snd_pcm_open takes
+    QString Description; // what the user sees
+    bool operator==(const Device&) const = default;
+};
+
+// The default device first, then every hinted device with a description that
+// opens for that direction and is not a converter or filter over another
+// device (rate converters, up- and down-mixers and the like).
+QList<Device> ListDevices(bool Capture);
+
+class Stream {
+public:
+    Stream() = default;
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Period and buffer in frames; 0 leaves ALSA's choice.
+    bool Open(const QString& Name, bool Capture, uint32_t Rate, uint16_t Channels, uint32_t PeriodFrames,
+              uint32_t BufferFrames);
+    void Close();
+    bool IsOpen() const { return mPcm != nullptr; }
+    // Writes all of Frames (blocking); recovers from an underrun once. False on error.
+    bool Write(const int16_t* Samples, uint32_t Frames);
+    // Reads up to Frames; the count read, or -1 on error.
+    int32_t Read(int16_t* Samples, uint32_t Frames);
+    // Frames written but not yet heard.
+    int64_t Delay() const;
+    void Drain();
+    void Drop();
+
+    uint32_t Rate() const { return mRate; }
+    uint16_t Channels() const { return mChannels; }
+    uint32_t PeriodFrames() const { return mPeriod; }
+    QString LastError() const { return mError; }
+
+private:
+    _snd_pcm* mPcm = nullptr;
+    uint32_t mRate = 0;
+    uint16_t mChannels = 0;
+    uint32_t mPeriod = 0;
+    QString mError;
+};
+
+} // namespace alsapcm

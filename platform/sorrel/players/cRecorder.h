@@ -1,0 +1,80 @@
+// The recorder: captures from an ALSA device into a recording file beside the
+// cart's cached file, starting when the level first reaches the trigger. The
+// cart's cached audio is left alone; whoever keeps the recording moves it in.
+#pragma once
+
+#include "platform/os/OleDate.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/players/PlayerEvents.h"
+#include "platform/teasel/cAudioFormat.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class cPlayers;
+
+class cRecorder : public QObject {
+    Q_OBJECT
+public:
+    // Stop modes: keep what was recorded, or abandon it.
+    static constexpr int32_t kKeep = 1;
+    static constexpr int32_t kAbandon = 2;
+
+    explicit cRecorder(cPlayers* Owner);
+    ~cRecorder() override;
+
+    // 18 stopped, 11 waiting for the level trigger, 5 recording, 9 paused.
+    int32_t State() const { return mState; }
+    int32_t Kind() const { return 0; }
+    // Opens the device first; False (and nothing made) when it cannot record.
+    bool StartRecording(const std::shared_ptr<cHDItem>& HDItem, const cAudioFormat& AudioFormat,
+                        int16_t TriggerLevel, int32_t StartOption, const QString& UserName);
+    bool Stop(int32_t Mode);
+    // The face's buttons: record starts at once (or resumes, or pauses); stop keeps.
+    bool PressRecord();
+    bool PressStop() { return Stop(kKeep); }
+
+    int32_t RecordMode = 0;
+    QString DeviceName; // empty: the system's default input
+    uint32_t PeriodFrames = 1024;
+    uint32_t BufferFrames = 4096;
+
+    std::shared_ptr<cHDItem> HDItem() const { return mItem; }
+    std::shared_ptr<cHDItem> NewHDItem() const { return mItem; }
+    QString HDReference() const { return mItem ? mItem->HDReference : QString(); }
+    QString UserName() const { return mUserName; }
+    float RecordedLength() const;
+    kzos::tySplitDate StartTime() const { return mStartTime; }
+    int16_t TriggerLevel() const { return mTrigger; }
+    // Where the recording goes; kept until its upload is confirmed.
+    QString RecordingFileName() const { return mRecordingFile; }
+    static QString RecordingFileFor(const QString& CachedFile);
+    QString LastError() const { return mLastError; }
+    int LevelLeft() const { return mPeakL.load(); }
+    int LevelRight() const { return mPeakR.load(); }
+
+private:
+    struct Run;
+    void raise(int32_t Code, float v1 = 0);
+    void onTriggered(uint64_t Generation);
+    void onFailed(uint64_t Generation, const QString& Error);
+
+    cPlayers* mOwner;
+    int32_t mState = psStopped;
+    std::shared_ptr<cHDItem> mItem;
+    QString mUserName;
+    QString mRecordingFile;
+    QString mLastError;
+    int16_t mTrigger = 0;
+    uint32_t mRate = 44100;
+    kzos::tySplitDate mStartTime;
+    std::shared_ptr<Run> mRun;
+    std::thread mThread;
+    uint64_t mGeneration = 0;
+    std::atomic<int> mPeakL{0}, mPeakR{0};
+};

@@ -1,0 +1,179 @@
+#include "shell/frmListPlayerList.h"
+
+#include "general/kzGeneral.h"
+#include "platform/os/VbUnits.h"
+#include "platform/sorrel/players/PlayerEvents.h"
+#include "platform/sorrel/players/cListPlayer.h"
+#include "platform/sorrel/players/uHDItem.h"
+#include "platform/sorrel/players/uPlayer.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+int px(int twips)
+{
+    return kzos::twipsToPixels(twips);
+}
+} // namespace
+
+frmListPlayerList::frmListPlayerList(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setObjectName(QStringLiteral("frmListPlayerList"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x38, 0x40, 0x50));
+    setPalette(pal);
+    resize(px(3270), px(5115));
+    pnlMinimise = new QLabel(QStringLiteral("List"), this);
+    pnlMinimise->setObjectName(QStringLiteral("pnlMinimise"));
+    pnlMinimise->setGeometry(px(60), px(60), px(3270 - 150), px(195));
+    pnlMinimise->setStyleSheet(QStringLiteral("background:#5a6478;color:white;padding-left:3px"));
+    picCarts = new QWidget(this);
+    picCarts->setObjectName(QStringLiteral("picCarts"));
+    picCarts->setGeometry(px(60), px(300), px(3270 - 90), px(4700));
+    shpHighlight = new QFrame(picCarts);
+    shpHighlight->setObjectName(QStringLiteral("shpHighlight"));
+    shpHighlight->setStyleSheet(QStringLiteral("border:2px solid #00ff00;background:transparent"));
+    shpHighlight->hide();
+    SetFloating(true);
+}
+
+void frmListPlayerList::setListPlayer(cListPlayer* List, uPlayer* Face)
+{
+    if (mList)
+        disconnect(mList, nullptr, this, nullptr);
+    mList = List;
+    mFace = Face;
+    if (mList)
+        connect(mList, &cListPlayer::PlayerEvent, this,
+                [this](int32_t code) { cListPlayer_PlayerEvent(code); });
+}
+
+void frmListPlayerList::SetFloating(bool Floating)
+{
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, Floating);
+    if (shown) {
+        show();
+        if (Floating)
+            raise();
+    }
+}
+
+void frmListPlayerList::UpdateDisplay()
+{
+    shpHighlight->hide();
+    if (!mList)
+        return;
+    const int count = mList->ItemCount();
+    const int first = std::max(1, mList->Position());
+    int H = 0;
+    if (mbMinimised) {
+        H = 60 + 195 + 60 + 30;
+    } else {
+        H = 300 + 30;
+        for (int j = count; j >= first; --j) {
+            cListPlayer::Entry e;
+            mList->GetItem(j, e);
+            H += (e.Flags & cListPlayer::kShortEntry) ? 145 : 375;
+        }
+        H += 120;
+    }
+    if (mFace) {
+        const QPoint at = mFace->mapToGlobal(QPoint(0, 0));
+        setGeometry(at.x(), at.y() - px(H) + px(30), mFace->width(), px(H));
+    } else {
+        resize(width(), px(H));
+    }
+    pnlMinimise->setGeometry(px(60), px(60), std::max(1, width() - px(150)), px(195));
+    picCarts->setGeometry(px(30), px(300), width() - px(90), std::max(0, height() - px(300) - px(60)));
+    int r = 0, top = px(30);
+    for (int j = count; j >= first; --j, ++r) {
+        cListPlayer::Entry e;
+        mList->GetItem(j, e);
+        if (r >= ctlHDItem.size()) {
+            auto* row = new uHDItem(r + 1, picCarts);
+            connect(row, &uHDItem::ItemActivated, this, [this, row](int) { RemoveEntry(row->Tag.toInt()); });
+            ctlHDItem.append(row);
+        }
+        uHDItem* row = ctlHDItem.at(r);
+        const bool shortEntry = e.Flags & cListPlayer::kShortEntry;
+        const int h = px(shortEntry ? 115 : 345);
+        row->setGeometry(px(30), top, picCarts->width() - px(75), h);
+        if (j == mList->Position()) {
+            shpHighlight->setGeometry(row->x() - 1, row->y() - 1, row->width() + 3, row->height() + 3);
+            shpHighlight->show();
+            shpHighlight->raise();
+        }
+        row->setRedraw(false);
+        row->setVisible(!mbMinimised);
+        row->setHDItem(shortEntry ? nullptr : e.HDItem);
+        row->setDisplayState((e.Flags & cListPlayer::kHighlighted) ? 32 : 16);
+        row->Tag = QString::number(j);
+        row->setRedraw(true);
+        top += h + px(30);
+    }
+    for (; r < ctlHDItem.size(); ++r)
+        ctlHDItem.at(r)->hide();
+    pnlMinimise->setText(QStringLiteral("List: %1 to come").arg(std::max(0, count - first + 1)));
+}
+
+void frmListPlayerList::cListPlayer_PlayerEvent(int32_t EventReference)
+{
+    switch (EventReference) {
+    case lpeShow:
+        UpdateDisplay();
+        setEnabled(true);
+        show();
+        return;
+    case lpeHide:
+        hide();
+        mbMinimised = false;
+        picCarts->show();
+        return;
+    case lpeCued:
+    case lpeItemChanged:
+    case lpeListChanged:
+    case lpePlayStart:
+        UpdateDisplay();
+        return;
+    default:
+        return;
+    }
+}
+
+void frmListPlayerList::RemoveEntry(int C)
+{
+    if (!mList)
+        return;
+    if (C > 1 && C <= mList->Position()) {
+        kzGeneral::ShowMessage(QStringLiteral("You cannot remove items that have already been played"),
+                               kzGeneral::MessageIcon::Warning);
+        return;
+    }
+    cListPlayer::Entry before;
+    if (C > 1 && mList->GetItem(C - 1, before) && (before.Flags & cListPlayer::kShortEntry)) {
+        bool removed = false;
+        mList->RemoveItem(C - 1, removed);
+        --C;
+    }
+    bool removed = false;
+    mList->RemoveItem(C, removed);
+}
+
+void frmListPlayerList::toggleMinimised()
+{
+    mbMinimised = !mbMinimised;
+    UpdateDisplay();
+    picCarts->setVisible(!mbMinimised);
+}
+
+void frmListPlayerList::mousePressEvent(QMouseEvent* e)
+{
+    if (pnlMinimise->geometry().contains(e->position().toPoint()))
+        toggleMinimised();
+}

@@ -1,0 +1,402 @@
+// Players and the recorder on real ALSA devices: the file plugin for exact
+// samples, the PulseAudio bed for real time, and the devices a user is offered.
+#include "PlayersTestSupport.h"
+
+#include "audio/MultimediaJorAdditions.h"
+#include "platform/sorrel/players/AlsaPcm.h"
+#include "platform/sorrel/players/cPlayers.h"
+#include "platform/sorrel/players/frmAudioSettings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace playertest;
+
+namespace {
+
+struct Event {
+    int16_t player;
+    int32_t code;
+    float v1;
+    qint64 atMs;
+};
+
+class PlayersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = kztest::newTempDir(QStringLiteral("players"));
+        settings = std::make_shared<cAudioSettings>();
+        settings->NumberPlayers = 2;
+        players.setAudioSettings(settings);
+        players.Initialise();
+        if (bedExpected())
+            for (int16_t i = 1; i <= 2; ++i)
+                players.Item(i)->DeviceName = privateSinkDevice();
+        clock.start();
+        QObject::connect(&players, &cPlayers::PlayerEvent, &players,
+                         [this](int16_t p, int32_t code, const QString&, float& v1, float&, const QString&,
+                                const QString&) {
+                             events.push_back({p, code, v1, clock.elapsed()});
+                         });
+        QObject::connect(
+            &players, &cPlayers::RecorderEvent, &players,
+            [this](int32_t code, const QString&, float& v1, float&, const QString&, const QString&) {
+                recorderEvents.push_back({0, code, v1, clock.elapsed()});
+            });
+    }
+
+    std::shared_ptr<cHDItem> cart(const QString& ref, const std::vector<int16_t>& samples, int rate = 44100)
+    {
+        auto item = std::make_shared<cHDItem>();
+        item->HDReference = ref;
+        item->Title = QStringLiteral("Tone ") + ref;
+        item->AudioFileName = writeWav(folder + QStringLiteral("/tal%1.wav").arg(ref), samples, rate);
+        item->AudioLength(1) = float(samples.size() / 2) / float(rate);
+        return item;
+    }
+
+    std::vector<int32_t> codes(int16_t player) const
+    {
+        std::vector<int32_t> c;
+        for (const Event& e : events)
+            if (e.player == player && e.code != pevTimeUpdate)
+                c.push_back(e.code);
+        return c;
+    }
+
+    QString folder;
+    std::vector<Event> events, recorderEvents;
+    std::shared_ptr<cAudioSettings> settings;
+    cPlayers players;
+    QElapsedTimer clock;
+};
+
+TEST(DeviceList, OffersDevicesThatPlayOrRecordByTheirDescriptionNeverPlugins)
+{
+    REQUIRE_AUDIO_BED();
+    for (const bool capture : {false, true}) {
+        const QList<alsapcm::Device> devices = alsapcm::ListDevices(capture);
+        ASSERT_FALSE(devices.isEmpty());
+        EXPECT_EQ(devices.first().Name, "default");
+        QStringList names;
+        for (const alsapcm::Device& d : devices) {
+            names << d.Name;
+            EXPECT_FALSE(d.Description.isEmpty()) << d.Name.toStdString();
+            EXPECT_FALSE(d.Description.contains('\n'));
+        }
+        EXPECT_TRUE(names.contains("pulse")) << names.join(',').toStdString();
+        for (const char* plugin : {"lavrate", "samplerate", "speexrate", "jack", "oss", "upmix", "vdownmix",
+                                   "speex", "null", "kzbed_missing"})
+            EXPECT_FALSE(names.contains(QLatin1String(plugin))) << plugin << (capture ? " (capture)" : "");
+        if (capture)
+            EXPECT_TRUE(names.contains("kzbed_mix"));
+    }
+}
+
+TEST(DeviceList, SettingsDialogShowsDescriptionsAndSavesNames)
+{
+    const QList<alsapcm::Device> out{{"default", "Default device"}, {"pulse", "PulseAudio Sound Server"}};
+    const QList<alsapcm::Device> in{{"default", "Default device"}, {"kzbed_mix", "Bed mixer tone input"}};
+    cAudioSettings s;
+    s.NumberPlayers = 2;
+    s.setPlayerDeviceName(2, "gone:CARD=7");
+    frmAudioSettings dialog(out, in);
+    dialog.LoadSettings(s);
+    ASSERT_EQ(dialog.cboPlayerDevice.size(), 2);
+    EXPECT_EQ(dialog.cboPlayerDevice[0]->currentText(), "Default device");
+    EXPECT_EQ(dialog.cboPlayerDevice[1]->currentText(), "gone:CARD=7 (not found)");
+    dialog.cboPlayerDevice[0]->setCurrentIndex(1);
+    dialog.cboRecordDevice->setCurrentIndex(1);
+    dialog.SaveSettings(s);
+    EXPECT_EQ(s.PlayerDeviceName(1), "pulse");
+    EXPECT_EQ(s.PlayerDeviceName(2), "gone:CARD=7");
+    EXPECT_EQ(s.RecordDeviceName, "kzbed_mix");
+    EXPECT_EQ(s.PreviewDeviceName, "");
+}
+
+TEST(BuiltInDefaults, EveryPlayerGetsTheDefaultOutput)
+{
+    cAudioSettings s;
+    s.NumberPlayers = 1;
+    s.ApplyBuiltInDefaults();
+    EXPECT_EQ(s.NumberPlayers, 3);
+    EXPECT_TRUE(s.Windows6AudioMode);
+    for (int16_t p = 1; p <= 3; ++p)
+        EXPECT_EQ(s.PlayerDevice(p), cAudioSettings::kDefaultDevice);
+}
+
+TEST(RecordingFile, UnknownFormatIsRefused)
+{
+    cAudioFormat format;
+    format.FormatType = 77;
+    bool silent = true;
+    const QString file = kztest::newTempDir() + "/x.rec";
+    EXPECT_FALSE(MultimediaJorAdditions::OpenRecordingFile(file, &format, silent));
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(PlayersTest, PlaysTheCartSampleForSampleFromItsCuePoint)
+{
+    const QString out = folder + "/out.raw";
+    addAlsaConfig(
+        QStringLiteral("pcm.kzplay_out { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
+            .arg(out));
+    const auto samples = tone(44100, 1.0, 440, 12000, 660);
+    auto item = cart("11", samples);
+    item->StartPoint(1) = 0.25f;
+    cPlayer* p = players.Item(1);
+    p->DeviceName = "kzplay_out";
+    ASSERT_TRUE(p->Cue(item));
+    EXPECT_EQ(p->State(), psCued);
+    ASSERT_TRUE(p->Play());
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray heard = f.readAll();
+    const size_t from = 11025 * 2;
+    const QByteArray expected(reinterpret_cast<const char*>(samples.data() + from),
+                              qsizetype((samples.size() - from) * sizeof(int16_t)));
+    EXPECT_EQ(heard.size(), expected.size());
+    EXPECT_TRUE(heard == expected);
+    EXPECT_EQ(codes(1), (std::vector<int32_t>{pevLoaded, pevCued, pevPlaying, pevPlayStart, pevStopped}));
+}
+
+TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayer* p = players.Item(2);
+    // A buffer that rides out a loaded machine, so the stream never runs dry.
+    p->BufferFrames = 16384;
+    ASSERT_TRUE(p->Play(cart("12", tone(44100, 1.2, 500, 8000))));
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    std::vector<Event> ticks;
+    for (const Event& e : events)
+        if (e.player == 2 && e.code == pevTimeUpdate)
+            ticks.push_back(e);
+    ASSERT_GE(ticks.size(), 10u);
+    const Event& a = ticks[1];
+    const Event& b = ticks.back();
+    const double heard = b.v1 - a.v1, wall = (b.atMs - a.atMs) / 1000.0;
+    // Within a block (1024 frames) and the event hand-over.
+    EXPECT_NEAR(heard, wall, 1024.0 / 44100 + 0.03);
+    EXPECT_GT(heard, 0.6);
+    for (size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_GE(ticks[i].v1, ticks[i - 1].v1);
+}
+
+TEST_F(PlayersTest, MarkersArriveInOrderAndAHookPlayStopsAtItsEnd)
+{
+    const QString out = folder + "/hook.raw";
+    addAlsaConfig(
+        QStringLiteral("pcm.kzplay_hook { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
+            .arg(out));
+    auto item = cart("13", tone(44100, 2.0, 300, 6000));
+    item->IntroEnd(1) = 0.3f;
+    item->HookStart(1) = 0.5f;
+    item->HookEnd(1) = 1.0f;
+    item->Extro(1) = 1.5f;
+    cPlayer* p = players.Item(1);
+    p->DeviceName = "kzplay_hook";
+    ASSERT_TRUE(p->Play(item));
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    auto c = codes(1);
+    std::vector<int32_t> marks;
+    for (int32_t x : c)
+        if (x == pevIntroEnd || x == pevHookStart || x == pevHookEnd || x == pevExtro)
+            marks.push_back(x);
+    EXPECT_EQ(marks, (std::vector<int32_t>{pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}));
+
+    // The hook alone: from its start to its end, sample for sample.
+    ASSERT_TRUE(p->PlayHook(item));
+    EXPECT_TRUE(p->StopAtHookEnd);
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), qint64(22050) * 4);
+}
+
+TEST_F(PlayersTest, FadeEndsTheCartEarlyAndASecondStopStopsAtOnce)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayer* p = players.Item(1);
+    ASSERT_TRUE(p->Play(cart("14", tone(44100, 3.0, 400, 8000))));
+    ASSERT_TRUE(pumpUntil([&] { return p->Position() > 0.2; }));
+    ASSERT_TRUE(p->Stop(0.3));
+    EXPECT_TRUE(p->IsFading());
+    EXPECT_EQ(p->State(), psPlaying);
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }, 3000));
+    EXPECT_LT(p->Position(), 1.5);
+    // A second stop during a fade stops at once.
+    ASSERT_TRUE(p->Play());
+    ASSERT_TRUE(p->Stop(2.0));
+    ASSERT_TRUE(p->IsFading());
+    ASSERT_TRUE(p->Stop(0));
+    EXPECT_EQ(p->State(), psStopped);
+}
+
+TEST_F(PlayersTest, ADeviceThatCannotOpenReportsAStreamError)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayer* p = players.Item(1);
+    p->DeviceName = "kzbed_missing";
+    EXPECT_FALSE(p->Play(cart("15", tone(44100, 0.2, 400, 8000))));
+    EXPECT_NE(p->State(), psPlaying);
+    const auto c = codes(1);
+    EXPECT_NE(std::find(c.begin(), c.end(), pevError), c.end());
+    EXPECT_FALSE(p->LastError().isEmpty());
+}
+
+TEST_F(PlayersTest, TwoPlayersAtOnceMixToTheSumOfTheirTones)
+{
+    REQUIRE_AUDIO_BED();
+    const QString sink = QStringLiteral("kzplay_sink_%1").arg(QCoreApplication::applicationPid());
+    QProcess load;
+    load.start("pactl", {"load-module", "module-null-sink", "sink_name=" + sink, "rate=44100", "channels=2"});
+    ASSERT_TRUE(load.waitForFinished(5000));
+    const QString module = QString::fromLatin1(load.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    addAlsaConfig(QStringLiteral("pcm.kzplay_mix { type pulse device \"%1\" }\n"
+                                 "pcm.kzplay_monitor { type pulse device \"%1.monitor\" }\n")
+                      .arg(sink));
+    alsapcm::Stream monitor;
+    ASSERT_TRUE(monitor.Open("kzplay_monitor", true, 44100, 2, 1024, 8192));
+    std::vector<int16_t> heard;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        std::vector<int16_t> b(2048);
+        while (!done) {
+            const int32_t n = monitor.Read(b.data(), 1024);
+            if (n > 0)
+                heard.insert(heard.end(), b.begin(), b.begin() + n * 2);
+        }
+    });
+    players.Item(1)->DeviceName = "kzplay_mix";
+    players.Item(2)->DeviceName = "kzplay_mix";
+    ASSERT_TRUE(players.Item(1)->Play(cart("16", tone(44100, 1.5, 440, 6000))));
+    ASSERT_TRUE(players.Item(2)->Play(cart("17", tone(44100, 1.5, 1000, 4000))));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return players.Item(1)->State() == psStopped && players.Item(2)->State() == psStopped; }));
+    done = true;
+    reader.join();
+    monitor.Close();
+    QProcess::execute("pactl", {"unload-module", module});
+    // The middle second, where both play: each tone at its own level, nothing else.
+    ASSERT_GT(heard.size(), size_t(44100 * 2));
+    int start = 0;
+    while (start < int(heard.size() / 2) && std::abs(heard[size_t(start) * 2]) < 100)
+        ++start;
+    std::vector<int16_t> middle(heard.begin() + (start + 11025) * 2,
+                                heard.begin() + (start + 11025 + 22050) * 2);
+    ASSERT_EQ(middle.size(), size_t(44100));
+    EXPECT_NEAR(amplitudeAt(middle, 2, 0, 44100, 440), 6000, 300);
+    EXPECT_NEAR(amplitudeAt(middle, 2, 0, 44100, 1000), 4000, 300);
+    double rest = 0;
+    for (double f : {300.0, 700.0, 1440.0, 2000.0})
+        rest = std::max(rest, amplitudeAt(middle, 2, 0, 44100, f));
+    EXPECT_LT(rest, 150);
+}
+
+TEST_F(PlayersTest, LevelTriggerStartsTheRecordingAtTheSoundAndKeepsItBesideTheCart)
+{
+    REQUIRE_AUDIO_BED();
+    // Half a second of silence, then a second of tone at half scale.
+    std::vector<int16_t> input(22050 * 2, 0);
+    const auto sound = tone(44100, 1.0, 1000, 16000);
+    input.insert(input.end(), sound.begin(), sound.end());
+    const QString infile = folder + "/in.raw";
+    {
+        QFile f(infile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(input.data()), qsizetype(input.size() * 2));
+    }
+    qputenv("KZ_CAPTURE_INFILE", QFile::encodeName(infile));
+    cRecorder* r = players.Recorder();
+    r->DeviceName = "kzbed_file";
+    auto item = std::make_shared<cHDItem>();
+    item->HDReference = "21";
+    item->AudioFileName = folder + "/tal00021.wav";
+    writeWav(item->AudioFileName, tone(44100, 0.1, 200, 1000), 44100); // the cart's old audio
+    const QByteArray old = [&] {
+        QFile f(item->AudioFileName);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    cAudioFormat format;
+    format.FormatType = 2;
+    ASSERT_TRUE(r->StartRecording(item, format, 30, 0, QString()));
+    EXPECT_EQ(r->State(), psCued);
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psPlaying; }));
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 1.3; }, 5000));
+    ASSERT_TRUE(r->PressStop());
+    qunsetenv("KZ_CAPTURE_INFILE");
+    std::vector<int32_t> c;
+    for (const Event& e : recorderEvents)
+        c.push_back(e.code);
+    EXPECT_EQ(c, (std::vector<int32_t>{revStarted, revRecording, revStopped}));
+    EXPECT_EQ(recorderEvents.back().v1, 1.0f);
+    const auto recorded = readAudio(r->RecordingFileName());
+    // It starts within a block before the sound, and holds the sound as it came in.
+    const auto found = std::search(recorded.begin(), recorded.end(), sound.begin(), sound.begin() + 200);
+    ASSERT_NE(found, recorded.end());
+    const size_t onset = size_t(found - recorded.begin()) / 2;
+    EXPECT_LT(onset, 1024u);
+    ASSERT_GE(recorded.size(), (onset + 44100) * 2);
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), found));
+    // The cart's own file is untouched until the recording is kept and uploaded.
+    QFile f(item->AudioFileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+}
+
+TEST_F(PlayersTest, RecorderRefusesADeviceThatCannotOpenAndAbandonLeavesNoFile)
+{
+    REQUIRE_AUDIO_BED();
+    cRecorder* r = players.Recorder();
+    auto item = std::make_shared<cHDItem>();
+    item->HDReference = "22";
+    item->AudioFileName = folder + "/tal00022.wav";
+    cAudioFormat format;
+    format.FormatType = 2;
+    r->DeviceName = "kzbed_missing";
+    EXPECT_FALSE(r->StartRecording(item, format, 0, 0, QString()));
+    EXPECT_EQ(r->State(), psStopped);
+    EXPECT_FALSE(QFileInfo::exists(cRecorder::RecordingFileFor(item->AudioFileName)));
+    EXPECT_TRUE(recorderEvents.empty());
+
+    r->DeviceName = "default";
+    ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString()));
+    EXPECT_EQ(r->State(), psPlaying);
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.2; }));
+    ASSERT_TRUE(r->Stop(cRecorder::kAbandon));
+    EXPECT_EQ(recorderEvents.back().code, revStopped);
+    EXPECT_EQ(recorderEvents.back().v1, 0.0f);
+    EXPECT_FALSE(QFileInfo::exists(r->RecordingFileName()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayersTest, ARecordingLeftFromAnEarlierRunIsNeverRecordedOver)
+{
+    REQUIRE_AUDIO_BED();
+    auto item = std::make_shared<cHDItem>();
+    item->HDReference = "23";
+    item->AudioFileName = folder + "/tal00023.wav";
+    const QString left = cRecorder::RecordingFileFor(item->AudioFileName);
+    writeWav(left, tone(44100, 0.2, 700, 5000), 44100);
+    cAudioFormat format;
+    format.FormatType = 2;
+    cRecorder* r = players.Recorder();
+    ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString()));
+    ASSERT_TRUE(r->Stop(cRecorder::kAbandon));
+    const QStringList kept = QDir(folder).entryList({"tal00023.recording-*.wav"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_NEAR(dominant(readAudio(folder + "/" + kept[0]), 2, 44100, 500, 900), 700, 10);
+}
+
+} // namespace

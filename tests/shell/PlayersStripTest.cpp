@@ -1,0 +1,491 @@
+// The players strip and the road of a voice link against a real station peer:
+// the indicator tables of the player and recorder events, the preview players,
+// the stop key, and recording from the bed's tone through to the peer's copy,
+// with the old cart kept on every failure.
+#include "tests/platform/sorrel/players/PlayersTestSupport.h"
+#include "tests/station/StationFixture.h"
+
+#include "general/kzGeneral.h"
+#include "net/cNetClientCmdChannel.h"
+#include "peer/StationStore.h"
+#include "platform/os/Folders.h"
+#include "platform/os/VbUnits.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/players/uHDItem.h"
+#include "platform/sorrel/players/uRecorder.h"
+#include "shell/AudioPlayer_FN.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/frmListPlayerList.h"
+#include "shell/frmPlayers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+
+using namespace playertest;
+
+namespace {
+
+using Command = std::array<int32_t, 4>; // command, mode, player, indicator
+using Commands = std::vector<Command>;
+
+class PlayersStrip : public kztest::StationFixture {
+protected:
+    void SetUp() override
+    {
+        StationFixture::SetUp();
+        mSettings->ServerDataPort = mPeer->dataPort();
+        // The voice-link profile, for the upload's compression.
+        QFile::copy(kzos::findResource(QStringLiteral("kiv.prx")), mSettings->PRXFile);
+        QFile::copy(kzos::findResource(QStringLiteral("kiv.prx")), mFolder + QStringLiteral("/kiv.prx"));
+        settings = std::make_shared<cAudioSettings>();
+        settings->NumberPlayers = 2;
+        settings->DefaultAudioFormat.FormatType = 2;
+        RemoteVoiceFN::gAudioSettings = settings;
+        mPlaySys->setAudioSettings(settings);
+        AudioPlayer_FN::hooks() = {};
+        AudioPlayer_FN::hooks().SendHardwareCommand = [this](int32_t c, int32_t m, int32_t p, int32_t i) {
+            sentCommands.push_back({c, m, p, i});
+        };
+        AudioPlayer_FN::hooks().StatusMessage = [this](const QString& m) { statusMessages << m; };
+        AudioPlayer_FN::hooks().UpdateHDCache = [this](const QString& ref, int32_t) { return cache(ref); };
+        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item) {
+            ++uploads;
+            // A failed upload: the cart is accepted, the data port does not answer.
+            mSettings->ServerDataPort = failUpload ? 1 : mPeer->dataPort();
+            const bool ok = mChannel->SaveAudio(ref, item, 3, true, true);
+            mSettings->ServerDataPort = mPeer->dataPort();
+            return ok;
+        };
+        AudioPlayer_FN::hooks().DeleteServerCart = [this](const QString& ref) {
+            return mChannel->DeleteHDItem(ref);
+        };
+        if (bedExpected())
+            for (int16_t i = 1; i <= 2; ++i)
+                settings->setPlayerDeviceName(i, privateSinkDevice());
+        ASSERT_TRUE(AudioPlayer_FN::InitialiseAudio(2));
+        strip = std::make_unique<frmPlayers>(2);
+        strip->resize(900, 150);
+    }
+
+    void TearDown() override
+    {
+        strip.reset();
+        AudioPlayer_FN::TerminateAudio();
+        AudioPlayer_FN::hooks() = {};
+        RemoteVoiceFN::gAudioSettings.reset();
+        StationFixture::TearDown();
+    }
+
+    Commands playerEvent(int16_t player, int32_t code, float v1 = 0)
+    {
+        sentCommands.clear();
+        float a = v1, b = 0;
+        strip->clsEvPlayers_PlayerEvent(player, code, QString(), a, b, QString(), QString());
+        return sentCommands;
+    }
+    Commands recorderEvent(int32_t code)
+    {
+        sentCommands.clear();
+        float a = 0, b = 0;
+        strip->clsEvPlayers_RecorderEvent(code, QString(), a, b, QString(), QString());
+        return sentCommands;
+    }
+
+    // The peer's audio of a cart put into the client's cache, as a download leaves it.
+    bool cache(const QString& ref)
+    {
+        const QString cached = gPlaySysAudio->GetHDAudioFileName(ref, 2);
+        QFile::remove(cached);
+        return QFile::copy(peerAudio(ref), cached);
+    }
+
+    QByteArray bytes(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString peerAudio(const QString& ref) const { return mFolder + "/audio/" + ref + ".wav"; }
+    QString peerCart(const QString& ref) const
+    {
+        const auto row = mPeer->store().cart(QStringLiteral("Main"), ref.toInt());
+        return row ? row->HDItem : QString();
+    }
+
+    std::shared_ptr<cAudioSettings> settings;
+    std::unique_ptr<frmPlayers> strip;
+    Commands sentCommands;
+    QStringList statusMessages;
+    int uploads = 0;
+    bool failUpload = false;
+};
+
+TEST_F(PlayersStrip, PlayerEventsSendTheirIndicatorsInOrder)
+{
+    // A player with no cart: in the intro range, not in the end range, not playing.
+    struct Row {
+        int32_t code;
+        Commands sent;
+    } rows[] = {
+        {pevPlaying, {{4, 1, 1, 0}, {4, 1, 1, 5}, {4, 0, 1, 1}, {4, 0, 1, 4}}},
+        {pevPaused, {{4, 0, 1, 0}, {4, 0, 1, 5}, {4, 1, 1, 1}, {4, 1, 1, 4}}},
+        {pevCued, {{4, 0, 1, 0}, {4, 0, 1, 5}, {4, 1, 1, 1}, {4, 1, 1, 4}, {4, 1, 1, 2}, {4, 0, 1, 3}}},
+        {pevLoaded, {{4, 0, 1, 0}, {4, 0, 1, 5}, {4, 0, 1, 1}, {4, 0, 1, 4}, {4, 0, 1, 2}, {4, 0, 1, 3}}},
+        {pevStopped,
+         {{4, 0, 1, 0}, {4, 0, 1, 5}, {4, 0, 1, 1}, {4, 0, 1, 4}, {4, 0, 1, 2}, {4, 0, 1, 3}, {4, 0, 1, 6}}},
+        {pevIntroStart, {{4, 1, 1, 4}, {4, 0, 1, 5}, {4, 1, 1, 2}, {4, 0, 1, 3}}},
+        {pevIntroEnd, {{4, 1, 1, 4}, {4, 0, 1, 5}, {4, 0, 1, 2}, {4, 0, 1, 3}}},
+        {pevHookStart, {}},
+        {pevHookEnd, {}},
+        {pevExtro, {{4, 2, 1, 5}, {4, 2, 1, 4}, {4, 0, 1, 2}, {4, 1, 1, 3}}},
+        {pevStopRequest, {}},
+        {pevTimeUpdate, {}},
+        {pevShowRequest, {{4, 1, 1, 6}}},
+        {pevHideRequest, {{4, 0, 1, 6}}},
+        {pevPlayStart, {}},
+        {pevListItemPlayed, {}},
+        {pevError, {}},
+        {77, {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(playerEvent(1, r.code), r.sent) << "event " << r.code;
+    EXPECT_TRUE(playerEvent(0, pevPlaying).empty());
+    EXPECT_TRUE(playerEvent(3, pevPlaying).empty());
+
+    // A preview player sends none, but still puts out indicator 6 at its end.
+    AudioPlayer_FN::gPlayers->Item(2)->PreviewMode = true;
+    for (int32_t code : {pevPlaying, pevPaused, pevCued, pevLoaded, pevIntroStart, pevIntroEnd, pevExtro})
+        EXPECT_TRUE(playerEvent(2, code).empty()) << "event " << code;
+    AudioPlayer_FN::gPlayers->Item(2)->StoppedInPreview = true;
+    EXPECT_EQ(playerEvent(2, pevStopped), (Commands{{4, 0, 2, 6}}));
+}
+
+TEST_F(PlayersStrip, RecorderEventsSendTheirIndicatorsAndShowTheRecorder)
+{
+    struct Row {
+        int32_t code;
+        Commands sent;
+    } rows[] = {
+        {revRecording, {{8, 0, 0, 2}, {8, 1, 0, 0}, {8, 0, 0, 1}}},
+        {revPaused, {{8, 1, 0, 2}, {8, 0, 0, 0}, {8, 0, 0, 1}}},
+        {revStarted, {{8, 0, 0, 2}, {8, 0, 0, 0}, {8, 1, 0, 1}}},
+        {revStopped, {{8, 0, 0, 2}, {8, 0, 0, 0}, {8, 0, 0, 1}}},
+        {revStopRequest, {}},
+        {42, {}},
+    };
+    QList<bool> menus;
+    strip->RecordingMenus = [&](bool recording) { menus << recording; };
+    EXPECT_FALSE(strip->RecorderVisible);
+    for (const Row& r : rows)
+        EXPECT_EQ(recorderEvent(r.code), r.sent) << "event " << r.code;
+    EXPECT_TRUE(strip->RecorderVisible);
+    EXPECT_EQ(menus, (QList<bool>{true, false}));
+}
+
+TEST_F(PlayersStrip, OnDemandPlayersComeAndGoAndStopKeysStopAtOnce)
+{
+    settings->setPlayerAlwaysShown(2, false);
+    strip->PositionCartPlayers(false);
+    EXPECT_FALSE(strip->ctlPlayer[1]->isVisibleTo(strip.get()));
+    playerEvent(2, pevShowRequest);
+    EXPECT_TRUE(strip->ctlPlayer[1]->isVisibleTo(strip.get()));
+    playerEvent(2, pevStopped);
+    EXPECT_FALSE(strip->ctlPlayer[1]->isVisibleTo(strip.get()));
+
+    // Without a user manager no fade is wanted: a stop key is always allowed.
+    for (int32_t command : {pcPlay, pcPause, pcCue, pcStop}) {
+        bool allow = false;
+        strip->clsEvPlayers_CheckPlayerKeyCommand(1, command, allow);
+        EXPECT_TRUE(allow) << command;
+    }
+}
+
+TEST_F(PlayersStrip, QuickRecordButtonIsRefusedWithItsText)
+{
+    strip->ctlRecorder->press(uRecorder::btQuick);
+    ASSERT_FALSE(mMessages.isEmpty());
+    EXPECT_TRUE(mMessages.last().endsWith("You can not use QuickRecord function in Kiv client!"));
+    EXPECT_EQ(AudioPlayer_FN::gPlayers->Recorder()->State(), psStopped);
+}
+
+TEST_F(PlayersStrip, PreviewAndHookActionsPickTheirPlayerByTheFallbacks)
+{
+    openStation();
+    auto item = std::make_shared<cLogItem>();
+    item->HDItem = gPlaySysAudio->GetHDItem("3", 3, false);
+    ASSERT_TRUE(item->HDItem);
+    auto* p1 = AudioPlayer_FN::gPlayers->Item(1);
+    auto* p2 = AudioPlayer_FN::gPlayers->Item(2);
+
+    // A preview player past the player count: the first stopped player.
+    settings->PreviewPlayer = 5;
+    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(89, item));
+    EXPECT_EQ(p1->State(), psCued);
+    EXPECT_TRUE(p1->PreviewMode);
+    // The same cart already in preview: the preview fails.
+    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(89, item));
+
+    // A busy preview player in other use refuses with the warning.
+    p1->PreviewMode = false;
+    settings->PreviewPlayer = 1;
+    mMessages.clear();
+    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(91, item));
+    ASSERT_EQ(mMessages.size(), 1);
+    EXPECT_TRUE(mMessages[0].endsWith("The Preview Player (1) is currently in use!"));
+    // In preview use it is stopped and reused; an extro within 2.5 s cues at 0.
+    p1->PreviewMode = true;
+    item->HDItem->MarkerPosition(1) = 1.0f;
+    auto other = std::make_shared<cLogItem>();
+    other->HDItem = gPlaySysAudio->GetHDItem("4", 3, false);
+    other->HDItem->MarkerPosition(1) = 1.0f;
+    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(91, other));
+    EXPECT_EQ(p1->HDItem()->HDReference, "4");
+    EXPECT_NEAR(p1->Position(), 0.0, 1e-6);
+
+    // No free player: item preview ends quietly, play hook fails.
+    settings->PreviewPlayer = 0;
+    p2->Cue(item->HDItem);
+    p2->LogReference = 7;
+    p1->PreviewMode = false;
+    ASSERT_TRUE(p1->Play());
+    ASSERT_TRUE(p2->Play());
+    auto third = std::make_shared<cLogItem>();
+    third->HDItem = gPlaySysAudio->GetHDItem("5", 3, false);
+    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(89, third));
+    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(92, third));
+}
+
+TEST_F(PlayersStrip, AKeptRecordingArrivesAtThePeerAsTheToneItHeard)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    cAudioFormat format;
+    format.FormatType = 2;
+    const QList<int32_t> before = mPeer->store().cartNumbers(QStringLiteral("Main"));
+    const QByteArray oldPeer = bytes(peerAudio("7"));
+    ASSERT_TRUE(AudioPlayer_FN::StartRecording("7", &format, 10, 0, 2, QString()));
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psPlaying; }));
+    EXPECT_TRUE(strip->RecorderVisible);
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.5; }));
+    QString target = "7";
+    AudioPlayer_FN::hooks().RecordingMoved = [&](const QString&, const QString& to) { target = to; };
+    strip->ctlRecorder->press(uRecorder::btStop);
+    const QString cached = gPlaySysAudio->GetHDAudioFileName(target, 2);
+    const float length = r->RecordedLength();
+    EXPECT_EQ(uploads, 1);
+    EXPECT_TRUE(statusMessages.isEmpty()) << statusMessages.join(';').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(peerAudio(target)); }));
+    const auto local = readAudio(cached);
+    int rate = 0;
+    const auto received = readAudio(peerAudio(target), &rate);
+    ASSERT_EQ(rate, 44100);
+    EXPECT_NEAR(double(received.size() / 2) / rate, length, 1024.0 / 44100 + 0.05);
+    EXPECT_NEAR(dominant(received, 2, rate, 500, 2000), 1000, 10);
+    const double heard = amplitudeAt(local, 2, 0, 44100, 1000);
+    EXPECT_GT(heard, 1000);
+    EXPECT_NEAR(amplitudeAt(received, 2, 0, rate, 1000), heard, heard * 0.1);
+    EXPECT_FALSE(QFileInfo::exists(r->RecordingFileName()));
+    EXPECT_TRUE(peerCart(target).contains("Recording")) << peerCart(target).toStdString();
+    // The station keeps its taken cart 7: the link went to one new cart, and cart 7 kept its audio.
+    EXPECT_NE(target, "7");
+    EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")).size(), before.size() + 1);
+    EXPECT_EQ(bytes(peerAudio("7")), oldPeer);
+}
+
+TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    const QString ref = "3";
+    ASSERT_TRUE(cache(ref));
+    const QString cached = gPlaySysAudio->GetHDAudioFileName(ref, 2);
+    const QByteArray oldCache = bytes(cached), oldPeer = bytes(peerAudio(ref));
+    const QString oldCart = peerCart(ref);
+    const QList<int32_t> oldCarts = mPeer->store().cartNumbers(QStringLiteral("Main"));
+    ASSERT_FALSE(oldCache.isEmpty());
+    ASSERT_FALSE(oldPeer.isEmpty());
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    cAudioFormat wav;
+    wav.FormatType = 2;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        bool recordingKept;
+    } cases[] = {
+        {"refused format",
+         [&] {
+             cAudioFormat bad = wav;
+             bad.SampleRate = 48001;
+             EXPECT_FALSE(AudioPlayer_FN::StartRecording(ref, &bad, 0, 0, 2, QString()));
+         },
+         false},
+        {"failed device",
+         [&] {
+             r->DeviceName = "kzbed_missing";
+             EXPECT_FALSE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
+             r->DeviceName.clear();
+         },
+         false},
+        {"abandoned",
+         [&] {
+             ASSERT_TRUE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
+             ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.3; }));
+             strip->ctlRecorder->press(uRecorder::btAbandon);
+         },
+         false},
+        {"upload failed",
+         [&] {
+             failUpload = true;
+             ASSERT_TRUE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
+             ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.3; }));
+             strip->ctlRecorder->press(uRecorder::btStop);
+             failUpload = false;
+             EXPECT_EQ(statusMessages, QStringList{"Failed to Upload Voice Link"});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        EXPECT_EQ(r->State(), psStopped);
+        EXPECT_EQ(bytes(cached), oldCache);
+        EXPECT_EQ(bytes(peerAudio(ref)), oldPeer);
+        EXPECT_EQ(peerCart(ref), oldCart);
+        EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")), oldCarts) << "no cart left half made";
+        EXPECT_EQ(QFileInfo::exists(cRecorder::RecordingFileFor(cached)), c.recordingKept);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A list window over a list player of carts and short entries, without a face.
+struct ListWindow {
+    cListPlayer list{1};
+    frmListPlayerList window;
+    ListWindow(std::initializer_list<int32_t> flags, int32_t position)
+    {
+        int n = 0;
+        for (int32_t f : flags) {
+            auto item = std::make_shared<cHDItem>();
+            item->HDReference = QString::number(++n);
+            list.Add(item, f);
+        }
+        list.setPosition(position);
+        window.setListPlayer(&list, nullptr);
+    }
+    QStringList refs()
+    {
+        QStringList r;
+        cListPlayer::Entry e;
+        for (int i = 1; list.GetItem(i, e); ++i)
+            r << e.HDItem->HDReference;
+        return r;
+    }
+};
+
+TEST(ListPlayerWindow, StacksTheEntriesToComeAboveThePlayer)
+{
+    constexpr int S = cListPlayer::kShortEntry;
+    // One cart and two short entries from position 1: 300 + 30 + 375 + 145 + 145 + 120 twips.
+    ListWindow w({0, S, S}, 1);
+    w.window.UpdateDisplay();
+    EXPECT_EQ(w.window.height(), kzos::twipsToPixels(1115));
+    ASSERT_EQ(w.window.ctlHDItem.size(), 3);
+    // The last entry on top, the current one at the bottom and framed.
+    EXPECT_EQ(w.window.ctlHDItem[0]->Tag, "3");
+    EXPECT_EQ(w.window.ctlHDItem[2]->Tag, "1");
+    EXPECT_EQ(w.window.ctlHDItem[0]->HDItem(), nullptr) << "a short entry shows no cart";
+    EXPECT_TRUE(w.window.shpHighlight->isVisibleTo(&w.window));
+    EXPECT_GT(w.window.ctlHDItem[2]->y(), w.window.ctlHDItem[0]->y());
+    // Folded: only the title strip.
+    w.window.toggleMinimised();
+    EXPECT_EQ(w.window.height(), kzos::twipsToPixels(345));
+    EXPECT_FALSE(w.window.picCarts->isVisibleTo(&w.window));
+    w.window.cListPlayer_PlayerEvent(lpeHide);
+    EXPECT_FALSE(w.window.Minimised());
+}
+
+TEST(ListPlayerWindow, PlayedEntriesStayAndAShortEntryGoesWithItsCart)
+{
+    constexpr int S = cListPlayer::kShortEntry;
+    QStringList shown;
+    kzGeneral::SetMessageSink([&](const QString& t, kzGeneral::MessageIcon) { shown << t; });
+    struct Case {
+        const char* name;
+        int32_t position;
+        int remove;
+        QStringList left;
+        bool refused;
+    } cases[] = {
+        {"entry 1 can always go", 1, 1, {"2", "3", "4", "5"}, false},
+        {"played entry 2", 3, 2, {"1", "2", "3", "4", "5"}, true},
+        {"current entry 3", 3, 3, {"1", "2", "3", "4", "5"}, true},
+        {"entry 5 with the short entry 4", 3, 5, {"1", "2", "3"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        ListWindow w({0, 0, 0, S, 0}, c.position);
+        w.window.RemoveEntry(c.remove);
+        EXPECT_EQ(w.refs(), c.left);
+        EXPECT_EQ(shown.size(), c.refused ? 1 : 0);
+        if (c.refused)
+            EXPECT_EQ(shown.value(0), "You cannot remove items that have already been played");
+    }
+    kzGeneral::SetMessageSink(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayersStrip, ARecordingIntoAFreeCartStaysUnderItsNumberWithANewTitle)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    ASSERT_FALSE(mPeer->store().cart(QStringLiteral("Main"), 30));
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    cAudioFormat wav;
+    wav.FormatType = 2;
+    QString moved;
+    AudioPlayer_FN::hooks().RecordingMoved = [&](const QString&, const QString& to) { moved = to; };
+    ASSERT_TRUE(AudioPlayer_FN::StartRecording("30", &wav, 0, 0, 2, QString()));
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.5; }));
+    ASSERT_TRUE(r->PressStop());
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_TRUE(statusMessages.isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(peerAudio("30")); }));
+    EXPECT_TRUE(peerCart("30").contains("New%20Audio%20Recorded")) << peerCart("30").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName("30", 2)));
+}
+
+TEST_F(PlayersStrip, ClosingWhileRecordingAsksFirst)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    EXPECT_TRUE(strip->QueryUnload()) << "nothing to ask while stopped";
+    cAudioFormat wav;
+    wav.FormatType = 2;
+    ASSERT_TRUE(AudioPlayer_FN::StartRecording("8", &wav, 0, 0, 2, QString()));
+    QStringList asked;
+    int answer = 2; // Cancel
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return answer;
+    };
+    EXPECT_FALSE(strip->QueryUnload());
+    EXPECT_EQ(r->State(), psPlaying) << "Cancel keeps the program and the recording going";
+    answer = 7; // No: abandon
+    EXPECT_TRUE(strip->QueryUnload());
+    EXPECT_EQ(r->State(), psStopped);
+    EXPECT_EQ(uploads, 0);
+    EXPECT_EQ(asked.size(), 2);
+}
+
+} // namespace
