@@ -822,7 +822,7 @@ void frmMain::OpenLogAction(const QString& Entry)
         connect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay,
                 [log = QPointer<frmLogDisplay>(LogDisplay)](int32_t Action) {
                     if (log)
-                        log->ProcessAction(Action, -1, 0, true);
+                        log->ProcessAction(Action, -1, 0, false);
                 });
     }
 }
