@@ -3,6 +3,7 @@
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 
+#include <QMessageBox>
 #include <QPointer>
 
 namespace {
@@ -81,6 +82,21 @@ void cLogSegueLink::LoadLogItem(double Reference, bool KeepItems, bool CanEdit,
     }
     double ref = Reference;
     mEditor->ShowSegue(ref, false, CanEdit);
+}
+
+bool cLogSegueLink::PrepareHandOver(const std::function<int(const QString&)>& Ask)
+{
+    if (!mEditor)
+        return false;
+    if (mEditor->SegueEdited()) {
+        const int answer = Ask(QString::fromLatin1(kHandOverQuestion));
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes && !mEditor->SaveSegue())
+            return false;
+    }
+    mEditor->ChangeState(uSegueEditor::kStateIdle);
+    return true;
 }
 
 void cLogSegueLink::itemsLoaded()

@@ -30,6 +30,13 @@ public:
 
     uSegueEditor* Editor() const { return mEditor; }
 
+    // Before the editing moves to the pop-out window: unsaved changes are saved or
+    // dropped as Ask answers (a QMessageBox button); False leaves everything as it was.
+    static constexpr const char* kHandOverQuestion =
+        "The changes must be saved before the Segue can be opened in the Pop-Out editor.\n\n"
+        "Do you want these changes to be saved?";
+    bool PrepareHandOver(const std::function<int(const QString& Question)>& Ask);
+
     QWidget* EditorWidget() override;
     bool HasItems() const override;
     double ItemReference(int Index) const override;

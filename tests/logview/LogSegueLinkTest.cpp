@@ -2,6 +2,7 @@
 
 #include "station/cRemoteStationDatabase.h"
 
+#include <QMessageBox>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@ public:
     }
     std::shared_ptr<cLogItem> GetLogItem(double ref, bool) override { return at(ref, 0); }
     std::shared_ptr<cLogItem> GetNextLogItem(double ref, bool) override { return at(ref, 1); }
+    bool refuse = false;
+    int saves = 0;
+    bool SaveLogItem(double, std::shared_ptr<cLogItem>&) override { return !refuse && ++saves; }
 };
 
 std::shared_ptr<cLogItem> entry(double ref, int type, const QString& cart)
@@ -123,6 +127,47 @@ TEST(LogSegueLink, ARecordingRequestReachesTheRecorder)
     link.LoadLogItem(1, false, true, nullptr);
     EXPECT_TRUE(link.Editor()->RecordVoiceLink(link.Editor()->ItemHDReference(-1)));
     EXPECT_EQ(asked, QStringList{"300"});
+}
+
+TEST(LogSegueLink, HandingOverToThePopoutAsksAboutUnsavedChanges)
+{
+    struct Case {
+        const char* name;
+        bool edited;
+        int answer;
+        bool refuse;
+        bool handsOver;
+        int saves;
+        bool stillEdited;
+    };
+    const Case cases[] = {
+        {"nothing changed: no question", false, -1, false, true, 0, false},
+        {"Yes saves, then hands over", true, QMessageBox::Yes, false, true, 1, false},
+        {"Yes with a refused save stays", true, QMessageBox::Yes, true, false, 0, true},
+        {"No hands over without saving", true, QMessageBox::No, false, true, 0, true},
+        {"Cancel stays", true, QMessageBox::Cancel, false, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        cLogSegueLink link(&parent, {});
+        auto log = std::make_shared<JoinLog>();
+        log->items = {entry(1, 2, "100"), entry(2, 2, "200")};
+        log->refuse = c.refuse;
+        link.SetPlaySysLog(log);
+        link.LoadLogItem(1, false, true, nullptr);
+        link.Editor()->setSegueEdited(c.edited);
+        int asked = 0;
+        EXPECT_EQ(link.PrepareHandOver([&](const QString& q) {
+            ++asked;
+            EXPECT_TRUE(q.contains("Pop-Out editor"));
+            return c.answer;
+        }),
+                  c.handsOver);
+        EXPECT_EQ(asked, c.edited ? 1 : 0);
+        EXPECT_EQ(log->saves, c.saves);
+        EXPECT_EQ(link.Editor()->SegueEdited(), c.stillEdited);
+    }
 }
 
 } // namespace
