@@ -1,0 +1,684 @@
+#include "platform/sorrel/segue/uSegueEditor.h"
+
+#include "platform/sorrel/IPlaySysLog.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+constexpr int kBarHeight = 30;
+constexpr int kVoiceLinkType = 3;
+constexpr int kWavFormat = 2;
+
+QString clockText(double Seconds)
+{
+    const double s = std::max(0.0, Seconds);
+    const int minutes = static_cast<int>(s / 60);
+    return QStringLiteral("%1:%2").arg(minutes).arg(s - minutes * 60, 4, 'f', 1, QLatin1Char('0'));
+}
+
+QColor slotColour(int Index)
+{
+    switch (Index) {
+    case 1:
+        return QColor(90, 170, 255);
+    case 2:
+        return QColor(110, 220, 120);
+    default:
+        return QColor(255, 170, 70);
+    }
+}
+
+} // namespace
+
+uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(320, 160);
+    mPlayButton = new QPushButton(tr("Play"), this);
+    mRecordButton = new QPushButton(tr("Record"), this);
+    mSaveButton = new QPushButton(tr("Save"), this);
+    mPopoutButton = new QPushButton(tr("Pop-out"), this);
+    mStatus = new QLabel(this);
+    mStatus->setStyleSheet(QStringLiteral("color: #e0e0e0"));
+    for (auto* b : {mPlayButton, mRecordButton, mSaveButton, mPopoutButton})
+        b->setFocusPolicy(Qt::NoFocus);
+    connect(mPlayButton, &QPushButton::clicked, this, &uSegueEditor::TogglePlay);
+    connect(mRecordButton, &QPushButton::clicked, this, [this] { RecordVoiceLink(ItemHDReference(-1)); });
+    connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveSegue(); });
+    connect(mPopoutButton, &QPushButton::clicked, this, [this] {
+        emit UserActivity();
+        emit PopoutRequested();
+    });
+    updateStatus();
+}
+
+uSegueEditor::~uSegueEditor() = default;
+
+void uSegueEditor::setPlaySysLog(std::shared_ptr<IPlaySysLog> Log)
+{
+    mLog = std::move(Log);
+}
+
+void uSegueEditor::setPeakFileSource(std::function<QString(const QString&)> Source)
+{
+    mPeakSource = std::move(Source);
+}
+
+void uSegueEditor::setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play,
+                               std::function<void()> Stop)
+{
+    mPlay = std::move(Play);
+    mStop = std::move(Stop);
+}
+
+uSegueEditor::tySlot* uSegueEditor::slot(int Index)
+{
+    return const_cast<tySlot*>(std::as_const(*this).slot(Index));
+}
+
+const uSegueEditor::tySlot* uSegueEditor::slot(int Index) const
+{
+    switch (Index) {
+    case 1:
+        return &mOut;
+    case 2:
+        return &mIn;
+    case -1:
+        return &mLink;
+    default:
+        return nullptr;
+    }
+}
+
+bool uSegueEditor::HasItems() const
+{
+    return mOut.Item || mIn.Item;
+}
+
+std::shared_ptr<cLogItem> uSegueEditor::Item(int Index) const
+{
+    const auto* s = slot(Index);
+    return s ? s->Item : nullptr;
+}
+
+QString uSegueEditor::ItemHDReference(int Index) const
+{
+    const auto item = Item(Index);
+    return item ? item->HDReference : QString();
+}
+
+double uSegueEditor::ItemLockReference(int Index) const
+{
+    return ItemReference(Index);
+}
+
+double uSegueEditor::ItemReference(int Index) const
+{
+    const auto item = Item(Index);
+    return item ? item->Reference : 0;
+}
+
+void uSegueEditor::loadPeaks(tySlot& s)
+{
+    s.HasPeaks = false;
+    s.Peaks = {};
+    if (!s.Item || s.Item->HDReference.isEmpty() || !mPeakSource)
+        return;
+    const QString file = mPeakSource(s.Item->HDReference);
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        s.HasPeaks = cPeakFile::ReadPeakFile(file, s.Peaks) && s.Peaks.SampleRate > 0;
+}
+
+double uSegueEditor::itemLength(const tySlot& s) const
+{
+    if (!s.Item)
+        return 0;
+    if (s.HasPeaks)
+        return static_cast<double>(s.Peaks.TotalFrames) / s.Peaks.SampleRate;
+    if (s.Item->HDItem && s.Item->HDItem->AudioLength(1) > 0)
+        return s.Item->HDItem->AudioLength(1);
+    if (s.Item->HDItem && s.Item->HDItem->Length(1) > 0)
+        return s.Item->HDItem->Length(1);
+    return std::max<double>(0, s.Item->ScheduledLength);
+}
+
+double uSegueEditor::OutgoingLength() const
+{
+    return itemLength(mOut);
+}
+
+void uSegueEditor::takeValuesFromItems()
+{
+    const double length = OutgoingLength();
+    mSegue = length;
+    mFadeStart = mFadeLength = mLinkSegue = 0;
+    if (const auto& out = mOut.Item) {
+        if (out->SegueTime > 0)
+            mSegue = out->SegueTime;
+        else if (out->HDItem && out->HDItem->Extro(1) > 0)
+            mSegue = out->HDItem->Extro(1);
+        mFadeStart = out->EarlyFadeStart;
+        mFadeLength = out->EarlyFadeLength;
+    }
+    if (const auto& link = mLink.Item)
+        mLinkSegue = link->SegueTime > 0 ? link->SegueTime : itemLength(mLink);
+    // Values read from the log obey the same limits as those set here.
+    setSeguePoint(mSegue);
+    setEarlyFade(mFadeStart, mFadeLength);
+    setLinkSeguePoint(mLinkSegue);
+    mEdited = false;
+    const double join = mLink.Item ? SlotStart(-1) : SlotStart(2);
+    setView(join - mViewSeconds / 2, mViewSeconds);
+}
+
+bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
+{
+    if (HasItems())
+        releaseItems(false);
+    mAllowEdit = AllowEdit;
+    if (!mLog || Reference <= 0) {
+        updateStatus();
+        update();
+        return false;
+    }
+    auto out = mLog->GetLogItem(Reference, true);
+    if (!out) {
+        updateStatus();
+        update();
+        return false;
+    }
+    mReference = Reference;
+    mOut.Item = out;
+    auto next = mLog->GetNextLogItem(out->Reference, true);
+    if (next && next->ItemType == kVoiceLinkType) {
+        mLink.Item = next;
+        next = mLog->GetNextLogItem(next->Reference, true);
+    }
+    mIn.Item = next;
+    // The owner locks the items and brings their audio into the cache here.
+    emit ItemsLoaded();
+    for (auto* s : {&mOut, &mLink, &mIn})
+        loadPeaks(*s);
+    takeValuesFromItems();
+    if (Open)
+        OpenEditor();
+    updateStatus();
+    update();
+    return true;
+}
+
+void uSegueEditor::LoadLogItem()
+{
+    if (mEdited || !HasItems())
+        return; // never throw away the presenter's changes
+    double ref = mReference;
+    const bool open = mOpen;
+    ShowSegue(ref, false, mAllowEdit);
+    mOpen = open;
+}
+
+void uSegueEditor::releaseItems(bool Closing)
+{
+    if (mState == kStatePlaying)
+        ChangeState(kStateIdle);
+    if (Closing)
+        emit ItemsClosed();
+    else
+        emit ItemsReleased();
+    mOut = {};
+    mIn = {};
+    mLink = {};
+    mEdited = false;
+    mReference = 0;
+}
+
+void uSegueEditor::Clear()
+{
+    if (HasItems())
+        releaseItems(false);
+    updateStatus();
+    update();
+}
+
+void uSegueEditor::OpenEditor()
+{
+    if (HasItems()) {
+        bool missing = false;
+        for (auto* s : {&mOut, &mLink, &mIn})
+            missing |= s->Item && !s->Item->HDReference.isEmpty() && !s->HasPeaks;
+        if (missing) {
+            emit AudioRequired();
+            for (auto* s : {&mOut, &mLink, &mIn})
+                if (s->Item && !s->HasPeaks)
+                    loadPeaks(*s);
+        }
+    }
+    const bool was = mOpen;
+    mOpen = true;
+    if (!was)
+        emit EditorShown();
+    updateStatus();
+    update();
+}
+
+void uSegueEditor::CloseEditor(bool Release)
+{
+    if (mState == kStatePlaying)
+        ChangeState(kStateIdle);
+    if (Release && HasItems())
+        releaseItems(true);
+    const bool was = mOpen;
+    mOpen = false;
+    if (was)
+        emit EditorHidden();
+    updateStatus();
+    update();
+}
+
+void uSegueEditor::ChangeState(int State)
+{
+    if (mState == kStatePlaying && State != kStatePlaying && mStop)
+        mStop();
+    // Cancelling a link being created leaves the editor idle.
+    mState = State == kStateLinkCancelled ? kStateIdle : State;
+    updateStatus();
+}
+
+void uSegueEditor::TogglePlay()
+{
+    emit UserActivity();
+    if (mState == kStatePlaying) {
+        ChangeState(kStateIdle);
+        return;
+    }
+    if (!HasItems() || !mPlay)
+        return;
+    if (mPlay(TransitionPlan()))
+        ChangeState(kStatePlaying);
+}
+
+bool uSegueEditor::RecordVoiceLink(const QString& HDReference)
+{
+    emit UserActivity();
+    if (!HasItems() || !mAllowEdit || HDReference.isEmpty() || mState == kStateCreatingLink)
+        return false;
+    mState = kStateCreatingLink;
+    bool result = false;
+    emit RecordRequested(HDReference, kWavFormat, 0, 0, 0, result);
+    if (!result)
+        mState = kStateIdle;
+    updateStatus();
+    return result;
+}
+
+void uSegueEditor::setSegueEdited(bool Value)
+{
+    mEdited = Value;
+    updateStatus();
+}
+
+void uSegueEditor::edited()
+{
+    mEdited = true;
+    emit UserActivity();
+    updateStatus();
+    update();
+}
+
+void uSegueEditor::setSeguePoint(double Seconds)
+{
+    mSegue = std::clamp(Seconds, 0.0, std::max(0.0, OutgoingLength()));
+    updateStatus();
+    update();
+}
+
+void uSegueEditor::setEarlyFade(double Start, double Length)
+{
+    const double length = std::max(0.0, OutgoingLength());
+    mFadeStart = std::clamp(Start, 0.0, length);
+    mFadeLength = std::clamp(Length, 0.0, length - mFadeStart);
+    updateStatus();
+    update();
+}
+
+void uSegueEditor::setLinkSeguePoint(double Seconds)
+{
+    mLinkSegue = std::clamp(Seconds, 0.0, std::max(0.0, itemLength(mLink)));
+    updateStatus();
+    update();
+}
+
+bool uSegueEditor::SaveSegue()
+{
+    emit UserActivity();
+    mLastError.clear();
+    if (!HasItems() || !mOut.Item) {
+        mLastError = tr("There is no segue to save.");
+        emit SaveFailed(mLastError);
+        return false;
+    }
+    if (!mAllowEdit || !mLog) {
+        mLastError = tr("This part of the log cannot be edited.");
+        emit SaveFailed(mLastError);
+        return false;
+    }
+    mBusy = true;
+    auto out = std::make_shared<cLogItem>(*mOut.Item);
+    out->SegueTime = static_cast<float>(mSegue);
+    out->EarlyFadeStart = static_cast<float>(mFadeStart);
+    out->EarlyFadeLength = static_cast<float>(mFadeLength);
+    if (!mLog->SaveLogItem(out->Reference, out)) {
+        mBusy = false;
+        mLastError = tr("The segue could not be saved: the station did not take the outgoing item's "
+                        "changes. Your changes are still here.");
+        emit SaveFailed(mLastError);
+        updateStatus();
+        return false;
+    }
+    mOut.Item = out;
+    emit SegueItemSaved(1, out, 0);
+    if (mLink.Item) {
+        auto link = std::make_shared<cLogItem>(*mLink.Item);
+        link->SegueTime = static_cast<float>(mLinkSegue);
+        if (!mLog->SaveLogItem(link->Reference, link)) {
+            mBusy = false;
+            mLastError = tr("The outgoing item was saved, but the voice link's segue could not be: "
+                            "the station did not take it. Your changes are still here.");
+            emit SaveFailed(mLastError);
+            updateStatus();
+            return false;
+        }
+        mLink.Item = link;
+        emit SegueItemSaved(-1, link, 0);
+    }
+    mBusy = false;
+    mEdited = false;
+    emit LogItemChanged(out->Reference, true);
+    updateStatus();
+    update();
+    return true;
+}
+
+double uSegueEditor::SlotStart(int Index) const
+{
+    switch (Index) {
+    case 1:
+        return 0;
+    case -1:
+        return mSegue;
+    case 2:
+        return mLink.Item ? mSegue + mLinkSegue : mSegue;
+    default:
+        return 0;
+    }
+}
+
+std::vector<tySegueCue> uSegueEditor::TransitionPlan() const
+{
+    std::vector<tySegueCue> plan;
+    if (!mOut.Item)
+        return plan;
+    const double from = std::max(0.0, mSegue - kLeadSeconds);
+    tySegueCue out{1, mOut.Item->HDReference, from, 0, 0, 0};
+    if (mFadeLength > 0) {
+        out.FadeAt = std::max(0.0, mFadeStart - from);
+        out.FadeLength = mFadeLength;
+    }
+    plan.push_back(out);
+    if (mLink.Item)
+        plan.push_back({-1, mLink.Item->HDReference, 0, SlotStart(-1) - from, 0, 0});
+    if (mIn.Item)
+        plan.push_back({2, mIn.Item->HDReference, 0, SlotStart(2) - from, 0, 0});
+    return plan;
+}
+
+void uSegueEditor::setView(double Start, double Seconds)
+{
+    mViewSeconds = std::max(0.5, Seconds);
+    mViewStart = Start;
+    update();
+}
+
+int uSegueEditor::ColumnAt(double Seconds) const
+{
+    return static_cast<int>(std::floor((Seconds - mViewStart) * width() / mViewSeconds));
+}
+
+double uSegueEditor::SecondsAt(int Column) const
+{
+    return mViewStart + Column * mViewSeconds / std::max(1, width());
+}
+
+QRect uSegueEditor::WaveRect(int Index) const
+{
+    std::vector<int> rows{1};
+    if (mLink.Item)
+        rows.push_back(-1);
+    rows.push_back(2);
+    const auto at = std::find(rows.begin(), rows.end(), Index);
+    if (at == rows.end())
+        return {};
+    const int n = static_cast<int>(rows.size());
+    const int h = std::max(1, (height() - kBarHeight) / n);
+    return QRect(0, kBarHeight + static_cast<int>(at - rows.begin()) * h, width(), h);
+}
+
+void uSegueEditor::drawSlot(QPainter& p, int Index) const
+{
+    const tySlot* s = slot(Index);
+    const QRect r = WaveRect(Index);
+    if (!s || r.isEmpty())
+        return;
+    p.fillRect(r.adjusted(0, 1, 0, -1), QColor(28, 30, 36));
+    if (!s->Item)
+        return;
+    const double start = SlotStart(Index);
+    const double length = itemLength(*s);
+    const int mid = r.center().y();
+    const double half = (r.height() - 4) / 2.0;
+    const QColor colour = slotColour(Index);
+    p.setPen(colour);
+    if (s->HasPeaks) {
+        const auto& pk = s->Peaks;
+        const uint64_t count = pk.PeakCount();
+        for (int x = std::max(0, ColumnAt(start)); x < r.width(); ++x) {
+            const double t0 = SecondsAt(x) - start, t1 = SecondsAt(x + 1) - start;
+            if (t1 <= 0)
+                continue;
+            if (t0 >= length)
+                break;
+            const uint64_t p0 = static_cast<uint64_t>(std::max(0.0, t0) * pk.SampleRate) / pk.FramesPerPeak;
+            uint64_t p1 = static_cast<uint64_t>(std::max(0.0, t1) * pk.SampleRate) / pk.FramesPerPeak;
+            p1 = std::min(std::max(p1, p0 + 1), count);
+            int lo = 0, hi = 0;
+            for (uint64_t i = p0; i < p1; ++i)
+                for (uint32_t c = 0; c < pk.Channels; ++c) {
+                    lo = std::min<int>(lo, pk.MinMax[(i * pk.Channels + c) * 2]);
+                    hi = std::max<int>(hi, pk.MinMax[(i * pk.Channels + c) * 2 + 1]);
+                }
+            if (lo == 0 && hi == 0)
+                continue;
+            p.drawLine(x, mid - static_cast<int>(std::lround(hi / 32768.0 * half)), x,
+                       mid - static_cast<int>(std::lround(lo / 32768.0 * half)));
+        }
+    } else {
+        // No audio in the cache yet: the item's extent only.
+        p.drawLine(ColumnAt(start), mid, ColumnAt(start + length), mid);
+    }
+    // The early fade of the outgoing item, as its envelope.
+    if (Index == 1 && mFadeLength > 0) {
+        p.setPen(QPen(QColor(255, 80, 80), 2));
+        const int top = r.top() + 3, bottom = r.bottom() - 3;
+        p.drawLine(ColumnAt(0), top, ColumnAt(mFadeStart), top);
+        p.drawLine(ColumnAt(mFadeStart), top, ColumnAt(mFadeStart + mFadeLength), bottom);
+    }
+    p.setPen(QColor(230, 230, 230));
+    QString title = s->Item->ItemTitle;
+    if (!s->Item->HDReference.isEmpty())
+        title = s->Item->HDReference + QStringLiteral("  ") + title;
+    p.drawText(r.adjusted(6, 3, -6, -3), Qt::AlignLeft | Qt::AlignTop, title);
+}
+
+void uSegueEditor::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(14, 15, 18));
+    if (!HasItems()) {
+        p.setPen(QColor(160, 160, 160));
+        p.drawText(rect().adjusted(0, kBarHeight, 0, 0), Qt::AlignCenter, tr("No segue loaded"));
+        return;
+    }
+    for (int index : {1, -1, 2})
+        drawSlot(p, index);
+    // Second ticks of the time line.
+    p.setPen(QColor(70, 72, 80));
+    for (int t = static_cast<int>(std::ceil(mViewStart)); t <= mViewStart + mViewSeconds; ++t)
+        p.drawLine(ColumnAt(t), kBarHeight, ColumnAt(t), kBarHeight + 4);
+    // The segue point(s): where the next item starts.
+    p.setPen(QPen(QColor(255, 230, 60), 2));
+    const int segueX = ColumnAt(mLink.Item ? SlotStart(-1) : SlotStart(2));
+    p.drawLine(segueX, kBarHeight, segueX, height());
+    if (mLink.Item) {
+        const int x = ColumnAt(SlotStart(2));
+        p.setPen(QPen(QColor(255, 230, 60), 1, Qt::DashLine));
+        p.drawLine(x, WaveRect(-1).top(), x, height());
+    }
+}
+
+void uSegueEditor::mousePressEvent(QMouseEvent* e)
+{
+    emit UserActivity();
+    setFocus();
+    mDrag = enDrag::None;
+    if (!mAllowEdit || !HasItems() || e->button() != Qt::LeftButton)
+        return;
+    const QPoint at = e->position().toPoint();
+    if (WaveRect(2).contains(at)) {
+        mDrag = mLink.Item ? enDrag::Link : enDrag::Segue;
+        mDragFrom = mLink.Item ? mLinkSegue : mSegue;
+    } else if (mLink.Item && WaveRect(-1).contains(at)) {
+        mDrag = enDrag::Segue;
+        mDragFrom = mSegue;
+    } else if (WaveRect(1).contains(at)) {
+        const bool length = e->modifiers() & Qt::ShiftModifier;
+        mDrag = length ? enDrag::FadeLength : enDrag::FadeStart;
+        mDragFrom = length ? mFadeLength : mFadeStart;
+    }
+    mDragX = at.x();
+}
+
+void uSegueEditor::mouseMoveEvent(QMouseEvent* e)
+{
+    if (mDrag == enDrag::None)
+        return;
+    const double moved = (e->position().x() - mDragX) * mViewSeconds / std::max(1, width());
+    const auto before = std::make_tuple(mSegue, mLinkSegue, mFadeStart, mFadeLength);
+    switch (mDrag) {
+    case enDrag::Segue:
+        setSeguePoint(mDragFrom + moved);
+        break;
+    case enDrag::Link:
+        setLinkSeguePoint(mDragFrom + moved);
+        break;
+    case enDrag::FadeStart:
+        setEarlyFade(mDragFrom + moved, mFadeLength);
+        break;
+    case enDrag::FadeLength:
+        setEarlyFade(mFadeStart, mDragFrom + moved);
+        break;
+    case enDrag::None:
+        break;
+    }
+    // A drag held against a limit changes nothing.
+    if (before != std::make_tuple(mSegue, mLinkSegue, mFadeStart, mFadeLength))
+        edited();
+}
+
+void uSegueEditor::mouseReleaseEvent(QMouseEvent*)
+{
+    mDrag = enDrag::None;
+}
+
+void uSegueEditor::keyPressEvent(QKeyEvent* e)
+{
+    const bool edit = mAllowEdit && HasItems();
+    const double step = (e->modifiers() & Qt::ShiftModifier) ? 1.0 : 0.1;
+    const double sign = e->key() == Qt::Key_Left ? -1 : 1;
+    switch (e->key()) {
+    case Qt::Key_Space:
+        TogglePlay();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (!edit)
+            break;
+        {
+            const auto before = std::make_tuple(mSegue, mFadeStart, mFadeLength);
+            if (e->modifiers() & Qt::ControlModifier)
+                setEarlyFade(mFadeStart + sign * step, mFadeLength);
+            else if (e->modifiers() & Qt::AltModifier)
+                setEarlyFade(mFadeStart, mFadeLength + sign * step);
+            else
+                setSeguePoint(mSegue + sign * step);
+            if (before != std::make_tuple(mSegue, mFadeStart, mFadeLength))
+                edited();
+        }
+        return;
+    case Qt::Key_Escape:
+        emit FocusReleased(0);
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void uSegueEditor::resizeEvent(QResizeEvent*)
+{
+    layoutButtons();
+}
+
+void uSegueEditor::layoutButtons()
+{
+    int x = 4;
+    for (auto* b : {mPlayButton, mRecordButton, mSaveButton, mPopoutButton}) {
+        b->setGeometry(x, 3, 72, kBarHeight - 6);
+        x += 76;
+    }
+    mStatus->setGeometry(x + 6, 3, std::max(0, width() - x - 10), kBarHeight - 6);
+}
+
+void uSegueEditor::updateStatus()
+{
+    const bool items = HasItems();
+    mPlayButton->setEnabled(items && mPlay);
+    mPlayButton->setText(mState == kStatePlaying ? tr("Stop") : tr("Play"));
+    mRecordButton->setEnabled(items && mAllowEdit && !ItemHDReference(-1).isEmpty());
+    mSaveButton->setEnabled(items && mAllowEdit && mEdited);
+    mPopoutButton->setEnabled(items);
+    if (!items) {
+        mStatus->clear();
+        return;
+    }
+    QString text = tr("Segue %1").arg(clockText(mSegue));
+    if (mLink.Item)
+        text += tr("  Next %1").arg(clockText(mLinkSegue));
+    if (mFadeLength > 0)
+        text += tr("  Fade %1 for %2 s").arg(clockText(mFadeStart)).arg(mFadeLength, 0, 'f', 1);
+    if (mEdited)
+        text += tr("  (changed)");
+    if (!mLastError.isEmpty())
+        text += QStringLiteral("  ") + mLastError;
+    mStatus->setText(text);
+}

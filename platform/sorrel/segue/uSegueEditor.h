@@ -1,0 +1,176 @@
+// The segue editor: the join between two log items (and the voice link between
+// them) drawn as waveforms on one time line, where the presenter sets where the
+// next item starts and how the outgoing one fades, plays the transition and
+// asks for a voice link to be recorded.
+#pragma once
+
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/peak/cPeakFile.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IPlaySysLog;
+class QPushButton;
+class QLabel;
+
+// One item to start during a transition: its cart, where in its audio to
+// begin and when, in seconds from the start of the plan.
+struct tySegueCue {
+    int Slot = 0;
+    QString HDReference;
+    double FromSeconds = 0; // position in the item's audio
+    double AtSeconds = 0;   // start time within the transition
+    double FadeAt = 0;      // 0: no fade; else plan time the fade starts
+    double FadeLength = 0;
+};
+
+class uSegueEditor : public QWidget {
+    Q_OBJECT
+public:
+    // Editor states the callers test.
+    static constexpr int kStateIdle = 1;
+    static constexpr int kStateCreatingLink = 32;
+    static constexpr int kStateLinkCancelled = 36;
+    static constexpr int kStatePlaying = 66;
+
+    static constexpr double kLeadSeconds = 3; // played before the segue point
+
+    explicit uSegueEditor(QWidget* parent = nullptr);
+    ~uSegueEditor() override;
+
+    // Where the items come from and go to.
+    void setPlaySysLog(std::shared_ptr<IPlaySysLog> Log);
+    std::shared_ptr<IPlaySysLog> PlaySysLog() const { return mLog; }
+    // Peak file of a cart's cached audio; "" when there is none yet.
+    void setPeakFileSource(std::function<QString(const QString& HDReference)> Source);
+    // Plays a transition; returns False when it could not start.
+    void setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play, std::function<void()> Stop);
+    void setCurrentUser(const QString& User) { mUser = User; }
+    QString CurrentUser() const { return mUser; }
+
+    // Loads the join after Reference: slot 1 is Reference, a voice link that
+    // follows is slot -1, the next item slot 2. Open also opens the editor.
+    bool ShowSegue(double& Reference, bool Open, bool AllowEdit);
+    // Reloads the items from the log (after the log changed elsewhere).
+    void LoadLogItem();
+    void Clear();
+    void OpenEditor();
+    void CloseEditor(bool Release);
+    bool SaveSegue();
+    void ChangeState(int State);
+    void TogglePlay();
+    void SpacePressed() { TogglePlay(); }
+    void SpaceKeyAction() { TogglePlay(); }
+    // Asks the owner to record a voice link into HDReference; True when it started.
+    bool RecordVoiceLink(const QString& HDReference);
+
+    bool HasItems() const;
+    bool EditorOpen() const { return mOpen; }
+    bool EditorActive() const { return mOpen && HasItems(); }
+    int EditorState() const { return mState; }
+    bool Busy() const { return mBusy; }
+    bool SegueEdited() const { return mEdited; }
+    void setSegueEdited(bool Value);
+    bool AllowEdit() const { return mAllowEdit; }
+    QString LastError() const { return mLastError; }
+
+    QString ItemHDReference(int Index) const;
+    double ItemLockReference(int Index) const;
+    double ItemReference(int Index) const;
+    std::shared_ptr<cLogItem> Item(int Index) const;
+
+    // The values being edited, in seconds from the outgoing item's start.
+    double SeguePoint() const { return mSegue; }
+    double OutgoingLength() const;
+    double EarlyFadeStart() const { return mFadeStart; }
+    double EarlyFadeLength() const { return mFadeLength; }
+    // Clamped to 0 .. the outgoing item's length; a fade never runs past it.
+    void setSeguePoint(double Seconds);
+    void setEarlyFade(double Start, double Length);
+    // Where the incoming item starts, in seconds from the voice link's start.
+    void setLinkSeguePoint(double Seconds);
+    double LinkSeguePoint() const { return mLinkSegue; }
+
+    // The time line: seconds (from the outgoing item's start) and widget columns.
+    double ViewStart() const { return mViewStart; }
+    double ViewSeconds() const { return mViewSeconds; }
+    void setView(double Start, double Seconds);
+    int ColumnAt(double Seconds) const;
+    double SecondsAt(int Column) const;
+    // Where slot Index starts on the time line.
+    double SlotStart(int Index) const;
+    QRect WaveRect(int Index) const;
+    // The transition as the players should start it.
+    std::vector<tySegueCue> TransitionPlan() const;
+
+signals:
+    void EditorShown();
+    void EditorHidden();
+    void FocusReleased(int Reason);
+    void PopoutRequested();
+    void ItemsLoaded();
+    void AudioRequired();
+    void ItemsReleased();
+    void ItemsClosed();
+    void SegueItemSaved(int ItemIndex, std::shared_ptr<cLogItem> LogItem, int Unused);
+    void LogItemChanged(double Reference, bool TimingChanged);
+    void DisplayRefreshRequired();
+    void UserActivity();
+    void RecordRequested(const QString& HDReference, int AudioFormat, int TriggerLevel, int StartOption,
+                         int RecordMode, bool& Result);
+    void SaveFailed(const QString& Message);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    struct tySlot {
+        std::shared_ptr<cLogItem> Item;
+        tyPeakData Peaks;
+        bool HasPeaks = false;
+    };
+    enum class enDrag { None, Segue, FadeStart, FadeLength, Link };
+
+    tySlot* slot(int Index);
+    const tySlot* slot(int Index) const;
+    void loadPeaks(tySlot& s);
+    double itemLength(const tySlot& s) const;
+    void takeValuesFromItems();
+    void edited();
+    void layoutButtons();
+    void drawSlot(QPainter& p, int Index) const;
+    void releaseItems(bool Closing);
+    void updateStatus();
+
+    std::shared_ptr<IPlaySysLog> mLog;
+    std::function<QString(const QString&)> mPeakSource;
+    std::function<bool(const std::vector<tySegueCue>&)> mPlay;
+    std::function<void()> mStop;
+    QString mUser;
+    tySlot mOut, mIn, mLink;
+    double mReference = 0;
+    bool mOpen = false;
+    bool mAllowEdit = false;
+    bool mEdited = false;
+    bool mBusy = false;
+    int mState = kStateIdle;
+    double mSegue = 0, mFadeStart = 0, mFadeLength = 0, mLinkSegue = 0;
+    double mViewStart = 0, mViewSeconds = 20;
+    enDrag mDrag = enDrag::None;
+    int mDragX = 0;
+    double mDragFrom = 0;
+    QString mLastError;
+    QPushButton *mPlayButton = nullptr, *mRecordButton = nullptr, *mSaveButton = nullptr,
+                *mPopoutButton = nullptr;
+    QLabel* mStatus = nullptr;
+};
