@@ -278,19 +278,7 @@ bool preCueableType(int32_t ItemType)
 
 tyTAEEntry newEntry(const cLogItem& Item, int32_t Group)
 {
-    tyTAEEntry e = TAE_EmptyEntry;
-    e.Test = TAE_NoAction;
-    e.Index = Item.Reference;
-    e.Group = Group;
-    e.ItemType = Item.ItemType;
-    e.RemoveInfo(1) = {Item.Reference, Group};
-    return e;
-}
-
-bool chained()
-{
-    const int32_t code = TAE_Events[0].EndTest.Code;
-    return code != 0 && code != taNoAction;
+    return itemEntry(Item, Group, Group);
 }
 
 // Fills the fade-in or duck parameters of a cart action from its item.
@@ -308,6 +296,27 @@ void fadeInOrDuck(tyTAEAction& a, const cLogItem& Item)
 }
 
 } // namespace
+
+namespace detail {
+
+tyTAEEntry itemEntry(const cLogItem& Item, int32_t Group, int32_t RemoveGroup)
+{
+    tyTAEEntry e = TAE_EmptyEntry;
+    e.Test = TAE_NoAction;
+    e.Index = Item.Reference;
+    e.Group = Group;
+    e.ItemType = Item.ItemType;
+    e.RemoveInfo(1) = {Item.Reference, RemoveGroup};
+    return e;
+}
+
+bool chained()
+{
+    const int32_t code = TAE_Events[0].EndTest.Code;
+    return code != 0 && code != taNoAction;
+}
+
+} // namespace detail
 
 // ---- Fade entries ----
 
@@ -662,27 +671,214 @@ std::shared_ptr<cLogItem> preCueWalk(double From, std::shared_ptr<cLogItem>& Swe
 
 // ---- The cart cue ----
 
-int32_t TAE_Cue_Next_Cart(const std::shared_ptr<cLogItem>& LogItem, std::shared_ptr<cLogItem>& SweeperItem)
+void TAE_Cue_Sweeper_Cart(const std::shared_ptr<cLogItem>& HostItem,
+                          const std::shared_ptr<cLogItem>& SweeperItem, bool Deferred)
+{
+    if (!HostItem || !SweeperItem)
+        return;
+    const QString name = QStringLiteral("TAE_Cue_Sweeper_Cart");
+    start(name);
+    const cLogItem& h = *HostItem;
+    const cLogItem& sw = *SweeperItem;
+    const float hIntroEnd = h.HDItem ? h.HDItem->IntroEnd(1) : 0.0f;
+    const float hIntroStart = h.HDItem ? h.HDItem->IntroStart(1) : 0.0f;
+    const float sExtro = sw.HDItem ? sw.HDItem->Extro(1) : 0.0f;
+    const int32_t mode = gTAE.StationSettings ? gTAE.StationSettings->SweeperMode : 0;
+    float startAt = 0;
+    if (gTAE.Players->AvailableCount(11) <= 1 || mode == 0)
+        startAt = hIntroEnd - sExtro;
+    else if (mode == 1)
+        startAt = hIntroStart + 0.01f;
+
+    auto entry = [&](int32_t Group, int32_t RemoveGroup) {
+        tyTAEEntry e = TAE_EmptyEntry;
+        e.Test = TAE_NoAction;
+        e.Index = sw.Reference;
+        e.Group = Group;
+        e.ItemType = sw.ItemType;
+        e.Disabled = true;
+        e.RemoveInfo(1) = {sw.Reference, RemoveGroup};
+        e.Test.Param(1) = 0;
+        e.Test.Cart = h.HDReference;
+        e.Test.LogRef = h.Reference;
+        return e;
+    };
+    auto sweeperAction = [&](tyTAEAction& a, int32_t Level, int32_t Command) {
+        a.Code = taCartAction;
+        a.Param(1) = Level;
+        a.Param(2) = Command;
+        a.Cart = sw.HDReference;
+        a.ItemReference = sw.CommandText;
+        a.Text4 = sw.ItemKey;
+        a.LogRef = sw.Reference;
+        if (Command == pcClose) {
+            for (int k = 5; k <= 10; ++k)
+                a.Param(k) = -1;
+        } else {
+            a.Param(5) = -1;
+            a.Param(6) = -1;
+            a.Param(7) = sw.FadeInAt;
+            a.Param(8) = sw.FadeInLength;
+            a.Param(9) = sw.EarlyFadeAt;
+            a.Param(10) = sw.EarlyFadeLength;
+        }
+    };
+
+    // A sweeper that has missed its moment is closed, never started late.
+    tyTAEEntry late = entry(tgKill, tgAllItems);
+    late.Test.Code = ttIntroEnd;
+    late.Test.Param(4) = -(sExtro * 0.5);
+    sweeperAction(late.Actions(1), 0, pcClose);
+    TAE_Add_Entry(late, 0);
+
+    tyTAEEntry dying = entry(tgKill, tgAllItems);
+    dying.Test.Code = ttCartDying;
+    dying.Test.Param(2) = gTAE.AudioSettings.DeadLevel;
+    dying.Test.Param(4) = h.HDItem ? h.HDItem->Extro(1) : 0.0f;
+    sweeperAction(dying.Actions(1), 0, pcClose);
+    TAE_Add_Entry(dying, 0);
+
+    if (Deferred) {
+        tyTAEEntry prepare = entry(tgPrepare, 1);
+        prepare.Test.Code = ttCartState;
+        prepare.Test.Param(2) = 5;
+        sweeperAction(prepare.Actions(1), 256, pcCue);
+        TAE_Add_Entry(prepare, 0);
+    }
+
+    tyTAEEntry play = entry(tgSweeper, tgAllItems);
+    play.Test.Code = ttRelTime;
+    play.Test.Param(4) = startAt;
+    sweeperAction(play.Actions(1), 256, pcPlay);
+    play.Actions(2).Code = taMarkItemPlayed;
+    play.Actions(2).LogRef = sw.Reference;
+    if (!Deferred) {
+        for (int j = 1; j <= 4; ++j)
+            TAE_Prepare_Action(sw.ItemType, play.Actions(j));
+    }
+    TAE_Add_Entry(play, 0);
+    finish(name);
+}
+
+int32_t TAE_Cue_Next_Cart(std::shared_ptr<cLogItem>& LogItem, std::shared_ptr<cLogItem>& SweeperItem)
 {
     if (!LogItem)
         return 0;
     const QString name = QStringLiteral("TAE_Cue_Next_Cart");
     start(name);
-    // The sweeper pairing over the intro is built on this cue; without a
-    // partner the item is an ordinary cart.
-    (void)SweeperItem;
-    TAE_Cue_Next_Cart_Normal(LogItem);
+    const int32_t n = gTAE.Players ? gTAE.Players->AvailableCount(11) : 0;
+    const bool autoDuck = gTAE.AudioSettings.AutoDuck;
+    const int32_t mode = gTAE.StationSettings ? gTAE.StationSettings->SweeperMode : 0;
+    const tyTAEEvent& current = TAE_Events[0];
+    auto intro = [](const cLogItem& It) { return It.HDItem ? It.HDItem->Intro(1) : 0.0f; };
+    auto extro = [](const cLogItem& It) { return It.HDItem ? It.HDItem->Extro(1) : 0.0f; };
+
+    LogItem->DuckAt = -1;
+    LogItem->RestoreAt = -1;
+    if (SweeperItem && SweeperItem->EngineAction == 0)
+        SweeperItem.reset();
+    const bool hadSweeper = static_cast<bool>(SweeperItem);
+    bool sweeperAlone = false;
+    int32_t result = 0;
+    if (SweeperItem) {
+        SweeperItem->DuckAt = -1;
+        SweeperItem->RestoreAt = -1;
+        const float tail = current.HDItem ? current.HDItem->TailLength(1) - current.HDItem->Extro(1) : 0.0f;
+        const bool noStart = !LogItem->HDItem || LogItem->HDItem->IntroStart(1) == 0;
+        if (!noStart && extro(*SweeperItem) > intro(*LogItem)) {
+            // Too long for the intro: the sweeper plays alone; the host is
+            // found by the next cue.
+            LogItem = SweeperItem;
+            SweeperItem.reset();
+            sweeperAlone = true;
+        } else {
+            cLogItem& h = *LogItem;
+            const cLogItem& sw = *SweeperItem;
+            const float hIntro = intro(h);
+            const float sExtro = extro(sw);
+            enum { Over, First, Drop } way = Drop;
+            bool deferred = true;
+            if (n >= 2) {
+                if (hIntro > sExtro) {
+                    way = Over;
+                    deferred = current.EndTest.Code == 0 || current.EndTest.Code == ttNoTest;
+                } else {
+                    way = First;
+                }
+            } else if (n == 1) {
+                if (CSng(sExtro + 0.5f + tail) <= hIntro)
+                    way = Over;
+                else if (noStart && CSng(tail + 0.5f + hIntro) < sExtro)
+                    way = First;
+                else
+                    way = Drop;
+            } else {
+                exitWith(name, QStringLiteral("No available players"));
+                return -1;
+            }
+            if (way == Over) {
+                h.SweeperReference = sw.Reference;
+                h.SweeperHDReference = sw.HDReference;
+                const float introEnd = h.HDItem ? h.HDItem->IntroEnd(1) : 0.0f;
+                const float introStart = h.HDItem ? h.HDItem->IntroStart(1) : 0.0f;
+                if (mode == 0) {
+                    if (autoDuck) {
+                        h.DuckAt = introEnd - sExtro;
+                        h.RestoreAt = introEnd;
+                    }
+                    h.SweeperStartAt = introEnd - sExtro;
+                } else if (mode == 1) {
+                    if (autoDuck) {
+                        h.DuckAt = introStart;
+                        h.RestoreAt = h.DuckAt + sExtro;
+                    }
+                    h.SweeperStartAt = introStart + 0.01f;
+                }
+                TAE_Cue_Next_Cart_Normal(LogItem);
+                TAE_Cue_Sweeper_Cart(LogItem, SweeperItem, deferred);
+                finish(name);
+                return 0;
+            }
+            if (way == First) {
+                TAE_Cue_Sweeper_Cart_First(SweeperItem, sExtro - hIntro);
+                finish(name);
+                return 0;
+            }
+            SweeperItem->EngineAction = 0;
+            SweeperItem.reset();
+        }
+    }
+    cLogItem& it = *LogItem;
+    if ((!hadSweeper || sweeperAlone) && it.VCReference > 0 && it.VCHDItem && autoDuck) {
+        it.DuckAt = it.VCStart;
+        it.RestoreAt = it.DuckAt + it.VCHDItem->Extro(1);
+    }
+    if (current.IsSweeper && autoDuck) {
+        it.DuckAt = 0;
+        it.RestoreAt = it.HDItem ? it.HDItem->IntroEnd(1) : 0.0f;
+    }
+    if (current.ItemType == 9 && autoDuck) {
+        it.DuckAt = 0;
+        const float segueParam = CSng(current.EndTest.Param(4));
+        it.RestoreAt = segueParam > 0 && current.HDItem ? current.HDItem->Extro(1) - segueParam : 0.0f;
+    }
+    result = TAE_Cue_Next_Cart_Normal(LogItem) ? -1 : 0;
     finish(name);
-    return 0;
+    return result;
 }
 
-bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
+namespace {
+
+enum class CartCue { Normal, AutoHook, SweeperFirst };
+
+// The cue of a cart as the next item, with the differences of a hook list
+// and of a sweeper played before its host.
+void cueCart(const std::shared_ptr<cLogItem>& LogItem, CartCue Kind, float SweeperSegueAt)
 {
-    if (!LogItem)
-        return false;
-    const QString name = QStringLiteral("TAE_Cue_Next_Cart_Normal");
-    start(name);
+    const bool hook = Kind == CartCue::AutoHook;
+    const bool first = Kind == CartCue::SweeperFirst;
     const cLogItem& it = *LogItem;
+    const QString hookText = it.HDReference.trimmed();
     const double ref = it.Reference;
     const auto& s = gTAE.StationSettings;
     const auto& audio = gTAE.AudioSettings;
@@ -692,11 +888,20 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
     // Step 1: the play entry.
     tyTAEEntry play = newEntry(it, tgPerform);
     tyTAEAction& cart = play.Actions(1);
-    cart.Code = taCartAction;
-    cart.Param(1) = it.UseAltLevel ? 256 : 0;
+    cart.Code = hook ? taAutoHook : taCartAction;
+    cart.Param(1) = it.UseAltLevel || first ? 256 : 0;
     cart.Param(2) = pcPlay;
-    cart.Cart = it.HDReference;
-    fadeInOrDuck(cart, it);
+    cart.Cart = hook ? hookText : it.HDReference;
+    if (first) {
+        cart.Param(5) = -1;
+        cart.Param(6) = -1;
+        cart.Param(7) = it.FadeInAt;
+        cart.Param(8) = it.FadeInLength;
+        cart.Param(9) = it.EarlyFadeAt;
+        cart.Param(10) = it.EarlyFadeLength;
+    } else if (!hook) {
+        fadeInOrDuck(cart, it);
+    }
     cart.ItemReference = it.CommandText;
     cart.Text4 = it.ItemKey;
     cart.LogRef = ref;
@@ -706,7 +911,7 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
     active.Param(2) = -1;
     active.Param(4) = -1;
     active.LogRef = ref;
-    if (it.SweeperReference != 0) {
+    if (Kind == CartCue::Normal && it.SweeperReference != 0) {
         play.Actions(3).Code = taEnableItems;
         play.Actions(3).LogRef = it.SweeperReference;
     }
@@ -724,26 +929,38 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
         TAE_Add_Go_Entry(0, play, 0);
 
     // Step 2: what a GO does while the item plays.
-    tyTAEEntry goNext = newEntry(it, tgEndItem);
-    goNext.Actions(1).Code = taSetCurrentDone;
-    goNext.Actions(1).LogRef = ref;
-    if (s && s->GoFadesCurrent) {
-        tyTAEAction& fade = goNext.Actions(2);
-        fade.Code = taTempoGoFadeCart;
-        fade.Cart = it.HDReference;
-        fade.Param(4) = s->GoFadeLength;
-        fade.LogRef = ref;
+    if (!first) {
+        tyTAEEntry goNext = newEntry(it, tgEndItem);
+        goNext.Actions(1).Code = taSetCurrentDone;
+        goNext.Actions(1).LogRef = ref;
+        if (s && s->GoFadesCurrent) {
+            tyTAEAction& fade = goNext.Actions(2);
+            if (hook) {
+                // A hook list is closed, not faded.
+                fade.Code = taAutoHook;
+                fade.Param(1) = 0;
+                fade.Param(2) = pcClose;
+                fade.Cart = hookText;
+            } else {
+                fade.Code = taTempoGoFadeCart;
+                fade.Cart = it.HDReference;
+                fade.Param(4) = s->GoFadeLength;
+            }
+            fade.LogRef = ref;
+        }
+        TAE_Add_Go_Entry(1, goNext, 0);
     }
-    TAE_Add_Go_Entry(1, goNext, 0);
 
     // Steps 3 and 4: pre-cue and cue the items after it. Without a segue
     // point (no cart, no override) the item ends by GO or its end test only.
-    const bool hasSegue = it.ExtroOverride > 0 || it.HDItem;
-    const float segueAt = it.ExtroOverride > 0 ? it.ExtroOverride : (it.HDItem ? it.HDItem->Extro(1) : 0.0f);
+    const bool hasSegue = first || it.ExtroOverride > 0 || it.HDItem;
+    const float segueAt = first                  ? SweeperSegueAt
+                          : it.ExtroOverride > 0 ? it.ExtroOverride
+                                                 : (it.HDItem ? it.HDItem->Extro(1) : 0.0f);
     if (hasSegue) {
         auto timed = [&](float lead, float floor) {
             float t = segueAt - lead;
-            if (it.AutoFadeStart > 0 && it.AutoFadeStart - lead < t)
+            if (Kind == CartCue::Normal && it.AutoFadeStart > 0 && it.AutoFadeStart - lead < t)
                 t = it.AutoFadeStart - lead;
             return t < floor ? floor : t;
         };
@@ -762,17 +979,17 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
         cueNext.Disabled = true;
         cueNext.Test.Code = ttCueNext;
         cueNext.Test.Param(1) = 0;
-        cueNext.Test.Param(2) = audio.DeadLevel;
+        cueNext.Test.Param(2) = hook ? 0 : audio.DeadLevel;
         cueNext.Test.Cart = it.HDReference;
         cueNext.Test.LogRef = ref;
-        cueNext.Test.Param(4) = timed(it.PreCueOverride > 0 ? it.PreCueOverride : 2.0f, 0.1f);
+        cueNext.Test.Param(4) = timed(it.PreCueOverride > 0 && !hook ? it.PreCueOverride : 2.0f, 0.1f);
         cueNext.Actions(1).Code = taCueNextItem;
         cueNext.RemoveInfo(1) = {ref, tgCueNext | tgPreCueNext};
         TAE_Add_Entry(cueNext, 0);
     }
 
     // Step 5: a voice cart laid over the item.
-    if (!it.VCHDReference.isEmpty() && it.VCHDItem) {
+    if (!first && !it.VCHDReference.isEmpty() && it.VCHDItem) {
         for (int k = 0; k < 2; ++k) {
             tyTAEEntry vc = newEntry(it, k == 0 ? tgPrepareVCItem : tgVCItem);
             vc.Disabled = true;
@@ -787,10 +1004,15 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
             a.Cart = it.VCHDReference;
             a.Param(5) = -1;
             a.Param(6) = -1;
-            a.Param(7) = it.VCFadeInAt;
-            a.Param(8) = it.VCFadeInLength;
-            a.Param(9) = it.VCEarlyFadeAt;
-            a.Param(10) = it.VCEarlyFadeLength;
+            if (hook) {
+                a.Param(7) = -1;
+                a.Param(8) = -1;
+            } else {
+                a.Param(7) = it.VCFadeInAt;
+                a.Param(8) = it.VCFadeInLength;
+                a.Param(9) = it.VCEarlyFadeAt;
+                a.Param(10) = it.VCEarlyFadeLength;
+            }
             a.LogRef = it.VCReference;
             TAE_Add_Entry(vc, 0);
         }
@@ -798,8 +1020,8 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
 
     // Step 6: the item's own fade.
     float fadeAt = 0;
-    const bool fadeStored = TAE_Add_Fade_Entry(LogItem, true, false, fadeAt);
-    const bool fadeBeforeSegue = fadeStored && fadeAt > 0 && fadeAt < segueAt;
+    const bool fadeStored = !hook && TAE_Add_Fade_Entry(LogItem, true, first, fadeAt);
+    const bool fadeBeforeSegue = first ? fadeStored : fadeStored && fadeAt > 0 && fadeAt < segueAt;
 
     if (clsTAE)
         clsTAE->NextReference = ref;
@@ -807,16 +1029,22 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
     // Step 8: the Next Event.
     tyTAEEvent& next = TAE_Events[1];
     next.EndTest = TAE_NoAction;
-    next.EndTest.Code = ttCartDead;
+    next.EndTest.Code = first ? ttRelTime : ttCartDead;
     next.EndTest.Param(1) = 0;
-    next.EndTest.Param(2) = audio.DeadLevel;
-    next.EndTest.Param(4) = it.ExtroOverride;
+    if (!first)
+        next.EndTest.Param(2) = audio.DeadLevel;
+    // A sweeper played first ends where its host is to start.
+    next.EndTest.Param(4) = first ? SweeperSegueAt : it.ExtroOverride;
     next.EndTest.Cart = it.HDReference;
     next.EndTest.LogRef = ref;
     next.Index = ref;
     next.Group = tgEndItem;
     next.ItemType = it.ItemType;
-    if (it.SweeperReference != 0) {
+    if (Kind != CartCue::Normal) {
+        next.SegueIndex = 0;
+        next.SegueCart.clear();
+        next.SegueTime = 0;
+    } else if (it.SweeperReference != 0) {
         next.SegueIndex = it.SweeperReference;
         next.SegueCart = it.SweeperHDReference;
         next.SegueTime = it.SweeperStartAt;
@@ -830,31 +1058,80 @@ bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
         next.SegueTime = 0;
     }
     next.Action = tyTAEAction{};
-    next.Action.Code = taCartAction;
+    next.Action.Code = hook ? taAutoHook : taCartAction;
     next.Action.Param(2) = pcPlay;
-    fadeInOrDuck(next.Action, it);
-    next.Action.Cart = it.HDReference;
-    next.Action.ItemReference = it.CommandText;
-    next.Action.Text4 = it.ItemKey;
-    next.Action.LogRef = ref;
+    if (first) {
+        next.Action.Param(1) = 256;
+        if (it.FadeInOnLoad) {
+            next.Action.Param(7) = it.FadeInAt;
+            next.Action.Param(8) = it.FadeInLength;
+            next.Action.Param(5) = -1;
+            next.Action.Param(6) = -1;
+        } else {
+            next.Action.Param(5) = it.DuckAt;
+            next.Action.Param(6) = it.RestoreAt;
+            next.Action.Param(7) = -1;
+            next.Action.Param(8) = -1;
+        }
+        next.Action.Cart = it.HDReference;
+    } else {
+        if (!hook)
+            fadeInOrDuck(next.Action, it);
+        next.Action.Cart = hook ? hookText : it.HDReference;
+        next.Action.ItemReference = it.CommandText;
+        next.Action.Text4 = it.ItemKey;
+        next.Action.LogRef = ref;
+    }
     for (int j = 1; j <= 4; ++j)
         next.RemoveInfo(j).Index = 0;
     next.RemoveInfo(4) = {ref, tgAllButKillFade};
     next.HDItem = ownCopy(it.HDItem);
     next.ItemLabel = 0;
     for (int i = 1; i <= 2; ++i) {
-        next.HardwareEndTestNumber(i) = CInt(it.HardwareEndTestNumber(i));
-        next.HardwareEndTestState(i) = CInt(it.HardwareEndTestState(i));
+        next.HardwareEndTestNumber(i) = first ? 0 : CInt(it.HardwareEndTestNumber(i));
+        next.HardwareEndTestState(i) = first ? 0 : CInt(it.HardwareEndTestState(i));
     }
     next.EarlyDeath = 0;
     next.StartTime = {0, 0};
-    next.EstimatedLength = it.ExtroOverride;
-    next.IsSweeper = false;
+    next.EstimatedLength = first && it.HDItem ? it.HDItem->Extro(1) : it.ExtroOverride;
+    next.IsSweeper = first;
     next.FadeEntrySet = fadeBeforeSegue;
     if (it.ActualEndType == 0)
         next.StopAtEnd = true;
+}
+
+} // namespace
+
+bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem)
+{
+    if (!LogItem)
+        return false;
+    const QString name = QStringLiteral("TAE_Cue_Next_Cart_Normal");
+    start(name);
+    cueCart(LogItem, CartCue::Normal, 0);
     finish(name);
     return false;
+}
+
+int32_t TAE_Cue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
+{
+    if (!LogItem || LogItem->HDReference.isEmpty())
+        return 0;
+    const QString name = QStringLiteral("TAE_Cue_AutoHook");
+    start(name);
+    cueCart(LogItem, CartCue::AutoHook, 0);
+    finish(name);
+    return 0;
+}
+
+void TAE_Cue_Sweeper_Cart_First(const std::shared_ptr<cLogItem>& SweeperItem, float SegueAt)
+{
+    if (!SweeperItem)
+        return;
+    const QString name = QStringLiteral("TAE_Cue_Sweeper_Cart_First");
+    start(name);
+    cueCart(SweeperItem, CartCue::SweeperFirst, SegueAt);
+    finish(name);
 }
 
 } // namespace TAEFunctions

@@ -18,7 +18,12 @@
 class cHDItem;
 class cHDItems;
 class cLogItem;
+class cLogItems;
 class cStationSettings;
+
+namespace ADODB {
+class Connection;
+}
 
 namespace TAEFunctions {
 
@@ -103,6 +108,36 @@ public:
     virtual bool HasOnAirControl() = 0;
 };
 
+// The hour timing work handed to the station log: in, where to start and
+// whether to commit; out, the time to the next fixed time point.
+struct cHourTimings {
+    double StartReference = 0;
+    bool ToNextTimePoint = false;
+    bool CommitTimes = false;
+    kzos::tySplitDate StartTime;
+    float TimeRemaining = 0;
+    float SecondaryTimeRemaining = 0;
+    double NextTimePointReference = 0;
+    kzos::tySplitDate NextTimePointTime;
+    bool Updated = false;
+};
+
+// The station's Quicklay chooser as AutoFill uses it.
+class ITAEQuicklay {
+public:
+    virtual ~ITAEQuicklay() = default;
+    virtual bool CheckDatabase(bool Quiet) = 0;
+    virtual bool LoadPreset(const QString& Preset, int32_t A, int32_t B) = 0;
+    int32_t NumericOption1 = 0;
+    int32_t NumericOption2 = 0;
+    QString TextOption;
+    bool FlagOption = false;
+    virtual void SetContextItems(const std::shared_ptr<cLogItems>& Items, int32_t Side) = 0;
+    virtual int32_t ItemsAfterWanted() = 0;
+    int32_t ChooseDuration = 0;
+    virtual std::shared_ptr<cLogItems> Choose(bool Flag, int32_t Value) = 0;
+};
+
 // The station log's members that the engine calls.
 class ITAEStationLog {
 public:
@@ -137,6 +172,74 @@ public:
                                                const QString& ItemKey, bool Flag, int32_t Extra) = 0;
     virtual bool RemoveFromLog(const kzos::tySplitDate& Start, const kzos::tySplitDate& End,
                                const QString& ScheduleMask) = 0;
+
+    // Timing, split information and AutoFill. A remote log without a body
+    // for them answers with nothing, which the defaults give.
+    virtual bool UpdateHourStartTimes(cHourTimings& Timings)
+    {
+        (void)Timings;
+        return false;
+    }
+    virtual std::shared_ptr<cLogItems> GetLogItems(double From, double To, bool ReadHDItem, int32_t Limit)
+    {
+        (void)From, (void)To, (void)ReadHDItem, (void)Limit;
+        return nullptr;
+    }
+    virtual bool UpdateLogItem(const std::shared_ptr<cLogItem>& Item, int32_t InformationFlags)
+    {
+        (void)Item, (void)InformationFlags;
+        return false;
+    }
+    virtual std::shared_ptr<cLogItems> GetSplitLogItems(double From, double To)
+    {
+        (void)From, (void)To;
+        return nullptr;
+    }
+    virtual double GetHourLastReferenceBySD(const kzos::tySplitDate& Hour)
+    {
+        (void)Hour;
+        return 0;
+    }
+    virtual void UpdateLogItemsSplitBreakInfo(double LogDate, double BreakReference, float Shortest,
+                                              float Longest)
+    {
+        (void)LogDate, (void)BreakReference, (void)Shortest, (void)Longest;
+    }
+    virtual void UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B,
+                                               float C)
+    {
+        (void)LogDate, (void)BreakReference, (void)A, (void)B, (void)C;
+    }
+    virtual void UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group, float Shortest,
+                                              float Longest, const QString& Description)
+    {
+        (void)Hour, (void)Group, (void)Shortest, (void)Longest, (void)Description;
+    }
+    virtual void UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour, int32_t Group, float A, float B,
+                                               float C, const QString& Description)
+    {
+        (void)Hour, (void)Group, (void)A, (void)B, (void)C, (void)Description;
+    }
+    virtual std::shared_ptr<cLogItems> GetLogItemsBySQL(const QString& Where, const QString& Order,
+                                                        bool ReadHDItem)
+    {
+        (void)Where, (void)Order, (void)ReadHDItem;
+        return nullptr;
+    }
+    // The station database, for the clock rules AutoFill reads.
+    virtual std::shared_ptr<ADODB::Connection> ADOConnection() { return nullptr; }
+    virtual std::shared_ptr<ITAEQuicklay> Quicklay() { return nullptr; }
+    virtual double GetHourStartReference(double Reference)
+    {
+        (void)Reference;
+        return 0;
+    }
+    virtual double GetInsertBeforeItemReference(double Reference)
+    {
+        (void)Reference;
+        return 0;
+    }
+    virtual void RemoveLogItemsPlayMarkers(double Reference, bool Flag) { (void)Reference, (void)Flag; }
 };
 
 class ITAECartStore {
@@ -193,6 +296,8 @@ public:
     {
         (void)EventType, (void)Value, (void)A, (void)B, (void)C;
     }
+    // A hardware output line: 0 clear, 1 set, 2 flash, 3 pulse; unrounded.
+    virtual void PerformHardwareLine(double Line, double Action) { (void)Line, (void)Action; }
     virtual void NotifyShowChange(const QString& ShowName, const QString& ShowTitle)
     {
         (void)ShowName, (void)ShowTitle;
@@ -213,6 +318,7 @@ public:
     virtual bool FollowTAE() = 0;
     virtual bool SegueEditorActive() = 0;
     virtual void setHighlightReference(double Value) = 0;
+    virtual double GetHighlightReference() { return 0; }
     virtual void setLastHighlightReference(double Value) = 0;
     virtual void UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReReadSegue) = 0;
     // LogFunctions.SendCurrentLogItemInformation; traced as having no network here.
@@ -246,6 +352,11 @@ struct tyTAEEnvironment {
     std::function<kzos::tySplitDate()> Now;
     std::function<void(const QString& Message, int32_t Level, int32_t Indent)> Trace;
     std::function<bool()> DebugMode;
+    // One pass of the window's message loop (the split-length wait);
+    // default: the application's event loop.
+    std::function<void()> PumpMessages;
+    // A message box the operator closes (the developer's test message).
+    std::function<void(const QString& Title, const QString& Text)> ShowMessage;
 };
 
 // The engine's surroundings; the shell or a test fills it before the engine

@@ -77,11 +77,17 @@ void TAE_Update_Fade_Entry(int32_t ActionCode, double Reference, const std::shar
 void TAE_Shift_Cue_Times(double Reference, float NewTime);
 void TAE_Set_Event_StopAtEnd(double Reference, int32_t Ending);
 
+// The actions of command, hardware, social, hour-start and message items.
+bool performStationAction(const tyTAEAction& Action);
+
 // Cueing.
 int32_t TAE_Cue_Next_Item();
 bool TAE_Add_Next_Log_Hour(bool TrimOldLog);
 double TAE_Next_PreCueable_Reference(double Reference);
-int32_t TAE_Cue_Next_Cart(const std::shared_ptr<cLogItem>& LogItem, std::shared_ptr<cLogItem>& SweeperItem);
+int32_t TAE_Cue_Next_Cart(std::shared_ptr<cLogItem>& LogItem, std::shared_ptr<cLogItem>& SweeperItem);
+void TAE_Cue_Sweeper_Cart(const std::shared_ptr<cLogItem>& HostItem,
+                          const std::shared_ptr<cLogItem>& SweeperItem, bool Deferred);
+void TAE_Cue_Sweeper_Cart_First(const std::shared_ptr<cLogItem>& SweeperItem, float SegueAt);
 bool TAE_Cue_Next_Cart_Normal(const std::shared_ptr<cLogItem>& LogItem);
 int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem);
 int32_t TAE_Cue_Hardware_Event(const std::shared_ptr<cLogItem>& LogItem);
@@ -101,7 +107,9 @@ int32_t TAE_PreCue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t 
 // Timing.
 void TAE_Update_Early_Deaths();
 int32_t TAE_Update_Current_Time_Remaining();
-void TAE_UpdateLogTimes(bool Force);
+bool TAE_UpdateLogTimes(bool Force);
+// Set while a timing pass runs (it may pump messages).
+bool TAE_LogTimesBusy();
 
 // Helpers shared by the engine's files.
 namespace detail {
@@ -121,6 +129,10 @@ QString vbBool(bool Value);
 bool isPlayerTest(int32_t Code);
 // Player range of an item type.
 void playerRange(int32_t ItemType, int16_t& First, int16_t& Last);
+// An entry of a log item with its first remove pair; whether the current
+// event has an end test a new play entry chains to.
+tyTAEEntry itemEntry(const cLogItem& Item, int32_t Group, int32_t RemoveGroup);
+bool chained();
 // Whole-day split dates and their ISO text.
 QString isoDateTime(double Day, double Seconds);
 } // namespace detail

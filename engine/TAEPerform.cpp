@@ -1,6 +1,7 @@
 // The action performer and the preparer: the player actions for carts, hook
 // lists and fades, and the event, GO-list and item actions.
 #include "engine/TAEFunctions.h"
+#include "engine/TAESplit.h"
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
@@ -407,6 +408,23 @@ bool TAE_Perform_Action(int32_t ItemType, const tyTAEAction& Action)
     case taPreCueNextItem:
         trace(QStringLiteral("TAEPerform:PreCueNextItem"));
         return TAE_PreCue_Next_Item(false) != 0;
+    case taPerformCommand:
+    case taSetClearHardware:
+    case taPerformSocialPost:
+    case taHourStart:
+    case taHideStatusBar:
+    case taDisplayDebugMessage:
+        return performStationAction(a);
+    case taStartSplAd:
+    case taSetSplAdDone:
+    case taDumpAdBreak:
+    case taStartSplGroup:
+    case taSetSplGroupDone:
+    case taDumpCartGroup:
+    case taStartSplCart:
+    case taSetSplCartDone:
+    case taKillSplitOutput:
+        return performSplitAction(a);
     default:
         return false;
     }

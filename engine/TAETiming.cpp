@@ -1,5 +1,15 @@
 // The on-air item's early deaths and time remaining.
+#include "engine/TAEAutoFade.h"
 #include "engine/TAEFunctions.h"
+#include "engine/TAESplit.h"
+
+#include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
 
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cHDItem.h"
@@ -140,13 +150,180 @@ int32_t TAE_Update_Current_Time_Remaining()
     return 0;
 }
 
-// The timing pass needs the station database's connection; without one
-// (this client's remote log never offers it) it ends at its guard.
-void TAE_UpdateLogTimes(bool Force)
+namespace {
+
+// Pumps the window's messages until Done or Limit seconds have passed, on
+// the engine's clock and, should that stand still, on the wall clock.
+template <class Done> void pumpWhile(double Limit, Done&& done)
 {
-    (void)Force;
-    if (!gTAE.Log || !clsTAE || !gTAE.Log->HasADOConnection())
+    const kzos::tySplitDate started = now();
+    QElapsedTimer wall;
+    wall.start();
+    while (!done() && secondsSince(started) < Limit && wall.elapsed() < Limit * 1000) {
+        if (gTAE.PumpMessages)
+            gTAE.PumpMessages();
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void requestSplitLengths()
+{
+    const int32_t flags = controlFlags();
+    if ((flags & 2) == 0)
         return;
+    bool ask = true;
+    if ((flags & 6) == 6) {
+        if (TAE_SplitLengthsWanted == 1) {
+            const int16_t minLeft = gTAE.StationSettings ? gTAE.StationSettings->AutoFadeMinTimeLeft : 0;
+            ask = clsTAE->CurrentTimeRemaining > minLeft;
+            if (ask)
+                pumpWhile(0.1, [] { return false; });
+        } else {
+            ask = TAE_SplitLengthsWanted == 2;
+        }
+    }
+    if (!ask)
+        return;
+    trace(QStringLiteral("Controlling VRS/Network so Requesting Split Lengths"), 10, 0);
+    TAE_SplitRepliesCount = 0;
+    double start = clsTAE->NextReference;
+    if (start == 0 && gTAE.LogWindow)
+        start = gTAE.LogWindow->GetHighlightReference();
+    TAE_SplitRequestsSent =
+        TAE_Request_Split_Lengths(start, gTAE.StationSettings ? gTAE.StationSettings->SplitLengthHours : 0);
+    pumpWhile(5.0, [] { return TAE_SplitRepliesCount >= TAE_SplitRequestsSent; });
+    // Only a complete answer settles the request; otherwise the next pass asks again.
+    if (TAE_SplitRepliesCount >= TAE_SplitRequestsSent)
+        TAE_SplitLengthsWanted = 0;
+}
+
+cHourTimings hourTimings(bool Commit)
+{
+    cHourTimings t;
+    t.StartReference = clsTAE->NextReference;
+    t.ToNextTimePoint = true;
+    t.CommitTimes = Commit;
+    t.StartTime = clsTAE->CurrentEndTime;
+    gTAE.Log->UpdateHourStartTimes(t);
+    clsTAE->LogTimeRemaining = t.TimeRemaining;
+    clsTAE->SecondaryTimeRemaining = t.SecondaryTimeRemaining;
+    clsTAE->NextTimePointReference = t.NextTimePointReference;
+    clsTAE->NextTimePointTime = t.NextTimePointTime;
+    return t;
+}
+
+int hourOf(const kzos::tySplitDate& d)
+{
+    return static_cast<int>(std::floor(d.seconds / 3600.0));
+}
+
+bool gLogTimesBusy = false;
+
+} // namespace
+
+bool TAE_LogTimesBusy()
+{
+    return gLogTimesBusy;
+}
+
+bool TAE_UpdateLogTimes(bool Force)
+{
+    trace(QStringLiteral("TAE_UpdateLogTimes Started"), 5, 1);
+    auto leave = [](const char* Why, bool Result) {
+        trace(QLatin1String(Why), 5, 2);
+        return Result;
+    };
+    if (gLogTimesBusy)
+        return leave("TAE_UpdateLogTimes Already Running", false);
+    if (!gTAE.Log)
+        return leave("No Station Database Open", false);
+    if (!clsTAE)
+        return leave("No TAE Object", false);
+    if (!gTAE.Log->HasADOConnection())
+        return leave("No Station Database (Database Object not set)", false);
+    trace(QStringLiteral("Opening Log"), 10, 0);
+    gLogTimesBusy = true;
+    struct Release {
+        ~Release() { gLogTimesBusy = false; }
+    } release;
+    // The state object may be replaced while messages are pumped.
+    const std::shared_ptr<cTAEState> keep = clsTAE;
+
+    if (clsTAE->Mode == tmStandby)
+        return leave("clsTAE.Mode is Standby", true);
+    trace(QStringLiteral("Updating Early Deaths"), 10, 0);
+    TAE_Update_Early_Deaths();
+    trace(QStringLiteral("Updating Current Item Time Remaining"), 10, 0);
+    TAE_Update_Current_Time_Remaining();
+    requestSplitLengths();
+    if (!clsTAE)
+        return leave("No TAE Object", false);
+
+    trace(QStringLiteral("Updating Hour Start Times"), 10, 0);
+    const cHourTimings first = hourTimings(hasOnAirControl());
+    trace(figure(QStringLiteral("Updating Hour Start Times Complete - Time Remaining="),
+                 clsTAE->LogTimeRemaining),
+          5, 0);
+    if (clsTAE->NextTimePointReference == 0)
+        return leave("No Next Time Point Item Reference", false);
+    if (clsTAE->NextTimePointTime.day == 0)
+        return leave("No Next Time Point Item Time/Date", false);
+    if (!clsTAE->AutoFade)
+        return leave("Not using AutoFade so no further work", first.Updated);
+    if (!hasOnAirControl())
+        return leave("Don't have On-Air Control so no further work", false);
+    const int16_t minLeft = gTAE.StationSettings ? gTAE.StationSettings->AutoFadeMinTimeLeft : 0;
+    if (clsTAE->CurrentTimeRemaining < minLeft)
+        return leave("Not enough time left on current item so no further work", false);
+
+    trace(QStringLiteral("AutoFade Processing"), 10, 0);
+    trace(QStringLiteral("Clearing Fade/Drop Lists"), 10, 0);
+    tyTimingPass pass;
+    pass.Force = Force;
+    TAE_AF_ClearLists();
+
+    const kzos::tySplitDate& hour = clsTAE->CurrentHourStart;
+    const kzos::tySplitDate& point = clsTAE->NextTimePointTime;
+    const kzos::tySplitDate target = point.day == hour.day && hourOf(point) == hourOf(hour)
+                                         ? point
+                                         : addSeconds(hour, static_cast<double>(3599.99f));
+    const kzos::tySplitDate n = now();
+    pass.TimeRequired = (static_cast<double>(target.day) - n.day) * kzos::kSecondsPerDay +
+                        (static_cast<double>(target.seconds) - n.seconds);
+    pass.TimeInLog = static_cast<double>(clsTAE->CurrentTimeRemaining) + clsTAE->LogTimeRemaining;
+    trace(figure(QStringLiteral("Time Left on Current Item : "), clsTAE->CurrentTimeRemaining), 5, 1);
+    trace(figure(QStringLiteral("Time req to next time     : "), pass.TimeRequired), 10, 0);
+    trace(figure(QStringLiteral("Time remain in Log        : "), pass.TimeInLog), 5, 2);
+
+    pass.Items = gTAE.Log->GetLogItems(clsTAE->NextReference, clsTAE->NextTimePointReference, false, 0);
+    if (!pass.Items)
+        return leave("Exit as no Items were found in the Log", false);
+    if (pass.Items->Count() == 0)
+        return leave("Exit as no Items were returned by querying the Log", false);
+
+    if (pass.TimeRequired - 0.25 > pass.TimeInLog || Force)
+        TAE_AF_Reinstate(pass);
+    if (pass.TimeRequired - 2 >= pass.TimeInLog)
+        TAE_AutoFill(pass);
+    if (!(Force || pass.TimeRequired + 0.25 < pass.TimeInLog || pass.Changed))
+        return leave("Not enough items left in log to reinstate to fill time", false);
+    TAE_AF_Shave(pass);
+
+    for (int32_t i = 1; i <= pass.Items->Count(); ++i) {
+        const auto it = pass.Items->Item(i);
+        if (it->Changed) {
+            gTAE.Log->UpdateLogItem(it, 128);
+            it->Changed = false;
+        }
+    }
+    TAE_Update_Current_Time_Remaining();
+    trace(QStringLiteral("Number avail to drop      : %1").arg(TAE_AF_DropCount), 5, 1);
+    trace(QStringLiteral("Number avail to Fade      : %1").arg(TAE_AF_FadeCount), 10, 0);
+    trace(QStringLiteral("Time still to shave       : ") + kzos::DoubleToString(pass.StillToShave), 5, 2);
+    hourTimings(true);
+    trace(QStringLiteral("Base Time remaining  : ") + kzos::DoubleToString(clsTAE->LogTimeRemaining), 10, 0);
+    return leave("TAE_UpdateLogTimes Finished", true);
 }
 
 } // namespace TAEFunctions

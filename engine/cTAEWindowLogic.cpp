@@ -2,6 +2,7 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "engine/TAEFunctions.h"
+#include "engine/TAESplit.h"
 
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cLogItem.h"
@@ -283,13 +284,71 @@ void cTAEWindowLogic::clsTAEPlayers_PlayerEvent(int32_t PlayerReference, int32_t
     });
 }
 
-void cTAEWindowLogic::evOnAirControl_OnAirControlGranted() {}
+namespace {
 
-void cTAEWindowLogic::evOnAirControl_OnAirControlEnded() {}
+double workingReference()
+{
+    if (TAE_Events[0].Index > 0)
+        return TAE_Events[0].Index;
+    return TAE_Events[1].Index > 0 ? TAE_Events[1].Index : 0;
+}
+
+} // namespace
+
+void cTAEWindowLogic::evOnAirControl_OnAirControlGranted()
+{
+    guarded("OnAirControlGranted", [this] {
+        if (clsTAE && clsTAE->Mode != 0) {
+            double reference = workingReference();
+            if (gTAE.Log)
+                gTAE.Log->SetLogItemPlaying(reference, gTAE.General ? gTAE.General->ComputerID() : 0);
+            if (clsTAE->Mode == tmAutomation && !clsTAE->AutoFade && reference > 0 && gTAE.Log) {
+                const auto hour = gTAE.Log->GetHourStartLogItem(reference);
+                const bool autoFade = hour && (hour->ItemFlags & ~0x7FFF) != 0;
+                bool force = false;
+                ChangeMode(reference, tmAutomation, autoFade, 8, true, force);
+            }
+            if (controlFlags() & 2) {
+                TAE_SplitLengthsWanted = 1;
+                TAE_UpdateLogTimes(false);
+            }
+        }
+        TAE_Check_Correct_Item_PreCued(true, false);
+        if (gTAE.Host) {
+            if (gTAE.Host->CreateAdvertRecLogs())
+                gCreateAdvertRecLogs = true;
+            trace(QStringLiteral("Setting Last OnAir Mode"), 5, 0);
+            gTAE.Host->setHasControl(true);
+        }
+    });
+}
+
+void cTAEWindowLogic::evOnAirControl_OnAirControlEnded()
+{
+    guarded("OnAirControlEnded", [this] {
+        if (clsTAE && clsTAE->Mode != 0) {
+            if (clsTAE->Mode == tmAutomation && clsTAE->AutoFade) {
+                double reference = workingReference();
+                bool force = false;
+                ChangeMode(reference, tmAutomation, true, 8, true, force);
+            }
+            TAE_Check_Correct_Item_PreCued(true, false);
+            const int32_t code = TAE_Events[0].Action.Code;
+            if ((code == taStartSplAd || code == taStartSplGroup || code == taStartSplCart) &&
+                TAE_Events[1].Index == 0)
+                TAE_Cue_Next_Item();
+        }
+        if (gTAE.Host) {
+            trace(QStringLiteral("Setting Last OnAir Mode"), 5, 0);
+            gTAE.Host->setHasControl(false);
+        }
+        gCreateAdvertRecLogs = false;
+    });
+}
 
 void cTAEWindowLogic::evOnAirControl_OnAirControlMessage(const QString& MessageText)
 {
-    (void)MessageText;
+    guarded("OnAirControlMessage", [&] { TAE_Split_Message(MessageText); });
 }
 
 } // namespace TAEFunctions

@@ -32,6 +32,7 @@ public:
                     bool PromptStartAfterCurrent, bool& ForceTakeOnAirControl);
     void RaiseStatusMessage(const QVariant& Message);
     void RaiseClearStatusMessage(int32_t Reference);
+    void RaiseUpdateDisplay(bool Force, bool Dash) { raiseUpdate(Force, Dash); }
 
     // Timer handlers and the players' event.
     void tmrTAECheck_Timer();

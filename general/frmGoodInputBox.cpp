@@ -1,12 +1,15 @@
 // The input box window.
 #include "general/frmGoodInputBox.h"
 
+#include "general/kzGeneral.h"
 #include "platform/os/VbUnits.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 
 namespace {
@@ -40,6 +43,13 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner)
     Text1->setFont(font);
     Text1->installEventFilter(this);
 
+    listMultiNonSel = new QListWidget(this);
+    listMultiNonSel->setObjectName(QStringLiteral("listMultiNonSel"));
+    listMultiNonSel->setGeometry(twips(180, 1200, 3075, 2595));
+    listMultiNonSel->setSelectionMode(QAbstractItemView::SingleSelection);
+    listMultiNonSel->hide();
+    connect(listMultiNonSel, &QListWidget::itemDoubleClicked, this, [this] { cmdOk_Click(); });
+
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setGeometry(twips(2160, 1620, 1155, 375));
@@ -63,8 +73,37 @@ void frmGoodInputBox::setTLength(int length)
     Text1->setMaxLength(mTLength > 0 ? mTLength : 32767);
 }
 
+void frmGoodInputBox::showEvent(QShowEvent* event)
+{
+    if (ReturnMultiListNonSel) {
+        // The buttons go below the list, with 120 twips left under them.
+        const QRect list = listMultiNonSel->geometry();
+        const int top = list.bottom() + 1 + kzos::twipsToPixels(120);
+        cmdCancel->move(cmdCancel->x(), top);
+        cmdOk->move(cmdOk->x(), top);
+        setFixedHeight(top + cmdOk->height() + kzos::twipsToPixels(120));
+        listMultiNonSel->setFocus();
+    } else {
+        setTLength(mTLength);
+        Text1->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
 void frmGoodInputBox::cmdOk_Click()
 {
+    if (ReturnMultiListNonSel) {
+        const int row = listMultiNonSel->currentRow();
+        if (row < 0 || listMultiNonSel->selectedItems().isEmpty()) {
+            kzGeneral::ShowMessage(QStringLiteral("You must select an item before clicking 'OK'"),
+                                   kzGeneral::MessageIcon::Warning);
+            return;
+        }
+        Tag = QString::number(row + 1);
+        CancelL = QStringLiteral("0");
+        hide();
+        return;
+    }
     Tag = Text1->text();
     CancelL = QStringLiteral("0");
     hide();

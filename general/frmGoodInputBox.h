@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 class frmGoodInputBox : public QDialog {
@@ -17,11 +18,14 @@ public:
 
     QLabel* lblCaption = nullptr;
     QLineEdit* Text1 = nullptr;
+    QListWidget* listMultiNonSel = nullptr;
     QPushButton* cmdOk = nullptr;
     QPushButton* cmdCancel = nullptr;
 
     bool ReturnText = false;
-    // The answer: the text as typed.
+    // The list mode; it takes precedence over ReturnText.
+    bool ReturnMultiListNonSel = false;
+    // The answer: the text as typed, or the chosen entry's 1-based position.
     QString Tag;
     // "1" cancelled, "0" accepted.
     QString CancelL = QStringLiteral("1");
@@ -36,6 +40,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,12 +1,14 @@
 // The input box entry point.
 #include "general/modGoodInputBox.h"
 
+#include "general/frmGoodInputBox.h"
+#include "general/kzGeneral.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/WaitUntil.h"
-#include "general/frmGoodInputBox.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
@@ -42,6 +44,32 @@ void centreOn(QWidget* window, QWidget* owner)
         area = screen->availableGeometry();
     if (area.isValid())
         window->move(area.center() - window->rect().center());
+}
+
+void prepare(frmGoodInputBox* form, QWidget* Owner, int32_t BackColour, const QIcon& Icon)
+{
+    if (!Icon.isNull())
+        form->setWindowIcon(Icon);
+    else if (Owner)
+        form->setWindowIcon(Owner->window()->windowIcon());
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, kzos::vbColorToQColor(static_cast<uint32_t>(BackColour)));
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
+}
+
+// Shows the form and waits until it is hidden; false when it was deleted meanwhile.
+bool showAndWait(frmGoodInputBox* form, bool Modal)
+{
+    QPointer<frmGoodInputBox> guard(form);
+    if (Modal) {
+        form->setWindowModality(Qt::ApplicationModal);
+        form->exec();
+    } else {
+        form->show();
+        kzos::waitUntil([&] { return !guard || !guard->isVisible(); }, -1);
+    }
+    return !guard.isNull();
 }
 
 } // namespace
@@ -95,6 +123,44 @@ bool GoodInputBox(const QString& Prompt, const QString& Title, const QString& De
     } else {
         form.release(); // already deleted by someone else during the wait
         Result.clear();
+    }
+    form.reset();
+    if (Owner)
+        Owner->window()->show();
+    return cancelled;
+}
+
+bool GoodInputBoxList(const QString& Prompt, const QStringList& Items, int16_t& Index, const QString& Title,
+                      QWidget* Owner, bool Modal, int16_t DefaultIndex, int32_t BackColour, const QIcon& Icon,
+                      int ItemsBase)
+{
+    auto form = std::make_unique<frmGoodInputBox>(Owner);
+    prepare(form.get(), Owner, BackColour, Icon);
+    form->setWindowTitle(Title.trimmed().isEmpty() ? kzGeneral::ProgramTitle() : Title.trimmed());
+    form->lblCaption->setText(Prompt.trimmed());
+    form->Text1->hide();
+    form->listMultiNonSel->show();
+    form->listMultiNonSel->clear();
+    form->listMultiNonSel->addItems(Items);
+    const int count = static_cast<int>(Items.size());
+    const int row = ItemsBase == 0 ? DefaultIndex : DefaultIndex - 1;
+    const bool inRange = ItemsBase == 0 ? (DefaultIndex >= 0 && DefaultIndex < count)
+                                        : (DefaultIndex >= 1 && DefaultIndex <= count);
+    if (inRange)
+        form->listMultiNonSel->setCurrentRow(row);
+    else
+        form->listMultiNonSel->setCurrentRow(-1, QItemSelectionModel::Clear);
+    form->ReturnMultiListNonSel = true;
+    centreOn(form.get(), Owner);
+
+    bool cancelled = true;
+    Index = 0;
+    if (showAndWait(form.get(), Modal)) {
+        cancelled = form->CancelL.toInt() > 0;
+        if (!cancelled)
+            Index = static_cast<int16_t>(form->Tag.toInt() - (ItemsBase == 0 ? 1 : 0));
+    } else {
+        form.release();
     }
     form.reset();
     if (Owner)

@@ -37,8 +37,11 @@
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
+#include "shell/frmAbout.h"
 #include "shell/frmAudioBrowser.h"
+#include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
+#include "shell/frmPrintPreview.h"
 #include "shell/frmSplash.h"
 #include "shell/uAudioBrowser.h"
 #include "station/cRemotePlaySys.h"
@@ -164,8 +167,10 @@ double nowMs()
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
-    : QMainWindow(parent), OpenUpdateNotes([](const QString& File) {
-          return QDesktopServices::openUrl(QUrl::fromLocalFile(File));
+    : QMainWindow(parent), OpenUpdateNotes([this](const QString& File) {
+          frmPrintPreview preview(this);
+          preview.DisplayFile(File, QStringLiteral("Talven Kiv Update Information"), 1, false);
+          return true;
       })
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -1549,9 +1554,7 @@ void frmMain::makeMenus()
     mnuAudioSettings =
         settings->addAction(QStringLiteral("Audio Settings"), this, &frmMain::mnuAudioSettings_Click);
     settings->addSeparator();
-    mnuOptions = settings->addAction(QStringLiteral("&Options"));
-    // The options dialog is not part of this program yet.
-    mnuOptions->setEnabled(false);
+    mnuOptions = settings->addAction(QStringLiteral("&Options"), this, &frmMain::mnuOptions_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = help->addAction(QStringLiteral("Contents"), this, &frmMain::mnuHelpContents_Click);
@@ -1702,7 +1705,13 @@ QString frmMain::UpdateNotesKey()
 
 void frmMain::mnuAbout_Click()
 {
-    QMessageBox::about(this, QStringLiteral("About ") + kzGeneral::ProgramTitle(),
-                       kzGeneral::ProgramTitle() + QStringLiteral("\n") +
-                           QCoreApplication::applicationVersion());
+    frmAbout about(this);
+    about.exec();
+}
+
+void frmMain::mnuOptions_Click()
+{
+    frmOptions options(this);
+    options.Settings = mSettings;
+    options.exec();
 }

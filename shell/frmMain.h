@@ -159,6 +159,7 @@ public:
     // The current-user key that holds the date of the notes last read.
     static QString UpdateNotesKey();
     void mnuAbout_Click();
+    void mnuOptions_Click();
     void hovLeft_Click(int Index);
 
 signals:

@@ -7,6 +7,7 @@
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 
 #include <cmath>
@@ -371,8 +372,141 @@ bool cSimStationLog::IsLogItemSweepableAudio(int32_t ItemType)
     return ItemType == 7 || ItemType == 2;
 }
 
+float cSimStationLog::TimedLength(const cLogItem& Item) const
+{
+    if ((Item.ItemStatus & (4 | 16)) != 0)
+        return 0;
+    if (Item.AutoFadeStart > 0)
+        return Item.AutoFadeStart + Item.AutoFadeLength * (PlayLevel - DeadLevel) / 100.0f;
+    if (Item.ExtroOverride > 0)
+        return Item.ExtroOverride;
+    const auto cart =
+        Carts && !Item.HDReference.isEmpty() ? Carts->GetHDItem(Item.HDReference, 1, true) : nullptr;
+    return cart ? cart->Extro(1) : static_cast<float>(Item.EstimatedLength);
+}
+
+bool cSimStationLog::UpdateHourStartTimes(cHourTimings& Timings)
+{
+    ++HourTimingsAsked;
+    double total = 0;
+    for (auto it = Items.lower_bound(Timings.StartReference); it != Items.end(); ++it) {
+        if (it->second->ItemType == TimePointType) {
+            Timings.NextTimePointReference = it->first;
+            Timings.NextTimePointTime = it->second->ItemTimeSD();
+            Timings.TimeRemaining = static_cast<float>(total);
+            Timings.Updated = true;
+            return true;
+        }
+        total += TimedLength(*it->second);
+    }
+    Timings.TimeRemaining = static_cast<float>(total);
+    Timings.Updated = true;
+    return true;
+}
+
+std::shared_ptr<cLogItems> cSimStationLog::GetLogItems(double From, double To, bool, int32_t Limit)
+{
+    auto list = std::make_shared<cLogItems>();
+    for (auto it = Items.lower_bound(From); it != Items.end(); ++it) {
+        if ((To > 0 && it->first >= To) || (Limit > 0 && list->Count() >= Limit))
+            break;
+        list->Add(it->second);
+    }
+    return list;
+}
+
+bool cSimStationLog::UpdateLogItem(const std::shared_ptr<cLogItem>& Item, int32_t InformationFlags)
+{
+    mReports.Add(QStringLiteral("Updated %1 status %2 fade %3 flags %4")
+                     .arg(Item->ItemTitle)
+                     .arg(Item->ItemStatus)
+                     .arg(num(Item->AutoFadeStart))
+                     .arg(InformationFlags));
+    return true;
+}
+
+std::shared_ptr<cLogItems> cSimStationLog::GetSplitLogItems(double From, double To)
+{
+    auto list = std::make_shared<cLogItems>();
+    for (auto it = Items.lower_bound(From); it != Items.end() && it->first <= To; ++it) {
+        const int32_t t = it->second->ItemType;
+        if (t == 12 || t == 13 || t == 14)
+            list->Add(it->second);
+    }
+    return list;
+}
+
+double cSimStationLog::GetHourLastReferenceBySD(const kzos::tySplitDate& Hour)
+{
+    return GetHourFirstReferenceBySD(Hour) + (3599.99 / 86400.0);
+}
+
+void cSimStationLog::UpdateLogItemsSplitBreakInfo(double LogDate, double BreakReference, float Shortest,
+                                                  float Longest)
+{
+    SplitInfo << QStringLiteral("Break %1 %2 %3 %4")
+                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference),
+                          kzos::DoubleToString(Shortest), kzos::DoubleToString(Longest));
+}
+
+void cSimStationLog::UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B,
+                                                   float C)
+{
+    SplitInfo << QStringLiteral("Break2 %1 %2 %3 %4 %5")
+                     .arg(kzos::DoubleToString(LogDate), kzos::DoubleToString(BreakReference),
+                          kzos::DoubleToString(A), kzos::DoubleToString(B), kzos::DoubleToString(C));
+}
+
+void cSimStationLog::UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group,
+                                                  float Shortest, float Longest, const QString& Description)
+{
+    SplitInfo << QStringLiteral("Group %1 %2 %3 %4 [%5]")
+                     .arg(Hour.day)
+                     .arg(Group)
+                     .arg(kzos::DoubleToString(Shortest), kzos::DoubleToString(Longest), Description);
+}
+
+void cSimStationLog::UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour, int32_t Group, float A,
+                                                   float B, float C, const QString& Description)
+{
+    SplitInfo << QStringLiteral("Group2 %1 %2 %3 %4 %5 [%6]")
+                     .arg(Hour.day)
+                     .arg(Group)
+                     .arg(kzos::DoubleToString(A), kzos::DoubleToString(B), kzos::DoubleToString(C),
+                          Description);
+}
+
+std::shared_ptr<cLogItems> cSimStationLog::GetLogItemsBySQL(const QString& Where, const QString& Order, bool)
+{
+    SqlAsked << Where + QStringLiteral(" ORDER BY ") + Order;
+    // The clock markers AutoFill asks for: hour starts and clock rules, latest first.
+    auto list = std::make_shared<cLogItems>();
+    for (auto it = Items.rbegin(); it != Items.rend(); ++it)
+        if (it->second->ItemType == 98 || it->second->ItemType == 6)
+            list->Add(it->second);
+    return list;
+}
+
+double cSimStationLog::GetHourStartReference(double Reference)
+{
+    const auto hour = GetHourStartLogItem(Reference);
+    return hour ? hour->Reference : 0;
+}
+
+double cSimStationLog::GetInsertBeforeItemReference(double Reference)
+{
+    const auto before = Items.lower_bound(Reference);
+    const double low = before == Items.begin() ? Reference - 1.0 / 86400.0 : std::prev(before)->first;
+    return (low + Reference) / 2.0;
+}
+
 bool cSimStationLog::SaveLogItem(double Reference, const std::shared_ptr<cLogItem>& Item)
 {
+    if (RejectSaves) {
+        mReports.Add(QStringLiteral("Rejected ") + Item->ItemTitle);
+        return false;
+    }
+    Item->Reference = Reference;
     mReports.Add(QStringLiteral("Saved ") + kzos::DoubleToString(Reference));
     Items[Reference] = Item;
     return true;
@@ -440,6 +574,7 @@ cTAESimulation::cTAESimulation(int32_t PlayerCount)
       Network(std::make_shared<cSimNetwork>(Lines)), Hooks(std::make_shared<cSimHooks>()),
       StationSettings(std::make_shared<cStationSettings>())
 {
+    Log->Carts = Carts;
     HourStart = Clock.Day + 10.0 / 24.0;
     auto& s = *StationSettings;
     s.PreCueSeconds = 10;
@@ -462,6 +597,8 @@ cTAESimulation::cTAESimulation(int32_t PlayerCount)
     gTAE.Now = [this] { return Clock.Now(); };
     gTAE.Trace = [this](const QString& Message, int32_t, int32_t) { Trace.Add(Message); };
     gTAE.DebugMode = [] { return true; };
+    // A nested message loop: one tick of the kit, timers and player events.
+    gTAE.PumpMessages = [this] { step(0.05); };
 
     Window.setSimulatedTimers(true);
     QObject::connect(&Window, &cTAEWindowLogic::TimeUntilSegueChanged,

@@ -8,6 +8,8 @@
 #include "engine/TAEEnvironment.h"
 #include "engine/cTAEWindowLogic.h"
 
+#include "platform/os/VbNumbers.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,7 @@
 class cHDItem;
 class cLogItem;
 class cStationSettings;
+class cLogItems;
 
 namespace TAESim {
 
@@ -164,7 +167,8 @@ public:
     explicit cSimStationLog(cSimJournal& Reports) : mReports(Reports) {}
     void setTempoAudioEngine(const std::shared_ptr<cTAEState>& Engine) override { EngineState = Engine; }
     std::shared_ptr<ITAEOnAirControl> OnAirControl() override { return Control; }
-    bool HasADOConnection() override { return false; }
+    bool HasADOConnection() override { return HasDatabase; }
+    std::shared_ptr<ADODB::Connection> ADOConnection() override { return Database; }
     QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override;
     void setDatabaseSetting(const QString& ItemName, const QVariant& Value) override
     {
@@ -197,8 +201,47 @@ public:
         return false;
     }
 
+    // Timing: the lengths of the items from the start reference to the next
+    // time point (dropped and deleted items count nothing, faded ones up to
+    // their fade); a time point is an item of type TimePointType.
+    bool UpdateHourStartTimes(cHourTimings& Timings) override;
+    std::shared_ptr<cLogItems> GetLogItems(double From, double To, bool ReadHDItem, int32_t Limit) override;
+    bool UpdateLogItem(const std::shared_ptr<cLogItem>& Item, int32_t InformationFlags) override;
+    std::shared_ptr<cLogItems> GetSplitLogItems(double From, double To) override;
+    double GetHourLastReferenceBySD(const kzos::tySplitDate& Hour) override;
+    void UpdateLogItemsSplitBreakInfo(double LogDate, double BreakReference, float Shortest,
+                                      float Longest) override;
+    void UpdateLogItemsSplitBreakInfo2(double LogDate, double BreakReference, float A, float B,
+                                       float C) override;
+    void UpdateLogItemsSplitGroupInfo(const kzos::tySplitDate& Hour, int32_t Group, float Shortest,
+                                      float Longest, const QString& Description) override;
+    void UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour, int32_t Group, float A, float B,
+                                       float C, const QString& Description) override;
+    std::shared_ptr<cLogItems> GetLogItemsBySQL(const QString& Where, const QString& Order,
+                                                bool ReadHDItem) override;
+    std::shared_ptr<ITAEQuicklay> Quicklay() override { return Chooser; }
+    void RemoveLogItemsPlayMarkers(double Reference, bool) override
+    {
+        mReports.Add(QStringLiteral("Markers removed from ") + kzos::DoubleToString(Reference));
+    }
+    double GetHourStartReference(double Reference) override;
+    double GetInsertBeforeItemReference(double Reference) override;
+    // The length the sim gives an item in the timing.
+    float TimedLength(const cLogItem& Item) const;
+
     // The log in play order, by reference.
     std::map<double, std::shared_ptr<cLogItem>> Items;
+    std::shared_ptr<ITAECartStore> Carts;
+    bool HasDatabase = false;
+    std::shared_ptr<ADODB::Connection> Database;
+    int32_t TimePointType = 99;
+    int32_t HourTimingsAsked = 0;
+    std::shared_ptr<ITAEQuicklay> Chooser;
+    // Split information handed in, one text per call.
+    QStringList SplitInfo;
+    QStringList SqlAsked;
+    bool RejectSaves = false;
+    int16_t PlayLevel = 100, DeadLevel = 20;
     std::shared_ptr<cSimOnAirControl> Control = std::make_shared<cSimOnAirControl>();
     std::shared_ptr<cTAEState> EngineState;
     QMap<QString, QVariant> Settings;
@@ -244,8 +287,10 @@ public:
     QVariant SendMessageToNetwork(const QString& Message, bool, bool) override
     {
         mLines.Add(Message);
-        return {};
+        return Confirm;
     }
+    // Whether the transport reports a line as handed over.
+    bool Confirm = true;
     void PerformCommandPending(const QString& Command, const QString&) override
     {
         mLines.Add("COMMAND " + Command);
@@ -267,6 +312,15 @@ public:
                               const QVariant& C) override;
     QVariant AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& TemplateName, bool NoCurrentUser,
                              float& StartOffset) override;
+    void PerformHardwareLine(double Line, double Action) override
+    {
+        HardwareEvents << QStringLiteral("Line %1 %2").arg(Line).arg(Action);
+    }
+    void NotifyShowChange(const QString& ShowName, const QString& ShowTitle) override
+    {
+        ShowChanges << ShowName + QStringLiteral(" / ") + ShowTitle;
+    }
+    QStringList ShowChanges;
     QMap<int32_t, int32_t> LineStates;
     QStringList HardwareEvents;
     // Adds an hour to the log when set; unset, no hour is added (as in the client).

@@ -1,8 +1,13 @@
 // Shows the engine window on the simulation kit, as the log window's display
 // command shows it, so that its views can be looked at without a station.
-// A test and screenshot harness; it is not installed.
+// With --woken the engine runs a short log first, so the views show its
+// tables just after the next song was cued. A test and screenshot harness; it is not
+// installed.
+#include "engine/TAEFunctions.h"
 #include "engine/sim/TAESimulation.h"
 #include "engine/ui/frmTempoAudioEngine.h"
+
+#include "platform/sorrel/cLogItem.h"
 
 #include <QApplication>
 
@@ -12,6 +17,25 @@ int main(int argc, char** argv)
     TAESim::cTAESimulation sim;
     frmTempoAudioEngine window;
     window.Load();
+    if (app.arguments().contains(QStringLiteral("--woken"))) {
+        using namespace TAEFunctions;
+        sim.AddCart("1001", 200, 180, 8);
+        sim.AddCart("VL22", 9, 8);
+        sim.AddCart("1002", 190, 170, 12);
+        sim.AddCart("1003", 215, 205, 6);
+        sim.AddHourStart(0);
+        sim.AddItem(7, 1, "1001", 50)->ItemTitle = QStringLiteral("Morning Song");
+        auto link = sim.AddItem(9, 2, "VL22");
+        link->ItemTitle = QStringLiteral("Voice link into the news");
+        link->Information(2) = 4;
+        sim.AddItem(7, 3, "1002", 50)->ItemTitle = QStringLiteral("Second Song");
+        sim.AddItem(7, 4, "1003", 50)->ItemTitle = QStringLiteral("Third Song");
+        gTAE.AudioSettings.AutoDuck = true;
+        sim.Wake(tmAutomation);
+        TAE_Cue_Next_Item();
+        TAE_Go_Pressed(gsLogPanel);
+        sim.Run(179);
+    }
     window.move(60, 60);
     window.show();
     return app.exec();

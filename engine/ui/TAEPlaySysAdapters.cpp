@@ -40,6 +40,7 @@ public:
         return control ? std::make_shared<cOnAirControlView>(control) : nullptr;
     }
     bool HasADOConnection() override { return mLog->ADOConnection() != nullptr; }
+    std::shared_ptr<ADODB::Connection> ADOConnection() override { return mLog->ADOConnection(); }
     QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override
     {
         return mLog->DatabaseSetting(ItemName, Default);

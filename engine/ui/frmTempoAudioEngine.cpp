@@ -1,6 +1,7 @@
 // The engine window: frame, layout, views, menus and the program's hold on it.
 #include "engine/ui/frmTempoAudioEngine.h"
 
+#include "engine/TAEDisplay.h"
 #include "engine/TAEFunctions.h"
 #include "engine/ui/TAEMenus.h"
 #include "engine/ui/TAEPlaySysAdapters.h"
@@ -9,9 +10,11 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uTabStrip.h"
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -262,12 +265,72 @@ QString frmTempoAudioEngine::TAE_Get_Test_Type(int32_t TestType) const
     return TAEFunctions::TAE_Get_Test_Type(TestType);
 }
 
+namespace {
+
+void addNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, const TAEFunctions::tyTAENode& Node)
+{
+    auto* item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(Tree);
+    item->setText(0, Node.Text);
+    for (const auto& child : Node.Children)
+        addNode(Tree, item, child);
+    item->setExpanded(Node.Expanded);
+}
+
+const TAEFunctions::tyTAEEntry* viewEntry(int16_t Tab, int Row)
+{
+    using namespace TAEFunctions;
+    if (Tab == 2 && Row >= 1 && Row <= kActiveSlots)
+        return &TAE_Active(Row);
+    if ((Tab == 3 || Tab == 4) && Row >= 1 && Row <= kGoSlots)
+        return &TAE_GoList[Tab - 3](Row);
+    return nullptr;
+}
+
+} // namespace
+
 void frmTempoAudioEngine::UpdateDisplay()
 {
-    // The views show what the tables hold; an idle engine shows them empty.
+    using namespace TAEFunctions;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int16_t tab = tbsView->SelectedTab();
+    const tyTAEViewCounts c = TAE_View_Counts(tab);
+    auto count = [](int n) { return n < 0 ? QStringLiteral("n/a") : QString::number(n); };
+    InfoLabels.value(QStringLiteral("lblActiveCount"))->setText(count(c.Active));
+    InfoLabels.value(QStringLiteral("lblDisabledCount"))->setText(count(c.Disabled));
+    InfoLabels.value(QStringLiteral("lblTotalCount"))
+        ->setText(c.Active < 0 || c.Disabled < 0 ? QStringLiteral("n/a")
+                                                 : QString::number(c.Active + c.Disabled));
+    InfoLabels.value(QStringLiteral("lblPreCued"))
+        ->setText(TAE_PreCuedItem ? TAE_PreCuedItem->ItemTitle : QString());
+    InfoLabels.value(QStringLiteral("lblPreCuedSweeper"))
+        ->setText(TAE_PreCuedSweeper ? TAE_PreCuedSweeper->ItemTitle : QString());
     treeTAEEntry->setVisible(false);
     treeTAEEntry->clear();
     treeTAEEntry->setVisible(true);
+    if (tab == 1) {
+        for (int i = 0; i < 2; ++i) {
+            QTreeWidget* t = treeActive[i];
+            t->setVisible(false);
+            t->clear();
+            addNode(t, nullptr, TAE_Event_Tree(i, TAE_Events[i]));
+            t->setVisible(true);
+        }
+    } else {
+        for (int r = 1; r <= TAE_ViewRows && r <= kActiveSlots; ++r) {
+            const tyTAEEntry* e = viewEntry(tab, r);
+            QTreeWidgetItem* row = lvwTAE->topLevelItem(r - 1);
+            if (!e || !row)
+                continue;
+            row->setCheckState(0, e->Disabled ? Qt::Unchecked : Qt::Checked);
+            row->setText(1, TAE_Get_Test_Type(e->Test.Code));
+            const QStringList texts = TAE_Row_Texts(e->Test);
+            for (int k = 0; k < texts.size(); ++k)
+                row->setText(2 + k, texts[k]);
+        }
+        if (QTreeWidgetItem* selected = lvwTAE->currentItem(); selected && selected->isSelected())
+            lvwTAE_ItemClick(lvwTAE->indexOfTopLevelItem(selected) + 1);
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void frmTempoAudioEngine::tbsView_Click()
@@ -301,6 +364,9 @@ void frmTempoAudioEngine::lvwTAE_ItemClick(int Row)
         return;
     treeTAEEntry->setVisible(false);
     treeTAEEntry->clear();
+    if (const TAEFunctions::tyTAEEntry* e = viewEntry(tab, Row))
+        for (const auto& node : TAEFunctions::TAE_Entry_Tree(*e))
+            addNode(treeTAEEntry, nullptr, node);
     treeTAEEntry->setVisible(true);
 }
 

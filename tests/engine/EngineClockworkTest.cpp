@@ -391,6 +391,8 @@ TEST_F(Clockwork, TheTickReadsTheEditedFlagEveryTenSeconds)
 // This client: no host object, so the engine never leaves Standby.
 class Standby : public ::testing::Test {
 protected:
+    // The load's on-air control handler ran its pre-cue check already.
+    void SetUp() override { sim.Trace.Lines.clear(); }
     cTAESimulation sim;
 };
 
@@ -414,12 +416,13 @@ TEST_F(Standby, EveryEntryPointStopsAtItsGuard)
     EXPECT_FALSE(TAE_Go_Pressed(gsLogPanel));
     EXPECT_EQ(TAE_PreCue_Next_Item(true), 0);
     EXPECT_FALSE(TAE_Check_Correct_Item_PreCued(true, false));
-    TAE_UpdateLogTimes(true);
+    EXPECT_FALSE(TAE_UpdateLogTimes(true));
     EXPECT_EQ(sim.Trace.Texts(),
               QStringList({"Start TAEFunctions:TAE_PreCue_Next_Item",
                            "Exit TAEFunctions:TAE_PreCue_Next_Item - TAE in Standby",
                            "Start TAEFunctions:TAE_Check_Correct_Item_PreCued UpdateDisplay:True",
-                           "Exit TAEFunctions:TAE_Check_Correct_Item_PreCued - TAE in Standby"}));
+                           "Exit TAEFunctions:TAE_Check_Correct_Item_PreCued - TAE in Standby",
+                           "TAE_UpdateLogTimes Started", "No Station Database (Database Object not set)"}));
     // A player's events never start the tick.
     float v1 = 1, v2 = 0;
     sim.Window.clsTAEPlayers_PlayerEvent(1, 18, "", v1, v2, "", "");

@@ -69,7 +69,10 @@ TEST_F(Cueing, ACartsPreCueAndCueNextAreTimedFromItsSeguePoint)
 TEST_F(Cueing, TheFirstItemWaitsForGoAndTheNextChainsToItsEnd)
 {
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
-    const tyTAEEntry& play = TAE_GoList[0](1);
+    // The hour start's play entry comes first and waits for the same GO.
+    EXPECT_EQ(TAE_GoList[0](1).Actions(1).Code, taHourStart);
+    const tyTAEEntry& play = TAE_GoList[0](2);
+    EXPECT_EQ(play.Index, song->Reference);
     EXPECT_EQ(play.Group, tgPerform);
     EXPECT_EQ(play.Actions(2).Code, taMakeNextActive);
     EXPECT_EQ(play.Actions(2).Param(1), 0) << "nothing ends before the first item";
@@ -247,6 +250,40 @@ TEST_F(Cueing, AtTheEndOfTheLogTheNextHourIsAddedFromTheTemplate)
     sim.AddItem(98, 7200);
     EXPECT_FALSE(TAE_Add_Next_Log_Hour(false));
     EXPECT_EQ(sim.Hooks->HoursAsked.size(), 1);
+}
+
+// A hook list is cued like a cart with its own differences: the actions
+// carry the list text trimmed, the tests carry it as stored, and a GO
+// closes the list instead of fading it.
+TEST_F(Cueing, AHookListIsCuedLikeACartWithItsOwnActions)
+{
+    TAE_Reset();
+    clsTAE->SetMode(tmAutomation, false);
+    sim.StationSettings->GoFadesCurrent = true;
+    auto hooks = sim.AddItem(21, 3);
+    sim.Trace.Lines.clear();
+    EXPECT_EQ(TAE_Cue_AutoHook(hooks), 0);
+    EXPECT_TRUE(sim.Trace.Lines.empty()) << "no hook list: nothing, not even a trace";
+
+    hooks->HDReference = " 1001|1002 ";
+    hooks->HDItem = sim.Carts->GetHDItem("1001", 3, false);
+    EXPECT_EQ(TAE_Cue_AutoHook(hooks), 0);
+    const tyTAEEntry& play = TAE_GoList[0](1);
+    EXPECT_EQ(play.Actions(1).Code, taAutoHook);
+    EXPECT_EQ(play.Actions(1).Cart, "1001|1002");
+    EXPECT_EQ(play.Actions(3).Code, 0) << "never an Enable Items";
+    const tyTAEEntry& go = TAE_GoList[1](1);
+    EXPECT_EQ(go.Actions(2).Code, taAutoHook);
+    EXPECT_EQ(go.Actions(2).Param(2), pcClose);
+    const tyTAEEntry* cueNext = findEntry(tgCueNext, hooks->Reference);
+    ASSERT_TRUE(cueNext);
+    EXPECT_EQ(cueNext->Test.Cart, " 1001|1002 ");
+    EXPECT_EQ(cueNext->Test.Param(2), 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(cueNext->Test.Param(4)), 178);
+    EXPECT_EQ(TAE_Events[1].Action.Code, taAutoHook);
+    EXPECT_EQ(TAE_Events[1].EndTest.Cart, " 1001|1002 ");
+    EXPECT_FALSE(TAE_Events[1].FadeEntrySet);
+    EXPECT_EQ(TAE_Events[1].SegueIndex, 0);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The text input box: outcome, length limit, password mask, close box, modeless wait.
 #include "general/frmGoodInputBox.h"
+#include "general/kzGeneral.h"
 #include "general/modGoodInputBox.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -129,6 +131,88 @@ TEST(InputBox, PasswordMaskAndCaptions)
     // Every call unloads its window.
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<frmGoodInputBox*>(w), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputBoxList, ChoicesCountedAsTheItemsCount)
+{
+    struct Case {
+        const char* what;
+        int base;
+        int16_t defaultIndex;
+        std::function<void(frmGoodInputBox*)> act;
+        bool cancelled;
+        int16_t index;
+        int preselectedRow; // -1: none
+    };
+    auto pick = [](int row) {
+        return [row](frmGoodInputBox* box) {
+            box->listMultiNonSel->setCurrentRow(row);
+            box->cmdOk->click();
+        };
+    };
+    const Case cases[] = {
+        {"third entry counted from 1", 1, 0, pick(2), false, 3, -1},
+        {"third entry counted from 0", 0, -1, pick(2), false, 2, -1},
+        {"preselected from 1, accepted with Enter", 1, 2,
+         [](frmGoodInputBox* box) { QTest::keyClick(box->listMultiNonSel, Qt::Key_Return); }, false, 2, 1},
+        {"preselected from 0", 0, 0, [](frmGoodInputBox* box) { box->cmdOk->click(); }, false, 0, 0},
+        {"a default out of range selects nothing", 1, 9,
+         [](frmGoodInputBox* box) { box->cmdCancel->click(); }, true, 0, -1},
+        {"a double click accepts at once", 1, 0,
+         [](frmGoodInputBox* box) {
+             QListWidgetItem* item = box->listMultiNonSel->item(1);
+             box->listMultiNonSel->setCurrentItem(item);
+             emit box->listMultiNonSel->itemDoubleClicked(item);
+         },
+         false, 2, -1},
+    };
+    const QStringList items{QStringLiteral("one.txt"), QStringLiteral("two.txt"),
+                            QStringLiteral("three.txt")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int preselected = -2;
+        whenShown([&](frmGoodInputBox* box) {
+            preselected =
+                box->listMultiNonSel->selectedItems().isEmpty() ? -1 : box->listMultiNonSel->currentRow();
+            c.act(box);
+        });
+        int16_t index = 77;
+        EXPECT_EQ(modGoodInputBox::GoodInputBoxList(QStringLiteral("Select file to include"), items, index,
+                                                    QString(), nullptr, true, c.defaultIndex, 0x8000000F,
+                                                    QIcon(), c.base),
+                  c.cancelled);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(preselected, c.preselectedRow);
+    }
+}
+
+TEST(InputBoxList, OkWithoutAChoiceWarnsAndStaysOpen)
+{
+    QStringList shown;
+    kzGeneral::SetMessageSink([&](const QString& text, kzGeneral::MessageIcon) { shown << text; });
+    QString caption;
+    bool stillOpen = false;
+    bool textHidden = false;
+    whenShown([&](frmGoodInputBox* box) {
+        caption = box->windowTitle();
+        textHidden = !box->Text1->isVisible();
+        box->cmdOk->click();
+        stillOpen = box->isVisible();
+        box->cmdCancel->click();
+    });
+    int16_t index = 5;
+    EXPECT_TRUE(
+        modGoodInputBox::GoodInputBoxList(QStringLiteral("Pick"), {QStringLiteral("a")}, index, QString()));
+    kzGeneral::SetMessageSink({});
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(textHidden);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("You must select an item before clicking 'OK'")});
+    EXPECT_EQ(caption, kzGeneral::ProgramTitle()) << "an empty title gives the program's title";
 }
 
 } // namespace

@@ -56,6 +56,8 @@ struct Woken {
         sim.Carts->Carts["1002"]->Title = "Morning Train";
         sim.Carts->Carts["1003"]->Title = "Slow River";
         sim.AddHourStart(0);
+        // The hour start's action sets the show's title when GO starts the hour.
+        sim.Log->Items.begin()->second->ItemTitle = "Morning Show";
         songs[0] = sim.AddItem(7, 1, "1001", 100);
         songs[1] = sim.AddItem(7, 2, "1002", 100);
         songs[2] = sim.AddItem(7, 3, "1003", 50);

@@ -10,6 +10,7 @@
 #include "general/uFilePathBrowse.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
+#include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/frmConnect.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -18,12 +19,16 @@
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAudioSettings.h"
 #include "shell/frmMain.h"
+#include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmSplash.h"
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <QComboBox>
 #include <QLabel>
@@ -500,4 +505,29 @@ TEST_F(LoggedIn, ItemDetailsOpenANewWindowForTheCart)
             d->close();
         }
     }
+}
+
+TEST_F(LoggedIn, OptionsFromTheSettingsMenuApplyToTheOpenStation)
+{
+    ASSERT_TRUE(window->mnuOptions->isEnabled());
+    ASSERT_TRUE(RemoteVoiceFN::gStationSettings);
+    bool shown = false;
+    Whenever act([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmOptions*>(w); d && d->isVisible()) {
+                shown = true;
+                if (!d->chkOverrideLevelTrigger->isChecked())
+                    d->chkOverrideLevelTrigger->click();
+                if (!d->chkVCLevelTrigger->isChecked())
+                    d->chkVCLevelTrigger->click();
+                d->txtVCTriggerLevel->setText(QStringLiteral("40"));
+                emit d->cmdOK->Click();
+                return true;
+            }
+        return false;
+    });
+    window->mnuOptions->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(RemoteVoiceFN::gStationSettings->TriggerLevel, 40);
+    EXPECT_FALSE(window->Settings()->VCUseDBLevelTrigger);
 }

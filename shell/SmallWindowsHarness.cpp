@@ -1,0 +1,104 @@
+// Shows one of the program's small windows with sample content, so the
+// screenshot run can look at each without a station: options, progress,
+// splash, about, input, inputlist, preview, social.
+#include "general/modGoodInputBox.h"
+#include "net/cKivClientSettings.h"
+#include "shell/frmAbout.h"
+#include "shell/frmOptions.h"
+#include "shell/frmPrintPreview.h"
+#include "shell/frmProgress.h"
+#include "shell/frmSocialMediaMessage.h"
+#include "shell/frmSplash.h"
+#include "station/PlaySysGlobals.h"
+#include "station/cRemotePlaySys.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Talven v4 Kiv"));
+    QApplication::setOrganizationName(QStringLiteral("Kestrane"));
+    QApplication::setApplicationVersion(QStringLiteral("4.0.19"));
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("options");
+    QTemporaryDir dir;
+
+    if (which == QStringLiteral("options")) {
+        auto settings = std::make_shared<cKivClientSettings>();
+        settings->VCUseDBLevelTrigger = false;
+        settings->VCTriggerLevel = 40;
+        frmOptions d;
+        d.Settings = settings;
+        return d.exec() >= 0 ? 0 : 1;
+    }
+    if (which == QStringLiteral("progress")) {
+        frmProgress p;
+        p.SetCurrentTaskCaption(QStringLiteral("Scanning tal00412.wav"));
+        p.setShowCancel(true);
+        p.SetProgress(62);
+        p.show();
+        return QApplication::exec();
+    }
+    if (which == QStringLiteral("splash")) {
+        frmSplash& s = frmSplash::Instance();
+        s.SetCurrentAction(QStringLiteral("Starting Talven"));
+        s.show();
+        s.setNumberIcons(3);
+        s.SetIconInfo(1, QStringLiteral("localon"), QStringLiteral("Local Settings"));
+        s.SetIconInfo(2, QStringLiteral("playout"), QStringLiteral("Audio Systems"));
+        s.SetIconInfo(3, QStringLiteral("security"), QStringLiteral("User Security"));
+        return QApplication::exec();
+    }
+    if (which == QStringLiteral("about")) {
+        frmAbout a;
+        return a.exec() >= 0 ? 0 : 1;
+    }
+    if (which == QStringLiteral("input")) {
+        QString result;
+        modGoodInputBox::GoodInputBox(QStringLiteral("How many carts do you want to add from cart 1200?"),
+                                      QStringLiteral("Add Carts"), QStringLiteral("10"), 2, result);
+        return 0;
+    }
+    if (which == QStringLiteral("inputlist")) {
+        int16_t index = 0;
+        modGoodInputBox::GoodInputBoxList(
+            QStringLiteral("Select file to include"),
+            {QStringLiteral("weather.txt"), QStringLiteral("traffic.txt"), QStringLiteral("competition.txt")},
+            index, QString(), nullptr, true, 2);
+        return 0;
+    }
+    if (which == QStringLiteral("preview")) {
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("Updates.rtf"));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Version 4.0.19\\par\\par "
+                    "{\\b New:} the options dialog sets your own level trigger.\\par "
+                    "Update notes now open here, and can be printed or saved.\\par "
+                    "Caf\\'e9 Radio: 5\\u8364? fixed a caf\\'e9 typo.\\par}");
+        f.close();
+        frmPrintPreview p;
+        p.DisplayFile(file, QStringLiteral("Talven Kiv Update Information"), 1, false);
+        return 0;
+    }
+    if (which == QStringLiteral("social")) {
+        auto playSys = std::make_shared<cRemotePlaySys>();
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("weather.txt")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("Sunny, 21C");
+        f.close();
+        playSys->setFileLocation(12, dir.path());
+        gPlaySysGeneral = playSys;
+        frmSocialMediaMessage d;
+        QString reference = QStringLiteral("TwitFace");
+        QString message = QStringLiteral("Good morning! The weather: <weather.txt>");
+        d.ShowSocial(reference, message);
+        gPlaySysGeneral.reset();
+        return 0;
+    }
+    return 2;
+}

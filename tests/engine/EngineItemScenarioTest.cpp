@@ -1,0 +1,187 @@
+// Items other than plain songs played through on the simulation kit: a
+// sweeper over a song's intro, a voice link over a song, an absolute-time
+// wait, an hour start, and a split break in both dialects; asserted on the
+// timed journals of player commands, network lines and traces.
+#include "engine/TAEFunctions.h"
+#include "engine/sim/TAESimulation.h"
+
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cStationSettings.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace TAEFunctions;
+using namespace TAESim;
+
+namespace {
+
+class Items : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim.AddCart("1001", 40, 30);
+        sim.AddHourStart(0);
+        first = sim.AddItem(7, 1, "1001");
+    }
+    void Start()
+    {
+        sim.Wake(tmAutomation);
+        ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+        ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    }
+    double at(const QString& Prefix) const
+    {
+        const auto line = sim.Commands.Find(Prefix);
+        return line ? line->At : -1;
+    }
+    cTAESimulation sim;
+    std::shared_ptr<cLogItem> first;
+};
+
+// A 6 s sweeper into a song whose intro ends at 12 s: with SweeperMode 0 it
+// starts 6 s into the song and ends with the intro, the song ducked under it;
+// starting it at the intro start (10 s) is later than the kill point (12 - 3
+// s), so it is closed and never heard.
+TEST_F(Items, ASweeperPlaysOverTheIntroOrIsKilledWhenLate)
+{
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        const double began = sim.Clock.Elapsed();
+        sim.StationSettings->SweeperMode = static_cast<int16_t>(mode);
+        gTAE.AudioSettings.AutoDuck = true;
+        sim.AddCart("SW", 6, 6);
+        auto host = sim.AddCart("1002", 190, 170, 12);
+        host->Intro(1) = 12;
+        host->IntroStart(1) = 10;
+        sim.AddItem(2, 2, "SW", 100);
+        sim.AddItem(7, 3, "1002", 50);
+        Start();
+        sim.Run(45);
+        const double song = at("P3 Play 1002") - began;
+        ASSERT_NEAR(song, 30, 0.051) << sim.Commands.Texts().join('\n').toStdString();
+        if (mode == 0) {
+            EXPECT_NEAR(at("P2 Play SW") - began, 36, 0.051);
+            // The song's duck ramp ends where the sweeper starts.
+            EXPECT_TRUE(sim.Commands.Find("P3 Level 10 at 5.50 for 0.50"));
+        } else {
+            EXPECT_LT(at("P2 Play SW"), 0) << "a late sweeper never starts";
+            EXPECT_NEAR(at("P2 Clear") - began, 39, 0.051);
+        }
+        TAE_Reset();
+        clsTAE->NextReference = 0;
+        sim.Players->Player(1).Clear();
+        sim.Players->Player(2).Clear();
+        sim.Players->Player(3).Clear();
+        sim.Commands.Lines.clear();
+    }
+    gTAE.AudioSettings.AutoDuck = false;
+}
+
+// A voice link laid over the start of a song: the song is ducked from the
+// link's start for its length and restored afterwards.
+TEST_F(Items, AVoiceLinkDucksTheSongUnderItAndRestoresIt)
+{
+    gTAE.AudioSettings.AutoDuck = true;
+    sim.AddCart("VL", 8, 8);
+    sim.AddCart("1002", 190, 170, 12);
+    auto link = sim.AddItem(9, 2, "VL");
+    link->Information(2) = 3;                  // starts 3 s into the song
+    auto song = sim.AddItem(7, 3, "1002", 50); // a song that segues would take no link
+    Start();
+    sim.Run(45);
+    EXPECT_NEAR(song->DuckAt, 3, 1e-6);
+    EXPECT_NEAR(song->RestoreAt, 11, 1e-6);
+    const double songAt = at("P2 Play 1002");
+    ASSERT_NEAR(songAt, 30, 0.051) << sim.Commands.Texts().join('\n').toStdString();
+    EXPECT_NEAR(at("P3 Play VL"), 33, 0.051);
+    const QStringList levels = sim.Commands.Texts().filter("P2 Level ");
+    // Each ramp ends at its point: down by 3 s, back up by 11 s.
+    EXPECT_TRUE(levels.contains("P2 Level 10 at 2.50 for 0.50 from 100 to 30") &&
+                levels.contains("P2 Level 11 at 10.50 for 0.50 from 30 to 100"))
+        << levels.join('\n').toStdString();
+    gTAE.AudioSettings.AutoDuck = false;
+}
+
+// A song of 30 s, then an absolute time at 10:01:00: the next song waits
+// for the time, not for the first song's end.
+TEST_F(Items, AnAbsoluteTimeHoldsTheLogUntilItsMoment)
+{
+    sim.AddCart("1002", 190, 170);
+    auto wait = sim.AddItem(1, 2);
+    wait->ItemDate = sim.Clock.Day;
+    wait->ItemTime = 36060;
+    sim.AddItem(7, 3, "1002");
+    Start();
+    sim.Run(70);
+    EXPECT_NEAR(at("P2 Play 1002"), 60, 0.051);
+    EXPECT_TRUE(sim.Trace.Find("TAEPerform:AbTimeReached"));
+}
+
+TEST_F(Items, AnHourStartSetsTheShowAndAsksForTheHoursMode)
+{
+    auto hour = sim.Log->Items.begin()->second;
+    hour->CommandText = "Breakfast \"Live\"";
+    hour->ItemTitle.clear();
+    hour->Information(1) = tmAutomation;
+    hour->ItemFlags = 0x8000;
+    Start();
+    EXPECT_EQ(clsTAE->ShowName, "Breakfast \"Live\"");
+    EXPECT_EQ(clsTAE->ShowTitle, "Breakfast \"Live\"") << "no title: the show's name";
+    EXPECT_EQ(sim.Hooks->ShowChanges, QStringList({"Breakfast \"Live\" / Breakfast \"Live\""}));
+    EXPECT_TRUE(sim.Trace.Find("TempoAudioEngine ChangeMode Started " +
+                               kzos::DoubleToString(hour->Reference) + ", 2, True"));
+    EXPECT_TRUE(sim.Lines.Find("LOGMODE 0"));
+    EXPECT_TRUE(sim.Reports.Find("Markers removed from " + kzos::DoubleToString(hour->Reference)));
+    EXPECT_NEAR(at("P1 Play 1001"), 0, 1e-6) << "the first item of the hour starts with it";
+}
+
+// A split break after a 30 s song, waiting for the split system's end: the
+// cue, start and completion in each dialect, then the next song.
+TEST_F(Items, ASplitBreakWaitsForItsCompletionNotice)
+{
+    const struct {
+        int32_t Flags;
+        QStringList Lines;
+        const char* Completed;
+    } cases[] = {
+        // The pre-cue and the cue of the start action each send the cue line.
+        {6,
+         {"LOG CUE 2023-03-15T10:00:30", "LOG CUE 2023-03-15T10:00:30", "LOG PLAY 2023-03-15T10:00:30"},
+         "LOG PLAYED"},
+        {2, {"AD_CUE 45000 36030", "AD_PLAY 45000 36030"}, "AD_BREAK_COMPLETED"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const double began = sim.Clock.Elapsed();
+        sim.StationSettings->SplitWaitForEnd = true;
+        sim.Log->Control->Flags = c.Flags;
+        sim.AddCart("1002", 190, 170);
+        auto brk = sim.AddItem(14, 2);
+        brk->ItemDate = 45000;
+        brk->ItemTime = 36030;
+        brk->EstimatedLength = 90;
+        sim.AddItem(7, 3, "1002");
+        Start();
+        sim.Run(40);
+        EXPECT_EQ(sim.Lines.Texts().filter(QRegularExpression("^(LOG |AD_)")), c.Lines);
+        const auto played = sim.Lines.Find(c.Lines.last());
+        ASSERT_TRUE(played);
+        EXPECT_NEAR(played->At - began, 30, 0.051);
+        EXPECT_LT(at("P2 Play 1002"), 0) << "the log waits for the split";
+        sim.Window.evOnAirControl_OnAirControlMessage(c.Completed);
+        sim.Run(1);
+        EXPECT_NEAR(at("P2 Play 1002"), played->At + 10, 0.151);
+        TAE_Reset();
+        clsTAE->NextReference = 0;
+        sim.Players->Player(1).Clear();
+        sim.Players->Player(2).Clear();
+        sim.Lines.Lines.clear();
+        sim.Commands.Lines.clear();
+    }
+}
+
+} // namespace

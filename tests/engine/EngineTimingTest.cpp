@@ -1,0 +1,315 @@
+// The log timing pass: its guards, the split-length wait with replies and a
+// second pass arriving in the middle of it, AutoFade's drops and fades, and
+// AutoFill against a station database of clock rules.
+#include "engine/TAEAutoFade.h"
+#include "engine/TAEFunctions.h"
+#include "engine/TAESplit.h"
+#include "engine/sim/TAESimulation.h"
+
+#include "platform/os/VbNumbers.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "tests/dialogs/StationDbFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace TAEFunctions;
+using namespace TAESim;
+
+namespace {
+
+// A woken engine in AutoFade: the current song, the next song N (25 s), a
+// fixed link F (10 s) and three songs of 20, 25 and 40 s before a time
+// point; the time point lies Gap seconds before the log's end would come.
+class Timing : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        auto& s = *sim.StationSettings;
+        s.AutoFadeItemTypes = {7};
+        s.AutoFadeLength = 5; // audible for 4 s at levels 100 and 20
+        s.AutoFadeMaxPerItem = 30;
+        s.AutoFadeMinTimeLeft = 0;
+        sim.Log->HasDatabase = true;
+        sim.Log->TimePointType = 99;
+        sim.Log->Control->HasControl = true;
+        sim.Log->Control->Flags = 0;
+        sim.Log->SplitInfo.clear();
+        sim.AddCart("C", 200, 180);
+        sim.AddCart("N", 30, 25);
+        sim.AddCart("F", 10, 10);
+        sim.AddCart("S1", 22, 20);
+        sim.AddCart("S2", 27, 25);
+        sim.AddCart("S3", 42, 40);
+        sim.AddHourStart(0);
+        current = sim.AddItem(7, 1, "C");
+        next = sim.AddItem(7, 2, "N");
+        sim.AddItem(3, 3, "F", 50);
+        songs[0] = sim.AddItem(7, 4, "S1");
+        songs[1] = sim.AddItem(7, 5, "S2");
+        songs[2] = sim.AddItem(7, 6, "S3");
+        point = sim.AddItem(99, 7);
+        sim.Wake(tmAutomation, true);
+        TAE_Events[0].Index = current->Reference;
+        TAE_Events[1].Index = next->Reference;
+        clsTAE->CurrentReference = current->Reference;
+        clsTAE->NextReference = next->Reference;
+        clsTAE->CurrentHourStart = {sim.Clock.Day, 36000};
+        setPointIn(120 - 30);
+        sim.Trace.Lines.clear();
+    }
+    void TearDown() override
+    {
+        TAE_SplitLengthsWanted = 0;
+        TAE_SplitRepliesCount = 0;
+    }
+    void setPointIn(double Seconds)
+    {
+        point->ItemDate = sim.Clock.Day;
+        point->ItemTime = static_cast<float>(sim.Clock.Seconds + Seconds);
+    }
+    cTAESimulation sim;
+    std::shared_ptr<cLogItem> current, next, songs[3], point;
+};
+
+TEST_F(Timing, TheGuardsEndThePassInTheirOrder)
+{
+    const struct {
+        const char* Why;
+        std::function<void(Timing&)> Arrange;
+        bool Result;
+    } cases[] = {
+        {"No Station Database (Database Object not set)", [](Timing& t) { t.sim.Log->HasDatabase = false; },
+         false},
+        {"clsTAE.Mode is Standby", [](Timing&) { clsTAE->Mode = tmStandby; }, true},
+        {"No Next Time Point Item Reference", [](Timing& t) { t.sim.Log->TimePointType = 55; }, false},
+        {"Not using AutoFade so no further work", [](Timing&) { clsTAE->AutoFade = false; }, true},
+        {"Don't have On-Air Control so no further work",
+         [](Timing& t) { t.sim.Log->Control->HasControl = false; }, false},
+        {"Not enough time left on current item so no further work",
+         [](Timing& t) { t.sim.StationSettings->AutoFadeMinTimeLeft = 5; }, false},
+        {"Not enough items left in log to reinstate to fill time", [](Timing& t) { t.setPointIn(120.2); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.Arrange(*this);
+        EXPECT_EQ(TAE_UpdateLogTimes(false), c.Result) << c.Why;
+        EXPECT_EQ(sim.Trace.Texts().last(), QString::fromUtf8(c.Why));
+        EXPECT_FALSE(TAE_LogTimesBusy()) << c.Why;
+        clsTAE->Mode = tmAutomation;
+        clsTAE->AutoFade = true;
+    }
+}
+
+TEST_F(Timing, ATimePointInALaterHourMakesTheEndOfTheHourTheTarget)
+{
+    point->ItemTime = 36000 + 3700; // 11:01:40
+    clsTAE->AutoFade = true;
+    TAE_UpdateLogTimes(false);
+    // Now is 10:00:00; the target is 10:59:59.99.
+    const QStringList required = sim.Trace.Texts().filter("Time req to next time     : ");
+    ASSERT_FALSE(required.isEmpty());
+    EXPECT_TRUE(required.first().contains("(3599.98")) << required.first().toStdString();
+}
+
+// 30 s to shave: the 40 s song is too long, the 25 s song goes, the 20 s
+// song stays for the 5 s left; the next event's song is never dropped.
+TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
+{
+    const struct {
+        int32_t Ending;
+        float FadeN, FadeS1, FadeS3;
+        double LeftToShave;
+    } cases[] = {
+        {0, 0, 0, 0, 5},                            // no fade candidates
+        {2, 25 - 5.67f, 20 - 5.67f, 40 - 5.66f, 0}, // S3 takes 5 - 2 x 1.67
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (const auto& it : {next, songs[0], songs[1], songs[2]})
+            it->HDItem->EndingType = c.Ending;
+        sim.Reports.Lines.clear();
+        ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+        EXPECT_EQ(songs[1]->ItemStatus, 2 | 16);
+        EXPECT_EQ(songs[0]->ItemStatus, 2);
+        EXPECT_EQ(songs[2]->ItemStatus, 2);
+        EXPECT_EQ(next->ItemStatus, 2);
+        EXPECT_NEAR(next->AutoFadeStart, c.FadeN, 1e-4);
+        EXPECT_NEAR(songs[0]->AutoFadeStart, c.FadeS1, 1e-4);
+        EXPECT_NEAR(songs[2]->AutoFadeStart, c.FadeS3, 1e-4);
+        EXPECT_TRUE(sim.Trace.Find("Dropped Item S2 - Pass "));
+        if (c.LeftToShave > 0) {
+            EXPECT_TRUE(sim.Trace.Find("Time still to shave       : " + kzos::DoubleToString(c.LeftToShave)));
+        }
+        // Changed items are written back in log order, once each.
+        const QStringList written = sim.Reports.Texts().filter("Updated ");
+        EXPECT_TRUE(written.contains("Updated Item S2 status 18 fade 0.00 flags 128"))
+            << written.join('|').toStdString();
+        EXPECT_EQ(written.size(), c.Ending == 2 ? 4 : 1);
+        EXPECT_FALSE(current->Changed || next->Changed || songs[1]->Changed);
+    }
+}
+
+TEST_F(Timing, AShortLogGetsItsDropsAndFadesBackBeforeAnythingElse)
+{
+    songs[1]->ItemStatus = 2 | 16;
+    songs[2]->AutoFadeStart = 30; // plays 30 + 4 of its 40 s
+    songs[2]->AutoFadeLength = 5;
+    songs[0]->ItemStatus = 2 | 16;
+    songs[0]->ItemFlags = 8; // an AutoFill addition comes back last
+    // The log runs 120 - 20 - 25 - 6 = 69 s; 31 s are missing, which the
+    // first round gives back.
+    setPointIn(69 + 31);
+    ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+    EXPECT_EQ(songs[1]->ItemStatus, 2);
+    EXPECT_EQ(songs[2]->AutoFadeStart, 0);
+    EXPECT_EQ(songs[0]->ItemStatus, 2 | 16) << "25 + 6 s gave back enough before the second round";
+    EXPECT_TRUE(sim.Trace.Find("Restored Item S2 - 25"));
+    EXPECT_TRUE(sim.Trace.Find("Unfaded Item S3 - 6"));
+}
+
+// The split-length wait: the pump delivers the replies one by one and, in
+// the middle, a tick and a second pass, which ends at the busy guard.
+TEST_F(Timing, ASecondPassDuringTheSplitWaitEndsAtTheBusyGuard)
+{
+    for (const int replies : {2, 1}) {
+        SetUp();
+        clsTAE->AutoFade = false;
+        sim.Log->Control->Flags = 2; // controlling, second dialect: every pass asks
+        for (double s : {2.5, 4.5}) {
+            auto b = sim.AddItem(14, s);
+            b->ItemDate = sim.Clock.Day;
+            b->ItemTime = static_cast<float>(36000 + s);
+        }
+        TAE_SplitLengthsWanted = 1;
+        int pumped = 0;
+        bool nested = true;
+        gTAE.PumpMessages = [&] {
+            ++pumped;
+            sim.Clock.Advance(0.05);
+            if (pumped == 1) {
+                sim.Window.evOnAirControl_OnAirControlMessage("BREAK_LENGTH 46000 36002 95");
+                sim.Window.tmrTAECheck_Timer();
+                nested = TAE_UpdateLogTimes(true);
+            } else if (pumped == 2 && replies == 2) {
+                sim.Window.evOnAirControl_OnAirControlMessage("BREAK_LENGTH 46000 36004 60");
+            }
+        };
+        EXPECT_EQ(TAE_UpdateLogTimes(false), true) << "AutoFade off: the timings' Updated";
+        EXPECT_FALSE(nested);
+        EXPECT_EQ(sim.Trace.Texts().filter("TAE_UpdateLogTimes Already Running").size(), 1);
+        EXPECT_EQ(sim.Lines.Texts().filter("GET_BREAK_LENGTH ").size(), 2);
+        EXPECT_EQ(TAE_SplitRequestsSent, 2);
+        EXPECT_EQ(TAE_SplitRepliesCount, replies);
+        EXPECT_EQ(sim.Log->SplitInfo.size(), replies);
+        if (replies == 2) {
+            EXPECT_EQ(pumped, 2);
+            EXPECT_EQ(TAE_SplitLengthsWanted, 0);
+        } else {
+            EXPECT_NEAR(pumped * 0.05, 5.0, 0.051) << "the wait has its limit";
+            EXPECT_EQ(TAE_SplitLengthsWanted, 1) << "asked again next time";
+        }
+        sim.Lines.Lines.clear();
+    }
+    gTAE.PumpMessages = nullptr;
+}
+
+// ---- AutoFill ----
+
+class cFakeQuicklay : public ITAEQuicklay {
+public:
+    bool CheckDatabase(bool) override { return true; }
+    bool LoadPreset(const QString& Preset, int32_t, int32_t) override
+    {
+        Loaded = Preset;
+        return true;
+    }
+    void SetContextItems(const std::shared_ptr<cLogItems>& Items, int32_t Side) override
+    {
+        Context[Side - 1] = Items ? Items->Count() : -1;
+    }
+    int32_t ItemsAfterWanted() override { return 3; }
+    std::shared_ptr<cLogItems> Choose(bool, int32_t) override
+    {
+        Asked = ChooseDuration;
+        auto list = std::make_shared<cLogItems>();
+        for (const auto& [type, length, title] : Offer) {
+            auto it = std::make_shared<cLogItem>();
+            it->ItemType = type;
+            it->EstimatedLength = length;
+            it->ItemTitle = title;
+            it->ItemStatus = 2;
+            list->Add(it);
+        }
+        return list;
+    }
+    QString Loaded;
+    int32_t Asked = -1;
+    int32_t Context[2] = {-1, -1};
+    std::vector<std::tuple<int32_t, int32_t, QString>> Offer;
+};
+
+class AutoFill : public Timing {
+protected:
+    void SetUp() override
+    {
+        Timing::SetUp();
+        db.insert("ClockRules",
+                  {{"Reference", "O'Neil's rules"}, {"Settings", "Mood=3 QLPreset=Evening%20Mix"}});
+        db.insert("ClockRules", {{"Reference", "Other"}, {"Settings", "QLPreset=Wrong"}});
+        sim.Log->Database = db.open(false);
+        sim.Log->Chooser = chooser;
+        chooser->Asked = -1;
+        sim.Log->Items.begin()->second->InformationString(2) = "O'Neil's rules";
+        chooser->Offer = {{7, 30, "Filler song"}, {1, 50, "A command"}};
+        setPointIn(120 + 32.4);
+    }
+    kztest::StationDbFixture db;
+    std::shared_ptr<cFakeQuicklay> chooser = std::make_shared<cFakeQuicklay>();
+};
+
+TEST_F(AutoFill, TheHoursClockRulesNameThePresetAndChosenAudioGoesBeforeTheTimePoint)
+{
+    ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+    EXPECT_EQ(chooser->Loaded, "Evening Mix");
+    EXPECT_EQ(chooser->Asked, 32);
+    EXPECT_EQ(chooser->Context[1], 1) << "the time point and what follows";
+    // The song is saved just before the time point (the range ends in a
+    // song); the command is passed over and counts nothing.
+    const auto filler = std::find_if(sim.Log->Items.begin(), sim.Log->Items.end(),
+                                     [](const auto& p) { return p.second->ItemTitle == "Filler song"; });
+    ASSERT_NE(filler, sim.Log->Items.end());
+    EXPECT_GT(filler->first, songs[2]->Reference);
+    EXPECT_LT(filler->first, point->Reference);
+    EXPECT_EQ(filler->second->ItemFlags & 8, 8);
+    EXPECT_TRUE(sim.Trace.Find("'Chose' 2 items"));
+    EXPECT_NEAR(clsTAE->LogTimeRemaining, 120 + 30, 1e-3);
+    EXPECT_TRUE(sim.Reports.Find("Updated Filler song"));
+}
+
+TEST_F(AutoFill, ARejectedItemGivesNoTimeAndAMissingRuleFallsBackToTheDefault)
+{
+    sim.Log->Items.begin()->second->InformationString(2) = "No such rules";
+    sim.StationSettings->DefaultQLPreset = "Default";
+    sim.Log->RejectSaves = true;
+    TAE_UpdateLogTimes(false);
+    EXPECT_EQ(chooser->Loaded, "Default");
+    EXPECT_TRUE(sim.Reports.Find("Rejected Filler song"));
+    EXPECT_NEAR(clsTAE->LogTimeRemaining, 120, 1e-3);
+}
+
+TEST_F(AutoFill, TheGapIsAskedInWholeSecondsToTheEvenNeighbour)
+{
+    for (const auto& [gap, asked] : {std::pair{2.4, 2}, {2.5, 2}, {3.5, 4}, {1.5, -1}}) {
+        SetUp();
+        chooser->Offer.clear();
+        setPointIn(120 + gap);
+        TAE_UpdateLogTimes(false);
+        EXPECT_EQ(chooser->Asked, asked) << gap;
+    }
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// The print preview window: text and file showing, reload, printing all of it
+// or the selection to a PDF, and saving as RTF or plain text read back.
+#include "ShellTestSupport.h"
+
+#include "general/RtfWriter.h"
+#include "platform/gadwall/cRtfText.h"
+#include "shell/frmPrintPreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kData = QStringLiteral(KZ_SHELL_TEST_DATA);
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class PrintPreview : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override
+    {
+        frmPrintPreview::SaveDialog = nullptr;
+        frmPrintPreview::PrintDialog = nullptr;
+        frmPrintPreview::MakePrinter = nullptr;
+    }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QTemporaryDir dir;
+    shelltest::Messages messages;
+};
+
+TEST_F(PrintPreview, ShowsFilesAsRichOrPlainText)
+{
+    // The last paragraph mark ends the text, as in any rich-text box.
+    const QString expected = QStringLiteral("Caf\u00e9 costs 5\u20ac bold nested text\nTab\there\n{braces}");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"rich text with nested groups and escapes", readFile(kData + QStringLiteral("/notes.rtf")),
+         expected},
+        {"a file that is not rich text shows as it is", QByteArray("plain {\\b not rtf}\nline 2"),
+         QStringLiteral("plain {\\b not rtf}\nline 2")},
+        {"an empty file opens with an empty view", QByteArray(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(QStringLiteral("shown.rtf")), c.bytes);
+        frmPrintPreview w;
+        w.DisplayFile(path(QStringLiteral("shown.rtf")), QString(), 0, false);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.rtfFile->toPlainText(), c.shown);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Print Preview - ") + path(QStringLiteral("shown.rtf")));
+        EXPECT_FALSE(w.rtfFile->textCursor().hasSelection());
+        EXPECT_EQ(w.rtfFile->textCursor().position(), 0);
+    }
+    frmPrintPreview missing;
+    missing.DisplayFile(path(QStringLiteral("none.rtf")), QStringLiteral("x"), 0, false);
+    EXPECT_FALSE(missing.isVisible()) << "a missing file shows nothing";
+}
+
+TEST_F(PrintPreview, RefreshReloadsTheFileAndTextHasNoFile)
+{
+    const QString file = path(QStringLiteral("notes.txt"));
+    writeFile(file, "first");
+    frmPrintPreview w;
+    w.DisplayFile(file, QStringLiteral("Talven Kiv Update Information"), 0, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Talven Kiv Update Information"));
+    writeFile(file, "second");
+    w.cmdRefresh->trigger();
+    EXPECT_EQ(w.rtfFile->toPlainText(), QStringLiteral("second"));
+
+    frmPrintPreview t;
+    t.DisplayText(QStringLiteral("some information"), QString(), 0, false);
+    EXPECT_EQ(t.windowTitle(), QStringLiteral("Print Preview"));
+    EXPECT_EQ(t.rtfFile->toPlainText(), QStringLiteral("some information"));
+    t.toolButtons_ButtonClick(QStringLiteral("REFRESH"));
+    EXPECT_TRUE(t.rtfFile->toPlainText().isEmpty()) << "no shown file: refresh leaves the view empty";
+}
+
+TEST_F(PrintPreview, SavesAsRtfOrTextByTheExtension)
+{
+    const QString text = QStringLiteral("Caf\u00e9 {x} \\ 5\u20ac \u65e5\u672c\nsecond line\tend");
+    struct Case {
+        const char* name;
+        bool rtf;
+    };
+    const Case cases[] = {{"out.rtf", true}, {"OUT.RTF", true}, {"out.txt", false}, {"noextension", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmPrintPreview w;
+        w.DisplayText(text, QString(), 0, false);
+        QString proposed = QStringLiteral("unset");
+        frmPrintPreview::SaveDialog = [&](const QString& p) {
+            proposed = p;
+            return path(QString::fromLatin1(c.name));
+        };
+        w.cmdSave->trigger();
+        EXPECT_EQ(proposed, QString()) << "shown text has no file name to propose";
+        const QByteArray saved = readFile(path(QString::fromLatin1(c.name)));
+        bool ok = false;
+        const QString read = cRtfText::ToPlainText(saved, &ok);
+        EXPECT_EQ(ok, c.rtf);
+        if (c.rtf) {
+            EXPECT_EQ(read, QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+            EXPECT_TRUE(saved.contains("\\'e9"));
+            EXPECT_TRUE(saved.contains("\\'80")) << "the euro has a 1252 byte";
+            EXPECT_TRUE(saved.contains("\\u26085?"));
+        } else {
+            EXPECT_EQ(QString::fromUtf8(saved), text);
+        }
+    }
+    // A saved file shows again as it was saved.
+    frmPrintPreview again;
+    again.DisplayFile(path(QStringLiteral("out.rtf")), QString(), 0, false);
+    EXPECT_EQ(again.rtfFile->toPlainText(), text);
+    frmPrintPreview::SaveDialog = [](const QString&) { return QString(); };
+    again.Save();
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST(RtfWriter, EscapesTheTableOfCodes)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral("a\\b{c}"), "a\\\\b\\{c\\}"},
+        {QStringLiteral("\u00e9"), "\\'e9"},
+        {QStringLiteral("\u20ac"), "\\'80"}, // the euro has a 1252 byte
+        {QStringLiteral("\u0141"), "\\u321?"},
+        {QStringLiteral("\uff5e"), "\\u-162?"},
+        {QStringLiteral("x\r\ny\rz\n"), "x\\par\r\ny\\par\r\nz\\par\r\n"},
+        {QStringLiteral("\t"), "\\tab "},
+    };
+    for (const auto& [text, body] : cases) {
+        const QByteArray rtf = RtfWriter::FromPlainText(text);
+        EXPECT_TRUE(rtf.contains(body)) << text.toStdString() << " -> " << rtf.toStdString();
+        bool ok = false;
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // The reader drops the final paragraph mark.
+        if (lines.endsWith(QLatin1Char('\n')))
+            lines.chop(1);
+        EXPECT_EQ(cRtfText::ToPlainText(rtf, &ok),
+                  lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST_F(PrintPreview, PrintsTheSelectionOrEverything)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    frmPrintPreview::MakePrinter = [this] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path(QStringLiteral("print.pdf")));
+        return printer;
+    };
+    auto printed = [this] {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {path(QStringLiteral("print.pdf")), QStringLiteral("-")});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    frmPrintPreview w;
+    w.DisplayText(QStringLiteral("first paragraph\nsecond paragraph"), QString(), 0, false);
+    QTextCursor c = w.rtfFile->textCursor();
+    c.setPosition(16);
+    c.setPosition(22, QTextCursor::KeepAnchor);
+    w.rtfFile->setTextCursor(c);
+
+    bool offered = false;
+    frmPrintPreview::PrintDialog = [&](QPrinter&, bool hasSelection, bool& selectionOnly) {
+        offered = hasSelection;
+        selectionOnly = true;
+        return true;
+    };
+    w.cmdPrint->setEnabled(true);
+    w.cmdPrint->trigger();
+    EXPECT_TRUE(offered) << "with text selected the dialog offers the selection";
+    EXPECT_EQ(printed().trimmed(), QStringLiteral("second"));
+
+    frmPrintPreview::PrintDialog = [&](QPrinter&, bool, bool& selectionOnly) {
+        selectionOnly = false;
+        return true;
+    };
+    w.Print();
+    EXPECT_TRUE(printed().contains(QStringLiteral("first paragraph")));
+    EXPECT_FALSE(w.rtfFile->textCursor().hasSelection()) << "printing everything drops the selection";
+
+    QFile::remove(path(QStringLiteral("print.pdf")));
+    frmPrintPreview::PrintDialog = [](QPrinter&, bool, bool&) { return false; };
+    w.Print();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("print.pdf")))) << "cancelled: nothing printed";
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+} // namespace
