@@ -135,7 +135,9 @@ void frmLogDisplay::ShowPreviousHour()
     // A step of 0.00001 day back from an hour start lands in the hour before.
     const double h =
         log->GetHourStartReference(l.ItemType == kHourStart ? l.Reference - 0.00001 : l.Reference);
-    double ref = log->GetLastItemReference(h);
+    // The server answers "last" with the log's last entry whatever the reference,
+    // so the hour start found stands for the entry at or before it.
+    double ref = h > 0 ? h : 0;
     if (self && ref == 0)
         ref = log->GetFirstItemReference(0);
     if (!self || ref == 0)
@@ -172,9 +174,7 @@ void frmLogDisplay::JumpToNow(bool Interactive)
     HighlightLine = 2;
     // The engine stays in standby in this client: the log is asked where now is.
     const kzos::tySplitDate now = LogFunctions::StationNow();
-    log->UpdateCache(log->GetHourFirstReferenceBySD(now), NumberVisibleLogLines + 1, false);
-    if (!self)
-        return;
+    // No separate priming of the cache: the redraw reads the section it shows.
     const double first = log->GetFirstItemReference(log->GetHourFirstReferenceBySD(now));
     if (!self)
         return;

@@ -704,15 +704,7 @@ QString StationPeer::logReference(Session* session, const QString& params)
     if (op == QLatin1String("first")) {
         row = mStore.firstFrom(db, stringToDouble(param("reference")));
     } else if (op == QLatin1String("last")) {
-        // For a reference: the entry at or before it; 0 asks for the log's last entry.
-        const double ref = stringToDouble(param("reference"));
-        if (ref > 0) {
-            row = mStore.item(db, ref);
-            if (!row)
-                row = mStore.previousBefore(db, ref);
-        } else {
-            row = mStore.lastItem(db);
-        }
+        row = mStore.lastItem(db);
     } else if (op == QLatin1String("firstbyestdate")) {
         row = mStore.firstFrom(db, kzos::joinSplitDate(isoTextToSplitDate(param("EstDateXML"))));
     } else if (op == QLatin1String("firstbysql")) {
