@@ -24,6 +24,7 @@ public:
     virtual ~ILogSegueEditor() = default;
     virtual QWidget* EditorWidget() = 0;
     virtual bool HasItems() const = 0;
+    virtual void SpaceKeyAction() {}
     // The log reference at a segue position (1 out, 2 in, -1 the voice link); 0 for none.
     virtual double ItemReference(int Index) const = 0;
     virtual void Clear() = 0;

@@ -215,7 +215,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     hovNextHour =
         hover(fraLogNavigation, "hovNextHour", QStringLiteral("Hour"), QString(), px(0, 5100, 555, 555));
     hovTrash = hover(fraLogNavigation, "hovTrash", QStringLiteral("Trash"), QString(), px(0, 6240, 615, 735));
-    connect(hovHome, &uHoverButton::Click, this, [this] { JumpToNow(); });
+    connect(hovHome, &uHoverButton::Click, this, [this] { ProcessAction(22, -1, 0, false); });
 
     pnlLogItemInformation = panel(this, "pnlLogItemInformation", px(60, 6600, 10695, 1455));
     picInformation = new QWidget(pnlLogItemInformation);
@@ -330,6 +330,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
         for (int32_t action : actions)
             ProcessAction(action, -1, 0, false);
     });
+    wireNavigation();
     tmrRemoteSearching = new QTimer(this);
     tmrRemoteSearching->setSingleShot(true);
     tmrRemoteSearching->setInterval(400);
@@ -808,19 +809,6 @@ bool frmLogDisplay::ProcessAction(int32_t Action, int32_t Information, double Re
     return true;
 }
 
-void frmLogDisplay::JumpToNow()
-{
-    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
-    if (!log)
-        return;
-    const double first = log->GetHourFirstReferenceBySD(LogFunctions::StationNow());
-    if (first > 0)
-        HighlightReference = first;
-    HighlightLine = 2;
-    LastHighlightReference = -1;
-    UpdateDisplay(true, true, true);
-}
-
 void frmLogDisplay::runAction(int32_t Action)
 {
     const QPointer<frmLogDisplay> self(this);
@@ -849,6 +837,12 @@ void frmLogDisplay::runAction(int32_t Action)
         break;
     case 22:
         JumpToNow();
+        break;
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+        DisplayAction(Action);
         break;
     case 30: // the playout engine's window, over the log window
         TAEWindowHost::DisplayEngine(mapToGlobal(QPoint(0, 0)));

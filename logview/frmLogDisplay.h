@@ -128,7 +128,42 @@ public:
     // the view's own actions (login, database, now, browser, engine, details).
     std::shared_ptr<ILogActionDispatcher> Actions;
     void RunViewAction(int32_t Action) { runAction(Action); }
-    void JumpToNow();
+    // Highlights the entry due now and follows the log again; Interactive lets
+    // it say that nothing is left.
+    void JumpToNow(bool Interactive = false);
+
+    // Moving through the log.
+    void QScrollDown(int Change);
+    void QScrollUp(int Change);
+    void ShowNextHour();
+    void ShowPreviousHour();
+    void UpdateUserLastActive();
+    QRect GetLogLinePositionByReference(double Reference) const;
+    // WheelDistance in 120ths of a step, positive away from the user.
+    void HWndGrab1_WindowsMouseWheel(int WheelDistance);
+    // KeyCode (virtual key) is set to 0 when the key is consumed.
+    void Form_KeyDown(int& KeyCode, int Shift);
+    // Button 1 left, 2 right; Shift the Shift/Ctrl mask; X and Y pixels in picLog.
+    void picLog_MouseDown(int Button, int Shift, int X, int Y);
+    void picLog_MouseMove(int Button, int Shift, int X, int Y);
+    void picLog_MouseUp(int Button, int Shift, int X, int Y);
+    void picLog_DblClick();
+    void hovScroll_MouseDown(bool Down);
+    void hovScroll_MouseUp(bool Down);
+    void tmrScroll_Timer();
+    // The right-click menus (the editing code fills these in).
+    std::function<void(bool ChangeTypeOnly, bool ChangeEndTypeOnly)> ShowPopupEditMenu;
+    std::function<void()> ShowHourStartPopupMenu;
+    // The program-wide dispatcher's say on a key first: returns the key left (0 consumed).
+    std::function<int(int KeyCode, int Shift, bool TakeDigitKeys)> HandleKeyCommand;
+    // Starts the drag of a log entry (returns when it ends); empty: no drag.
+    std::function<void(double Reference)> StartLogItemDrag;
+    double SelectionStart() const { return mdSelectionStart; }
+    double SelectionEnd() const { return mdSelectionEnd; }
+    int32_t ClipboardMode() const { return mlClipboardMode; }
+    void setClipboardMode(int32_t Mode) { mlClipboardMode = Mode; }
+    bool DragArmed() const { return mbDragArmed; }
+    QTimer* tmrScroll = nullptr;
 
     void setCartBrowser(std::unique_ptr<ILogCartBrowser> Browser);
     ILogCartBrowser* CartBrowser() const { return mBrowser.get(); }
@@ -213,13 +248,24 @@ public:
     std::shared_ptr<cUser> User() const { return clsCurrentUser; }
 
 signals:
+    void LogItemClicked(double LogReference);
+    void LogEditItemRequest(double LogReference, bool& Handled);
     void LogHighlightChanged(double LogReference, std::shared_ptr<cLogItem> LogItem);
     void ActionRun(int32_t Action);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    int LogLineAtY(int Y) const;
+    static bool IsXInElement(const tyLogDisplayElement& Element, int X);
+    void DisplayAction(int32_t Action);
+    void focusHolder();
+    void wireNavigation();
+    void SpeakCurrentLogItem() {}
+
     void Form_Load();
     void Form_Unload();
     void runAction(int32_t Action);
@@ -286,4 +332,17 @@ private:
     // The notes shown for this item object (a new object after any cache change).
     std::shared_ptr<cLogItem> mNotesItem;
     QString mNotesText;
+
+    // Pointer and scrolling state.
+    int mMouseDownX = -1;
+    int mMouseDownY = -1;
+    bool mbDragArmed = false;
+    double mdSelectionStart = 0;
+    double mdSelectionEnd = 0;
+    int32_t mlClipboardMode = 0;
+    kzos::tySplitDate mdLastUserActivity;
+    bool mbScrollingDown = false;
+    bool mbDragScrolling = false;
+    bool mbScrollTimerFired = false;
+    bool mbInWheel = false;
 };

@@ -57,7 +57,10 @@ protected:
         window->show();
         QApplication::processEvents();
         window->LoadSettings(false);
-        window->JumpToNow();
+        // The hour on the air from its start: a layout the drawing tests know.
+        window->HighlightReference = hourRef(10);
+        window->HighlightLine = 2;
+        window->UpdateDisplay(true, true, true);
     }
     int middle(int line) const { return (window->Line(line).Top + window->Line(line).Bottom) / 2; }
     // The fill of a line, right of its texts and left of its status icon.
