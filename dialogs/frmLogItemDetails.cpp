@@ -47,7 +47,7 @@ enum class Companion {
 };
 enum class Filter { None, KeyAscii, ValidChar };
 
-struct Spec {
+struct BoxDef {
     const char* name;
     const char* column;
     Kind kind;
@@ -62,7 +62,7 @@ using C = Companion;
 using F = Filter;
 
 // The window's boxes in their control order.
-const Spec kSpecs[] = {
+const BoxDef kBoxes[] = {
     {"txtDate", "EstimatedStartDateTime", K::ReadOnly, 0, "Est Start Date/Time:"},
     {"txtRefStartTime", "ReferenceTime", K::Number, 0, "Ref. Time:", C::Time, F::ValidChar},
     {"txtItemType", "ItemType", K::Number, 0, "Item Type:", C::ItemType, F::ValidChar},
@@ -185,7 +185,7 @@ const int kStatusBits[] = {0, 1, 2, 16, 4}; // Empty, Bad, Good, Dropped, Delete
 } // namespace
 
 struct frmLogItemDetails::Box {
-    const Spec* spec = nullptr;
+    const BoxDef* def = nullptr;
     QLineEdit* edit = nullptr;
     QTextEdit* notes = nullptr;
     QCheckBox* check = nullptr;
@@ -231,12 +231,12 @@ void frmLogItemDetails::build()
         tbsEntry_->addTab(scroll, QString::fromLatin1(tabs[t]));
     }
     int rows[3] = {0, 0, 0};
-    for (const Spec& spec : kSpecs) {
+    for (const BoxDef& def : kBoxes) {
         auto box = std::make_unique<Box>();
-        box->spec = &spec;
-        QGridLayout* grid = grids[spec.tab];
-        int& row = rows[spec.tab];
-        QString label = QString::fromLatin1(spec.label);
+        box->def = &def;
+        QGridLayout* grid = grids[def.tab];
+        int& row = rows[def.tab];
+        QString label = QString::fromLatin1(def.label);
         // "+": a number that stands beside the name before it.
         const bool beside = label == QLatin1String("+");
         if (beside) {
@@ -244,7 +244,7 @@ void frmLogItemDetails::build()
             --row;
         }
         QWidget* w = nullptr;
-        if (spec.kind == Kind::Check) {
+        if (def.kind == Kind::Check) {
             box->check = new QCheckBox(label);
             box->check->setEnabled(false); // filled on loading, never written
             w = box->check;
@@ -252,7 +252,7 @@ void frmLogItemDetails::build()
         } else {
             if (!label.isEmpty())
                 grid->addWidget(new QLabel(label), row, 0);
-            if (spec.kind == Kind::Notes) {
+            if (def.kind == Kind::Notes) {
                 box->notes = new QTextEdit;
                 box->notes->setMinimumHeight(120);
                 box->notes->setAcceptRichText(false);
@@ -260,22 +260,22 @@ void frmLogItemDetails::build()
                 connect(box->notes, &QTextEdit::textChanged, this, [this, b = box.get()] { boxChanged(*b); });
             } else {
                 box->edit = new QLineEdit;
-                box->edit->setReadOnly(spec.kind == Kind::ReadOnly);
+                box->edit->setReadOnly(def.kind == Kind::ReadOnly);
                 w = box->edit;
                 connect(box->edit, &QLineEdit::textChanged, this, [this, b = box.get()] { boxChanged(*b); });
-                if (spec.filter != Filter::None)
+                if (def.filter != Filter::None)
                     box->edit->installEventFilter(this);
             }
             grid->addWidget(w, row, beside ? 2 : 1);
         }
-        w->setObjectName(QString::fromLatin1(spec.name));
-        if (spec.companion != Companion::None) {
+        w->setObjectName(QString::fromLatin1(def.name));
+        if (def.companion != Companion::None) {
             box->companion = new QLineEdit;
             box->companion->setReadOnly(true);
             box->companion->setStyleSheet(QStringLiteral("background: #d8d8d8"));
             grid->addWidget(box->companion, row, 2);
         }
-        if (std::strcmp(spec.name, "txtStatus") == 0) {
+        if (std::strcmp(def.name, "txtStatus") == 0) {
             listStatus = new QListWidget;
             for (const char* name : {"Empty", "Bad", "Good", "Dropped", "Deleted"}) {
                 auto* it = new QListWidgetItem(QString::fromLatin1(name), listStatus);
@@ -287,7 +287,7 @@ void frmLogItemDetails::build()
             grid->addWidget(listStatus, row, 2, 1, 1);
         }
         ++row;
-        byName_.insert(QString::fromLatin1(spec.name), box.get());
+        byName_.insert(QString::fromLatin1(def.name), box.get());
         boxes_.push_back(std::move(box));
     }
     for (QGridLayout* g : grids)
@@ -358,7 +358,7 @@ void frmLogItemDetails::boxChanged(Box& box)
     const double v = kzos::Val(boxText(box));
     const auto whole = int64_t(kzos::roundHalfEven(v));
     QString c;
-    switch (box.spec->companion) {
+    switch (box.def->companion) {
     case Companion::Time:
         c = cDateTimeFunctions::FormatSeconds(v, 1);
         break;
@@ -395,9 +395,9 @@ void frmLogItemDetails::boxChanged(Box& box)
     }
     if (box.companion)
         box.companion->setText(c);
-    if (std::strcmp(box.spec->name, "txtStatus") == 0)
+    if (std::strcmp(box.def->name, "txtStatus") == 0)
         statusChanged();
-    if (!loading_ && box.spec->kind != Kind::ReadOnly)
+    if (!loading_ && box.def->kind != Kind::ReadOnly)
         cmdSaveEntry->setEnabled(true);
 }
 
@@ -458,7 +458,7 @@ void frmLogItemDetails::DisplayEvent(double Reference)
     loading_ = true;
     const QStringList columns = rs->FieldNames();
     for (auto& box : boxes_) {
-        const QString column = QString::fromLatin1(box->spec->column);
+        const QString column = QString::fromLatin1(box->def->column);
         bool present = false;
         for (const QString& c : columns)
             present = present || c.compare(column, Qt::CaseInsensitive) == 0;
@@ -501,23 +501,23 @@ void frmLogItemDetails::cmdSaveEntry_Click()
     bool conflict = false;
     int changed = 0;
     for (auto& box : boxes_) {
-        if (box->spec->kind == Kind::ReadOnly || box->spec->kind == Kind::Check)
+        if (box->def->kind == Kind::ReadOnly || box->def->kind == Kind::Check)
             continue;
         const QString text = boxText(*box);
         // Only what the presenter changed is written; an untouched Null stays Null.
         if (text == box->loadedText)
             continue;
-        const QString column = QString::fromLatin1(box->spec->column);
+        const QString column = QString::fromLatin1(box->def->column);
         const ADODB::Field now = rs.Fields(column);
         if (now.Name.isEmpty())
             continue;
         if (valueText(now.Value) != valueText(box->loaded))
             conflict = true;
         const QVariant value =
-            box->spec->kind == Kind::Notes || now.IsText ? QVariant(text) : QVariant(kzos::Val(text));
+            box->def->kind == Kind::Notes || now.IsText ? QVariant(text) : QVariant(kzos::Val(text));
         if (!rs.SetField(column, value)) {
             kzGeneral::ShowErrorMessage(QStringLiteral("changing the Log Item's field ") +
-                                            QString::fromLatin1(box->spec->name),
+                                            QString::fromLatin1(box->def->name),
                                         rs.LastError());
             continue;
         }
