@@ -188,38 +188,6 @@ void setNotAvailable(IHistoryStatus* status)
     status->SetPanelText(3, QStringLiteral("Average Interval : n/a "));
 }
 
-QString historyCondition(int32_t mode, int32_t number)
-{
-    const QString n = QString::number(number);
-    switch (mode) {
-    case hmSong:
-    case hmSongAndArtists:
-        return QStringLiteral(" WHERE ItemType=7 AND ItemNumber=") + n;
-    case hmTitle:
-        return QStringLiteral(" WHERE ItemType=7 AND ItemTitleNumber=") + n;
-    case hmArtist:
-        return QStringLiteral(" WHERE ItemType=7 AND (ArtistNumber1=") + n +
-               QStringLiteral(" OR ArtistNumber2=") + n + QStringLiteral(" OR ArtistNumber3=") + n +
-               QStringLiteral(")");
-    case hmAlbum:
-        return QStringLiteral(" WHERE ItemType=7 AND AlbumNumber=") + n;
-    case hmLink:
-        return QStringLiteral(" WHERE ItemType=3 AND ItemNumber=") + n;
-    case hmAdvertBreak:
-        return QStringLiteral(" WHERE ItemType=4 AND ItemNumber=") + n;
-    case hmCart:
-        return QStringLiteral(" WHERE HDReference='") + n + QStringLiteral("'");
-    case hmSongCategory:
-        return QStringLiteral(" WHERE ItemType=7") +
-               (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
-    case hmLinkCategory:
-        return QStringLiteral(" WHERE ItemType=3") +
-               (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
-    default:
-        return {};
-    }
-}
-
 // Restores the pointer on every way out of the report.
 struct WaitCursor {
     WaitCursor()
@@ -257,7 +225,7 @@ QString HistoryQuery(int32_t HistoryMode, int32_t Number, double FromDate, doubl
                QStringLiteral(" AND EstimatedStartDateTime<") + to +
                QStringLiteral(" ORDER BY EstimatedStartDateTime");
     }
-    const QString condition = historyCondition(HistoryMode, Number);
+    const QString condition = HistoryCondition(HistoryMode, Number);
     if (condition.isEmpty())
         return {};
     return QStringLiteral(

@@ -68,21 +68,48 @@ QString HistoryTableName(int32_t HistoryMode)
     return HistoryMode == hmArtistGroup ? QStringLiteral("ArtistGroupHistory") : QStringLiteral("Log");
 }
 
+QString HistoryCondition(int32_t mode, int32_t number)
+{
+    const QString n = QString::number(number);
+    switch (mode) {
+    case hmSong:
+    case hmSongAndArtists:
+        return QStringLiteral(" WHERE ItemType=7 AND ItemNumber=") + n;
+    case hmTitle:
+        return QStringLiteral(" WHERE ItemType=7 AND ItemTitleNumber=") + n;
+    case hmArtist:
+        return QStringLiteral(" WHERE ItemType=7 AND (ArtistNumber1=") + n +
+               QStringLiteral(" OR ArtistNumber2=") + n + QStringLiteral(" OR ArtistNumber3=") + n +
+               QStringLiteral(")");
+    case hmAlbum:
+        return QStringLiteral(" WHERE ItemType=7 AND AlbumNumber=") + n;
+    case hmLink:
+        return QStringLiteral(" WHERE ItemType=3 AND ItemNumber=") + n;
+    case hmAdvertBreak:
+        return QStringLiteral(" WHERE ItemType=4 AND ItemNumber=") + n;
+    case hmCart:
+        return QStringLiteral(" WHERE HDReference='") + n + QStringLiteral("'");
+    case hmSongCategory:
+        return QStringLiteral(" WHERE ItemType=7") +
+               (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
+    case hmLinkCategory:
+        return QStringLiteral(" WHERE ItemType=3") +
+               (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
+    default:
+        return {};
+    }
+}
+
 QString NearestPlayCondition(int32_t Mode, int32_t Number)
 {
+    // The searches know the song, title, artist, album and link modes only.
     switch (Mode) {
     case hmSong:
-        return QStringLiteral(" WHERE ItemType=7 AND ItemNumber=") + num(Number);
     case hmTitle:
-        return QStringLiteral(" WHERE ItemType=7 AND ItemTitleNumber=") + num(Number);
     case hmArtist:
-        return QStringLiteral(" WHERE ItemType=7 AND (ArtistNumber1=") + num(Number) +
-               QStringLiteral(" OR ArtistNumber2=") + num(Number) + QStringLiteral(" OR ArtistNumber3=") +
-               num(Number) + QStringLiteral(")");
     case hmAlbum:
-        return QStringLiteral(" WHERE ItemType=7 AND AlbumNumber=") + num(Number);
     case hmLink:
-        return QStringLiteral(" WHERE ItemType=3 AND ItemNumber=") + num(Number);
+        return HistoryCondition(Mode, Number);
     default:
         return {};
     }

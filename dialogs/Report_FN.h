@@ -95,6 +95,8 @@ QString HistoryTableName(int32_t HistoryMode);
 // The condition of a search mode (" WHERE ItemType=7 AND ItemNumber=5"); empty
 // for a mode without one.
 QString NearestPlayCondition(int32_t Mode, int32_t Number);
+// The condition of a history mode's query over the Log table; empty for a mode without one.
+QString HistoryCondition(int32_t HistoryMode, int32_t Number);
 
 // The query texts, for the searches and their tests.
 QString NearestPlayQuery(int32_t Mode, int32_t Number, double AtDate, int32_t ExcludeItemNumber, bool Before,

@@ -37,13 +37,6 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 } // namespace
 
 bool Recordset::fail(const QString& why)
@@ -190,15 +183,15 @@ bool Recordset::Update()
     for (int i = 0; i < names_.size(); ++i) {
         if (!touched_[row_][i] || sameValue(edited_[row_][i], rows_[row_][i]))
             continue;
-        sets << quoted(names_[i]) + QStringLiteral(" = ?");
+        sets << quoteSqlName(names_[i]) + QStringLiteral(" = ?");
         binds << edited_[row_][i];
         // Optimistic: the row must still hold what was read.
-        checks << quoted(names_[i]) + QStringLiteral(" IS ?");
+        checks << quoteSqlName(names_[i]) + QStringLiteral(" IS ?");
         checkBinds << rows_[row_][i];
     }
     if (sets.isEmpty())
         return true;
-    QString sql = QStringLiteral("UPDATE ") + quoted(table_) + QStringLiteral(" SET ") +
+    QString sql = QStringLiteral("UPDATE ") + quoteSqlName(table_) + QStringLiteral(" SET ") +
                   sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?");
     binds << QVariant(rowIds_[row_]);
     for (const QString& check : checks)

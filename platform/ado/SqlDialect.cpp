@@ -197,13 +197,6 @@ bool parseJetDate(const QString& text, double& out)
     return ok;
 }
 
-QString quoteName(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 class Parser {
 public:
     Parser(const QVector<Token>& toks, SqlDialect dialect, TranslatedSql& out, bool withRowId)
@@ -320,7 +313,7 @@ private:
         const Token& t = peek();
         if (t.kind == Tok::QuotedName || (t.kind == Tok::Name && !isKeyword(t.text))) {
             next();
-            sql = quoteName(t.text);
+            sql = quoteSqlName(t.text);
             if (plain)
                 *plain = t.text;
             return true;
@@ -578,6 +571,13 @@ private:
 };
 
 } // namespace
+
+QString quoteSqlName(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
 
 SqlDialect dialectOfProvider(const QString& provider)
 {

@@ -31,6 +31,9 @@ struct TranslatedSql {
 // too, for a record set that writes its row back (SELECT * only).
 TranslatedSql translateSql(const QString& text, SqlDialect dialect, bool withRowId = false);
 
+// A table or column name as SQLite quotes it.
+QString quoteSqlName(const QString& name);
+
 // Minutes between two OLE dates as the servers count them: the minute
 // boundaries crossed from a to b.
 qint64 dateDiffMinutes(double a, double b);
