@@ -36,4 +36,16 @@ bool ShowLogItemDetails(const std::shared_ptr<cLogItem>& LogItem);
 bool SuggestLink(double Reference, int32_t& SuggestionIndex, bool Replace);
 bool SuggestSong(double Reference, int32_t& SuggestionIndex, bool Replace);
 
+// Special items: with bEditExisting False a new item goes in before the one at
+// Reference; True edits that item. True only when the station stored it.
+bool EditTimeItem(double Reference, int32_t ItemType, bool bEditExisting);
+bool EditAdvertBreakItem(double Reference, bool bEditExisting);
+bool EditSplitAdvertItem(double Reference, bool bEditExisting);
+bool EditScriptItem(double Reference, bool bEditExisting);
+bool EditHardwareItem(double Reference, bool bEditExisting);
+bool EditCommandItem(double Reference, bool bEditExisting);
+bool EditSocialItem(double Reference, bool bEditExisting);
+bool EditAutoHookItem(double Reference, bool bEditExisting);
+bool EditSplitGroupItem(double Reference, bool bEditExisting);
+
 } // namespace LogFunctions

@@ -166,3 +166,12 @@ void TerminateTool()
 }
 
 } // namespace RemoteVoiceFN
+
+namespace RemoteVoiceFN {
+
+int HandleKeyCommand(int KeyCode, int, const QString&, bool&, bool&)
+{
+    return KeyCode;
+}
+
+} // namespace RemoteVoiceFN

@@ -46,4 +46,8 @@ bool InitialiseTool(QObject* Application);
 // Releases the playout globals in their order.
 void TerminateTool();
 
+// The program-wide shortcuts every window's key handler asks first: 0 when the
+// key was taken, else the key code for the caller to handle.
+int HandleKeyCommand(int KeyCode, int Shift, const QString& HDRef, bool& TakeDigitKeys, bool& HotKeyFlag);
+
 } // namespace RemoteVoiceFN
