@@ -81,7 +81,7 @@ frmDatePicker::frmDatePicker(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("frmDatePicker"));
     setWindowTitle(QStringLiteral("Select Date"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(arial(8.25, false));
     const auto renderer = cGraRendSvc().DefaultGraphicsRenderer();
 
@@ -97,6 +97,7 @@ frmDatePicker::frmDatePicker(QWidget* Owner) : QDialog(Owner)
     dtMonth->setObjectName(QStringLiteral("dtMonth"));
     dtMonth->setGeometry(px(120), px(120), px(3855), px(3270));
     dtMonth->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    dtMonth->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     dtMonth->setGridVisible(false);
 
     picTime = new QWidget(pnlInner);
