@@ -162,6 +162,11 @@ public:
     double SelectionEnd() const { return mdSelectionEnd; }
     int32_t ClipboardMode() const { return mlClipboardMode; }
     void setClipboardMode(int32_t Mode) { mlClipboardMode = Mode; }
+    void setSelection(double Start, double End)
+    {
+        mdSelectionStart = Start;
+        mdSelectionEnd = End;
+    }
     bool DragArmed() const { return mbDragArmed; }
     QTimer* tmrScroll = nullptr;
 

@@ -12,6 +12,8 @@
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
 #include "logedit/LogActions.h"
+#include "logedit/LogPopupMenus.h"
+#include "shell/PlayoutHooks.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
@@ -393,6 +395,45 @@ bool frmMain::Load()
             const auto item = log ? log->GetLogItem(editReference, true) : nullptr;
             return item && AudioPlayer_FN::PreviewAction(action, item);
         };
+        // Menus, choosers and programs the edits reach through the program.
+        {
+            const QPointer<frmLogDisplay> log(LogDisplay);
+            actions->SetModalPopupActive = [](bool active) { gModalPopupActive = active; };
+            actions->ProfileName = gProfileName;
+            actions->ShowArtistInformation = [](const QString& artist) {
+                return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+            };
+            // The audio browser chooses the cart: it stands with its right edge on the log's,
+            // and the choice is its "HDReference" unless it says "Cancelled".
+            actions->ChooseCart = [this](frmLogDisplay& window, bool& cancelled) {
+                cancelled = true;
+                if (!gAudioBrowser)
+                    return QString();
+                const QPointer<frmAudioBrowser> browser = gAudioBrowser;
+                browser->setProperty("Tag", QStringLiteral("0"));
+                browser->setProperty("Cancelled", true);
+                const QPoint logTopRight = window.mapToGlobal(QPoint(window.width(), 0));
+                browser->move(logTopRight.x() - browser->frameGeometry().width(), browser->y());
+                browser->show();
+                browser->raise();
+                while (browser && browser->isVisible())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                if (!browser)
+                    return QString();
+                cancelled = browser->property("Cancelled").toBool();
+                return browser->property("HDReference").toString();
+            };
+            auto menus = std::make_shared<cLogPopupMenus>();
+            menus->SetModalPopupActive = [](bool active) { gModalPopupActive = active; };
+            LogDisplay->ShowPopupEditMenu = [menus, log](bool typeOnly, bool endingOnly) {
+                if (log)
+                    menus->ShowPopupEditMenu(*log, typeOnly, endingOnly);
+            };
+            LogDisplay->ShowHourStartPopupMenu = [menus, log] {
+                if (log)
+                    menus->ShowHourStartPopupMenu(*log);
+            };
+        }
         LogDisplay->Actions = std::move(actions);
     }
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
