@@ -19,6 +19,7 @@
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
@@ -124,6 +125,19 @@ void cLogPicture::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, mImage);
+    if (mDropMarkY >= 0) {
+        p.setCompositionMode(QPainter::CompositionMode_Difference);
+        p.fillRect(QRect(QPoint(mDropMarkLeft, mDropMarkY - 4), QPoint(mDropMarkRight, mDropMarkY + 4)),
+                   Qt::white);
+    }
+}
+
+void cLogPicture::setDropMark(int Y, int Left, int Right)
+{
+    mDropMarkY = Y;
+    mDropMarkLeft = Left;
+    mDropMarkRight = Right;
+    update();
 }
 
 void cLogPicture::resizeEvent(QResizeEvent* event)
@@ -235,6 +249,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     rtfLogNotes->setReadOnly(true);
     rtfLogNotes->setFrameShape(QFrame::NoFrame);
     rtfLogNotes->setGeometry(px(780, 60, 2835, 1155));
+    buildNotesPanel();
     pnlStatus = new uStatus(picInformation);
     pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
     pnlStatus->setGraphicsRenderer(clsRenderer);
@@ -315,6 +330,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
 
     pnlBrowserOuter = panel(this, "pnlBrowserOuter", px(60, 780, 4245, 7335), false);
     pnlBrowserInner = panel(pnlBrowserOuter, "pnlBrowserInner", px(120, 720, 4035, 6495));
+    buildBrowserButtons();
 
     tmrTimer = new QTimer(this);
     tmrTimer->setInterval(250);
@@ -331,6 +347,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
             ProcessAction(action, -1, 0, false);
     });
     wireNavigation();
+    wireDrops();
     tmrRemoteSearching = new QTimer(this);
     tmrRemoteSearching->setSingleShot(true);
     tmrRemoteSearching->setInterval(400);
@@ -444,6 +461,7 @@ void frmLogDisplay::setCartBrowser(std::unique_ptr<ILogCartBrowser> Browser)
     if (mBrowser && mBrowser->BrowserWidget()) {
         mBrowser->BrowserWidget()->setParent(pnlBrowserInner);
         mBrowser->BrowserWidget()->show();
+        wireCartBrowser();
     }
     Form_Resize();
 }
@@ -831,6 +849,9 @@ void frmLogDisplay::runAction(int32_t Action)
     case 3: // database opened
         LoadSettings(false);
         JumpToNow();
+        // The carts are the open database's: the browser lists them anew.
+        if (uAudioBrowser* b = self ? ctlBrowser() : nullptr)
+            b->setSearchText(b->SearchText());
         break;
     case 4: // database closed
         LoadSettings(true);
@@ -930,6 +951,8 @@ void frmLogDisplay::applyLayout()
     picInformation->setVisible(in.ShowInfoPicture);
     picInformation->setGeometry(ToPixels(o.picInformation));
     rtfLogNotes->setGeometry(ToPixels(o.rtfLogNotes));
+    if (picLogNotesEdit)
+        picLogNotesEdit->setGeometry(ToPixels(o.picLogNotesEdit));
     pnlStatus->setGeometry(ToPixels(o.pnlStatus));
     cmdCancelOp->setGeometry(ToPixels(o.cmdCancelOp));
     if (in.CancelOpVisible)
@@ -939,6 +962,7 @@ void frmLogDisplay::applyLayout()
     if (CartBrowserVisible) {
         pnlBrowserOuter->setGeometry(ToPixels(o.pnlBrowserOuter));
         pnlBrowserInner->setGeometry(ToPixels(o.pnlBrowserInner));
+        layoutBrowserButtons();
         if (mBrowser && mBrowser->BrowserWidget())
             mBrowser->BrowserWidget()->setGeometry(4, 4, std::max(0, pnlBrowserInner->width() - 8),
                                                    std::max(0, pnlBrowserInner->height() - 8));
@@ -1348,12 +1372,6 @@ void frmLogDisplay::prepareNotes(const std::shared_ptr<cLogItem>& Item)
     mstrLogNotes = LogNotes::NotesText(*Item, src);
     mNotesItem = Item;
     mNotesText = mstrLogNotes.isNull() ? QStringLiteral("") : mstrLogNotes;
-}
-
-void frmLogDisplay::ShowNotes()
-{
-    if (rtfLogNotes->toPlainText() != mstrLogNotes)
-        rtfLogNotes->setPlainText(mstrLogNotes);
 }
 
 void frmLogDisplay::DrawSegueArrows(QPainter& p)

@@ -882,9 +882,12 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             mStore.putItem(db, *row);
             return result("KIVS_ITEMADDED", true);
         }
-        const auto next = mStore.nextAfter(db, ref);
-        double newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
-        if (mStore.item(db, newRef))
+        // The new entry goes before the one named, as a move does.
+        const auto before = mStore.previousBefore(db, ref);
+        const double newRef =
+            before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
+        const auto newHour = mStore.hourOf(db, newRef);
+        if (mStore.item(db, newRef) || !newHour)
             return result("KIVS_ITEMADDED", false);
         cLogItem item;
         item.Reference = newRef;
@@ -892,7 +895,7 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         item.HDReference = QString::number(number);
         item.ItemTitle = hd.Title;
         item.ArtistName(1) = hd.Artist(1);
-        mStore.putItem(db, {newRef, hour->Reference, 2, item.Serialise(false), QString(), false});
+        mStore.putItem(db, {newRef, newHour->Reference, 2, item.Serialise(false), QString(), false});
         return result("KIVS_ITEMADDED", true);
     }
     return {};

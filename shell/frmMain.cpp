@@ -41,12 +41,13 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
+#include "shell/KeyCommands.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmPrintPreview.h"
 #include "shell/frmSplash.h"
-#include "shell/uAudioBrowser.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
 
@@ -76,7 +77,11 @@ namespace {
 // The cart browser beside the log, as the log window holds it.
 class cLogCartBrowser : public ILogCartBrowser {
 public:
-    cLogCartBrowser() : mBrowser(new uAudioBrowser) { mBrowser->setObjectName(QStringLiteral("ctlBrowser")); }
+    cLogCartBrowser() : mBrowser(new uAudioBrowser)
+    {
+        mBrowser->setObjectName(QStringLiteral("ctlBrowser"));
+        mBrowser->Initialise();
+    }
     QWidget* BrowserWidget() override { return mBrowser; }
     void SetPlaySysAudio(std::shared_ptr<IPlaySysAudio> Value) override
     {
@@ -367,6 +372,16 @@ bool frmMain::Load()
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
+    // The browser's chosen carts go to the players; the window's keys ask the program first.
+    LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
+    LogDisplay->HandleKeyCommand = [](int key, int shift, bool takeDigits) {
+        bool hotKey = false;
+        return RemoteVoiceFN::HandleKeyCommand(key, shift, QString(), takeDigits, hotKey);
+    };
+    KeyCommands::Targets.LogWindow = LogDisplay;
+    KeyCommands::Targets.SetActiveTab = [this](int32_t tab, bool show) { SetActiveTab(tab, show); };
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        KeyCommands::InstallApplicationFilter(*app);
     LogDisplay->MainSetTabButtonEnabled = [this](int32_t tab, int32_t button, bool enabled) {
         SetTabButtonEnabled(tab, button, enabled);
     };
