@@ -119,7 +119,10 @@ public:
     QString GetIconReference(int32_t ItemType) const;
     QString ServerAddress() const;
     void setServerAddress(const QString& value);
-    bool PopoutSegEditorActive() const { return false; }
+    // True while the pop-out segue editor window holds the segue; the local editor is covered.
+    bool PopoutSegEditorActive() const { return mbPopoutSegEditorActive; }
+    void setPopoutSegEditorActive(bool Value);
+    uPanel* pnlSegEditCover = nullptr;
     void ShowNotes();
     // Runs one action (0 user login, 3 database opened, 8 cart browser, 22 now,
     // ...); with WaitForTimer about 100 ms later from the window's timer.
@@ -299,6 +302,7 @@ private:
     int32_t mlSegueDisplayMode = 1;
     bool mbLoadingUserSettings = false;
     bool mbInfoPanelShown = false;
+    bool mbPopoutSegEditorActive = false;
     bool mbDisplayHourGap = true;
     QString mstrHourExportTool;
     QFont mfntLogItem;
