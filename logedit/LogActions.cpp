@@ -1,5 +1,7 @@
 #include "logedit/LogActions.h"
 
+#include "logedit/SegueEditorActions.h"
+
 #include "engine/TAEFunctions.h"
 #include "general/kzGeneral.h"
 #include "logview/LogFunctions.h"
@@ -211,6 +213,12 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
         (Action >= 95 && Action <= 100))
         return navAction(Window, Action, DisplayRef, EditRef, mReference);
     switch (Action) {
+    // The segue editor's actions live with the editor.
+    case 18: {
+        const QString exit = SegueEditorActions::ToggleSegEditor(
+            Window, [this](const QString& text) { trace(text, kzGeneral::diNone); });
+        return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
+    }
     case 68:
         trace(QStringLiteral("Action:Clear Selection"), kzGeneral::diNone);
         ClearSelection(Window);

@@ -475,6 +475,26 @@ void frmLogDisplay::setSegueEditor(std::unique_ptr<ILogSegueEditor> Editor)
     }
 }
 
+void frmLogDisplay::setPopoutSegEditorActive(bool Value)
+{
+    mbPopoutSegEditorActive = Value;
+    if (!pnlSegEditCover) {
+        pnlSegEditCover = new uPanel(pnlLogItemInformation);
+        pnlSegEditCover->setObjectName(QStringLiteral("pnlSegEditCover"));
+        pnlSegEditCover->setCaption(QStringLiteral("'Popout' Segue Editor Active"));
+        pnlSegEditCover->setFocusPolicy(Qt::StrongFocus);
+    }
+    if (mSegEdit && mSegEdit->EditorWidget())
+        pnlSegEditCover->setGeometry(mSegEdit->EditorWidget()->geometry());
+    pnlSegEditCover->setVisible(Value);
+    if (Value) {
+        pnlSegEditCover->raise();
+        pnlSegEditCover->setFocus();
+        return;
+    }
+    UpdateDisplay(true, true, true);
+}
+
 void frmLogDisplay::cmdOpenDatabase_Click()
 {
     const QPointer<frmLogDisplay> self(this);
@@ -959,6 +979,8 @@ void frmLogDisplay::applyLayout()
         setCancelOpBtnVisible(true);
     if (mSegEdit && mSegEdit->EditorWidget())
         mSegEdit->EditorWidget()->setGeometry(ToPixels(o.ctlSegEdit));
+    if (pnlSegEditCover)
+        pnlSegEditCover->setGeometry(ToPixels(o.ctlSegEdit));
     if (CartBrowserVisible) {
         pnlBrowserOuter->setGeometry(ToPixels(o.pnlBrowserOuter));
         pnlBrowserInner->setGeometry(ToPixels(o.pnlBrowserInner));

@@ -128,7 +128,10 @@ public:
     QString GetIconReference(int32_t ItemType) const;
     QString ServerAddress() const;
     void setServerAddress(const QString& value);
-    bool PopoutSegEditorActive() const { return false; }
+    // True while the pop-out segue editor window holds the segue; the local editor is covered.
+    bool PopoutSegEditorActive() const { return mbPopoutSegEditorActive; }
+    void setPopoutSegEditorActive(bool Value);
+    uPanel* pnlSegEditCover = nullptr;
     void ShowNotes();
     void tmrScrollInformation_Timer();
     void imgInformationPic_Click();
@@ -359,6 +362,7 @@ private:
     int32_t mlSegueDisplayMode = 1;
     bool mbLoadingUserSettings = false;
     bool mbInfoPanelShown = false;
+    bool mbPopoutSegEditorActive = false;
     bool mbDisplayHourGap = true;
     QString mstrHourExportTool;
     QFont mfntLogItem;

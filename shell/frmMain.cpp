@@ -38,6 +38,7 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/SegueEditorWiring.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
@@ -493,6 +494,10 @@ bool frmMain::Load()
         log->pnlStatus->AddStatusMessage(message);
     };
 
+    // The segue editor in the log window, after the players so it hears the recorder's end after them.
+    SegueEditorWiring::Wire(LogDisplay, gRemoteConnection.get(), this,
+                            [this](int tab, int button, bool highlit) { SetTabButtonHighlit(tab, button, highlit); });
+
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
         gAudioBrowser = new frmAudioBrowser(this);
@@ -642,6 +647,7 @@ void frmMain::Unload()
         gAudioBrowser->close();
         delete gAudioBrowser.data();
     }
+    SegueEditorWiring::Unwire();
     AudioPlayer_FN::hooks().StatusMessage = nullptr;
     AudioPlayer_FN::TerminateAudio();
     TerminateTool();
