@@ -11,6 +11,7 @@
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
+#include "logedit/DashLogWindow.h"
 #include "logedit/LogActions.h"
 #include "logedit/LogPopupMenus.h"
 #include "shell/PlayoutHooks.h"
@@ -452,6 +453,11 @@ bool frmMain::Load()
         }
         LogDisplay->Actions = std::move(actions);
     }
+    // The dashboard face above the list, chosen on the command line; it also
+    // handles the engine window's events for the list.
+    LogDisplay->mbUseDashboard =
+        cGeneralFunctions::CommandLine().contains(QStringLiteral("/DASHBOARD"), Qt::CaseInsensitive);
+    LogDisplay->setDashboard(std::make_unique<cDashLogWindow>(*LogDisplay));
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
     // The connection outlives this window, so the channel asks through a guarded pointer.
     clsCmdChannel->Globals.CancelOperation = [log = QPointer<frmLogDisplay>(LogDisplay)] {
@@ -880,12 +886,8 @@ void frmMain::OpenLogAction(const QString& Entry)
     // The engine window lives while a station database is open; its menus' entries are log actions.
     TAEWindowHost::SyncWithStationLog(this);
     if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
-        disconnect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay, nullptr);
-        connect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay,
-                [log = QPointer<frmLogDisplay>(LogDisplay)](int32_t Action) {
-                    if (log)
-                        log->ProcessAction(Action, -1, 0, false);
-                });
+        if (ILogDashboard* dash = LogDisplay->Dashboard())
+            dash->BindEngineWindow(engine);
     }
 }
 
