@@ -488,6 +488,7 @@ bool frmMain::Load()
     Players->setParent(picPlayers);
     Players->hide();
     Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
+    wirePlayers();
     // A kept recording that could not be uploaded is reported in the log window's status panel.
     AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
         if (!log)
@@ -1635,6 +1636,7 @@ void frmMain::makeMenus()
         settings->addAction(QStringLiteral("Audio Settings"), this, &frmMain::mnuAudioSettings_Click);
     settings->addSeparator();
     mnuOptions = settings->addAction(QStringLiteral("&Options"), this, &frmMain::mnuOptions_Click);
+    makeRecordingMenus();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = help->addAction(QStringLiteral("Contents"), this, &frmMain::mnuHelpContents_Click);
