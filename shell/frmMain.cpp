@@ -9,6 +9,7 @@
 #include "dialogs/frmItemDetails.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
+#include "general/QuickWebLinks.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
 #include "logedit/LogActions.h"
@@ -364,6 +365,7 @@ bool frmMain::Load()
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
+    LogDisplay->NotesFolder = QuickWebLinks::NotesFolder();
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
     LogDisplay->MainSetTabButtonEnabled = [this](int32_t tab, int32_t button, bool enabled) {
         SetTabButtonEnabled(tab, button, enabled);
