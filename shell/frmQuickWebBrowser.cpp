@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -179,6 +180,13 @@ frmQuickWebBrowser::frmQuickWebBrowser(QWidget* owner) : QWidget(owner, Qt::Wind
     cmdEdit->setToolTip(QStringLiteral("Edit the page"));
     cmdEdit->setCheckable(true);
 
+    // The designed widths fit the pictures without a handle; wider where the style needs it.
+    for (QToolBar* bar : {toolPrint, toolButtons}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->resize(std::max(bar->width(), bar->sizeHint().width()), bar->height());
+    }
+
     wbBrowser = new uWebBrowser(this);
     wbBrowser->setObjectName(QStringLiteral("wbBrowser"));
     wbBrowser->setGeometry(px(60), px(480), px(12135), px(8535));
@@ -208,7 +216,7 @@ frmQuickWebBrowser::frmQuickWebBrowser(QWidget* owner) : QWidget(owner, Qt::Wind
     mLoaded = true;
     mEmailable = false;
     mPrintable = false;
-    toolPrint->resize(px(495), toolPrint->height());
+    toolPrint->resize(std::max(px(495), toolPrint->sizeHint().width()), toolPrint->height());
     toolPrint->hide();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     wbBrowser->Reset();
@@ -275,7 +283,7 @@ void frmQuickWebBrowser::setPrintable(bool Value)
     band2->setVisible(mEditable || mEmailable || mPrintable);
     toolPrint->setVisible(mEmailable || mPrintable);
     cmdPrint->setVisible(mPrintable);
-    toolPrint->resize(px(975), toolPrint->height());
+    toolPrint->resize(std::max(px(975), toolPrint->sizeHint().width()), toolPrint->height());
     layoutBands();
 }
 
