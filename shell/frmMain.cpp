@@ -37,6 +37,7 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/PlayoutHooks.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
@@ -371,10 +372,19 @@ bool frmMain::Load()
         SetTabButtonEnabled(tab, button, enabled);
     };
     LogFunctions::CurrentUser = [] { return gCurrentUser; };
+    LogFunctions::DisplayArtistInternetInformation = [](const QString& artist) {
+        return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+    };
     // The item information window: a new one for every request, modeless over the main window.
     LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto* details = new frmItemDetails(this);
+        details->onArtistLink = [](const QString& artist) {
+            RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+        };
+        details->onTrackLink = [](const QString& title) {
+            RemoteVoiceFN::DisplayTrackInternetInformation(title);
+        };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();
