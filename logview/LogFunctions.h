@@ -18,6 +18,8 @@ extern std::function<std::shared_ptr<cUser>()> CurrentUser;
 extern std::function<void(const QString& Text)> Warn;
 // Opens the item details window for a cart; unset: that window is not available.
 extern std::function<bool(const QString& HDReference, double EstimatedStart)> OpenItemDetails;
+// Opens the web window on the search page for an artist; unset: not available.
+extern std::function<bool(const QString& Artist)> DisplayArtistInternetInformation;
 
 // The station's clock: the computer's clock moved by the offset to the
 // server's that was learnt when the database opened.

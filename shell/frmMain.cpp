@@ -9,6 +9,7 @@
 #include "dialogs/frmItemDetails.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
+#include "general/QuickWebLinks.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
 #include "logedit/DashLogWindow.h"
@@ -373,6 +374,7 @@ bool frmMain::Load()
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
+    LogDisplay->NotesFolder = QuickWebLinks::NotesFolder();
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
     // The browser's chosen carts go to the players; the window's keys ask the program first.
     LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
@@ -388,10 +390,19 @@ bool frmMain::Load()
         SetTabButtonEnabled(tab, button, enabled);
     };
     LogFunctions::CurrentUser = [] { return gCurrentUser; };
+    LogFunctions::DisplayArtistInternetInformation = [](const QString& artist) {
+        return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+    };
     // The item information window: a new one for every request, modeless over the main window.
     LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto* details = new frmItemDetails(this);
+        details->onArtistLink = [](const QString& artist) {
+            RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+        };
+        details->onTrackLink = [](const QString& title) {
+            RemoteVoiceFN::DisplayTrackInternetInformation(title);
+        };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();
