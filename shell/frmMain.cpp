@@ -36,6 +36,7 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/LogEditWiring.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
@@ -393,6 +394,7 @@ bool frmMain::Load()
             const auto item = log ? log->GetLogItem(editReference, true) : nullptr;
             return item && AudioPlayer_FN::PreviewAction(action, item);
         };
+        LogEditWiring::Wire(*this, clsRenderer, *LogDisplay, *actions);
         LogDisplay->Actions = std::move(actions);
     }
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
