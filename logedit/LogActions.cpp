@@ -4,8 +4,10 @@
 
 #include "engine/TAEFunctions.h"
 #include "general/kzGeneral.h"
+#include "logedit/LogAddHour.h"
 #include "logview/LogFunctions.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "station/CurrentItemInformation.h"
@@ -218,6 +220,26 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
         const QString exit = SegueEditorActions::ToggleSegEditor(
             Window, [this](const QString& text) { trace(text, kzGeneral::diNone); });
         return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
+    }
+    // Adding hours (LogAddHour.cpp).
+    case 24:
+    case 25:
+    case 27: {
+        trace(Action == 24   ? QStringLiteral("Action:Add Empty Hour")
+              : Action == 25 ? QStringLiteral("Action:Add Hour Carts")
+                             : QStringLiteral("Action:Add Hour Quicklay"),
+              kzGeneral::diNone);
+        if (!AddHour)
+            return exitWith(QStringLiteral("Exit as adding hours is not available"));
+        if (Action == 27) {
+            AddHour->AddHourToLogQL();
+        } else {
+            std::shared_ptr<cHDItems> carts;
+            AddHour->AddHourToLog(carts, Action == 25);
+        }
+        if (Window.isVisible())
+            Window.setFocus();
+        return {};
     }
     case 68:
         trace(QStringLiteral("Action:Clear Selection"), kzGeneral::diNone);

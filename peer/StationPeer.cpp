@@ -619,6 +619,8 @@ QStringList StationPeer::carts(Session* session, const QString& keyword, const Q
                 if (n < from)
                     found = n;
         }
+        if (action == QLatin1String("next") && mFaults.NextCartNotHigher)
+            found = from;
         const QString text = found ? QString::number(found) : QString();
         if (findEmpty) {
             if (found && valueOf(param("ReserveHDItem")) != 0) {

@@ -41,6 +41,7 @@
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/SegueEditorWiring.h"
+#include "shell/LogEditWiring.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
@@ -462,6 +463,7 @@ bool frmMain::Load()
                     menus->ShowHourStartPopupMenu(*log);
             };
         }
+        LogEditWiring::Wire(*this, clsRenderer, *LogDisplay, *actions);
         LogDisplay->Actions = std::move(actions);
     }
     // The dashboard face above the list, chosen on the command line; it also
