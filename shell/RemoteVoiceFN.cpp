@@ -30,7 +30,6 @@ std::shared_ptr<cAudioSettings> gAudioSettings;
 std::shared_ptr<cUser> gCurrentUser;
 std::shared_ptr<cRemoteConnection> gRemoteConnection;
 QPointer<frmAudioBrowser> gAudioBrowser;
-double gDragLogReference = 0;
 bool gModalPopupActive = false;
 QString gProfileName;
 int gStartupPauseMs = 500;
@@ -170,15 +169,6 @@ void TerminateTool()
     PlaySysPrompts::ClearHDCache = nullptr;
     cAudioCompress::setDefaultAudioFormatSource(nullptr);
     WriteDebugLog(QStringLiteral("Finished OK"), kzGeneral::dlNormal, kzGeneral::diOutdent);
-}
-
-} // namespace RemoteVoiceFN
-
-namespace RemoteVoiceFN {
-
-int HandleKeyCommand(int KeyCode, int, const QString&, bool&, bool&)
-{
-    return KeyCode;
 }
 
 } // namespace RemoteVoiceFN
