@@ -130,7 +130,10 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     const double started = p->Position();
     ASSERT_TRUE(pumpUntil([&] { return clock.elapsed() >= 400; }));
     EXPECT_NEAR(p->Position() - started, clock.elapsed() / 1000.0, 1024.0 / 44100 + 0.05);
-    window->Players->ctlPlayer[preview - 1]->press(uPlayer::btStop);
+    // The player's function key, through the program's key dispatcher, stops it.
+    bool takeDigits = true, hotKey = false;
+    ASSERT_EQ(p->State(), psPlaying) << "the cart ended before its key";
+    EXPECT_EQ(RemoteVoiceFN::HandleKeyCommand(0x70 + preview - 1, 0, QString(), takeDigits, hotKey), 0);
     EXPECT_EQ(p->State(), psStopped);
 
     // Quick Record into a cart the station does not hold yet, from the default input (the bed's tone).
