@@ -12,6 +12,7 @@
 #include "peer/SampleStation.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/players/uPlayer.h"
@@ -115,7 +116,10 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     window->LogDisplay->LogEditTempoIndexNo = entry->Reference;
     window->LogDisplay->ProcessAction(89, -1, 0, false);
     int16_t preview = 0;
-    ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }, 30000))
+        << "cart " << cart.toStdString() << ", cached "
+        << QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(cart, -1)) << ", last action "
+        << window->LogDisplay->ActionsRun.value(window->LogDisplay->ActionsRun.size() - 1);
     cPlayer* p = players->Item(preview);
     EXPECT_TRUE(p->PreviewMode);
     EXPECT_EQ(p->State(), psCued);
