@@ -19,6 +19,7 @@
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
@@ -125,6 +126,19 @@ void cLogPicture::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, mImage);
+    if (mDropMarkY >= 0) {
+        p.setCompositionMode(QPainter::CompositionMode_Difference);
+        p.fillRect(QRect(QPoint(mDropMarkLeft, mDropMarkY - 4), QPoint(mDropMarkRight, mDropMarkY + 4)),
+                   Qt::white);
+    }
+}
+
+void cLogPicture::setDropMark(int Y, int Left, int Right)
+{
+    mDropMarkY = Y;
+    mDropMarkLeft = Left;
+    mDropMarkRight = Right;
+    update();
 }
 
 void cLogPicture::resizeEvent(QResizeEvent* event)
@@ -236,6 +250,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     rtfLogNotes->setReadOnly(true);
     rtfLogNotes->setFrameShape(QFrame::NoFrame);
     rtfLogNotes->setGeometry(px(780, 60, 2835, 1155));
+    buildNotesPanel();
     pnlStatus = new uStatus(picInformation);
     pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
     pnlStatus->setGraphicsRenderer(clsRenderer);
@@ -332,6 +347,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
 
     pnlBrowserOuter = panel(this, "pnlBrowserOuter", px(60, 780, 4245, 7335), false);
     pnlBrowserInner = panel(pnlBrowserOuter, "pnlBrowserInner", px(120, 720, 4035, 6495));
+    buildBrowserButtons();
 
     tmrTimer = new QTimer(this);
     tmrTimer->setInterval(250);
@@ -367,6 +383,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
             ProcessAction(action, -1, 0, false);
     });
     wireNavigation();
+    wireDrops();
     tmrRemoteSearching = new QTimer(this);
     tmrRemoteSearching->setSingleShot(true);
     tmrRemoteSearching->setInterval(400);
@@ -480,6 +497,7 @@ void frmLogDisplay::setCartBrowser(std::unique_ptr<ILogCartBrowser> Browser)
     if (mBrowser && mBrowser->BrowserWidget()) {
         mBrowser->BrowserWidget()->setParent(pnlBrowserInner);
         mBrowser->BrowserWidget()->show();
+        wireCartBrowser();
     }
     Form_Resize();
 }
@@ -491,6 +509,26 @@ void frmLogDisplay::setSegueEditor(std::unique_ptr<ILogSegueEditor> Editor)
         mSegEdit->EditorWidget()->setParent(pnlLogItemInformation);
         mSegEdit->EditorWidget()->show();
     }
+}
+
+void frmLogDisplay::setPopoutSegEditorActive(bool Value)
+{
+    mbPopoutSegEditorActive = Value;
+    if (!pnlSegEditCover) {
+        pnlSegEditCover = new uPanel(pnlLogItemInformation);
+        pnlSegEditCover->setObjectName(QStringLiteral("pnlSegEditCover"));
+        pnlSegEditCover->setCaption(QStringLiteral("'Popout' Segue Editor Active"));
+        pnlSegEditCover->setFocusPolicy(Qt::StrongFocus);
+    }
+    if (mSegEdit && mSegEdit->EditorWidget())
+        pnlSegEditCover->setGeometry(mSegEdit->EditorWidget()->geometry());
+    pnlSegEditCover->setVisible(Value);
+    if (Value) {
+        pnlSegEditCover->raise();
+        pnlSegEditCover->setFocus();
+        return;
+    }
+    UpdateDisplay(true, true, true);
 }
 
 void frmLogDisplay::setDashboard(std::unique_ptr<ILogDashboard> Dashboard)
@@ -886,6 +924,9 @@ void frmLogDisplay::runAction(int32_t Action)
             mDash->DatabaseOpened();
         LoadSettings(false);
         JumpToNow();
+        // The carts are the open database's: the browser lists them anew.
+        if (uAudioBrowser* b = self ? ctlBrowser() : nullptr)
+            b->setSearchText(b->SearchText());
         break;
     case 4: // database closed
         LoadSettings(true);
@@ -987,15 +1028,20 @@ void frmLogDisplay::applyLayout()
     picInformation->setVisible(in.ShowInfoPicture);
     picInformation->setGeometry(ToPixels(o.picInformation));
     rtfLogNotes->setGeometry(ToPixels(o.rtfLogNotes));
+    if (picLogNotesEdit)
+        picLogNotesEdit->setGeometry(ToPixels(o.picLogNotesEdit));
     pnlStatus->setGeometry(ToPixels(o.pnlStatus));
     cmdCancelOp->setGeometry(ToPixels(o.cmdCancelOp));
     if (in.CancelOpVisible)
         setCancelOpBtnVisible(true);
     if (mSegEdit && mSegEdit->EditorWidget())
         mSegEdit->EditorWidget()->setGeometry(ToPixels(o.ctlSegEdit));
+    if (pnlSegEditCover)
+        pnlSegEditCover->setGeometry(ToPixels(o.ctlSegEdit));
     if (CartBrowserVisible) {
         pnlBrowserOuter->setGeometry(ToPixels(o.pnlBrowserOuter));
         pnlBrowserInner->setGeometry(ToPixels(o.pnlBrowserInner));
+        layoutBrowserButtons();
         if (mBrowser && mBrowser->BrowserWidget())
             mBrowser->BrowserWidget()->setGeometry(4, 4, std::max(0, pnlBrowserInner->width() - 8),
                                                    std::max(0, pnlBrowserInner->height() - 8));
@@ -1429,12 +1475,6 @@ void frmLogDisplay::prepareNotes(const std::shared_ptr<cLogItem>& Item)
     mstrLogNotes = LogNotes::NotesText(*Item, src);
     mNotesItem = Item;
     mNotesText = mstrLogNotes.isNull() ? QStringLiteral("") : mstrLogNotes;
-}
-
-void frmLogDisplay::ShowNotes()
-{
-    if (rtfLogNotes->toPlainText() != mstrLogNotes)
-        rtfLogNotes->setPlainText(mstrLogNotes);
 }
 
 void frmLogDisplay::DrawSegueArrows(QPainter& p)
