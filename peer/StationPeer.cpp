@@ -619,6 +619,8 @@ QStringList StationPeer::carts(Session* session, const QString& keyword, const Q
                 if (n < from)
                     found = n;
         }
+        if (action == QLatin1String("next") && mFaults.NextCartNotHigher)
+            found = from;
         const QString text = found ? QString::number(found) : QString();
         if (findEmpty) {
             if (found && valueOf(param("ReserveHDItem")) != 0) {
@@ -892,7 +894,8 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             const auto before = mStore.previousBefore(db, ref);
             newRef = before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
         }
-        if (mStore.item(db, newRef))
+        const auto newHour = mStore.hourOf(db, newRef);
+        if (mStore.item(db, newRef) || !newHour)
             return result("KIVS_ITEMADDED", false);
         cLogItem item;
         item.Reference = newRef;
@@ -900,7 +903,7 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         item.HDReference = QString::number(number);
         item.ItemTitle = hd.Title;
         item.ArtistName(1) = hd.Artist(1);
-        mStore.putItem(db, {newRef, hour->Reference, 2, item.Serialise(false), QString(), false});
+        mStore.putItem(db, {newRef, newHour->Reference, 2, item.Serialise(false), QString(), false});
         return result("KIVS_ITEMADDED", true);
     }
     return {};
