@@ -179,10 +179,9 @@ TEST_F(StationCache, AnEditRefreshesTheDisplayCacheFromTheFullItemCache)
     ASSERT_TRUE(full);
     const int count = mLog->CachedLogItems()->Count();
     ASSERT_GT(count, 3);
-    // The new entry goes in front of the second cached one.
-    const double second = full->Item(2)->Reference;
     clearSent();
-    EXPECT_TRUE(mLog->AddLogLibOrHDItem(second, QStringLiteral("5"), false));
+    // The new entry goes in front of the second one, inside the cached section.
+    EXPECT_TRUE(mLog->AddLogLibOrHDItem(full->Item(2)->Reference, QStringLiteral("5"), false));
     EXPECT_EQ(sent(kSection), 1);
     EXPECT_EQ(lastSentParam(kSection, QStringLiteral("startref")), chtext::doubleToString(at(30, 2)));
     EXPECT_EQ(lastSentParam(kSection, QStringLiteral("numitems")), QString::number(count));
