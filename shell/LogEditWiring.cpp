@@ -1,6 +1,8 @@
 #include "shell/LogEditWiring.h"
 
 #include "controls/render/cGraphicsRenderer.h"
+#include "dialogs/frmLogItemProperties.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/kzGeneral.h"
 #include "general/modGoodInputBox.h"
 #include "logedit/LogActions.h"
@@ -55,6 +57,11 @@ void Wire(QWidget& Main, const std::shared_ptr<cGraphicsRenderer>& Renderer, frm
     LogFunctions::ShowSocial = [main = QPointer<QWidget>(&Main)](QString& destinations, QString& message) {
         frmSocialMediaMessage dialog(main);
         return dialog.ShowSocial(destinations, message);
+    };
+    // The engine window leaves its split groups alone while the group page can be open.
+    frmLogItemProperties::InhibitSplitGroupUpdate = [](bool inhibit) {
+        if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow())
+            engine->Logic().InhibitSplitGroupUpdate = inhibit;
     };
     LogFunctions::DialogColour = [Renderer] {
         return Renderer ? static_cast<int32_t>(Renderer->LightColour()) : static_cast<int32_t>(0x8000000F);
