@@ -22,6 +22,8 @@ extern std::function<std::shared_ptr<cUser>()> CurrentUser;
 extern std::function<void(const QString& Text)> Warn;
 // Opens the item details window for a cart; unset: that window is not available.
 extern std::function<bool(const QString& HDReference, double EstimatedStart)> OpenItemDetails;
+// Opens the web window on the search page for an artist; unset: not available.
+extern std::function<bool(const QString& Artist)> DisplayArtistInternetInformation;
 // A warning box through Warn (or kzGeneral's sink).
 void Warning(const QString& Text);
 
@@ -30,7 +32,7 @@ void Warning(const QString& Text);
 extern std::function<int32_t()> DialogColour;
 // The social post dialog: True on OK with the new destinations and text.
 extern std::function<bool(QString& SocialReference, QString& SocialMessage)> ShowSocial;
-// Opens a web page or a notes file in the program's web window; unset: the desktop's browser.
+// Opens a web page or a notes file; unset: the program's web window (QuickWebLinks), else the desktop's.
 extern std::function<void(const QString& Caption, const QUrl& Url)> OpenLink;
 // Replaces the modal wait of the properties dialog; unset: the dialog's own.
 extern std::function<void(frmLogItemProperties& Dialog)> RunPropertiesDialog;

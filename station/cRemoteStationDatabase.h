@@ -230,6 +230,7 @@ private:
     std::unique_ptr<cLocalPlaySysLog> mclsLocalLog;
     std::shared_ptr<cLogItems> mCachedDisplayLogItems;
     std::shared_ptr<cLogItems> mCachedLogItems;
+    bool mbCachedLogItemsStale = false;
     bool mbLogIsEmpty = false;
     double mdDisplayStartReference = 0;
     double mdDisplayEndReference = 0;
