@@ -1,6 +1,7 @@
 #include "shell/LogEditWiring.h"
 
 #include "controls/render/cGraphicsRenderer.h"
+#include "dialogs/frmDatePicker.h"
 #include "dialogs/frmLogItemProperties.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/kzGeneral.h"
@@ -30,6 +31,9 @@ void Wire(QWidget& Main, const std::shared_ptr<cGraphicsRenderer>& Renderer, frm
     };
 
     auto addHour = std::make_shared<cLogAddHour>(Log);
+    addHour->SelectDate = [main = QPointer<QWidget>(&Main)](const kzos::tySplitDate& preset, int32_t fields) {
+        return frmDatePicker::SelectDate(preset, fields, main);
+    };
     addHour->AskCount = [](const QString& prompt, const QString& preset, QString& answer) {
         return !modGoodInputBox::GoodInputBox(prompt, kzGeneral::ProgramTitle(), preset, 2, answer, nullptr,
                                               QString(), false);
