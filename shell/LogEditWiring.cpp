@@ -11,7 +11,6 @@
 #include "logedit/LogTrash.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
-#include "shell/RemoteVoiceFN.h"
 #include "shell/frmProgress.h"
 #include "shell/frmSocialMediaMessage.h"
 
@@ -24,7 +23,6 @@ void Wire(QWidget& Main, const std::shared_ptr<cGraphicsRenderer>& Renderer, frm
           cLogActionDispatcher& Actions)
 {
     auto* trash = new cLogTrash(Log);
-    trash->DragLogReference = [] { return RemoteVoiceFN::gDragLogReference; };
     Actions.TrashChanged = [trash = QPointer<cLogTrash>(trash)](const std::shared_ptr<cLogItem>& item) {
         if (trash)
             trash->SetTrashItem(item);

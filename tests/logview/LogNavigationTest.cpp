@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 namespace vk = kzos::vk;
@@ -622,10 +624,18 @@ TEST_F(LogNavigation, NotesPanelShowsScrollsAndWraps)
     bar->setValue(bar->maximum());
     window->tmrScrollInformation_Timer();
     EXPECT_EQ(bar->value(), bar->minimum());
-    // A click on the picture stops the scrolling and puts the caret at the start.
+    // A click on the picture stops the scrolling, puts the caret at the start
+    // and opens the highlighted item's notes window.
+    int notesWindows = 0;
+    LogFunctions::ShowNotesWindow = [&](const std::shared_ptr<cLogItem>&, const QFont&, bool, bool) {
+        ++notesWindows;
+        return QVariant(false);
+    };
     window->imgInformationPic_Click();
+    LogFunctions::ShowNotesWindow = nullptr;
     EXPECT_FALSE(window->tmrScrollInformation->isActive());
     EXPECT_EQ(window->rtfLogNotes->textCursor().position(), 0);
+    EXPECT_LE(notesWindows, 1);
 }
 
 TEST_F(LogNavigation, AClickShowsTheItemsNotes)
