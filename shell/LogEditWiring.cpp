@@ -11,11 +11,61 @@
 #include "logedit/LogTrash.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/frmAudioBrowser.h"
 #include "shell/frmProgress.h"
 #include "shell/frmSocialMediaMessage.h"
 
 #include <QApplication>
 #include <QPointer>
+
+namespace {
+
+// The floating audio browser as a cart picker: shown with its description,
+// waited for while it is visible, its choice read back. False when cancelled
+// or when the program runs without it.
+bool pickCart(QWidget* Owner, const QString& Description, QString& HDReference, bool AtLogRight,
+              const frmLogDisplay* Log)
+{
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    if (!browser)
+        return false;
+    browser->setDescription(Description);
+    if (!HDReference.isEmpty())
+        browser->setHDReference(HDReference);
+    if (AtLogRight && Log) {
+        const QPoint logRight = Log->mapToGlobal(QPoint(Log->width(), 0));
+        browser->move(logRight.x() - browser->frameGeometry().width(), browser->y());
+    }
+    // Over a modal dialog the browser must be modal itself to take the clicks.
+    const bool wasVisible = browser->isVisible();
+    browser->hide();
+    browser->setWindowModality(Owner ? Qt::ApplicationModal : Qt::NonModal);
+    if (Owner)
+        Owner->setEnabled(false);
+    browser->Cancelled = false;
+    browser->setEnabled(true);
+    browser->show();
+    browser->raise();
+    const QPointer<frmAudioBrowser> alive(browser);
+    while (alive && alive->isVisible()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (Owner)
+        Owner->setEnabled(true);
+    if (!alive)
+        return false;
+    alive->setWindowModality(Qt::NonModal);
+    if (wasVisible)
+        alive->show();
+    alive->setDescription(QString());
+    if (alive->Cancelled)
+        return false;
+    HDReference = alive->HDReference();
+    return !HDReference.isEmpty();
+}
+
+} // namespace
 
 namespace LogEditWiring {
 
@@ -54,7 +104,14 @@ void Wire(QWidget& Main, const std::shared_ptr<cGraphicsRenderer>& Renderer, frm
         (*progress)->show();
         QApplication::processEvents();
     };
+    addHour->ChooseFirstCart = [log = QPointer<frmLogDisplay>(&Log)](QString& cart) {
+        cart.clear();
+        return pickCart(nullptr, QStringLiteral("Choose the first item..."), cart, true, log);
+    };
     Actions.AddHour = addHour;
+    frmLogItemProperties::BrowseCart = [](QString& cart) {
+        return pickCart(QApplication::activeModalWidget(), QString(), cart, false, nullptr);
+    };
 
     LogFunctions::ShowSocial = [main = QPointer<QWidget>(&Main)](QString& destinations, QString& message) {
         frmSocialMediaMessage dialog(main);
