@@ -45,6 +45,7 @@
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
+#include "shell/frmQuickWebBrowser.h"
 #include "shell/KeyCommands.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmOptions.h"
@@ -631,6 +632,15 @@ void frmMain::closeEvent(QCloseEvent* event)
     if (Players && !mUnloaded && !Players->QueryUnload()) {
         event->ignore();
         return;
+    }
+    // An edited web page asks to be saved first; its Cancel keeps the program running.
+    if (!mUnloaded) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmQuickWebBrowser*>(w) && w->isVisible() && !w->close()) {
+                event->ignore();
+                return;
+            }
+        }
     }
     mbClosing = true;
     if (event->spontaneous())
