@@ -1,9 +1,13 @@
 #include "logedit/LogActions.h"
 
+#include "logedit/SegueEditorActions.h"
+
 #include "engine/TAEFunctions.h"
 #include "general/kzGeneral.h"
+#include "logedit/LogAddHour.h"
 #include "logview/LogFunctions.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "station/CurrentItemInformation.h"
@@ -211,6 +215,32 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
         (Action >= 95 && Action <= 100))
         return navAction(Window, Action, DisplayRef, EditRef, mReference);
     switch (Action) {
+    // The segue editor's actions live with the editor.
+    case 18: {
+        const QString exit = SegueEditorActions::ToggleSegEditor(
+            Window, [this](const QString& text) { trace(text, kzGeneral::diNone); });
+        return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
+    }
+    // Adding hours (LogAddHour.cpp).
+    case 24:
+    case 25:
+    case 27: {
+        trace(Action == 24   ? QStringLiteral("Action:Add Empty Hour")
+              : Action == 25 ? QStringLiteral("Action:Add Hour Carts")
+                             : QStringLiteral("Action:Add Hour Quicklay"),
+              kzGeneral::diNone);
+        if (!AddHour)
+            return exitWith(QStringLiteral("Exit as adding hours is not available"));
+        if (Action == 27) {
+            AddHour->AddHourToLogQL();
+        } else {
+            std::shared_ptr<cHDItems> carts;
+            AddHour->AddHourToLog(carts, Action == 25);
+        }
+        if (Window.isVisible())
+            Window.setFocus();
+        return {};
+    }
     case 68:
         trace(QStringLiteral("Action:Clear Selection"), kzGeneral::diNone);
         ClearSelection(Window);

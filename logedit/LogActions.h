@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class cLogAddHour;
 class cLogItem;
 
 // What an action asks of the dispatcher's common ending.
@@ -37,6 +38,9 @@ public:
     // Puts the trash's item back before the item at Reference; False when
     // the trash is empty, the hour may not be edited or the server refused.
     bool RestoreTrashItem(frmLogDisplay& Window, double Reference);
+
+    // Adding hours (24, 25, 27), set by the shell; unset: those actions trace and stop.
+    std::shared_ptr<cLogAddHour> AddHour;
 
     // Preview and hook actions (89-94) belong to the players: the shell sets
     // this; without it those actions trace and do nothing.

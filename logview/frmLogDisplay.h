@@ -4,6 +4,7 @@
 // remote-activity display and the no-database face.
 #pragma once
 
+#include "logview/LogDashboard.h"
 #include "logview/LogDisplayTypes.h"
 #include "logview/LogImageLists.h"
 #include "logview/LogPanels.h"
@@ -43,6 +44,9 @@ public:
     int ScaleWidth() const { return width(); }
     int ScaleHeight() const { return height(); }
     uint32_t BackColor = 0xB1775B;
+    // The drop marker: a thick inverted line along this row (-1 none).
+    void setDropMark(int Y, int Left, int Right);
+    int DropMarkY() const { return mDropMarkY; }
 
 signals:
     void Resized();
@@ -53,9 +57,15 @@ protected:
 
 private:
     QImage mImage;
+    int mDropMarkY = -1;
+    int mDropMarkLeft = 0;
+    int mDropMarkRight = 0;
 };
 
 class frmLogItemDetails;
+class frmJumpToCart;
+class IAudioCallback;
+class uAudioBrowser;
 class ILogDetailsHost;
 class frmLogDisplay;
 
@@ -119,8 +129,16 @@ public:
     QString GetIconReference(int32_t ItemType) const;
     QString ServerAddress() const;
     void setServerAddress(const QString& value);
-    bool PopoutSegEditorActive() const { return false; }
+    // True while the pop-out segue editor window holds the segue; the local editor is covered.
+    bool PopoutSegEditorActive() const { return mbPopoutSegEditorActive; }
+    void setPopoutSegEditorActive(bool Value);
+    uPanel* pnlSegEditCover = nullptr;
     void ShowNotes();
+    void tmrScrollInformation_Timer();
+    void imgInformationPic_Click();
+    void picLogNotesEdit_Click() { imgInformationPic_Click(); }
+    QTimer* tmrScrollInformation = nullptr;
+    QLabel* picLogNotesEdit = nullptr;
     // Runs one action (0 user login, 3 database opened, 8 cart browser, 22 now,
     // ...); with WaitForTimer about 100 ms later from the window's timer.
     bool ProcessAction(int32_t Action, int32_t Information, double Reference, bool WaitForTimer);
@@ -158,6 +176,14 @@ public:
     std::function<int(int KeyCode, int Shift, bool TakeDigitKeys)> HandleKeyCommand;
     // Starts the drag of a log entry (returns when it ends); empty: no drag.
     std::function<void(double Reference)> StartLogItemDrag;
+    // Drag and drop on the list. The text a drag of LogEditTempoIndexNo
+    // carries (empty: nothing to drag); the effect a drop at Y would have and
+    // the drop itself (0 none, 1 copy, 2 move); State 0 enter, 1 leave, 2 over.
+    QString lblTempoNXTEntry_OLEStartDrag();
+    int32_t picLog_OLEDragOver(const QString* Text, int Shift, int Y, int State);
+    int32_t picLog_OLEDragDrop(const QString* Text, int Shift, int Y);
+    int DropMarkLine() const { return miDropMarkLine; }
+    bool DashUpdateInhibited() const { return mbInhibitDashUpdate; }
     double SelectionStart() const { return mdSelectionStart; }
     double SelectionEnd() const { return mdSelectionEnd; }
     int32_t ClipboardMode() const { return mlClipboardMode; }
@@ -171,6 +197,25 @@ public:
     QTimer* tmrScroll = nullptr;
 
     void setCartBrowser(std::unique_ptr<ILogCartBrowser> Browser);
+    // The cart browser panel: its buttons and the browser's events.
+    uAudioBrowser* ctlBrowser() const;
+    IAudioCallback* BrowserCallback();
+    frmJumpToCart* JumpToCart();
+    void cmdBrowserJump_Click();
+    void cmdBrowserFind_Click();
+    void ctlBrowser_SearchStarted();
+    void ctlBrowser_SearchFinished();
+    void ctlBrowser_LoadPlayerRequested(const QString& HDReference);
+    // Loads a cart into the players (the shell sets it; empty: no players).
+    std::function<void(const QString& HDReference)> LoadCartIntoPlayers;
+    // The search prompt (tests replace it; empty: the dialog).
+    std::function<bool(const QString& InitialText, bool ShowAll, QString& ReturnText)> AskSearchString;
+    QWidget* picBrowserTopButtons = nullptr;
+    uPanel* cmdBrowserJump = nullptr;
+    uPanel* cmdBrowserFind = nullptr;
+    uPanel* cmdBrowserUp = nullptr;
+    uPanel* cmdBrowserDown = nullptr;
+    QLabel* lblBrowserSearch = nullptr;
     ILogCartBrowser* CartBrowser() const { return mBrowser.get(); }
     void setSegueEditor(std::unique_ptr<ILogSegueEditor> Editor);
     ILogSegueEditor* SegueEditor() const { return mSegEdit.get(); }
@@ -231,6 +276,21 @@ public:
     cLogImageList imgListSegueArrow{QStringLiteral("imgListSegueArrow"), {60, 31}};
     cLogImageList imgListTabButtons{QStringLiteral("imgListTabButtons"), {32, 32}};
 
+    // The dashboard face (the editing half's, handed in by the shell); it
+    // shows above the list while mbUseDashboard is set and also handles the
+    // engine window's events for the list's running-info strip.
+    void setDashboard(std::unique_ptr<ILogDashboard> Dashboard);
+    ILogDashboard* Dashboard() const { return mDash.get(); }
+    QWidget* pnlDashOuter = nullptr;
+    QLabel* lblNextSegueDesc = nullptr;
+    QLabel* pnlNextSegue = nullptr;
+    QLabel* lblOverrunDesc = nullptr;
+    QLabel* pnlOverrun = nullptr;
+    kzos::tySplitDate LastDisplayUpdate() const { return mdLastDisplayUpdate; }
+    kzos::tySplitDate LastUserActivity() const { return mdLastUserActivity; }
+    // Lays the running-info strip out again after its labels changed.
+    void pnlRunningInfo_Resize();
+
     // What the last redraw left, for the pointer code and the tests.
     const tyLogDisplayLine& Line(int Index) const { return mLines.at(static_cast<size_t>(Index - 1)); }
     const tyTabButton& TabButton(int Index) const { return mTabButtons.at(Index - 1); }
@@ -269,6 +329,20 @@ private:
     void DisplayAction(int32_t Action);
     void focusHolder();
     void wireNavigation();
+    void wireDrops();
+    void buildNotesPanel();
+    QString mShownNotes;
+    void buildBrowserButtons();
+    void layoutBrowserButtons();
+    void wireCartBrowser();
+    std::shared_ptr<IAudioCallback> mJumpCallback;
+    QPointer<frmJumpToCart> mJumpToCart;
+    void runItemDrag();
+    void eraseDropMark();
+    void dragScroll(int Y);
+    bool dropEvent(QEvent* Event);
+    bool dropFinished(const char* Why);
+    void dropRefresh();
     void SpeakCurrentLogItem() {}
 
     void Form_Load();
@@ -290,6 +364,7 @@ private:
     std::unique_ptr<ILogDetailsHost> mDetailsHost;
     std::unique_ptr<ILogCartBrowser> mBrowser;
     std::unique_ptr<ILogSegueEditor> mSegEdit;
+    std::unique_ptr<ILogDashboard> mDash;
     std::unique_ptr<cGraRendSvc> mOwnServices;
     const cGraRendSvc* mRenderServices = nullptr;
     std::shared_ptr<cGraphicsRenderer> mclsLiveHourRenderer;
@@ -304,6 +379,7 @@ private:
     int32_t mlSegueDisplayMode = 1;
     bool mbLoadingUserSettings = false;
     bool mbInfoPanelShown = false;
+    bool mbPopoutSegEditorActive = false;
     bool mbDisplayHourGap = true;
     QString mstrHourExportTool;
     QFont mfntLogItem;
@@ -350,4 +426,9 @@ private:
     bool mbDragScrolling = false;
     bool mbScrollTimerFired = false;
     bool mbInWheel = false;
+
+    // Drag and drop state.
+    int miDropMarkLine = 0;
+    bool mbInhibitDashUpdate = false;
+    bool mbItemDragRunning = false;
 };

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -258,6 +259,9 @@ void frmLogDisplay::tmrScroll_Timer()
 {
     tmrScroll->setInterval(100);
     mbScrollTimerFired = true;
+    // The marker names a line whose entry is about to change.
+    if (mbDragScrolling)
+        eraseDropMark();
     const int change = mbDragScrolling ? 1 : NumberVisibleLogLines - 1;
     if (mbScrollingDown)
         QScrollDown(change);
@@ -544,6 +548,11 @@ void frmLogDisplay::picLog_DblClick()
 
 bool frmLogDisplay::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if ((Watched == imgInformationPic || Watched == picLogNotesEdit) &&
+        Event->type() == QEvent::MouseButtonRelease) {
+        imgInformationPic_Click();
+        return true;
+    }
     if (Watched != picLog)
         return QWidget::eventFilter(Watched, Event);
     auto button = [](Qt::MouseButton b) { return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 4; };
@@ -569,6 +578,11 @@ bool frmLogDisplay::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::MouseButtonDblClick:
         picLog_DblClick();
         return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return dropEvent(Event);
     case QEvent::Wheel: {
         auto* w = static_cast<QWheelEvent*>(Event);
         HWndGrab1_WindowsMouseWheel(w->angleDelta().y());

@@ -619,6 +619,8 @@ QStringList StationPeer::carts(Session* session, const QString& keyword, const Q
                 if (n < from)
                     found = n;
         }
+        if (action == QLatin1String("next") && mFaults.NextCartNotHigher)
+            found = from;
         const QString text = found ? QString::number(found) : QString();
         if (findEmpty) {
             if (found && valueOf(param("ReserveHDItem")) != 0) {
@@ -882,9 +884,18 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             mStore.putItem(db, *row);
             return result("KIVS_ITEMADDED", true);
         }
-        const auto next = mStore.nextAfter(db, ref);
-        double newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
-        if (mStore.item(db, newRef))
+        // The new entry goes in front of the one named, as the log window's drops and the
+        // segue editor's new voice link expect; never in front of the hour's start.
+        double newRef = 0;
+        if (const auto row = mStore.item(db, ref); row && row->Type == 98) {
+            const auto next = mStore.nextAfter(db, ref);
+            newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
+        } else {
+            const auto before = mStore.previousBefore(db, ref);
+            newRef = before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
+        }
+        const auto newHour = mStore.hourOf(db, newRef);
+        if (mStore.item(db, newRef) || !newHour)
             return result("KIVS_ITEMADDED", false);
         cLogItem item;
         item.Reference = newRef;
@@ -892,7 +903,7 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         item.HDReference = QString::number(number);
         item.ItemTitle = hd.Title;
         item.ArtistName(1) = hd.Artist(1);
-        mStore.putItem(db, {newRef, hour->Reference, 2, item.Serialise(false), QString(), false});
+        mStore.putItem(db, {newRef, newHour->Reference, 2, item.Serialise(false), QString(), false});
         return result("KIVS_ITEMADDED", true);
     }
     return {};

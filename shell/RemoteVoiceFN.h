@@ -26,12 +26,12 @@ using ::gLastHDReference;
 using ::gPlaySysAudio;
 using ::gPlaySysGeneral;
 using ::gPlaySysLog;
+using ::gDragLogReference;
 extern std::shared_ptr<cStationSettings> gStationSettings;
 extern std::shared_ptr<cAudioSettings> gAudioSettings;
 extern std::shared_ptr<cUser> gCurrentUser;
 extern std::shared_ptr<cRemoteConnection> gRemoteConnection;
 extern QPointer<frmAudioBrowser> gAudioBrowser;
-extern double gDragLogReference;
 extern bool gModalPopupActive;
 extern QString gProfileName;
 

@@ -9,8 +9,10 @@
 #include "dialogs/frmItemDetails.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
+#include "general/QuickWebLinks.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
+#include "logedit/DashLogWindow.h"
 #include "logedit/LogActions.h"
 #include "logedit/LogPopupMenus.h"
 #include "shell/PlayoutHooks.h"
@@ -38,15 +40,18 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/SegueEditorWiring.h"
+#include "shell/LogEditWiring.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
+#include "shell/KeyCommands.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmPrintPreview.h"
 #include "shell/frmSplash.h"
-#include "shell/uAudioBrowser.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
 
@@ -76,7 +81,11 @@ namespace {
 // The cart browser beside the log, as the log window holds it.
 class cLogCartBrowser : public ILogCartBrowser {
 public:
-    cLogCartBrowser() : mBrowser(new uAudioBrowser) { mBrowser->setObjectName(QStringLiteral("ctlBrowser")); }
+    cLogCartBrowser() : mBrowser(new uAudioBrowser)
+    {
+        mBrowser->setObjectName(QStringLiteral("ctlBrowser"));
+        mBrowser->Initialise();
+    }
     QWidget* BrowserWidget() override { return mBrowser; }
     void SetPlaySysAudio(std::shared_ptr<IPlaySysAudio> Value) override
     {
@@ -366,15 +375,35 @@ bool frmMain::Load()
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
+    LogDisplay->NotesFolder = QuickWebLinks::NotesFolder();
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
+    // The browser's chosen carts go to the players; the window's keys ask the program first.
+    LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
+    LogDisplay->HandleKeyCommand = [](int key, int shift, bool takeDigits) {
+        bool hotKey = false;
+        return RemoteVoiceFN::HandleKeyCommand(key, shift, QString(), takeDigits, hotKey);
+    };
+    KeyCommands::Targets.LogWindow = LogDisplay;
+    KeyCommands::Targets.SetActiveTab = [this](int32_t tab, bool show) { SetActiveTab(tab, show); };
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        KeyCommands::InstallApplicationFilter(*app);
     LogDisplay->MainSetTabButtonEnabled = [this](int32_t tab, int32_t button, bool enabled) {
         SetTabButtonEnabled(tab, button, enabled);
     };
     LogFunctions::CurrentUser = [] { return gCurrentUser; };
+    LogFunctions::DisplayArtistInternetInformation = [](const QString& artist) {
+        return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+    };
     // The item information window: a new one for every request, modeless over the main window.
     LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto* details = new frmItemDetails(this);
+        details->onArtistLink = [](const QString& artist) {
+            RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+        };
+        details->onTrackLink = [](const QString& title) {
+            RemoteVoiceFN::DisplayTrackInternetInformation(title);
+        };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();
@@ -434,8 +463,14 @@ bool frmMain::Load()
                     menus->ShowHourStartPopupMenu(*log);
             };
         }
+        LogEditWiring::Wire(*this, clsRenderer, *LogDisplay, *actions);
         LogDisplay->Actions = std::move(actions);
     }
+    // The dashboard face above the list, chosen on the command line; it also
+    // handles the engine window's events for the list.
+    LogDisplay->mbUseDashboard =
+        cGeneralFunctions::CommandLine().contains(QStringLiteral("/DASHBOARD"), Qt::CaseInsensitive);
+    LogDisplay->setDashboard(std::make_unique<cDashLogWindow>(*LogDisplay));
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
     // The connection outlives this window, so the channel asks through a guarded pointer.
     clsCmdChannel->Globals.CancelOperation = [log = QPointer<frmLogDisplay>(LogDisplay)] {
@@ -466,6 +501,7 @@ bool frmMain::Load()
     Players->setParent(picPlayers);
     Players->hide();
     Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
+    wirePlayers();
     // A kept recording that could not be uploaded is reported in the log window's status panel.
     AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
         if (!log)
@@ -477,6 +513,10 @@ bool frmMain::Load()
         message.Status = cmtCaution;
         log->pnlStatus->AddStatusMessage(message);
     };
+
+    // The segue editor in the log window, after the players so it hears the recorder's end after them.
+    SegueEditorWiring::Wire(LogDisplay, gRemoteConnection.get(), this,
+                            [this](int tab, int button, bool highlit) { SetTabButtonHighlit(tab, button, highlit); });
 
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
@@ -627,6 +667,7 @@ void frmMain::Unload()
         gAudioBrowser->close();
         delete gAudioBrowser.data();
     }
+    SegueEditorWiring::Unwire();
     AudioPlayer_FN::hooks().StatusMessage = nullptr;
     AudioPlayer_FN::TerminateAudio();
     TerminateTool();
@@ -859,12 +900,8 @@ void frmMain::OpenLogAction(const QString& Entry)
     // The engine window lives while a station database is open; its menus' entries are log actions.
     TAEWindowHost::SyncWithStationLog(this);
     if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
-        disconnect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay, nullptr);
-        connect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay,
-                [log = QPointer<frmLogDisplay>(LogDisplay)](int32_t Action) {
-                    if (log)
-                        log->ProcessAction(Action, -1, 0, false);
-                });
+        if (ILogDashboard* dash = LogDisplay->Dashboard())
+            dash->BindEngineWindow(engine);
     }
 }
 
@@ -1612,6 +1649,7 @@ void frmMain::makeMenus()
         settings->addAction(QStringLiteral("Audio Settings"), this, &frmMain::mnuAudioSettings_Click);
     settings->addSeparator();
     mnuOptions = settings->addAction(QStringLiteral("&Options"), this, &frmMain::mnuOptions_Click);
+    makeRecordingMenus();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = help->addAction(QStringLiteral("Contents"), this, &frmMain::mnuHelpContents_Click);

@@ -9,6 +9,7 @@ QString gLastHDReference;
 std::shared_ptr<IPlaySysGeneral> gPlaySysGeneral;
 std::shared_ptr<IPlaySysAudio> gPlaySysAudio;
 std::shared_ptr<IPlaySysLog> gPlaySysLog;
+double gDragLogReference = 0;
 
 namespace PlaySysPrompts {
 

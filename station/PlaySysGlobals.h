@@ -19,6 +19,8 @@ extern std::shared_ptr<IPlaySysGeneral> gPlaySysGeneral;
 extern std::shared_ptr<IPlaySysAudio> gPlaySysAudio;
 // The open station log; empty while no station database is open.
 extern std::shared_ptr<IPlaySysLog> gPlaySysLog;
+// The exact log reference of the entry being dragged out of the log; 0 while none is.
+extern double gDragLogReference;
 
 namespace PlaySysPrompts {
 

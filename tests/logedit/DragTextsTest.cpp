@@ -1,6 +1,6 @@
 // Drag texts: what the log window writes reads back, and texts from outside
 // that try to smuggle attributes or odd cart numbers are refused.
-#include "logedit/DragTexts.h"
+#include "general/DragTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,31 @@
 // Moving through the log window against the sample station on a loopback
-// peer: keys, wheel, scroll arrows, hour steps, jump to now and the pointer.
+// peer: keys, wheel, scroll arrows, hour steps, jump to now and the pointer;
+// drags and drops on the list, the cart browser panel and the notes panel.
 #include "logview/frmLogDisplay.h"
 
 #include "StationFixture.h"
+#include "controls/render/uPanel.h"
+#include "dialogs/frmJumpToCart.h"
+#include "general/DragTexts.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VirtualKeys.h"
+#include "platform/sorrel/IAudioCallback.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cStationSettings.h"
+#include "platform/sorrel/players/uHDItem.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -319,4 +334,312 @@ TEST_F(LogNavigation, HitTestsOnTheEdgesOfALine)
     EXPECT_EQ(window->GetLogLinePositionByReference(l.Reference),
               QRect(QPoint(l.Left, l.Top), QPoint(l.Right, l.Bottom)));
     EXPECT_EQ(window->GetLogLinePositionByReference(hourRef(20)), QRect());
+}
+
+// ---- Drag and drop on the list ----
+
+namespace {
+
+// Sends a drag event with a real text payload to the list, as Qt delivers it.
+int32_t sendDrag(frmLogDisplay& w, QEvent::Type type, const QString& text, int y,
+                 Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPointF at(200, y);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    std::unique_ptr<QDropEvent> e;
+    if (type == QEvent::DragEnter)
+        e = std::make_unique<QDragEnterEvent>(at.toPoint(), offered, &data, Qt::LeftButton, mods);
+    else if (type == QEvent::DragMove)
+        e = std::make_unique<QDragMoveEvent>(at.toPoint(), offered, &data, Qt::LeftButton, mods);
+    else
+        e = std::make_unique<QDropEvent>(at, offered, &data, Qt::LeftButton, mods);
+    // Moves and drops go to the widget that took the drag's enter, as in a real drag.
+    if (type != QEvent::DragEnter) {
+        QDragEnterEvent enter(at.toPoint(), offered, &data, Qt::LeftButton, mods);
+        QApplication::sendEvent(w.picLog, &enter);
+    }
+    QApplication::sendEvent(w.picLog, e.get());
+    if (!e->isAccepted())
+        return 0;
+    return e->dropAction() == Qt::CopyAction ? 1 : e->dropAction() == Qt::MoveAction ? 2 : 0;
+}
+
+} // namespace
+
+TEST_F(LogNavigation, DragTextsOfTheLogsEntries)
+{
+    mLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    showHourStart(11);
+    // Line 2 the hour start, 3 the link, 4 the station ident with its cart.
+    const double link = window->Line(3).Reference, ident = window->Line(4).Reference;
+    window->LogEditTempoIndexNo = hourRef(11);
+    EXPECT_EQ(window->lblTempoNXTEntry_OLEStartDrag(), QString()) << "an hour start is not dragged";
+    window->LogEditTempoIndexNo = link;
+    auto linkText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
+    ASSERT_TRUE(linkText);
+    EXPECT_EQ(linkText->kind, DragTexts::Kind::LogEntry);
+    EXPECT_EQ(linkText->Type, 1);
+    EXPECT_EQ(linkText->StationDatabase, QStringLiteral("Main"));
+    EXPECT_DOUBLE_EQ(linkText->LogReference, link);
+    window->LogEditTempoIndexNo = ident;
+    auto cartText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
+    ASSERT_TRUE(cartText);
+    EXPECT_EQ(cartText->kind, DragTexts::Kind::HardDiskItem);
+    EXPECT_EQ(cartText->Reference, stored(ident)->HDReference);
+    EXPECT_DOUBLE_EQ(cartText->LogReference, ident);
+}
+
+TEST_F(LogNavigation, DragOverAnswersTheEffectAndDrawsTheMarker)
+{
+    mLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    showHourStart(11);
+    const double dragged = window->Line(5).Reference;
+    const QString own = DragTexts::LogEntryText(1, QStringLiteral("MAIN"), dragged);
+    const QString other = DragTexts::LogEntryText(1, QStringLiteral("Elsewhere"), 77);
+    const QString cart = QStringLiteral(" !KZHardDiskItem Reference=0005");
+    struct Case {
+        const char* name;
+        QString text;
+        double dragged;
+        int line;
+        Qt::KeyboardModifiers mods;
+        int effect;
+    } cases[] = {
+        {"own entry elsewhere in the log: move", own, dragged, 8, Qt::NoModifier, 2},
+        {"own entry with Ctrl: still a move", own, dragged, 8, Qt::ControlModifier, 2},
+        {"over the dragged entry itself", own, dragged, 5, Qt::NoModifier, 0},
+        {"just below its own place", own, dragged, 6, Qt::NoModifier, 0},
+        {"another database: move", other, 0, 8, Qt::NoModifier, 2},
+        {"another database with Ctrl: copy", other, 0, 8, Qt::ControlModifier, 1},
+        {"a cart from the browser: copy", cart, 0, 6, Qt::NoModifier, 1},
+        {"a cart the station does not have", QStringLiteral(" !KZHardDiskItem Reference=9000"), 0, 6,
+         Qt::NoModifier, 0},
+        {"a cart number with letters", QStringLiteral(" !KZHardDiskItem Reference=12abc"), 0, 6,
+         Qt::NoModifier, 0},
+        {"a path for a reference", QStringLiteral(" !KZHardDiskItem Reference=5/../x"), 0, 6, Qt::NoModifier,
+         0},
+        {"an item of another window", QStringLiteral(" !KZTLItem Reference=3"), 0, 6, Qt::NoModifier, 1},
+        {"an unknown kind", QStringLiteral("hello Reference=5"), 0, 6, Qt::NoModifier, 0},
+    };
+    for (const Case& c : cases) {
+        gDragLogReference = c.dragged;
+        const int y = middle(c.line);
+        EXPECT_EQ(sendDrag(*window, QEvent::DragMove, c.text, y, c.mods), c.effect) << c.name;
+        EXPECT_EQ(window->DropMarkLine(), c.effect ? c.line : 0) << c.name;
+        EXPECT_EQ(window->picLog->DropMarkY(), c.effect ? window->Line(c.line).Top : -1) << c.name;
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(window->picLog, &leave);
+    EXPECT_EQ(window->DropMarkLine(), 0) << "leaving the list erases the marker";
+    EXPECT_EQ(window->picLog->DropMarkY(), -1);
+    gDragLogReference = 0;
+}
+
+TEST_F(LogNavigation, DropsMoveAndAddOnThePeer)
+{
+    mLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    showHourStart(11);
+    const QList<double> before = hourEntries(11);
+    const double moving = window->Line(4).Reference;
+    const double target = window->Line(8).Reference;
+    const QString movingCart = stored(moving)->HDReference, movingTitle = stored(moving)->ItemTitle;
+    window->HighlightReference = target;
+    window->HighlightLine = 8;
+    window->UpdateDisplay(true, false, true);
+    ASSERT_DOUBLE_EQ(window->Line(4).Reference, moving);
+
+    // A drop just below its own place changes nothing and asks nothing.
+    clearSent();
+    gDragLogReference = moving;
+    const QString own = DragTexts::CartText(stored(moving)->HDReference, QStringLiteral("Main"), moving);
+    EXPECT_EQ(sendDrag(*window, QEvent::Drop, own, middle(5)), 0);
+    EXPECT_EQ(sent(QStringLiteral("KIVC_MOVELOGITEM")), 0);
+
+    // The move: the entry goes before the target, and the highlight follows it.
+    EXPECT_EQ(sendDrag(*window, QEvent::Drop, own, middle(8)), 2);
+    EXPECT_EQ(sent(QStringLiteral("KIVC_MOVELOGITEM")), 1);
+    gDragLogReference = 0;
+    QList<double> after = hourEntries(11);
+    ASSERT_EQ(after.size(), before.size());
+    const int at = static_cast<int>(after.indexOf(target));
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(stored(after[at - 1])->HDReference, movingCart);
+    EXPECT_EQ(stored(after[at - 1])->ItemTitle, movingTitle);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, after[at - 1]);
+
+    // A cart from the browser is added before the entry under the pointer.
+    clearSent();
+    const double under = window->Line(6).Reference;
+    EXPECT_EQ(sendDrag(*window, QEvent::Drop, QStringLiteral(" !KZHardDiskItem Reference=005"), middle(6)),
+              1);
+    EXPECT_EQ(sent(QStringLiteral("KIVC_ADDHDORLIBITEM")), 1);
+    after = hourEntries(11);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const int added = static_cast<int>(after.indexOf(under)) - 1;
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(stored(after[added])->HDReference, QStringLiteral("5"));
+
+    // Refused texts reach nothing on the peer.
+    clearSent();
+    for (const QString& text : {QStringLiteral(" !KZHardDiskItem Reference=12abc"),
+                                DragTexts::LogEntryText(1, QStringLiteral("Elsewhere"), 77),
+                                QStringLiteral(" !KZTLItem Reference=3")}) {
+        sendDrag(*window, QEvent::Drop, text, middle(6));
+        EXPECT_EQ(sent(QStringLiteral("KIVC_ADDHDORLIBITEM")) + sent(QStringLiteral("KIVC_ADDHDITEM")) +
+                      sent(QStringLiteral("KIVC_MOVELOGITEM")),
+                  0)
+            << text.toStdString();
+    }
+    EXPECT_EQ(hourEntries(11).size(), before.size() + 1);
+}
+
+// ---- The cart browser panel ----
+
+namespace {
+
+class cTestCartBrowser : public ILogCartBrowser {
+public:
+    uAudioBrowser* Browser = new uAudioBrowser;
+    QWidget* BrowserWidget() override { return Browser; }
+    void SetPlaySysAudio(std::shared_ptr<IPlaySysAudio> Value) override { Browser->setPlaySysAudio(Value); }
+    void SetCurrentUser(std::shared_ptr<cUser> Value) override { Browser->setCurrentUser(Value); }
+};
+
+void settle(uAudioBrowser& b)
+{
+    QElapsedTimer t;
+    t.start();
+    while (b.SearchRunning() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+TEST_F(LogNavigation, CartBrowserPanelFindAndJump)
+{
+    auto panel = std::make_unique<cTestCartBrowser>();
+    uAudioBrowser* b = panel->Browser;
+    window->setCartBrowser(std::move(panel));
+    window->ProcessAction(8, -1, 0, false);
+    ASSERT_TRUE(window->CartBrowserVisible);
+    b->setPlaySysAudio(gPlaySysAudio);
+    b->Initialise();
+    EXPECT_EQ(window->cmdBrowserFind->Caption(), QStringLiteral("Stop"));
+    EXPECT_EQ(window->lblBrowserSearch->text(), QStringLiteral("<All Audio>"));
+
+    // Find while the listing runs stops it and asks nothing.
+    int asked = 0;
+    QString answer;
+    bool answerOk = true;
+    window->AskSearchString = [&](const QString& initial, bool showAll, QString& text) {
+        ++asked;
+        EXPECT_FALSE(showAll);
+        EXPECT_EQ(initial, b->SearchText());
+        text = answer;
+        return answerOk;
+    };
+    window->cmdBrowserFind_Click();
+    EXPECT_FALSE(b->SearchRunning());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(window->cmdBrowserFind->Caption(), QStringLiteral("Find"));
+
+    answer = QStringLiteral("Ivy");
+    window->cmdBrowserFind_Click();
+    EXPECT_EQ(window->lblBrowserSearch->text(), QStringLiteral("Ivy"));
+    settle(*b);
+    EXPECT_EQ(b->List()->topLevelItemCount(), 3);
+    answerOk = false;
+    window->cmdBrowserFind_Click();
+    EXPECT_EQ(b->SearchText(), QStringLiteral("Ivy")) << "a cancelled prompt changes nothing";
+    answerOk = true;
+    answer.clear();
+    window->cmdBrowserFind_Click();
+    EXPECT_EQ(window->lblBrowserSearch->text(), QStringLiteral("<All Audio>"));
+    EXPECT_EQ(asked, 3);
+
+    // Jump: the keypad opens over the log window, its preview shows the peer's cart.
+    b->setSearchText(QStringLiteral("Ivy"));
+    window->cmdBrowserJump_Click();
+    EXPECT_TRUE(b->SearchText().isEmpty()) << "jump lists all audio";
+    frmJumpToCart* pad = window->JumpToCart();
+    ASSERT_TRUE(pad->isVisible());
+    EXPECT_FALSE(pad->isModal());
+    EXPECT_EQ(pad->JumpRequestForm, window->BrowserCallback());
+    pad->DigitKey(1);
+    pad->DigitKey(3);
+    ASSERT_TRUE(pad->Preview()->HDItem());
+    EXPECT_EQ(pad->Preview()->HDItem()->Title, QStringLiteral("Salt and Stone"));
+    pad->OkKey();
+    EXPECT_FALSE(pad->isVisible());
+    EXPECT_EQ(pad->JumpRequestForm, nullptr);
+    settle(*b);
+    EXPECT_EQ(b->HDReference(), QStringLiteral("13")) << "selected once the listing reaches it";
+
+    // The callback: only event 0 moves the browser.
+    window->BrowserCallback()->Callback(1, QStringLiteral("7"), QString(), QString(), false);
+    EXPECT_EQ(b->HDReference(), QStringLiteral("13"));
+    window->BrowserCallback()->Callback(0, QStringLiteral("7"), QString(), QString(), false);
+    EXPECT_EQ(b->HDReference(), QStringLiteral("7"));
+    settle(*b);
+}
+
+// ---- The notes panel ----
+
+TEST_F(LogNavigation, NotesPanelShowsScrollsAndWraps)
+{
+    struct Case {
+        QString notes;
+        QString shown;
+        bool timer;
+    } cases[] = {
+        {QString(), QStringLiteral("(No notes for this item)"), true},
+        {QStringLiteral("Read the weather"), QStringLiteral("Read the weather"), true},
+        {QStringLiteral("bad") + QChar(0) + QStringLiteral("text"), QString(), false},
+    };
+    for (const Case& c : cases) {
+        window->mstrLogNotes = c.notes;
+        window->ShowNotes();
+        EXPECT_EQ(window->rtfLogNotes->toPlainText(), c.shown) << c.notes.toStdString();
+        EXPECT_EQ(window->tmrScrollInformation->isActive(), c.timer) << c.notes.toStdString();
+        if (c.timer) {
+            EXPECT_EQ(window->tmrScrollInformation->interval(), 2000);
+        }
+    }
+    // Long notes: one unit a tick after the pause, back to the top after the end.
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("Line %1 of the running order").arg(i);
+    window->mstrLogNotes = lines.join(QLatin1Char('\n'));
+    window->ShowNotes();
+    QScrollBar* bar = window->rtfLogNotes->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    window->tmrScrollInformation_Timer();
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(window->tmrScrollInformation->interval(), 100);
+    bar->setValue(bar->maximum());
+    window->tmrScrollInformation_Timer();
+    EXPECT_EQ(bar->value(), bar->minimum());
+    // A click on the picture stops the scrolling and puts the caret at the start.
+    window->imgInformationPic_Click();
+    EXPECT_FALSE(window->tmrScrollInformation->isActive());
+    EXPECT_EQ(window->rtfLogNotes->textCursor().position(), 0);
+}
+
+TEST_F(LogNavigation, AClickShowsTheItemsNotes)
+{
+    showHourStart(11);
+    const tyLogDisplayLine l = window->Line(3);
+    auto row = mPeer->store().item(QStringLiteral("Main"), l.Reference);
+    ASSERT_TRUE(row);
+    row->Notes = QStringLiteral("Back-announce the weather");
+    mPeer->store().putItem(QStringLiteral("Main"), *row);
+    mLog->UpdateCache(l.Reference, 5, true);
+    window->picLog_MouseDown(1, 0, 200, middle(3));
+    window->picLog_MouseUp(1, 0, 200, middle(3));
+    EXPECT_DOUBLE_EQ(window->HighlightReference, l.Reference);
+    EXPECT_EQ(window->rtfLogNotes->toPlainText(), QStringLiteral("Back-announce the weather"));
+    EXPECT_TRUE(window->tmrScrollInformation->isActive());
 }

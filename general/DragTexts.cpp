@@ -1,4 +1,4 @@
-#include "logedit/DragTexts.h"
+#include "general/DragTexts.h"
 
 #include "platform/gadwall/cGeneralFunctions.h"
 

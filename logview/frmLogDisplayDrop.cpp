@@ -1,0 +1,374 @@
+// Drag and drop on the log list: entries dragged out of it, and carts and log
+// entries dropped onto it to move an entry or add a cart before the entry
+// under the pointer.
+#include "logview/frmLogDisplay.h"
+
+#include "engine/TAEFunctions.h"
+#include "general/DragTexts.h"
+#include "general/kzGeneral.h"
+#include "logview/LogFunctions.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/VbNumbers.h"
+#include "platform/os/VirtualKeys.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cHDItems.h"
+#include "platform/sorrel/cLogItem.h"
+#include "station/PlaySysGlobals.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+using kzGeneral::WriteDebugLog;
+
+namespace {
+
+constexpr int kVoiceLink = 9;
+
+void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
+{
+    WriteDebugLog(Text, kzGeneral::dlNormal, Indent);
+}
+
+QString ourDatabase(IPlaySysLog& Log)
+{
+    const std::shared_ptr<cDatabaseInfo> info = Log.DatabaseInfo();
+    return info ? info->DatabaseID() : QString();
+}
+
+} // namespace
+
+void frmLogDisplay::wireDrops()
+{
+    picLog->setAcceptDrops(true);
+    StartLogItemDrag = [this](double) { runItemDrag(); };
+}
+
+QString frmLogDisplay::lblTempoNXTEntry_OLEStartDrag()
+{
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    if (!log || LogEditTempoIndexNo <= 0)
+        return {};
+    const std::shared_ptr<cLogItem> entry = log->GetLogItem(LogEditTempoIndexNo, false);
+    if (!entry || entry->ItemType == 0 || entry->ItemType == 97 || entry->ItemType == 98 ||
+        (entry->ItemFlags & 0x1000) || entry->IsPlaying)
+        return {};
+    const QString db = ourDatabase(*log);
+    if (!entry->HDReference.isEmpty() && log->IsLogItemAudio(entry->ItemType, false))
+        return DragTexts::CartText(entry->HDReference, db, LogEditTempoIndexNo);
+    return DragTexts::LogEntryText(entry->ItemType, db, LogEditTempoIndexNo);
+}
+
+void frmLogDisplay::runItemDrag()
+{
+    const QString text = lblTempoNXTEntry_OLEStartDrag();
+    if (text.isEmpty())
+        return;
+    const QPointer<frmLogDisplay> self(this);
+    auto* data = new QMimeData;
+    data->setText(text);
+    auto* drag = new QDrag(picLog);
+    drag->setMimeData(data);
+    const QRect row = GetLogLinePositionByReference(LogEditTempoIndexNo);
+    if (row.isValid())
+        drag->setPixmap(QPixmap::fromImage(picLog->Image().copy(row)));
+    gDragLogReference = LogEditTempoIndexNo;
+    mbItemDragRunning = true;
+    // Runs its own loop until the drop or the cancel; the targets do the work.
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    gDragLogReference = 0;
+    if (!self)
+        return;
+    mbItemDragRunning = false;
+    mbDragScrolling = false;
+    tmrScroll->stop();
+    eraseDropMark();
+    // The release went to the drag, not to the list.
+    mMouseDownX = mMouseDownY = -1;
+}
+
+void frmLogDisplay::eraseDropMark()
+{
+    if (miDropMarkLine > 0)
+        picLog->setDropMark(-1, 0, 0);
+    miDropMarkLine = 0;
+}
+
+void frmLogDisplay::dragScroll(int Y)
+{
+    // The top and bottom line of the list scroll it, one entry a tick.
+    const int zone = std::max(8, BaseLogLineHeight > 0 ? BaseLogLineHeight : 16);
+    const bool up = Y >= 0 && Y < zone;
+    const bool down = Y >= picLog->height() - zone && Y < picLog->height();
+    if (!up && !down) {
+        if (mbDragScrolling)
+            tmrScroll->stop();
+        mbDragScrolling = false;
+        return;
+    }
+    if (mbDragScrolling && tmrScroll->isActive() && mbScrollingDown == down)
+        return;
+    mbDragScrolling = true;
+    mbScrollingDown = down;
+    mbScrollTimerFired = false;
+    tmrScroll->setInterval(250);
+    tmrScroll->start();
+}
+
+int32_t frmLogDisplay::picLog_OLEDragOver(const QString* Text, int Shift, int Y, int State)
+{
+    eraseDropMark();
+    if (State == 1) {
+        if (mbDragScrolling)
+            tmrScroll->stop();
+        mbDragScrolling = false;
+        return 0;
+    }
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    if (!log)
+        return 0;
+    dragScroll(Y);
+    const int line = LogLineAtY(Y);
+    if (line < 1 || line > NumberVisibleLogLines)
+        return 0;
+    const tyLogDisplayLine l = Line(line);
+    const double dragged = gDragLogReference;
+    if (l.Reference <= 0 || l.Reference == dragged)
+        return 0;
+    if (dragged > 0 && line > 1 && Line(line - 1).Reference == dragged)
+        return 0;
+    const QPointer<frmLogDisplay> self(this);
+    const std::shared_ptr<cLogItem> target = log->GetLogItem(l.Reference, false);
+    if (!self || (target && target->IsPlaying))
+        return 0;
+    if (!LogFunctions::CanEditLogHour(l.Reference, true, true) || !self)
+        return 0;
+    if (!Text)
+        return 0;
+    const std::optional<DragTexts::DragText> d = DragTexts::Read(*Text);
+    if (!d)
+        return 0;
+    int32_t effect = 0;
+    switch (d->kind) {
+    case DragTexts::Kind::HardDiskItem:
+        if (d->SplitCartGroupReference <= 0) {
+            if (d->Reference.isEmpty()) {
+                if (d->LibraryReference == 0)
+                    return 0;
+            } else if (d->Reference != QLatin1String("HookList")) {
+                const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+                if (!audio || !audio->IsHDReferenceValid(d->Reference))
+                    return 0;
+            }
+        }
+        effect = DragTexts::DropEffect(*d, ourDatabase(*log), Shift);
+        break;
+    case DragTexts::Kind::LogEntry:
+        effect = DragTexts::DropEffect(*d, ourDatabase(*log), Shift);
+        break;
+    case DragTexts::Kind::TLItem:
+        effect = kzos::Val(d->Reference) != 0 ? 1 : 0;
+        break;
+    }
+    if (effect == 0 || !self)
+        return 0;
+    miDropMarkLine = line;
+    picLog->setDropMark(l.Top, l.Left, l.Right);
+    return effect;
+}
+
+bool frmLogDisplay::dropFinished(const char* Why)
+{
+    trace(QLatin1String(Why), kzGeneral::diOutdent);
+    return false;
+}
+
+void frmLogDisplay::dropRefresh()
+{
+    const QPointer<frmLogDisplay> self(this);
+    mbInhibitDashUpdate = true;
+    TAEFunctions::TAE_UpdateLogTimes(false);
+    TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
+    if (!self)
+        return;
+    mbInhibitDashUpdate = false;
+    UpdateDisplay(true, true, true);
+}
+
+int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
+{
+    if (mbDragScrolling)
+        tmrScroll->stop();
+    mbDragScrolling = false;
+    trace(QStringLiteral("Log OLEDragDrop Start"), kzGeneral::diIndent);
+    eraseDropMark();
+    int32_t effect = 0;
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    // The trace's indent is closed on this path too.
+    if (!log)
+        return dropFinished("No station log so finished"), 0;
+    const int line = LogLineAtY(Y);
+    if (line < 1 || line > NumberVisibleLogLines)
+        return dropFinished("Out of Log Area so finished"), 0;
+    const tyLogDisplayLine l = Line(line);
+    const double dragged = gDragLogReference;
+    if (l.Reference <= 0)
+        return dropFinished("Dropped on invalid item so finished"), 0;
+    if (l.Reference == dragged)
+        return dropFinished("Dropped on self so finished"), 0;
+    if (dragged > 0 && line >= 2 && Line(line - 1).Reference == dragged)
+        return dropFinished("Dropped immediately above original place so finished"), 0;
+    const QPointer<frmLogDisplay> self(this);
+    const std::shared_ptr<cLogItem> target = log->GetLogItem(l.Reference, false);
+    if (!self)
+        return 0;
+    if (target && target->IsPlaying)
+        return dropFinished("Dropped on locked by TAE item so finished"), 0;
+    if (!LogFunctions::CanEditLogHour(l.Reference, true, false) || !self)
+        return 0;
+    if (!Text)
+        return dropFinished("Dropped item has no data so finished"), 0;
+    trace(QStringLiteral("Dropped item data: ") + *Text);
+    const std::optional<DragTexts::DragText> d = DragTexts::Read(*Text);
+    if (!d || d->kind == DragTexts::Kind::TLItem)
+        return dropFinished("Unknown Drop Item so finished"), 0;
+
+    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+    const bool sameDatabase = d->StationDatabase.toLower() == ourDatabase(*log).toLower();
+    const int32_t otherEffect = (Shift & kzos::kCtrlMask) ? 1 : 2;
+    double source = 0;
+    if (d->kind == DragTexts::Kind::HardDiskItem) {
+        trace(QStringLiteral("Hard Disk Item"));
+        if (d->LibraryReference <= 0 && d->SplitCartGroupReference <= 0 &&
+            d->Reference != QLatin1String("HookList") && (!audio || !audio->IsHDReferenceValid(d->Reference)))
+            return dropFinished("Hard Disk Item has no Reference so finished"), 0;
+        if (d->LogReference > 0) {
+            effect = sameDatabase ? 2 : otherEffect;
+            source = sameDatabase ? dragged : 0;
+        } else {
+            effect = d->SplitCartGroupReference > 0 ? 0 : 1;
+        }
+    } else {
+        trace(QStringLiteral("Other Log Item"));
+        if (d->LogReference <= 0)
+            return dropFinished("Log Item has no Reference so finished"), 0;
+        effect = sameDatabase ? 2 : otherEffect;
+        source = sameDatabase ? dragged : 0;
+    }
+    if (!self)
+        return 0;
+
+    if (source > 0) {
+        trace(QStringLiteral("Moving existing Log Item"));
+        const std::shared_ptr<cLogItem> entry = log->GetLogItemDisplay(source, false);
+        if (!self)
+            return 0;
+        if (!entry)
+            return dropFinished("Drop Item could not be found in log so finished"), effect;
+        const bool voiceLink = entry->ItemType == kVoiceLink;
+        if (voiceLink)
+            log->ConvertLogItemToVoiceLinkItem(source, clsCurrentUser);
+        double before = l.Reference;
+        const double moved = self ? log->MoveLogItem(source, before) : 0;
+        if (self && moved > 0) {
+            if (voiceLink)
+                log->ConvertLogItemToVoiceLinkItem(moved, clsCurrentUser);
+            LastHighlightReference = -1;
+            if (HighlightReference == source) {
+                // The highlight keeps the moved entry's old place in the list.
+                double stay = l.Reference >= source ? log->GetFirstItemReference(source)
+                                                    : log->GetLastItemReference(source);
+                HighlightReference = stay != 0 ? stay : source;
+            } else if (HighlightReference == l.Reference) {
+                HighlightReference = moved;
+            }
+            if (self)
+                dropRefresh();
+        }
+        trace(QStringLiteral("Log OLEDragDrop Finished"), kzGeneral::diOutdent);
+        return effect;
+    }
+
+    trace(QStringLiteral("Adding new Log Item"));
+    const int32_t group = d->SplitCartGroupReference;
+    if (group >= 1) {
+        if (log->EditLogSplitGroup(l.Reference, group, false) && self)
+            dropRefresh();
+    } else if (audio && audio->IsHDReferenceValid(d->Reference)) {
+        const std::shared_ptr<cHDItem> cart = audio->GetHDItem(d->Reference, 3, false);
+        if (!self)
+            return effect;
+        if (!cart)
+            return dropFinished("New Log Item could not be read from Playout System so finished"), effect;
+        if (cart->AudioLength(1) < 0)
+            return dropFinished("New Log Item was empty so finished"), effect;
+        const bool listCart = cart->AudioLength(1) == 0 &&
+                              kzos::Val(cGeneralFunctions::AlphaNumericOnly(cart->PartText(1))) > 0;
+        if (!listCart) {
+            if (log->AddLogLibOrHDItem(l.Reference, cart->HDReference, false) && self) {
+                trace(QStringLiteral("Added new Item successfully"));
+                dropRefresh();
+            }
+        } else {
+            const std::shared_ptr<cHDItems> list = audio->GetHDItemsListFromHDItem(cart, true);
+            if (!list || list->Count() < 1) {
+                trace(QStringLiteral("No multiple carts listed in existing cart ") + cart->HDReference);
+            } else {
+                trace(QStringLiteral("Adding multiple carts listed in existing cart ") + cart->HDReference);
+                for (int i = 1; i <= list->Count() && self; ++i)
+                    if (const std::shared_ptr<cHDItem> one = list->Item(i))
+                        log->AddLogLibOrHDItem(l.Reference, one->HDReference, false);
+                if (self)
+                    dropRefresh();
+            }
+        }
+    } else if (d->LibraryReference > 0) {
+        if (log->AddLogLibItem(l.Reference, d->ItemType, d->LibraryReference, false) && self) {
+            trace(QStringLiteral("Added new Item successfully"));
+            dropRefresh();
+        }
+    }
+    trace(QStringLiteral("Log OLEDragDrop Finished"), kzGeneral::diOutdent);
+    return effect;
+}
+
+bool frmLogDisplay::dropEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::DragLeave) {
+        picLog_OLEDragOver(nullptr, 0, -1, 1);
+        return true;
+    }
+    // Enter and move events are drop events too in Qt's hierarchy.
+    auto* e = static_cast<QDropEvent*>(Event);
+    const QMimeData* data = e->mimeData();
+    const bool hasText = data && data->hasText();
+    const QString text = hasText ? data->text() : QString();
+    const int shift = kzos::shiftMaskFromQt(e->modifiers());
+    const int y = e->position().toPoint().y();
+    int32_t effect = 0;
+    if (Event->type() == QEvent::Drop)
+        effect = picLog_OLEDragDrop(hasText ? &text : nullptr, shift, y);
+    else
+        effect = picLog_OLEDragOver(hasText ? &text : nullptr, shift, y,
+                                    Event->type() == QEvent::DragEnter ? 0 : 2);
+    Qt::DropAction action = effect == 1 ? Qt::CopyAction : Qt::MoveAction;
+    if (effect != 0 && !(e->possibleActions() & action))
+        action = e->proposedAction();
+    if (effect != 0) {
+        e->setDropAction(action);
+        e->accept();
+    } else if (Event->type() == QEvent::DragEnter && hasText) {
+        // Taken so that the moves over the list keep coming; each one answers anew.
+        e->acceptProposedAction();
+    } else {
+        e->ignore();
+    }
+    return true;
+}
