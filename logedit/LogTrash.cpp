@@ -2,7 +2,7 @@
 
 #include "controls/input/uHoverButton.h"
 #include "controls/render/StdPicture.h"
-#include "logedit/DragTexts.h"
+#include "general/DragTexts.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/sorrel/IPlaySysLog.h"

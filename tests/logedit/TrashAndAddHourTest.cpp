@@ -1,6 +1,6 @@
 // The trash button and adding hours, in the real log window against the
 // sample station on a loopback peer.
-#include "logedit/DragTexts.h"
+#include "general/DragTexts.h"
 #include "logedit/LogActions.h"
 #include "logedit/LogAddHour.h"
 #include "logedit/LogTrash.h"
