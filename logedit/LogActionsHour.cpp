@@ -4,6 +4,7 @@
 #include "logedit/LogActions.h"
 
 #include "engine/TAEFunctions.h"
+#include "engine/TAESplit.h"
 #include "general/kzGeneral.h"
 #include "logview/LogFunctions.h"
 #include "platform/sorrel/IPlaySysLog.h"
@@ -12,6 +13,7 @@
 #include "platform/wendlock/cUser.h"
 #include "station/LogHourPrinting.h"
 #include "station/PlaySysGlobals.h"
+#include "station/cOnAirControl.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -147,6 +149,9 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
         trace(QStringLiteral("Action:Recalculate Timing"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));
+        // Controlling the split system with its counts: the timing pass asks for the lengths.
+        if (const auto onAir = log->OnAirControl(); onAir && (onAir->ControlFlags & 6) == 6)
+            TAEFunctions::TAE_SplitLengthsWanted = 2;
         if (TAEFunctions::TAE_UpdateLogTimes(true))
             Window.UpdateDisplay(true, true, true);
         TAEFunctions::TAE_Check_Correct_Item_PreCued(true, false);

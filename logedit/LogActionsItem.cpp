@@ -4,6 +4,7 @@
 #include "logedit/LogActions.h"
 
 #include "engine/TAEFunctions.h"
+#include "engine/TAESplit.h"
 #include "engine/cTAEState.h"
 #include "general/kzGeneral.h"
 #include "logview/LogFunctions.h"
@@ -12,6 +13,7 @@
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
+#include "platform/sorrel/cStationSettings.h"
 #include "station/PlaySysGlobals.h"
 
 #include <algorithm>
@@ -45,6 +47,13 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         ClearSelection(Window);
         if (!TAEFunctions::clsTAE)
             return exitWith(QStringLiteral("Exit as no TAE"));
+        // A running engine asks on its next timing pass; an idle one is asked now.
+        if (TAEFunctions::clsTAE->Mode != 0) {
+            TAEFunctions::TAE_SplitLengthsWanted = 1;
+        } else {
+            const auto settings = log->Settings();
+            TAEFunctions::TAE_Request_Split_Lengths(Window.HighlightReference, settings ? settings->SplitInfoHours : 0);
+        }
         return {true, true};
     };
     const auto suggestion = [&](bool link, bool replace) -> tyActionResult {
