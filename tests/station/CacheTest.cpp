@@ -180,7 +180,8 @@ TEST_F(StationCache, AnEditRefreshesTheDisplayCacheFromTheFullItemCache)
     const int count = mLog->CachedLogItems()->Count();
     ASSERT_GT(count, 3);
     clearSent();
-    EXPECT_TRUE(mLog->AddLogLibOrHDItem(at(30, 2), QStringLiteral("5"), false));
+    // The cart goes before the second entry, inside the cached section.
+    EXPECT_TRUE(mLog->AddLogLibOrHDItem(full->Item(2)->Reference, QStringLiteral("5"), false));
     EXPECT_EQ(sent(kSection), 1);
     EXPECT_EQ(lastSentParam(kSection, QStringLiteral("startref")), chtext::doubleToString(at(30, 2)));
     EXPECT_EQ(lastSentParam(kSection, QStringLiteral("numitems")), QString::number(count));

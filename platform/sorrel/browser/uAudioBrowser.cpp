@@ -71,11 +71,12 @@ uAudioBrowser::uAudioBrowser(QWidget* parent) : QWidget(parent)
     mList->setHeaderLabels({QStringLiteral("Cart"), QStringLiteral("Title"), QStringLiteral("Artist"),
                             QStringLiteral("Length"), QStringLiteral("Type")});
     mList->header()->setStretchLastSection(false);
-    mList->header()->setSectionResizeMode(colTitle, QHeaderView::Stretch);
-    mList->setColumnWidth(colNumber, 48);
-    mList->setColumnWidth(colArtist, 110);
-    mList->setColumnWidth(colLength, 48);
-    mList->setColumnWidth(colType, 56);
+    // Number, title and artist fit a narrow panel; length and type follow.
+    mList->setColumnWidth(colNumber, 40);
+    mList->setColumnWidth(colTitle, 112);
+    mList->setColumnWidth(colArtist, 96);
+    mList->setColumnWidth(colLength, 44);
+    mList->setColumnWidth(colType, 60);
     layout->addWidget(mList);
     connect(mList, &QTreeWidget::itemSelectionChanged, this, &uAudioBrowser::selectionChanged);
     connect(mList, &QTreeWidget::itemDoubleClicked, this,

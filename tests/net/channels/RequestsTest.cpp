@@ -359,14 +359,14 @@ TEST_F(LogEditRequests, ChangesOfTheLog)
              i.Deserialise(store().item(kMain, advertBreak)->Text, false);
              return i.SweeperHDReference == QLatin1String("101");
          }},
-        {"add cart after",
+        {"add cart before",
          [&] { return mChannel->AddHDOrLibItemToLog(songB, "5", false); },
          "KIVC_ADDHDORLIBITEM",
          {"reference", "HDReference", "replaceentry"},
          {D(songB), "5", "0"},
          [&] {
              cLogItem i;
-             i.Deserialise(store().nextAfter(kMain, songB)->Text, false);
+             i.Deserialise(store().previousBefore(kMain, songB)->Text, false);
              return i.HDReference == QLatin1String("5");
          }},
         {"replace with cart",
