@@ -3,13 +3,20 @@
 // the client's alone), and that thread CPU clock.
 #pragma once
 
+#include "TestEnv.h"
+#include "net/cKivClientSettings.h"
+#include "net/cNetClientCmdChannel.h"
+#include "net/modCrypt.h"
+#include "peer/SampleStation.h"
 #include "peer/StationPeer.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QThread>
 
+#include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace benchpeer {
 
@@ -59,5 +66,28 @@ struct PeerThread {
         thread.wait();
     }
 };
+
+// The settings of a client of the peer, with a cache folder of its own.
+inline std::shared_ptr<cKivClientSettings> clientSettings(const QString& folder, const PeerThread& peer)
+{
+    auto settings = std::make_shared<cKivClientSettings>();
+    settings->ServerAddress = QStringLiteral("127.0.0.1");
+    settings->ServerDataPort = peer.dataPort;
+    settings->CachePath = kztest::newTempDir(QStringLiteral("cache"));
+    settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
+    return settings;
+}
+
+// Connects, logs in as the sample user and opens Database; says why on stderr when not.
+inline bool logIn(cNetClientCmdChannel& channel, const PeerThread& peer, const QString& Database)
+{
+    if (channel.Connect(QStringLiteral("127.0.0.1"), peer.commandPort) &&
+        channel.Login(QString::fromLatin1(peer::kSampleUser),
+                      modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword))) == 0 &&
+        channel.SelectDatabase(Database))
+        return true;
+    std::fprintf(stderr, "cannot log in to the peer\n");
+    return false;
+}
 
 } // namespace benchpeer

@@ -101,19 +101,11 @@ int main(int argc, char** argv)
         return 1;
     }
     auto peerThread = std::make_unique<benchpeer::PeerThread>(folder);
-    auto settings = std::make_shared<cKivClientSettings>();
-    settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
-    settings->CachePath = kztest::newTempDir(QStringLiteral("cache"));
-    settings->ServerAddress = QStringLiteral("127.0.0.1");
-    settings->ServerDataPort = peerThread->dataPort;
+    auto settings = benchpeer::clientSettings(folder, *peerThread);
     cRemoteConnection conn;
     conn.setSettings(settings);
     cNetClientCmdChannel* ch = conn.CommandChannel();
-    if (!ch->Connect(QStringLiteral("127.0.0.1"), peerThread->commandPort) ||
-        ch->Login(QString::fromLatin1(peer::kSampleUser),
-                  modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword))) != 0 ||
-        !ch->SelectDatabase(QStringLiteral("Main"))) {
-        std::fprintf(stderr, "cannot log in to the peer\n");
+    if (!benchpeer::logIn(*ch, *peerThread, QStringLiteral("Main"))) {
         return 1;
     }
     // The first download leaves the peer's prepared WMA of the cart for the baseline.

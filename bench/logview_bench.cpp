@@ -93,10 +93,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto peerThread = std::make_unique<benchpeer::PeerThread>(folder);
-    auto settings = std::make_shared<cKivClientSettings>();
-    settings->ServerAddress = QStringLiteral("127.0.0.1");
-    settings->CachePath = kztest::newTempDir(QStringLiteral("cache"));
-    settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
+    auto settings = benchpeer::clientSettings(folder, *peerThread);
     cNetClientCmdChannel channel;
     channel.setSettings(settings);
     auto playSys = std::make_shared<cRemotePlaySys>();
@@ -105,11 +102,7 @@ int main(int argc, char** argv)
     gPlaySysGeneral = playSys;
     gPlaySysAudio = playSys->Audio();
     channel.Globals.IsStationLogOpen = [] { return gPlaySysLog != nullptr; };
-    if (!channel.Connect(QStringLiteral("127.0.0.1"), peerThread->commandPort) ||
-        channel.Login(QString::fromLatin1(peer::kSampleUser),
-                      modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword))) != 0 ||
-        !channel.SelectDatabase(QStringLiteral("Second"))) {
-        std::fprintf(stderr, "cannot log in to the peer\n");
+    if (!benchpeer::logIn(channel, *peerThread, QStringLiteral("Second"))) {
         return 1;
     }
     gPlaySysLog = playSys->GetNewLog();

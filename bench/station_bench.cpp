@@ -142,10 +142,7 @@ int main(int argc, char** argv)
     }
     auto peerThread = std::make_unique<PeerThread>(folder);
 
-    auto settings = std::make_shared<cKivClientSettings>();
-    settings->ServerAddress = QStringLiteral("127.0.0.1");
-    settings->CachePath = kztest::newTempDir(QStringLiteral("cache"));
-    settings->PRXFile = folder + QStringLiteral("/client-kiv.prx");
+    auto settings = benchpeer::clientSettings(folder, *peerThread);
     cNetClientCmdChannel channel;
     channel.setSettings(settings);
     auto playSys = std::make_shared<cRemotePlaySys>();
@@ -156,11 +153,7 @@ int main(int argc, char** argv)
     channel.Globals.GetHDAudioFileName = [](const QString& ref) {
         return gPlaySysAudio->GetHDAudioFileName(ref, -1);
     };
-    if (!channel.Connect(QStringLiteral("127.0.0.1"), peerThread->commandPort) ||
-        channel.Login(QString::fromLatin1(peer::kSampleUser),
-                      modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword))) != 0 ||
-        !channel.SelectDatabase(QStringLiteral("Main"))) {
-        std::fprintf(stderr, "cannot log in to the peer\n");
+    if (!benchpeer::logIn(channel, *peerThread, QStringLiteral("Main"))) {
         return 1;
     }
     gPlaySysLog = playSys->GetNewLog();

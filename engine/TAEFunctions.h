@@ -68,6 +68,9 @@ bool TAE_Evaluate_Test(const tyTAEAction& Test);
 bool TAE_Check_Pass();
 bool TAE_Go_Pressed(int32_t Source);
 bool TAE_Player_Start_Pressed(int16_t PlayerIndex, int32_t Command);
+// Ends the item on air at once: closes its log player, or dumps a split item
+// not yet done. False in Standby or with nothing to dump.
+bool TAE_Dump_Current();
 
 // Fades and segue edits.
 bool TAE_Add_Fade_Entry(const std::shared_ptr<cLogItem>& LogItem, bool Disabled, bool NoForceFade,
@@ -107,6 +110,11 @@ int32_t TAE_PreCue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t 
 // Timing.
 void TAE_Update_Early_Deaths();
 int32_t TAE_Update_Current_Time_Remaining();
+// The state object's live timing figures from the time remaining and the next time point.
+void TAE_Update_Live_Timing();
+// Where the timing pass aims: the next time point when it lies in the engine's
+// hour, else the end of that hour.
+kzos::tySplitDate TAE_Timing_Target();
 bool TAE_UpdateLogTimes(bool Force);
 // Set while a timing pass runs (it may pump messages).
 bool TAE_LogTimesBusy();

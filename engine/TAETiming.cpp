@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/os/VbNumbers.h"
@@ -91,6 +92,7 @@ int32_t TAE_Update_Current_Time_Remaining()
                                                  : nullptr;
     if (!ev) {
         TAE_CurrentPlayer = 0;
+        TAE_Update_Live_Timing();
         return 0;
     }
     const bool isCurrent = ev == &TAE_Events[0];
@@ -147,6 +149,7 @@ int32_t TAE_Update_Current_Time_Remaining()
     }
     if (!found)
         TAE_CurrentPlayer = 0;
+    TAE_Update_Live_Timing();
     return 0;
 }
 
@@ -202,6 +205,11 @@ cHourTimings hourTimings(bool Commit)
 {
     cHourTimings t;
     t.StartReference = clsTAE->NextReference;
+    // Until the item after the current one is cued, NextReference still names
+    // the current one, whose time CurrentTimeRemaining already holds.
+    if (clsTAE->CurrentReference > 0 && !(t.StartReference > clsTAE->CurrentReference))
+        if (const auto after = gTAE.Log->GetNextLogItem(clsTAE->CurrentReference, false))
+            t.StartReference = after->Reference;
     t.ToNextTimePoint = true;
     t.CommitTimes = Commit;
     t.StartTime = clsTAE->CurrentEndTime;
@@ -283,11 +291,7 @@ bool TAE_UpdateLogTimes(bool Force)
     pass.Force = Force;
     TAE_AF_ClearLists();
 
-    const kzos::tySplitDate& hour = clsTAE->CurrentHourStart;
-    const kzos::tySplitDate& point = clsTAE->NextTimePointTime;
-    const kzos::tySplitDate target = point.day == hour.day && hourOf(point) == hourOf(hour)
-                                         ? point
-                                         : addSeconds(hour, static_cast<double>(3599.99f));
+    const kzos::tySplitDate target = TAE_Timing_Target();
     const kzos::tySplitDate n = now();
     pass.TimeRequired = (static_cast<double>(target.day) - n.day) * kzos::kSecondsPerDay +
                         (static_cast<double>(target.seconds) - n.seconds);
@@ -324,6 +328,46 @@ bool TAE_UpdateLogTimes(bool Force)
     hourTimings(true);
     trace(QStringLiteral("Base Time remaining  : ") + kzos::DoubleToString(clsTAE->LogTimeRemaining), 10, 0);
     return leave("TAE_UpdateLogTimes Finished", true);
+}
+
+kzos::tySplitDate TAE_Timing_Target()
+{
+    const kzos::tySplitDate& hour = clsTAE->CurrentHourStart;
+    const kzos::tySplitDate& point = clsTAE->NextTimePointTime;
+    return point.day == hour.day && hourOf(point) == hourOf(hour)
+               ? point
+               : addSeconds(hour, static_cast<double>(3599.99f));
+}
+
+void TAE_Update_Live_Timing()
+{
+    if (!clsTAE)
+        return;
+    cTAEState& s = *clsTAE;
+    if (s.NextReference > 0)
+        s.LastCuedReference = s.NextReference;
+    const bool held = s.Mode != 0 && s.NextTimePointTime.day > 0 && s.CurrentHourStart.day > 0;
+    s.TimingState = held ? 1 : 0;
+    s.TimeRemaining = s.CurrentTimeRemaining + s.LogTimeRemaining;
+    if (held) {
+        const kzos::tySplitDate target = TAE_Timing_Target();
+        const kzos::tySplitDate n = now();
+        const double required = (static_cast<double>(target.day) - n.day) * kzos::kSecondsPerDay +
+                                (static_cast<double>(target.seconds) - n.seconds);
+        s.Overrun = static_cast<float>(s.TimeRemaining - required);
+    } else {
+        s.Overrun = 0;
+    }
+    // The next stop: the current event's end, else the end of the next event.
+    auto used = [](const tyTAEEvent& e) { return e.Action.Code != 0 && e.Action.Code != taNoAction; };
+    const tyTAEEvent& cur = TAE_Events[0];
+    const tyTAEEvent& next = TAE_Events[1];
+    if (used(cur) && cur.StopAtEnd)
+        s.TimeToStop = std::max(0.0f, s.CurrentTimeRemaining);
+    else if (used(cur) && used(next) && next.StopAtEnd)
+        s.TimeToStop = std::max(0.0f, s.CurrentTimeRemaining) + std::max(0.0f, next.EstimatedLength);
+    else
+        s.TimeToStop = -1;
 }
 
 } // namespace TAEFunctions

@@ -33,6 +33,13 @@ public:
     float SecondaryTimeRemaining = 0;
     QString ShowName;
     QString ShowTitle;
+
+    // The live timing the log window shows, worked out on every tick.
+    double LastCuedReference = 0; // the entry cued last; kept when the cue is taken
+    int32_t TimingState = 0;      // 1 while the figures below hold (a time point ahead, not Standby)
+    float TimeRemaining = 0;      // seconds of log left up to the next time point
+    float TimeToStop = -1;        // seconds to the next stop at an item's end; negative: none ahead
+    float Overrun = 0;            // log left less the time to the time point; negative: underrun
 };
 
 } // namespace TAEFunctions

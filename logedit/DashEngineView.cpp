@@ -16,17 +16,15 @@ tyDashEngine TAEDashEngine(bool LogHasEngine)
     e.Mode = s.Mode;
     e.AutoFade = s.AutoFade;
     e.CurrentReference = s.CurrentReference;
-    // The engine moves NextReference onto each entry as it cues it.
-    e.LastCuedReference = s.NextReference;
+    e.LastCuedReference = s.LastCuedReference;
     e.CurrentHourStart = s.CurrentHourStart;
     e.ShowTitle = s.ShowTitle;
     e.EventElapsed = s.CurrentElapsed;
     e.EventRemaining = s.CurrentTimeRemaining;
-    e.TimeRemaining = s.LogTimeRemaining;
-    // The engine has no timing pass of its own yet (no overrun, no stop time).
-    e.TimingState = 0;
-    e.TimeToStop = -1;
-    e.Overrun = 0;
+    e.TimeRemaining = s.TimeRemaining;
+    e.TimingState = s.TimingState;
+    e.TimeToStop = s.TimeToStop;
+    e.Overrun = s.Overrun;
     e.CurrentPlayer = TAE_CurrentPlayer;
     const tyTAEEvent& cur = TAE_Events[0];
     e.CurrentIndex = cur.Index;

@@ -11,13 +11,6 @@
 #include <cstdint>
 #include <functional>
 
-struct tyDashPanel {
-    QString Caption;
-    int32_t BevelOuter = 0;
-    int32_t BackColor = 0;
-    int32_t ForeColor = 0;
-};
-
 struct tyDashTickInput {
     bool HasLog = false;
     bool HasHost = false; // a playout host object (never in this client)

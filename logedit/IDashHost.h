@@ -48,6 +48,14 @@ struct tyDashEngine {
     double NextSecondaryReference = 0;
 };
 
+// A 3D panel's look: caption, bevel and colours.
+struct tyDashPanel {
+    QString Caption;
+    int32_t BevelOuter = 0;
+    int32_t BackColor = 0;
+    int32_t ForeColor = 0;
+};
+
 // One log player as the dashboard sees it.
 struct tyDashPlayer {
     int32_t State = 18; // 5 playing, 9 paused, 11 cued, 18 stopped
@@ -104,6 +112,8 @@ public:
     // The engine.
     virtual tyDashEngine Engine() { return {}; }
     virtual void UpdateLogTimes(bool Force) { (void)Force; }
+    // Ends the item on air through the engine.
+    virtual bool DumpCurrent() { return false; }
     virtual void RequestSplitInfo() {}
 
     // The players.
@@ -179,6 +189,20 @@ public:
     virtual void DragScrollUp(bool Leaving) { (void)Leaving; }
     virtual void StopDragScrollUp() {}
     virtual bool SetClockWindowMode(int32_t Mode) { return (void)Mode, false; }
+
+    // The list's running-info strip, which the engine's events and the tick
+    // also keep: its figures' visibility, the hour label for a mode, the next
+    // segue panel, and the time remaining with the overrun.
+    virtual void UpdateListRunningInfoVisible() {}
+    virtual void SetListHourLabel(int32_t Mode) { (void)Mode; }
+    virtual void ShowListNextSegue(const tyDashPanel& Panel) { (void)Panel; }
+    virtual void ShowListLiveTiming(const QString& TimeRemaining, const QString& OverrunDesc,
+                                    const tyDashPanel& Overrun)
+    {
+        (void)TimeRemaining, (void)OverrunDesc, (void)Overrun;
+    }
+    // A click on the dashboard's frame lays the window out again.
+    virtual void FrameClicked() {}
 
     virtual kzos::tySplitDate Now();
 };

@@ -1,11 +1,16 @@
 #include "logedit/LogActions.h"
 
+#include "logedit/SegueEditorActions.h"
+
 #include "engine/TAEFunctions.h"
 #include "general/kzGeneral.h"
+#include "logedit/LogAddHour.h"
 #include "logview/LogFunctions.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
+#include "station/CurrentItemInformation.h"
 #include "station/PlaySysGlobals.h"
 
 #include <QMessageBox>
@@ -76,6 +81,14 @@ tyActionResult cLogActionDispatcher::exitWith(const QString& Text)
     return {false, false};
 }
 
+void cLogActionDispatcher::inform(const QString& Text)
+{
+    if (Inform)
+        Inform(Text);
+    else
+        kzGeneral::ShowMessage(Text, kzGeneral::MessageIcon::Information);
+}
+
 void cLogActionDispatcher::warn(const QString& Text)
 {
     if (Warn)
@@ -126,6 +139,7 @@ bool cLogActionDispatcher::ProcessAction(frmLogDisplay& Window, int32_t Action, 
             return exitWith(QStringLiteral("Exit as not allowed to edit LogItem")).Ok;
     }
     const QPointer<frmLogDisplay> alive(&Window);
+    mReference = Reference;
     tyActionResult result;
     if (Action >= 0 && Action <= 100)
         result = run(Window, Action, displayRef, editRef);
@@ -152,9 +166,8 @@ void cLogActionDispatcher::DelayTimerFired(frmLogDisplay& Window)
 
 void cLogActionDispatcher::ClearSelection(frmLogDisplay& Window)
 {
-    mdSelectionStart = Window.HighlightReference;
-    mdSelectionEnd = Window.HighlightReference;
-    mlSelectionState = 0;
+    Window.setSelection(Window.HighlightReference, Window.HighlightReference);
+    Window.setClipboardMode(0);
     if (MainTabButtonHighlit)
         MainTabButtonHighlit(4, 67, false);
     Window.SetTabButtonHighlit(67, false);
@@ -188,22 +201,49 @@ bool cLogActionDispatcher::RestoreTrashItem(frmLogDisplay& Window, double Refere
 tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, double DisplayRef,
                                          double EditRef)
 {
-    (void)DisplayRef;
-    if ((Action >= 32 && Action <= 36) || (Action >= 64 && Action <= 83 && Action != 68 && Action != 69))
+    if ((Action >= 32 && Action <= 36) || (Action >= 70 && Action <= 83))
         return itemAction(Window, Action, EditRef);
+    if (Action >= 64 && Action <= 67)
+        return clipboardAction(Window, Action, EditRef);
+    if (Action == 10 || (Action >= 37 && Action <= 55) || Action == 63)
+        return insertAction(Window, Action, EditRef);
     if (Action >= 56 && Action <= 62)
         return hourAction(Window, Action, EditRef);
+    if (Action == 26 || Action == 28 || Action == 29 || Action == 87 || Action == 88)
+        return hourFileAction(Window, Action, EditRef);
+    if (Action == 20 || Action == 21 || Action == 23 || Action == 69 || (Action >= 84 && Action <= 86) ||
+        (Action >= 95 && Action <= 100))
+        return navAction(Window, Action, DisplayRef, EditRef, mReference);
     switch (Action) {
+    // The segue editor's actions live with the editor.
+    case 18: {
+        const QString exit = SegueEditorActions::ToggleSegEditor(
+            Window, [this](const QString& text) { trace(text, kzGeneral::diNone); });
+        return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
+    }
+    // Adding hours (LogAddHour.cpp).
+    case 24:
+    case 25:
+    case 27: {
+        trace(Action == 24   ? QStringLiteral("Action:Add Empty Hour")
+              : Action == 25 ? QStringLiteral("Action:Add Hour Carts")
+                             : QStringLiteral("Action:Add Hour Quicklay"),
+              kzGeneral::diNone);
+        if (!AddHour)
+            return exitWith(QStringLiteral("Exit as adding hours is not available"));
+        if (Action == 27) {
+            AddHour->AddHourToLogQL();
+        } else {
+            std::shared_ptr<cHDItems> carts;
+            AddHour->AddHourToLog(carts, Action == 25);
+        }
+        if (Window.isVisible())
+            Window.setFocus();
+        return {};
+    }
     case 68:
         trace(QStringLiteral("Action:Clear Selection"), kzGeneral::diNone);
         ClearSelection(Window);
-        return {};
-    case 69:
-        trace(QStringLiteral("Action:Jump Selection"), kzGeneral::diNone);
-        if (mdSelectionStart > 0) {
-            Window.HighlightReference = std::min(mdSelectionStart, mdSelectionEnd);
-            return {true, true};
-        }
         return {};
     case 89:
     case 90:
@@ -284,7 +324,7 @@ tyActionResult cLogActionDispatcher::hourAction(frmLogDisplay& Window, int32_t A
 tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t Action, double EditRef)
 {
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
-    if (!log && Action != 64 && Action != 65)
+    if (!log)
         return exitWith(QStringLiteral("Exit as No Station Database"));
     switch (Action) {
     case 32:
@@ -300,32 +340,13 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
             return exitWith(QStringLiteral("Exit as failed."));
         return {true, true};
     }
-    case 64:
-        trace(QStringLiteral("Action:Cut Item"), kzGeneral::diNone);
-        return {};
-    case 65:
-        trace(QStringLiteral("Action:Copy Item"), kzGeneral::diNone);
-        return {};
-    case 66:
-        trace(QStringLiteral("Action:Paste Item"), kzGeneral::diNone);
-        return {};
-    case 67:
-        trace(QStringLiteral("Action:Swap Item"), kzGeneral::diNone);
-        if (mdSelectionStart != mdSelectionEnd) {
-            warn(QStringLiteral("You can only Swap one Log item at a time"));
-            return {false, false};
-        }
-        if (mlSelectionState == 2)
-            ClearSelection(Window);
-        if (mlSelectionState > 3)
-            trace(QStringLiteral("Unknown Selection state:%1").arg(mlSelectionState), kzGeneral::diNone);
-        return {};
     case 70: {
         trace(QStringLiteral("Action:Delete Selection"), kzGeneral::diNone);
-        if (mdSelectionStart <= 0)
+        const double first = Window.SelectionStart();
+        const double last = Window.SelectionEnd();
+        if (first <= 0)
             return {};
-        const auto items = log->GetLogItems(std::min(mdSelectionStart, mdSelectionEnd),
-                                            std::max(mdSelectionStart, mdSelectionEnd), true, 0);
+        const auto items = log->GetLogItems(std::min(first, last), std::max(first, last), true, 0);
         if (!items || items->Count() == 0)
             return exitWith(QStringLiteral("Exit as couldn't retrieve selected items."));
         for (int32_t i = 1; i <= items->Count(); ++i) {
@@ -335,6 +356,11 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
                 return exitWith(QStringLiteral("Exit as attempted to delete Hour Start/End Marker"));
             }
         }
+        // A cut range is checked whole before anything goes.
+        if (Window.ClipboardMode() == 1)
+            for (int32_t i = 1; i <= items->Count(); ++i)
+                if (!LogFunctions::CanEditLogHour(items->Item(i)->Reference, false, false))
+                    return exitWith(QStringLiteral("Exit as attempted to delete a locked/playing item"));
         for (int32_t i = 1; i <= items->Count(); ++i)
             log->DeleteRestoreLogItem(items->Item(i)->Reference, true, false);
         ClearSelection(Window);
@@ -358,6 +384,7 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         }
         if (!log->SaveLogItem(0, item))
             return exitWith(QStringLiteral("Exit as failed."));
+        LogFunctions::SendCurrentLogItemInformation(false, true);
         return {true, true};
     }
     case 73: {
@@ -372,6 +399,7 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         if (!log->SetLogItemLocked(EditRef, lock))
             return exitWith(QStringLiteral("Exit as failed."));
         Window.UpdateDisplay(true, false, true);
+        LogFunctions::SendCurrentLogItemInformation(false, true);
         return {};
     }
     case 74:
@@ -383,6 +411,7 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
               kzGeneral::diNone);
         if (!log->SetLogItemEnding(EditRef, endings[Action - 74]))
             return exitWith(QStringLiteral("Exit as failed."));
+        LogFunctions::SendCurrentLogItemInformation(false, true);
         return {true, true};
     }
     case 77:
@@ -394,6 +423,7 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         const double ref = Action == 77 ? EditRef : TAEFunctions::TAE_Events[0].Index;
         if (!log->ToggleLogItemEndType(ref))
             return exitWith(QStringLiteral("Exit as failed."));
+        LogFunctions::SendCurrentLogItemInformation(false, true);
         return {true, true};
     }
     case 79:
@@ -401,6 +431,7 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         if (!log->ConvertLogItemToVoiceLinkItem(EditRef, Window.clsCurrentUser))
             return exitWith(QStringLiteral("Exit as failed."));
         ClearSelection(Window);
+        LogFunctions::SendCurrentLogItemInformation(true, true);
         return {true, true};
     case 80:
         trace(QStringLiteral("Action:Unschedule Log Item"), kzGeneral::diNone);
@@ -418,6 +449,7 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
             return exitWith(QStringLiteral("Exit as failed to Delete/Restore"));
         ClearSelection(Window);
         SetTrashItem(item);
+        LogFunctions::SendCurrentLogItemInformation(true, true);
         return {true, true};
     }
     default:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "logview/frmLogDisplay.h"
+#include "platform/os/OleDate.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class cLogAddHour;
 class cLogItem;
 
 // What an action asks of the dispatcher's common ending.
@@ -25,11 +27,8 @@ public:
                        bool WaitForTimer) override;
     void DelayTimerFired(frmLogDisplay& Window) override;
 
-    // The selection of the log list: its two ends and its clipboard state
-    // (0 none, 1 cut, 2 copied, 3 swap pending).
-    double mdSelectionStart = 0;
-    double mdSelectionEnd = 0;
-    int32_t mlSelectionState = 0;
+    // The selection is the log list's (its two ends from a shift-click, and
+    // the clipboard state: 0 none, 1 cut, 2 copied, 3 swap pending).
     void ClearSelection(frmLogDisplay& Window);
 
     // The trash: the last permanently deleted item, kept for undoing.
@@ -39,6 +38,9 @@ public:
     // Puts the trash's item back before the item at Reference; False when
     // the trash is empty, the hour may not be edited or the server refused.
     bool RestoreTrashItem(frmLogDisplay& Window, double Reference);
+
+    // Adding hours (24, 25, 27), set by the shell; unset: those actions trace and stop.
+    std::shared_ptr<cLogAddHour> AddHour;
 
     // Preview and hook actions (89-94) belong to the players: the shell sets
     // this; without it those actions trace and do nothing.
@@ -52,22 +54,68 @@ public:
     // Warnings shown to the user; unset: kzGeneral::ShowMessage.
     std::function<void(const QString& Text)> Warn;
 
+    // The date and hour picker; unset: the picker dialog over the log window.
+    std::function<kzos::tySplitDate(const kzos::tySplitDate& Start, int32_t DisplayFields)> SelectDate;
+    // Information boxes; unset: kzGeneral::ShowMessage.
+    std::function<void(const QString& Text)> Inform;
+    // The audio browser, shown until the user picks a cart or closes it:
+    // the chosen cart number, "" with Cancelled when closed without one.
+    // Unset: there is no browser and the insert and replace actions do nothing.
+    std::function<QString(frmLogDisplay& Window, bool& Cancelled)> ChooseCart;
+    // The artist's web page; unset: not offered in this program.
+    std::function<bool(const QString& Artist)> ShowArtistInformation;
+    // Starts a program with its own argument vector, no shell; unset: QProcess.
+    std::function<bool(const QString& Program, const QStringList& Arguments)> StartProgram;
+    // File dialogs of the import and export: the chosen path, "" when cancelled.
+    // FilterIndex goes in as the preset and comes back as chosen. Unset: QFileDialog.
+    std::function<QString(bool Save, const QString& Title, const QString& Filter, const QString& Folder,
+                          int32_t& FilterIndex)>
+        ChooseFile;
+    // What kind of log file it is (22 advert log, 23 music log, other: a log
+    // section); unset: a log section.
+    std::function<int32_t(const QString& FileName)> LogFileType;
+    // Yes/No/Cancel questions: 1 Yes, 0 No, -1 Cancel; unset: a message box.
+    std::function<int32_t(const QString& Text)> AskYesNoCancel;
+    // Set while a modal chooser of an action is open (the program's key handler leaves arrows alone).
+    std::function<void(bool Active)> SetModalPopupActive;
+    // The station profile's name, passed to the hour-export program.
+    QString ProfileName;
+
     // Every trace line this dispatcher wrote (also in the trace file).
     QStringList Trace;
     // The deferred request of the delay timer's one slot ("" when idle).
     QString DelayTag;
 
 private:
+    double mReference = 0; // the caller's Reference, before it stands in for the highlight
     void trace(const QString& Text, int32_t Indent);
     tyActionResult exitWith(const QString& Text);
     tyActionResult run(frmLogDisplay& Window, int32_t Action, double DisplayRef, double EditRef);
     tyActionResult itemAction(frmLogDisplay& Window, int32_t Action, double EditRef);
     tyActionResult hourAction(frmLogDisplay& Window, int32_t Action, double EditRef);
+    // Navigation and information (LogActionsNav.cpp).
+    tyActionResult navAction(frmLogDisplay& Window, int32_t Action, double DisplayRef, double EditRef,
+                             double Reference);
+    void findHighlightLine(frmLogDisplay& Window);
+    // Hour print, timing, import and export (LogActionsHour.cpp).
+    tyActionResult hourFileAction(frmLogDisplay& Window, int32_t Action, double EditRef);
+    // Insert, replace, move, edit and the clipboard (LogActionsItem.cpp).
+    tyActionResult insertAction(frmLogDisplay& Window, int32_t Action, double EditRef);
+    tyActionResult clipboardAction(frmLogDisplay& Window, int32_t Action, double EditRef);
+    void inform(const QString& Text);
+    int32_t askYesNoCancel(const QString& Text);
+    kzos::tySplitDate selectDate(frmLogDisplay& Window, const kzos::tySplitDate& Start, int32_t Fields);
     void warn(const QString& Text);
     bool ask(const QString& Text);
 };
 
 namespace LogActions {
+// The date moved on by whole or part seconds, across midnight as needed.
+kzos::tySplitDate AddSeconds(const kzos::tySplitDate& Date, double Seconds);
+// The arguments of the hour-export program for one hour: the profile, the
+// station database and the hour as yyyymmddhh, each one argument.
+QStringList HourExportArguments(const QString& ProfileName, const QString& DatabaseName,
+                                const QString& ScheduledHour);
 // Codes that need the station log and CanEditLogHour before they run.
 bool NeedsEditGate(int32_t Action);
 // Codes that count as user activity (everything but the connection and

@@ -118,3 +118,27 @@ QHash<QString, tyMenuState> LogMenuRules::ItemMenu(const cLogItem& Item, const t
     m[QStringLiteral("mnuLogEditPreview")] = {true, preview, false, {}};
     return m;
 }
+
+QHash<QString, tyMenuState> LogMenuRules::HourStartMenu(const cLogItem& HourStart, bool ExportToolConfigured)
+{
+    QHash<QString, tyMenuState> m;
+    const float mode = HourStart.Information(1);
+    // Every bit from the AutoFade value up counts as AutoFade.
+    const bool autoFade = (static_cast<uint32_t>(HourStart.ItemFlags) & 0xFFFF8000u) != 0;
+    const auto check = [&m](bool liveAssist, bool autoPlay, bool fade) {
+        m[QStringLiteral("mnuLogHourStartLiveAssist")] = {true, true, liveAssist, {}};
+        m[QStringLiteral("mnuLogHourStartFullAuto")] = {true, true, autoPlay, {}};
+        m[QStringLiteral("mnuLogHourStartFullAutoFade")] = {true, true, fade, {}};
+    };
+    if (mode == 2)
+        check(false, !autoFade, autoFade);
+    else if (mode == 0)
+        check(false, false, false);
+    else if (mode == 1)
+        check(true, false, false);
+    for (const char* hidden :
+         {"mnuLogHourStartExportSep", "mnuLogHourStartExport", "mnuLogHourStartPrintSep"})
+        m[QLatin1String(hidden)] = {false, true, false, {}};
+    m[QStringLiteral("mnuLogHourStartExportSession")] = {true, ExportToolConfigured, false, {}};
+    return m;
+}

@@ -28,4 +28,9 @@ struct tyLogMenuContext {
 namespace LogMenuRules {
 // The entries of the item menu the rules set, by menu item name.
 QHash<QString, tyMenuState> ItemMenu(const cLogItem& Item, const tyLogMenuContext& Context);
+// The entries of the hour-start menu the rules set, from the hour-start item.
+// A mode other than 0, 1 or 2 leaves the three mode check marks out (they
+// keep the last popup's). Without a configured export program the session
+// export is disabled.
+QHash<QString, tyMenuState> HourStartMenu(const cLogItem& HourStart, bool ExportToolConfigured);
 } // namespace LogMenuRules

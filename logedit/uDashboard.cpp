@@ -174,6 +174,7 @@ uDashboard::uDashboard(IDashHost& Host, QWidget* parent) : QWidget(parent), mHos
         picDashLog[i]->BackColour = mInnerColour;
         hovDashDump[i] = makeButton(pnlDashLog[i], QStringLiteral("✕"),
                                     QStringLiteral("'Dump' the currently playing item"), false);
+        connect(hovDashDump[i], &uHoverButton::Click, this, [this, i] { hovDashDump_Click(i); });
         connect(picDashLog[i], &cDashPicture::MouseUp, this,
                 [this, i](int b, int x, int y) { picDashLog_MouseUp(i, b, x, y); });
     }
@@ -241,6 +242,26 @@ void uDashboard::clearRow(int Row)
     picDashLog[Row]->Image = QImage();
     picDashLog[Row]->BackColour = mInnerColour;
     picDashLog[Row]->update();
+}
+
+void uDashboard::ResetFace()
+{
+    for (int r = 1; r <= 3; ++r)
+        clearRow(r);
+    hovDashGo->setVisible(false);
+    for (int i = 1; i <= 3; ++i)
+        hovDashDump[i]->setVisible(false);
+    hovDashPause->setVisible(false);
+    picDashProgress->hide();
+    HideDashLargeTime();
+    lblDashStandby->show();
+    lblDashRunningInfo->clear();
+}
+
+void uDashboard::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        mHost.FrameClicked();
 }
 
 void uDashboard::drawRow(int Row, cLogItem& Item, tyDashRowContext& Context)
@@ -556,7 +577,8 @@ void uDashboard::HideModeButtons()
 
 void uDashboard::UpdateRunningInfoVisible()
 {
-    // The list's running-info strip is the log view's; with the dashboard in use it stays hidden.
+    // The list's running-info strip is the window's; with the dashboard in use it stays hidden.
+    mHost.UpdateListRunningInfoVisible();
 }
 
 void uDashboard::dispatchWithWait(int32_t Action)
@@ -746,8 +768,11 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
     if (NewMode == 0) {
         mSegue.Panel = tyDashPanel{};
         mSegue.Panel.BackColor = mSegue.NormalBack;
+        mSegue.Panel.ForeColor = mSegue.NormalFore;
+        mHost.ShowListNextSegue(mSegue.Panel);
         mLive.Reset();
         applyLive();
+        mHost.ShowListLiveTiming(mLive.TimeRemaining, mLive.OverrunDesc, mLive.Overrun);
     }
     if (lampRow >= 0) {
         static const int32_t kLampNumbers[5] = {255, 1, 2, 3, 4};
@@ -756,6 +781,7 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
     }
     if (NewMode == 0)
         mHost.SendCurrentLogItemInformation();
+    mHost.SetListHourLabel(NewMode);
     HideModeButtons();
     trace(QStringLiteral("Finish LogDisplay.frmTAE.ModeChanged Event"), 2);
 }
@@ -782,10 +808,15 @@ void uDashboard::frmTAE_TimeUntilSegueChanged(float NewTime)
             lblDashTimeToStop->setText(stop);
     }
     mSegue.Changed(NewTime);
+    mHost.ShowListNextSegue(mSegue.Panel);
 }
 
 void uDashboard::applyLive()
 {
+    if (!mbUseDashboard) {
+        mHost.ShowListLiveTiming(mLive.TimeRemaining, mLive.OverrunDesc, mLive.Overrun);
+        return;
+    }
     if (lblDashTimeRemaining->text() != mLive.TimeRemaining)
         lblDashTimeRemaining->setText(mLive.TimeRemaining);
     if (lblDashOverrunDesc->text() != mLive.OverrunDesc)
@@ -848,7 +879,7 @@ void uDashboard::picDashLog_MouseUp(int Index, int Button, int X, int Y)
         }
     } else if (drawn.Notes.Drawn && X >= drawn.Notes.DrawnLeft && X <= drawn.Notes.DrawnRight) {
         // Editing a script's notes is an edit of the log: it needs the right first.
-        if (!mHost.CanEditScripts())
+        if (!mHost.CanEditScripts() || !mHost.CanEditLogHour(item->Reference, false, false))
             return;
         if (mHost.EditScriptItem(item->Reference))
             refresh();
@@ -892,6 +923,15 @@ void uDashboard::hovDashGo_KeyDown(int16_t KeyCode, int16_t Shift)
 void uDashboard::hovDashPause_Click()
 {
     mHost.ProcessAction(6, -1, 0, false);
+}
+
+void uDashboard::hovDashDump_Click(int Index)
+{
+    mHost.UpdateUserLastActive();
+    if (Index != 1 || !mDashLogItem[1])
+        return;
+    if (mHost.DumpCurrent())
+        mHost.UpdateDisplay(true, true, true);
 }
 
 void uDashboard::hovTimingRefresh_Click()

@@ -58,6 +58,8 @@ public:
 
     // Rows.
     void UpdateDashDisplay();
+    // A station database opened: the rows emptied in the inner colour and the Standby face.
+    void ResetFace();
     std::shared_ptr<cLogItem> DashLogItem(int Index) const;
     void UpdateDashLogSizeDisplay();
     const tyDashTemplates& Templates() const { return mTemplates; }
@@ -107,6 +109,8 @@ public:
     void hovDashGo_Click();
     void hovDashGo_KeyDown(int16_t KeyCode, int16_t Shift);
     void hovDashPause_Click();
+    // Row 1's dump ends the item on air; rows 2 and 3 have no action.
+    void hovDashDump_Click(int Index);
     void hovTimingRefresh_Click();
     void clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t EventReference,
                                    const QString& HDReference);
@@ -156,6 +160,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // A click on the frame between the pieces.
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     void drawRow(int Row, cLogItem& Item, tyDashRowContext& Context);

@@ -15,6 +15,7 @@ namespace LogFunctions {
 std::function<std::shared_ptr<cUser>()> CurrentUser;
 std::function<void(const QString& Text)> Warn;
 std::function<bool(const QString& HDReference, double EstimatedStart)> OpenItemDetails;
+std::function<bool(const QString& Artist)> DisplayArtistInternetInformation;
 
 namespace {
 
@@ -22,10 +23,7 @@ double gOffsetSeconds = 0;
 
 void warn(const QString& text)
 {
-    if (Warn)
-        Warn(text);
-    else
-        kzGeneral::ShowMessage(text, kzGeneral::MessageIcon::Warning);
+    Warning(text);
 }
 
 bool refuse(const QString& text, bool silent)
@@ -43,6 +41,14 @@ bool editorNotAvailable(const QString& what)
 }
 
 } // namespace
+
+void Warning(const QString& Text)
+{
+    if (Warn)
+        Warn(Text);
+    else
+        kzGeneral::ShowMessage(Text, kzGeneral::MessageIcon::Warning);
+}
 
 void SetStationClockOffset(double Seconds)
 {
@@ -112,9 +118,9 @@ bool EditLogItemAtReference(double Reference)
         return false;
     switch (item->ItemType) {
     case 3:
+        // A text item: its own flows make their own checks.
         if (item->HDReference.isEmpty() && (item->ItemStatus & 2))
-            return editorNotAvailable(item->CommandText.isEmpty() ? QStringLiteral("script editor")
-                                                                  : QStringLiteral("social post editor"));
+            return item->CommandText.isEmpty() ? EditScriptItem(Reference, true) : EditSocialItem(Reference, true);
         break;
     case 4:
         if (item->ItemStatus == 2) {
@@ -142,7 +148,7 @@ bool EditLogItemAtReference(double Reference)
         return false;
     }
     if (item->ItemType == 8)
-        return editorNotAvailable(QStringLiteral("script editor"));
+        return EditScriptItem(Reference, true);
     return false;
 }
 

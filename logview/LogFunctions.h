@@ -7,8 +7,12 @@
 #include <functional>
 #include <memory>
 
+class QFont;
+class QUrl;
+class QVariant;
 class cLogItem;
 class cUser;
+class frmLogItemProperties;
 
 namespace LogFunctions {
 
@@ -18,6 +22,32 @@ extern std::function<std::shared_ptr<cUser>()> CurrentUser;
 extern std::function<void(const QString& Text)> Warn;
 // Opens the item details window for a cart; unset: that window is not available.
 extern std::function<bool(const QString& HDReference, double EstimatedStart)> OpenItemDetails;
+// Opens the web window on the search page for an artist; unset: not available.
+extern std::function<bool(const QString& Artist)> DisplayArtistInternetInformation;
+// A warning box through Warn (or kzGeneral's sink).
+void Warning(const QString& Text);
+
+// What the special-item flows open, set by the shell (tests drive them here).
+// The properties dialogs' colour; unset: the system's button face.
+extern std::function<int32_t()> DialogColour;
+// The social post dialog: True on OK with the new destinations and text.
+extern std::function<bool(QString& SocialReference, QString& SocialMessage)> ShowSocial;
+// Opens a web page or a notes file in the program's web window; unset: the desktop's browser.
+extern std::function<void(const QString& Caption, const QUrl& Url)> OpenLink;
+// Replaces the modal wait of the properties dialog; unset: the dialog's own.
+extern std::function<void(frmLogItemProperties& Dialog)> RunPropertiesDialog;
+// The notes window; unset: frmLogItemNotes shown modally. True when saved.
+extern std::function<QVariant(const std::shared_ptr<cLogItem>& LogItem, const QFont& Font, bool AllowEdits,
+                              bool EditExisting)>
+    ShowNotesWindow;
+
+// What a script's notes name: nothing to open (the notes window shows them),
+// a web page, a file of the notes folder, or something refused.
+struct tyNotesTarget {
+    enum Kind { Text, Web, File, Refused } What = Text;
+    QString Target; // the address or the file's path
+};
+tyNotesTarget ScriptNotesTarget(const QString& Notes, const QString& NotesFolder);
 
 // The station's clock: the computer's clock moved by the offset to the
 // server's that was learnt when the database opened.

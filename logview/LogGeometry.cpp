@@ -45,7 +45,11 @@ tyLayout Compute(const tyInputs& in)
     o.pnlClockStrip = box(x, 30, 2835, in.ClockStripHeight);
     o.picRemoteButtons = box(30, 30, x - 90, in.ClockStripHeight);
 
-    const int32_t h = o.pnlClockStrip.y() + o.pnlClockStrip.height() + 30;
+    int32_t h = o.pnlClockStrip.y() + o.pnlClockStrip.height() + 30;
+    if (in.DashboardHeight > 0) {
+        o.pnlDashOuter = box(30, h, sw - 60, in.DashboardHeight);
+        h = bottom(o.pnlDashOuter) + 60;
+    }
     o.pnlNoDatabaseOuter = box(30, h, sw - 60, sh - 60 - h);
     int32_t A = sh - 60;
 

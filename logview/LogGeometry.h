@@ -26,6 +26,8 @@ struct tyInputs {
     int32_t AnimationWidth = 2955;
     int32_t AnimationHeight = 1095;
     int32_t CancelOpWidth = 645;
+    // The dashboard's height above the list; 0 while it is not in use.
+    int32_t DashboardHeight = 0;
     int32_t NotesEditHeight = 240;
     int32_t OpenDatabaseWidth = 1335;
     int32_t OpenDatabaseHeight = 1275;
@@ -35,7 +37,7 @@ struct tyLayout {
     bool LaidOut = false; // false when the window is too small
     // Window level.
     QRect pnlClockStrip, picRemoteButtons, pnlNoDatabaseOuter, pnlLogItemInformation, pnlBrowserOuter,
-        pnlLogOuter, fraLogNavigation;
+        pnlLogOuter, fraLogNavigation, pnlDashOuter;
     // Inside fraLogNavigation.
     QRect hovPrevHour, hovUp0, hovHome, hovDown0, hovNextHour, hovTrash;
     // Inside pnlLogOuter, then pnlLogInner.

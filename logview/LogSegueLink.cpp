@@ -18,23 +18,68 @@ cLogSegueLink::cLogSegueLink(QWidget* Parent, tySegueLinkHooks Hooks)
     : QObject(Parent), mEditor(new uSegueEditor(Parent)), mHooks(std::move(Hooks))
 {
     mEditor->setObjectName(QStringLiteral("ctlSegEdit"));
-    connect(mEditor, &uSegueEditor::ItemsLoaded, this, &cLogSegueLink::itemsLoaded);
-    connect(mEditor, &uSegueEditor::AudioRequired, this, &cLogSegueLink::audioRequired);
-    connect(mEditor, &uSegueEditor::ItemsReleased, this, &cLogSegueLink::itemsReleased);
-    connect(mEditor, &uSegueEditor::ItemsClosed, this, &cLogSegueLink::itemsReleased);
-    connect(mEditor, &uSegueEditor::RecordRequested, this,
-            [this](const QString& cart, int, int, int, int, bool& result) {
-                result = mHooks.StartRecording && mHooks.StartRecording(cart);
-            });
-    connect(mEditor, &uSegueEditor::LogItemChanged, this, [this](double ref, bool timing) {
-        if (mHooks.LogItemChanged)
-            mHooks.LogItemChanged(ref, timing);
-    });
-    connect(mEditor, &uSegueEditor::DisplayRefreshRequired, this, [this] {
+    connect(mEditor, &uSegueEditor::EditorShown, this, [this] {
+        if (mHooks.EditorShownOrHidden)
+            mHooks.EditorShownOrHidden(true);
+        // The join at the highlight is loaded by the redraw, now that the editor is open.
         if (mHooks.RefreshDisplay)
             mHooks.RefreshDisplay();
     });
-    connect(mEditor, &uSegueEditor::UserActivity, this, [this] {
+    connect(mEditor, &uSegueEditor::EditorHidden, this, [this] {
+        if (mHooks.EditorShownOrHidden)
+            mHooks.EditorShownOrHidden(false);
+    });
+    connect(mEditor, &uSegueEditor::FocusReleased, this, [this] {
+        if (mHooks.FocusReleased)
+            mHooks.FocusReleased();
+    });
+    connect(mEditor, &uSegueEditor::PopoutRequested, this, [this] {
+        if (mHooks.PopoutRequested)
+            mHooks.PopoutRequested();
+    });
+    bind(mEditor);
+}
+
+void cLogSegueLink::setCurrentEditor(uSegueEditor* Editor)
+{
+    mCurrent = Editor == mEditor ? nullptr : Editor;
+    bind(CurrentEditor());
+}
+
+void cLogSegueLink::bind(uSegueEditor* Editor)
+{
+    for (const auto& c : mBound)
+        disconnect(c);
+    mBound.clear();
+    if (!Editor)
+        return;
+    mBound << connect(Editor, &uSegueEditor::ItemsLoaded, this, &cLogSegueLink::itemsLoaded);
+    mBound << connect(Editor, &uSegueEditor::AudioRequired, this, &cLogSegueLink::audioRequired);
+    mBound << connect(Editor, &uSegueEditor::ItemsReleased, this, &cLogSegueLink::itemsReleased);
+    mBound << connect(Editor, &uSegueEditor::ItemsClosed, this, &cLogSegueLink::itemsReleased);
+    mBound << connect(
+        Editor, &uSegueEditor::RecordRequested, this,
+        [this](const QString& cart, int format, int trigger, int start, int mode, bool& result) {
+            result = mHooks.StartRecording && mHooks.StartRecording(cart, format, trigger, start, mode);
+        });
+    mBound << connect(Editor, &uSegueEditor::StopRecordingRequested, this, [this] {
+        if (mHooks.StopRecording)
+            mHooks.StopRecording();
+    });
+    mBound << connect(Editor, &uSegueEditor::SegueItemSaved, this,
+                      [this](int index, std::shared_ptr<cLogItem> item, int) {
+                          if (mHooks.SegueItemSaved && item)
+                              mHooks.SegueItemSaved(index, item);
+                      });
+    mBound << connect(Editor, &uSegueEditor::LogItemChanged, this, [this](double ref, bool timing) {
+        if (mHooks.LogItemChanged)
+            mHooks.LogItemChanged(ref, timing);
+    });
+    mBound << connect(Editor, &uSegueEditor::DisplayRefreshRequired, this, [this] {
+        if (mHooks.RefreshDisplay)
+            mHooks.RefreshDisplay();
+    });
+    mBound << connect(Editor, &uSegueEditor::UserActivity, this, [this] {
         if (mHooks.UserActivity)
             mHooks.UserActivity();
     });
@@ -46,42 +91,58 @@ QWidget* cLogSegueLink::EditorWidget()
 }
 bool cLogSegueLink::HasItems() const
 {
-    return mEditor && mEditor->HasItems();
+    const uSegueEditor* e = CurrentEditor();
+    return e && e->HasItems();
+}
+void cLogSegueLink::SpaceKeyAction()
+{
+    if (uSegueEditor* e = CurrentEditor())
+        e->SpaceKeyAction();
 }
 double cLogSegueLink::ItemReference(int Index) const
 {
-    return mEditor ? mEditor->ItemReference(Index) : 0;
+    const uSegueEditor* e = CurrentEditor();
+    return e ? e->ItemReference(Index) : 0;
 }
 
 void cLogSegueLink::Clear()
 {
-    if (mEditor)
-        mEditor->Clear();
+    if (uSegueEditor* e = CurrentEditor())
+        e->Clear();
 }
 
 void cLogSegueLink::SetPlaySysLog(std::shared_ptr<IPlaySysLog> Value)
 {
-    if (!mEditor)
-        return;
-    if (!Value)
-        mEditor->Clear();
-    mEditor->setPlaySysLog(std::move(Value));
+    for (uSegueEditor* e : {mEditor.data(), mCurrent.data()}) {
+        if (!e)
+            continue;
+        if (!Value)
+            e->Clear();
+        e->setPlaySysLog(Value);
+    }
 }
 
 void cLogSegueLink::LoadLogItem(double Reference, bool KeepItems, bool CanEdit,
                                 const std::shared_ptr<cLogItems>&)
 {
-    if (!mEditor)
+    uSegueEditor* e = CurrentEditor();
+    if (!e)
         return;
     // A segue being edited stays until it is saved or closed.
-    if (mEditor->SegueEdited() || mEditor->EditorState() != uSegueEditor::kStateIdle)
+    if (e->SegueEdited() || e->EditorState() != uSegueEditor::kStateIdle || e->Busy())
         return;
-    if (KeepItems && mEditor->ItemReference(1) == Reference) {
-        mEditor->LoadLogItem();
+    // A closed editor holds no locks and fetches no audio while the highlight moves.
+    if (!e->EditorOpen()) {
+        if (e->HasItems())
+            e->Clear();
+        return;
+    }
+    if (KeepItems && e->ItemReference(1) == Reference) {
+        e->LoadLogItem();
         return;
     }
     double ref = Reference;
-    mEditor->ShowSegue(ref, false, CanEdit);
+    e->ShowSegue(ref, false, CanEdit);
 }
 
 bool cLogSegueLink::PrepareHandOver(const std::function<int(const QString&)>& Ask)
@@ -99,30 +160,41 @@ bool cLogSegueLink::PrepareHandOver(const std::function<int(const QString&)>& As
     return true;
 }
 
+void cLogSegueLink::RecordingEnded(const QString& AskedCart, const QString& StoredCart, bool Kept)
+{
+    for (uSegueEditor* e : {CurrentEditor(), mEditor.data()})
+        if (e && e->RecordingCart() == AskedCart) {
+            e->LinkRecorded(AskedCart, StoredCart, Kept);
+            return;
+        }
+}
+
 void cLogSegueLink::itemsLoaded()
 {
+    uSegueEditor* e = CurrentEditor();
     // Every slot is locked, an empty one as reference 0, so the station sees the three in order.
     for (int index : {1, 2, -1})
         if (mHooks.LockItem)
-            mHooks.LockItem(mEditor->ItemLockReference(index));
+            mHooks.LockItem(e->ItemLockReference(index));
     if (!mHooks.UpdateHDCache)
         return;
     // A failed download leaves the editor with what the cache holds.
-    if (!mEditor->ItemHDReference(1).isEmpty())
-        mHooks.UpdateHDCache(mEditor->ItemHDReference(1), kExtroPart);
-    if (!mEditor->ItemHDReference(2).isEmpty())
-        mHooks.UpdateHDCache(mEditor->ItemHDReference(2), kIntroPart);
-    if (mEditor->ItemLockReference(-1) != 0 && !mEditor->ItemHDReference(-1).isEmpty())
-        mHooks.UpdateHDCache(mEditor->ItemHDReference(-1), kWholeFile);
+    if (!e->ItemHDReference(1).isEmpty())
+        mHooks.UpdateHDCache(e->ItemHDReference(1), kExtroPart);
+    if (!e->ItemHDReference(2).isEmpty())
+        mHooks.UpdateHDCache(e->ItemHDReference(2), kIntroPart);
+    if (e->ItemLockReference(-1) != 0 && !e->ItemHDReference(-1).isEmpty())
+        mHooks.UpdateHDCache(e->ItemHDReference(-1), kWholeFile);
 }
 
 void cLogSegueLink::audioRequired()
 {
     if (!mHooks.UpdateHDCache)
         return;
+    uSegueEditor* e = CurrentEditor();
     const std::pair<int, int> parts[] = {{1, kExtroPart}, {2, kIntroPart}, {-1, kWholeFile}};
     for (const auto& [index, part] : parts) {
-        const QString cart = mEditor->ItemHDReference(index);
+        const QString cart = e->ItemHDReference(index);
         if (!cart.isEmpty() && !mHooks.UpdateHDCache(cart, part))
             return; // the rest would wait on the same failing station
     }
@@ -130,9 +202,10 @@ void cLogSegueLink::audioRequired()
 
 void cLogSegueLink::itemsReleased()
 {
+    uSegueEditor* e = CurrentEditor();
     for (int index : {1, 2, -1})
         if (mHooks.UnLockItem)
-            mHooks.UnLockItem(mEditor->ItemLockReference(index));
+            mHooks.UnLockItem(e->ItemLockReference(index));
 }
 
 tySegueLinkHooks SegueLinkHooks(cRemoteConnection* Connection)

@@ -1,6 +1,7 @@
-// The log window's segue editor: a uSegueEditor held through ILogSegueEditor,
-// with its events tied to the station (item locks, the audio cache) and to the
-// recorder and the log display.
+// The log window's segue editor: the local uSegueEditor held through
+// ILogSegueEditor, and the current editor (the local one, or the pop-out
+// window's while it is open) whose events are tied to the station (item locks,
+// the audio cache), to the recorder and to the log display.
 #pragma once
 
 #include "logview/LogPanels.h"
@@ -17,10 +18,18 @@ struct tySegueLinkHooks {
     std::function<void(double Reference)> UnLockItem;
     // Brings a part of a cart's audio into the cache; False when it failed.
     std::function<bool(const QString& HDReference, int AudioPart)> UpdateHDCache;
-    std::function<bool(const QString& HDReference)> StartRecording;
+    std::function<bool(const QString& HDReference, int AudioFormat, int TriggerLevel, int StartOption,
+                       int RecordMode)>
+        StartRecording;
+    std::function<void()> StopRecording;
     std::function<void(double Reference, bool TimingChanged)> LogItemChanged;
     std::function<void()> RefreshDisplay;
     std::function<void()> UserActivity;
+    std::function<void(int ItemIndex, const std::shared_ptr<cLogItem>& LogItem)> SegueItemSaved;
+    // Events of the local editor alone.
+    std::function<void(bool Shown)> EditorShownOrHidden;
+    std::function<void()> FocusReleased;
+    std::function<void()> PopoutRequested;
 };
 
 class cLogSegueLink : public QObject, public ILogSegueEditor {
@@ -28,7 +37,13 @@ class cLogSegueLink : public QObject, public ILogSegueEditor {
 public:
     cLogSegueLink(QWidget* Parent, tySegueLinkHooks Hooks);
 
+    // The local editor.
     uSegueEditor* Editor() const { return mEditor; }
+    tySegueLinkHooks& Hooks() { return mHooks; }
+    // The editor whose events are handled: the pop-out one while it is open.
+    uSegueEditor* CurrentEditor() const { return mCurrent ? mCurrent.data() : mEditor.data(); }
+    // Nothing (or the local editor) binds the local editor again.
+    void setCurrentEditor(uSegueEditor* Editor);
 
     // Before the editing moves to the pop-out window: unsaved changes are saved or
     // dropped as Ask answers (a QMessageBox button); False leaves everything as it was.
@@ -37,8 +52,12 @@ public:
         "Do you want these changes to be saved?";
     bool PrepareHandOver(const std::function<int(const QString& Question)>& Ask);
 
+    // A recording the current editor asked for has ended (StoredCart: where the station keeps it).
+    void RecordingEnded(const QString& AskedCart, const QString& StoredCart, bool Kept);
+
     QWidget* EditorWidget() override;
     bool HasItems() const override;
+    void SpaceKeyAction() override;
     double ItemReference(int Index) const override;
     void Clear() override;
     void SetPlaySysLog(std::shared_ptr<IPlaySysLog> Value) override;
@@ -46,11 +65,14 @@ public:
                      const std::shared_ptr<cLogItems>& Items) override;
 
 private:
+    void bind(uSegueEditor* Editor);
     void itemsLoaded();
     void audioRequired();
     void itemsReleased();
 
     QPointer<uSegueEditor> mEditor;
+    QPointer<uSegueEditor> mCurrent;
+    QList<QMetaObject::Connection> mBound;
     tySegueLinkHooks mHooks;
 };
 

@@ -30,6 +30,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QTextEdit>
@@ -296,6 +297,18 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     lblTimeRemaining = label(pnlRunningInfo, "lblTimeRemaining", QString());
     hovTimingRefresh = hover(pnlRunningInfo, "hovTimingRefresh", QString(), QString(), px(0, 60, 255, 315));
     hovTimingRefresh->hide();
+    // The running engine's figures; hidden while it is in Standby.
+    lblNextSegueDesc = label(pnlRunningInfo, "lblNextSegueDesc", QStringLiteral("Next Segue:"));
+    pnlNextSegue = label(pnlRunningInfo, "pnlNextSegue", QString());
+    lblOverrunDesc = label(pnlRunningInfo, "lblOverrunDesc", QStringLiteral("Overrun:"));
+    pnlOverrun = label(pnlRunningInfo, "pnlOverrun", QString());
+    for (QLabel* l : {pnlNextSegue, pnlOverrun}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setAutoFillBackground(true);
+        l->setMinimumWidth(kzos::twipsToPixels(1000));
+    }
+    for (QLabel* l : {lblNextSegueDesc, pnlNextSegue, lblOverrunDesc, pnlOverrun})
+        l->hide();
     pnlRemoteRunningInfo = panel(pnlLogInner, "pnlRemoteRunningInfo", px(60, 3480, 10035, 435));
     imgServerConnection = label(pnlRemoteRunningInfo, "imgServerConnection", QString());
     imgServerConnection->setGeometry(px(120, 0, 480, 480));
@@ -321,6 +334,10 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     ctlAnim->setAlignment(Qt::AlignCenter);
     ctlAnim->setGeometry(px(60, 60, 2955, 1095));
 
+    pnlDashOuter = new QWidget(this);
+    pnlDashOuter->setObjectName(QStringLiteral("pnlDashOuter"));
+    pnlDashOuter->hide();
+
     pnlNoDatabaseOuter = panel(this, "pnlNoDatabaseOuter", px(3720, 1380, 3195, 4875), false);
     pnlNoDatabaseInner = panel(pnlNoDatabaseOuter, "pnlNoDatabaseInner", px(60, 60, 2235, 1695));
     cmdOpenDatabase = panel(pnlNoDatabaseInner, "cmdOpenDatabase", px(480, 300, 1335, 1275));
@@ -334,6 +351,25 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
 
     tmrTimer = new QTimer(this);
     tmrTimer->setInterval(250);
+    connect(tmrTimer, &QTimer::timeout, this, [this] {
+        if (mDash && !mbUnloading)
+            mDash->Tick();
+    });
+    connect(
+        pnlClockStrip, &uClockStrip::OLEDragOver, this,
+        [this](const QMimeData* Data, int32_t& Effect, int16_t&, int16_t&, float&, float&, int16_t& State) {
+            const QString text = Data && Data->hasText() ? Data->text() : QString();
+            Effect = mDash ? mDash->ClockStripDragOver(text, State == 1) : 0;
+        });
+    connect(pnlClockStrip, &uClockStrip::OLEDragDrop, this,
+            [this](const QMimeData* Data, int32_t& Effect, int16_t&, int16_t&, float&, float&) {
+                const QString text = Data && Data->hasText() ? Data->text() : QString();
+                Effect = mDash ? mDash->ClockStripDrop(text) : 0;
+            });
+    connect(pnlClockStrip, &uClockStrip::ClockDisplayModeChanged, this, [this](enClockDisplayMode Mode) {
+        if (mDash)
+            mDash->ClockDisplayModeChanged(Mode);
+    });
     tmrProcessActionDelay = new QTimer(this);
     tmrProcessActionDelay->setSingleShot(true);
     tmrProcessActionDelay->setInterval(100);
@@ -475,6 +511,36 @@ void frmLogDisplay::setSegueEditor(std::unique_ptr<ILogSegueEditor> Editor)
     }
 }
 
+void frmLogDisplay::setPopoutSegEditorActive(bool Value)
+{
+    mbPopoutSegEditorActive = Value;
+    if (!pnlSegEditCover) {
+        pnlSegEditCover = new uPanel(pnlLogItemInformation);
+        pnlSegEditCover->setObjectName(QStringLiteral("pnlSegEditCover"));
+        pnlSegEditCover->setCaption(QStringLiteral("'Popout' Segue Editor Active"));
+        pnlSegEditCover->setFocusPolicy(Qt::StrongFocus);
+    }
+    if (mSegEdit && mSegEdit->EditorWidget())
+        pnlSegEditCover->setGeometry(mSegEdit->EditorWidget()->geometry());
+    pnlSegEditCover->setVisible(Value);
+    if (Value) {
+        pnlSegEditCover->raise();
+        pnlSegEditCover->setFocus();
+        return;
+    }
+    UpdateDisplay(true, true, true);
+}
+
+void frmLogDisplay::setDashboard(std::unique_ptr<ILogDashboard> Dashboard)
+{
+    mDash = std::move(Dashboard);
+    if (mDash && mDash->Widget()) {
+        mDash->Widget()->setParent(pnlDashOuter);
+        mDash->Widget()->show();
+    }
+    LoadSettings(false);
+}
+
 void frmLogDisplay::cmdOpenDatabase_Click()
 {
     const QPointer<frmLogDisplay> self(this);
@@ -550,6 +616,9 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
         pnlLogItemInformation->show();
         pnlLogItemInformation->setEnabled(true);
         mbInfoPanelShown = true;
+        pnlDashOuter->hide();
+        if (mDash)
+            mDash->SettingsLoaded(false);
         Form_Resize();
         return;
     }
@@ -579,6 +648,10 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     mbInfoPanelShown = true;
     mbDisplayHourGap = true;
     hovTimingRefresh->show();
+    pnlDashOuter->setVisible(mbUseDashboard && mDash);
+    if (mDash)
+        mDash->SettingsLoaded(true);
+    Form_Resize();
     if (UpdateLog) {
         // No engine: the gap form.
         lblTimeRemainingDesc->setText(QStringLiteral("Total Hour Gap:"));
@@ -847,6 +920,8 @@ void frmLogDisplay::runAction(int32_t Action)
         LoadSettings(true);
         break;
     case 3: // database opened
+        if (mDash)
+            mDash->DatabaseOpened();
         LoadSettings(false);
         JumpToNow();
         // The carts are the open database's: the browser lists them anew.
@@ -937,6 +1012,8 @@ void frmLogDisplay::applyLayout()
     in.ShowSegEditor = mbShowSegEditor;
     in.ShowInfoPicture = !clsCurrentUser || clsCurrentUser->Preferences().LogInfoPanel() == 2;
     in.CancelOpVisible = cmdCancelOp->isVisibleTo(picInformation);
+    if (mDash && pnlDashOuter->isVisibleTo(this))
+        in.DashboardHeight = mDash->DesignHeight();
     const LogGeometry::tyLayout o = LogGeometry::Compute(in);
     if (!o.LaidOut)
         return;
@@ -959,6 +1036,8 @@ void frmLogDisplay::applyLayout()
         setCancelOpBtnVisible(true);
     if (mSegEdit && mSegEdit->EditorWidget())
         mSegEdit->EditorWidget()->setGeometry(ToPixels(o.ctlSegEdit));
+    if (pnlSegEditCover)
+        pnlSegEditCover->setGeometry(ToPixels(o.ctlSegEdit));
     if (CartBrowserVisible) {
         pnlBrowserOuter->setGeometry(ToPixels(o.pnlBrowserOuter));
         pnlBrowserInner->setGeometry(ToPixels(o.pnlBrowserInner));
@@ -968,6 +1047,10 @@ void frmLogDisplay::applyLayout()
                                                    std::max(0, pnlBrowserInner->height() - 8));
     }
     pnlLogOuter->setGeometry(ToPixels(o.pnlLogOuter));
+    if (in.DashboardHeight > 0) {
+        pnlDashOuter->setGeometry(ToPixels(o.pnlDashOuter));
+        mDash->Widget()->setGeometry(pnlDashOuter->rect());
+    }
     fraLogNavigation->setGeometry(ToPixels(o.fraLogNavigation));
     hovPrevHour->setGeometry(ToPixels(o.hovPrevHour));
     hovUp->setGeometry(ToPixels(o.hovUp0));
@@ -994,6 +1077,7 @@ void frmLogDisplay::applyLayout()
     lblTimeRemaining->move(lblTimeRemainingDesc->x() + lblTimeRemainingDesc->width() + margin,
                            (ih - lblTimeRemaining->height()) / 2);
     hovTimingRefresh->move(pnlRunningInfo->width() - margin - hovTimingRefresh->width(), 2);
+    pnlRunningInfo_Resize();
     const int rh = pnlRemoteRunningInfo->height();
     imgServerConnection->setGeometry(margin, 0, rh, rh);
     lblCurrentServerDesc->adjustSize();
@@ -1014,6 +1098,23 @@ void frmLogDisplay::applyLayout()
     if (sameSize)
         return;
     // A new size lays the list out again through the picture's resize.
+}
+
+void frmLogDisplay::pnlRunningInfo_Resize()
+{
+    // The next segue at the right before the refresh button, the overrun pair centred.
+    const int ih = pnlRunningInfo->height();
+    for (QLabel* l : {lblNextSegueDesc, pnlNextSegue, lblOverrunDesc, pnlOverrun})
+        l->adjustSize();
+    auto middle = [ih](QWidget* w) { return (ih - w->height()) / 2; };
+    pnlNextSegue->move(hovTimingRefresh->x() - kzos::twipsToPixels(60) - pnlNextSegue->width(),
+                       middle(pnlNextSegue));
+    lblNextSegueDesc->move(pnlNextSegue->x() - kzos::twipsToPixels(120) - lblNextSegueDesc->width(),
+                           middle(lblNextSegueDesc));
+    const int k = pnlOverrun->width() + lblOverrunDesc->width() + kzos::twipsToPixels(120);
+    lblOverrunDesc->move((pnlRunningInfo->width() - k) / 2, middle(lblOverrunDesc));
+    pnlOverrun->move(lblOverrunDesc->x() + lblOverrunDesc->width() + kzos::twipsToPixels(120),
+                     middle(pnlOverrun));
 }
 
 void frmLogDisplay::pnlLogInner_Resize()
@@ -1159,6 +1260,8 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
     redrawPass(reRead, ForceUpdate);
     if (!self)
         return;
+    if (UpdateDash && mbUseDashboard && mDash)
+        mDash->UpdateDashDisplay();
     // A visible raw editor follows the highlighted entry.
     if (mLogItemDetails && mLogItemDetails->isVisible())
         mLogItemDetails->update();

@@ -4,6 +4,7 @@
 // remote-activity display and the no-database face.
 #pragma once
 
+#include "logview/LogDashboard.h"
 #include "logview/LogDisplayTypes.h"
 #include "logview/LogImageLists.h"
 #include "logview/LogPanels.h"
@@ -128,7 +129,10 @@ public:
     QString GetIconReference(int32_t ItemType) const;
     QString ServerAddress() const;
     void setServerAddress(const QString& value);
-    bool PopoutSegEditorActive() const { return false; }
+    // True while the pop-out segue editor window holds the segue; the local editor is covered.
+    bool PopoutSegEditorActive() const { return mbPopoutSegEditorActive; }
+    void setPopoutSegEditorActive(bool Value);
+    uPanel* pnlSegEditCover = nullptr;
     void ShowNotes();
     void tmrScrollInformation_Timer();
     void imgInformationPic_Click();
@@ -184,6 +188,11 @@ public:
     double SelectionEnd() const { return mdSelectionEnd; }
     int32_t ClipboardMode() const { return mlClipboardMode; }
     void setClipboardMode(int32_t Mode) { mlClipboardMode = Mode; }
+    void setSelection(double Start, double End)
+    {
+        mdSelectionStart = Start;
+        mdSelectionEnd = End;
+    }
     bool DragArmed() const { return mbDragArmed; }
     QTimer* tmrScroll = nullptr;
 
@@ -267,6 +276,21 @@ public:
     cLogImageList imgListSegueArrow{QStringLiteral("imgListSegueArrow"), {60, 31}};
     cLogImageList imgListTabButtons{QStringLiteral("imgListTabButtons"), {32, 32}};
 
+    // The dashboard face (the editing half's, handed in by the shell); it
+    // shows above the list while mbUseDashboard is set and also handles the
+    // engine window's events for the list's running-info strip.
+    void setDashboard(std::unique_ptr<ILogDashboard> Dashboard);
+    ILogDashboard* Dashboard() const { return mDash.get(); }
+    QWidget* pnlDashOuter = nullptr;
+    QLabel* lblNextSegueDesc = nullptr;
+    QLabel* pnlNextSegue = nullptr;
+    QLabel* lblOverrunDesc = nullptr;
+    QLabel* pnlOverrun = nullptr;
+    kzos::tySplitDate LastDisplayUpdate() const { return mdLastDisplayUpdate; }
+    kzos::tySplitDate LastUserActivity() const { return mdLastUserActivity; }
+    // Lays the running-info strip out again after its labels changed.
+    void pnlRunningInfo_Resize();
+
     // What the last redraw left, for the pointer code and the tests.
     const tyLogDisplayLine& Line(int Index) const { return mLines.at(static_cast<size_t>(Index - 1)); }
     const tyTabButton& TabButton(int Index) const { return mTabButtons.at(Index - 1); }
@@ -340,6 +364,7 @@ private:
     std::unique_ptr<ILogDetailsHost> mDetailsHost;
     std::unique_ptr<ILogCartBrowser> mBrowser;
     std::unique_ptr<ILogSegueEditor> mSegEdit;
+    std::unique_ptr<ILogDashboard> mDash;
     std::unique_ptr<cGraRendSvc> mOwnServices;
     const cGraRendSvc* mRenderServices = nullptr;
     std::shared_ptr<cGraphicsRenderer> mclsLiveHourRenderer;
@@ -354,6 +379,7 @@ private:
     int32_t mlSegueDisplayMode = 1;
     bool mbLoadingUserSettings = false;
     bool mbInfoPanelShown = false;
+    bool mbPopoutSegEditorActive = false;
     bool mbDisplayHourGap = true;
     QString mstrHourExportTool;
     QFont mfntLogItem;

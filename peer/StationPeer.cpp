@@ -619,6 +619,8 @@ QStringList StationPeer::carts(Session* session, const QString& keyword, const Q
                 if (n < from)
                     found = n;
         }
+        if (action == QLatin1String("next") && mFaults.NextCartNotHigher)
+            found = from;
         const QString text = found ? QString::number(found) : QString();
         if (findEmpty) {
             if (found && valueOf(param("ReserveHDItem")) != 0) {
@@ -882,10 +884,16 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             mStore.putItem(db, *row);
             return result("KIVS_ITEMADDED", true);
         }
-        // The new entry goes before the one named, as a move does.
-        const auto before = mStore.previousBefore(db, ref);
-        const double newRef =
-            before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
+        // The new entry goes in front of the one named, as the log window's drops and the
+        // segue editor's new voice link expect; never in front of the hour's start.
+        double newRef = 0;
+        if (const auto row = mStore.item(db, ref); row && row->Type == 98) {
+            const auto next = mStore.nextAfter(db, ref);
+            newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
+        } else {
+            const auto before = mStore.previousBefore(db, ref);
+            newRef = before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
+        }
         const auto newHour = mStore.hourOf(db, newRef);
         if (mStore.item(db, newRef) || !newHour)
             return result("KIVS_ITEMADDED", false);

@@ -70,6 +70,8 @@ struct PeerFaults {
     QSet<QString> KeepAliveOnly;
     // A command connection closes after this many bytes of its output; negative: never.
     qint64 CutCommandAfter = -1;
+    // The answer to a "next cart" request names the cart asked about, not a higher one.
+    bool NextCartNotHigher = false;
 };
 
 class StationPeer : public QObject {

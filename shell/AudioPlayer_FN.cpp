@@ -4,9 +4,12 @@
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
+#include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
@@ -16,6 +19,8 @@
 #include "platform/sorrel/players/cLissomSettings.h"
 #include "platform/teasel/cAudioFormat.h"
 #include "shell/RemoteVoiceFN.h"
+#include "station/cOnAirControl.h"
+#include "station/cPlayoutHost.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -313,10 +318,9 @@ bool QuickRecord(QString& HDReference, const QString& Title, int32_t StartOption
         warn(QStringLiteral("You must set a Personal Cart range setup before you can use Quick Record!"));
         return false;
     }
+    // A number the station holds no cart under is a free cart: it records as a new one.
     const auto cart = gPlaySysAudio->GetHDItem(HDReference, 3, false);
-    if (!cart)
-        return false;
-    if (cart->AudioLength(1) >= 0 && cart->ItemLength >= 0) {
+    if (cart && cart->AudioLength(1) >= 0 && cart->ItemLength >= 0) {
         const QString text = QStringLiteral("Cart ") + HDReference + QStringLiteral(" is already in use ('") +
                              cart->Title.trimmed() + QStringLiteral("')\n\nDo you want to overwrite it?");
         if (ask(text, false) != 6)
@@ -360,12 +364,28 @@ void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord)
         return;
     PlayRecord->ComputerName = computerName();
     if (gPlaySysGeneral)
-        PlayRecord->ComputerID = 0;
+        PlayRecord->ComputerID = gPlaySysGeneral->ComputerID();
     if ((PlayRecord->Flags & 0x2000) && PlayRecord->HDItem)
         PlayRecord->PartID = PlayRecord->HDItem->PartID(1);
     PlayRecord->UserName = QStringLiteral("<Unknown>");
     // No hardware input line is ever active here.
     PlayRecord->HardwareLines = QByteArray(13, '\0');
+    const auto log = gPlaySysLog;
+    const auto control = log ? log->OnAirControl() : nullptr;
+    if (!control || !control->HasControl())
+        return;
+    if (const auto info = log->DatabaseInfo())
+        PlayRecord->DatabaseName = cFileFunctions::GetFileTitle(info->Name);
+    const int32_t flags = control->ControlFlags;
+    if (flags & 2) {
+        if (flags != 14 || control->SlaveCount > 0)
+            PlayRecord->Flags |= 0x19;
+        else
+            PlayRecord->Flags |= 0x9;
+        return;
+    }
+    const int32_t mode = gPlayoutHost ? gPlayoutHost->OnAirControlMode() : 0;
+    PlayRecord->Flags |= mode == 4 ? 0x9 : mode == 2 ? 0x5 : mode == 3 ? 0x3 : 0;
 }
 
 void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey)

@@ -1,12 +1,16 @@
 #include "shell/PlayoutHooks.h"
 
+#include "controls/render/cGraphicsRenderer.h"
 #include "general/kzGeneralUi.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 #include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/os/VbUnits.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/frmMain.h"
+#include "shell/frmQuickWebBrowser.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QUrlQuery>
 
 namespace RemoteVoiceFN {
@@ -47,8 +51,18 @@ bool display(const QString& text, const QUrl& url)
 
 } // namespace
 
-std::function<bool(const QString&, const QUrl&)> OpenWebPage = [](const QString&, const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+std::function<bool(const QString&, const QUrl&)> OpenWebPage = [](const QString& caption, const QUrl& url) {
+    frmMain* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<frmMain*>(w))
+            main = m;
+    }
+    frmQuickWebBrowser* browser = frmQuickWebBrowser::Instance();
+    if (main && main->GraphicsRenderer())
+        browser->setBackColour(kzos::vbColorToQColor(main->GraphicsRenderer()->MainColour() & 0xFFFFFF));
+    frmQuickWebBrowser::ShowPage(caption, url.toString(QUrl::FullyEncoded), main);
+    browser->setEditable(false);
+    return true;
 };
 
 QUrl ArtistSearchUrl(const QString& Artist)

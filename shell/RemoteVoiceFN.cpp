@@ -16,6 +16,8 @@
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmSplash.h"
 #include "general/kzGeneral.h"
+#include "general/QuickWebLinks.h"
+#include "shell/frmQuickWebBrowser.h"
 #include "station/cRemotePlaySys.h"
 
 #include <QApplication>
@@ -128,6 +130,11 @@ bool InitialiseTool(QObject* Application)
         return gAudioSettings ? gAudioSettings->DefaultAudioFormat.FormatType : int32_t{2};
     };
     gPlaySysGeneral = playSys;
+    // The notes folder: where notes files are read, shown and saved.
+    playSys->setFileLocation(3, QuickWebLinks::NotesFolder());
+    QuickWebLinks::ShowNotesPage = [](const QString& caption, const QString& url) {
+        frmQuickWebBrowser::ShowPage(caption, url, nullptr);
+    };
     gPlaySysGeneral->setDebugMode(cGeneralFunctions::DebugMode());
     gPlaySysGeneral->Audio()->setAudioSettings(gAudioSettings);
     if (!gPlaySysGeneral->Initialise(Application, 0xFFFF))

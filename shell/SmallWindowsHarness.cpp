@@ -1,12 +1,14 @@
 // Shows one of the program's small windows with sample content, so the
 // screenshot run can look at each without a station: options, progress,
-// splash, about, input, inputlist, preview, social.
+// splash, about, input, inputlist, preview, social, web.
+#include "general/QuickWebLinks.h"
 #include "general/modGoodInputBox.h"
 #include "net/cKivClientSettings.h"
 #include "shell/frmAbout.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPrintPreview.h"
 #include "shell/frmProgress.h"
+#include "shell/frmQuickWebBrowser.h"
 #include "shell/frmSocialMediaMessage.h"
 #include "shell/frmSplash.h"
 #include "station/PlaySysGlobals.h"
@@ -53,6 +55,28 @@ int main(int argc, char** argv)
         s.SetIconInfo(2, QStringLiteral("playout"), QStringLiteral("Audio Systems"));
         s.SetIconInfo(3, QStringLiteral("security"), QStringLiteral("User Security"));
         return QApplication::exec();
+    }
+    if (which == QStringLiteral("web")) {
+        // A script's notes page in the notes folder, opened for editing.
+        QuickWebLinks::SetNotesFolder(dir.path());
+        const QString page = dir.filePath(QStringLiteral("weather.htm"));
+        QFile f(page);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write("<html><body style=\"font-family: sans-serif\"><h2>Weather at 8</h2>"
+                "<p>Sunny spells this morning, <b>showers</b> later from the west.</p>"
+                "<ul><li>High: 14&deg;C</li><li>Wind: SW 20 km/h</li></ul>"
+                "<form method=\"post\" action=\"http://127.0.0.1:9/\"><input name=\"town\" value=\"Harbour\">"
+                " <button>Update</button></form></body></html>");
+        f.close();
+        QuickWebLinks::ShowNotesPage = [](const QString& caption, const QString& url) {
+            frmQuickWebBrowser::ShowPage(caption, url, nullptr);
+        };
+        QuickWebLinks::OpenScriptNotes(QStringLiteral("weather"), QStringLiteral("weather.htm"));
+        frmQuickWebBrowser::Instance()->setEditable(true);
+        const int rc = QApplication::exec();
+        QuickWebLinks::SetNotesFolder(QString());
+        return rc;
     }
     if (which == QStringLiteral("about")) {
         frmAbout a;

@@ -9,9 +9,13 @@
 #include "dialogs/frmItemDetails.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
+#include "general/QuickWebLinks.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
+#include "logedit/DashLogWindow.h"
 #include "logedit/LogActions.h"
+#include "logedit/LogPopupMenus.h"
+#include "shell/PlayoutHooks.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
@@ -36,6 +40,8 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/SegueEditorWiring.h"
+#include "shell/LogEditWiring.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
@@ -369,6 +375,7 @@ bool frmMain::Load()
 
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
+    LogDisplay->NotesFolder = QuickWebLinks::NotesFolder();
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
     // The browser's chosen carts go to the players; the window's keys ask the program first.
     LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
@@ -384,10 +391,19 @@ bool frmMain::Load()
         SetTabButtonEnabled(tab, button, enabled);
     };
     LogFunctions::CurrentUser = [] { return gCurrentUser; };
+    LogFunctions::DisplayArtistInternetInformation = [](const QString& artist) {
+        return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+    };
     // The item information window: a new one for every request, modeless over the main window.
     LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto* details = new frmItemDetails(this);
+        details->onArtistLink = [](const QString& artist) {
+            RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+        };
+        details->onTrackLink = [](const QString& title) {
+            RemoteVoiceFN::DisplayTrackInternetInformation(title);
+        };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();
@@ -408,8 +424,53 @@ bool frmMain::Load()
             const auto item = log ? log->GetLogItem(editReference, true) : nullptr;
             return item && AudioPlayer_FN::PreviewAction(action, item);
         };
+        // Menus, choosers and programs the edits reach through the program.
+        {
+            const QPointer<frmLogDisplay> log(LogDisplay);
+            actions->SetModalPopupActive = [](bool active) { gModalPopupActive = active; };
+            actions->ProfileName = gProfileName;
+            actions->ShowArtistInformation = [](const QString& artist) {
+                return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+            };
+            // The audio browser chooses the cart: it stands with its right edge on the log's,
+            // and the choice is its "HDReference" unless it says "Cancelled".
+            actions->ChooseCart = [this](frmLogDisplay& window, bool& cancelled) {
+                cancelled = true;
+                if (!gAudioBrowser)
+                    return QString();
+                const QPointer<frmAudioBrowser> browser = gAudioBrowser;
+                browser->setProperty("Tag", QStringLiteral("0"));
+                browser->setProperty("Cancelled", true);
+                const QPoint logTopRight = window.mapToGlobal(QPoint(window.width(), 0));
+                browser->move(logTopRight.x() - browser->frameGeometry().width(), browser->y());
+                browser->show();
+                browser->raise();
+                while (browser && browser->isVisible())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                if (!browser)
+                    return QString();
+                cancelled = browser->property("Cancelled").toBool();
+                return browser->property("HDReference").toString();
+            };
+            auto menus = std::make_shared<cLogPopupMenus>();
+            menus->SetModalPopupActive = [](bool active) { gModalPopupActive = active; };
+            LogDisplay->ShowPopupEditMenu = [menus, log](bool typeOnly, bool endingOnly) {
+                if (log)
+                    menus->ShowPopupEditMenu(*log, typeOnly, endingOnly);
+            };
+            LogDisplay->ShowHourStartPopupMenu = [menus, log] {
+                if (log)
+                    menus->ShowHourStartPopupMenu(*log);
+            };
+        }
+        LogEditWiring::Wire(*this, clsRenderer, *LogDisplay, *actions);
         LogDisplay->Actions = std::move(actions);
     }
+    // The dashboard face above the list, chosen on the command line; it also
+    // handles the engine window's events for the list.
+    LogDisplay->mbUseDashboard =
+        cGeneralFunctions::CommandLine().contains(QStringLiteral("/DASHBOARD"), Qt::CaseInsensitive);
+    LogDisplay->setDashboard(std::make_unique<cDashLogWindow>(*LogDisplay));
     LogDisplay->pnlStatus->setGraphicsRenderer(clsRenderer);
     // The connection outlives this window, so the channel asks through a guarded pointer.
     clsCmdChannel->Globals.CancelOperation = [log = QPointer<frmLogDisplay>(LogDisplay)] {
@@ -440,6 +501,7 @@ bool frmMain::Load()
     Players->setParent(picPlayers);
     Players->hide();
     Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
+    wirePlayers();
     // A kept recording that could not be uploaded is reported in the log window's status panel.
     AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
         if (!log)
@@ -451,6 +513,10 @@ bool frmMain::Load()
         message.Status = cmtCaution;
         log->pnlStatus->AddStatusMessage(message);
     };
+
+    // The segue editor in the log window, after the players so it hears the recorder's end after them.
+    SegueEditorWiring::Wire(LogDisplay, gRemoteConnection.get(), this,
+                            [this](int tab, int button, bool highlit) { SetTabButtonHighlit(tab, button, highlit); });
 
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
@@ -601,6 +667,7 @@ void frmMain::Unload()
         gAudioBrowser->close();
         delete gAudioBrowser.data();
     }
+    SegueEditorWiring::Unwire();
     AudioPlayer_FN::hooks().StatusMessage = nullptr;
     AudioPlayer_FN::TerminateAudio();
     TerminateTool();
@@ -836,12 +903,8 @@ void frmMain::OpenLogAction(const QString& Entry)
     // The engine window lives while a station database is open; its menus' entries are log actions.
     TAEWindowHost::SyncWithStationLog(this);
     if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
-        disconnect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay, nullptr);
-        connect(&engine->Logic(), &TAEFunctions::cTAEWindowLogic::MenuSelected, LogDisplay,
-                [log = QPointer<frmLogDisplay>(LogDisplay)](int32_t Action) {
-                    if (log)
-                        log->ProcessAction(Action, -1, 0, false);
-                });
+        if (ILogDashboard* dash = LogDisplay->Dashboard())
+            dash->BindEngineWindow(engine);
     }
 }
 
@@ -1589,6 +1652,7 @@ void frmMain::makeMenus()
         settings->addAction(QStringLiteral("Audio Settings"), this, &frmMain::mnuAudioSettings_Click);
     settings->addSeparator();
     mnuOptions = settings->addAction(QStringLiteral("&Options"), this, &frmMain::mnuOptions_Click);
+    makeRecordingMenus();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = help->addAction(QStringLiteral("Contents"), this, &frmMain::mnuHelpContents_Click);

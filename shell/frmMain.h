@@ -162,6 +162,15 @@ public:
     void mnuOptions_Click();
     void hovLeft_Click(int Index);
 
+    // Recording from the main window: the two menu commands the players strip
+    // enables and disables, and the cart a quick recording goes into (False
+    // when the presenter cancelled); tests answer it.
+    QAction* mnuQuickRecord = nullptr;
+    QAction* mnuStopRecording = nullptr;
+    void mnuQuickRecord_Click();
+    void mnuStopRecording_Click();
+    std::function<bool(QString& HDReference)> AskRecordCart;
+
 signals:
     // Shut-down is over; the program ends.
     void Unloaded();
@@ -190,6 +199,8 @@ private:
     void layoutDocks();
     void fitToScreen();
     void makeMenus();
+    void makeRecordingMenus();
+    void wirePlayers();
     void makeButtonPictures();
     void showRunningWindows();
     void placeAudioBrowser();

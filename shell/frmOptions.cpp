@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,10 +75,29 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
     cmdCancel->setCaption(QStringLiteral("Cancel "));
     cmdCancel->setGeometry(px(6120), px(2880), px(1215), px(375));
 
+    fitCaptions();
+
     connect(chkOverrideLevelTrigger, &QCheckBox::clicked, this, &frmOptions::chkOverrideLevelTrigger_Click);
     connect(chkVCLevelTrigger, &QCheckBox::clicked, this, &frmOptions::chkVCLevelTrigger_Click);
     connect(cmdOK, &uHoverButton::Click, this, &frmOptions::cmdOK_Click);
     connect(cmdCancel, &uHoverButton::Click, this, &frmOptions::cmdCancel_Click);
+}
+
+// The designed widths were measured in another font; where a caption needs
+// more, the boxes, the frame, the tab and the dialog widen by the same amount.
+void frmOptions::fitCaptions()
+{
+    int extra = 0;
+    for (QCheckBox* box : {chkOverrideLevelTrigger, chkVCLevelTrigger})
+        extra = std::max(extra, box->sizeHint().width() - box->width());
+    if (extra <= 0)
+        return;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{chkOverrideLevelTrigger, chkVCLevelTrigger, fraMic, tbsSettings})
+        w->resize(w->width() + extra, w->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdOK, cmdCancel})
+        w->move(w->x() + extra, w->y());
+    setFixedSize(width() + extra, height());
 }
 
 void frmOptions::showEvent(QShowEvent* event)

@@ -2,20 +2,26 @@
 
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
 #include "general/kzGeneral.h"
 #include "net/cRemoteConnection.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/players/uPlayer.h"
 #include "platform/sorrel/players/uRecorder.h"
+#include "platform/sorrel/segue/uSegueEditor.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmListPlayerList.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QWheelEvent>
 
 namespace {
 int px(double twips)
@@ -73,6 +79,7 @@ frmPlayers::frmPlayers(int PlayerCount, QWidget* parent)
     }
     ctlRecorder = new uRecorder(this);
     ctlRecorder->hide();
+    makePanels();
     if (clsEvPlayers) {
         ctlRecorder->setRecorder(clsEvPlayers->Recorder());
         ctlRecorder->ProcessCommands = false;
@@ -95,6 +102,46 @@ frmPlayers::~frmPlayers()
 {
     if (clsEvPlayers)
         disconnect(clsEvPlayers.get(), nullptr, this, nullptr);
+}
+
+void frmPlayers::makePanels()
+{
+    pnlSegueEditor = new uPanel(this);
+    pnlSegueEditor->setObjectName(QStringLiteral("pnlSegueEditor"));
+    pnlSegueEditor->setGeometry(px(900), 0, px(6135), px(1575));
+    pnlSegueEditor->hide();
+    pnlSegueEditor->installEventFilter(this);
+    ctlSegEdit = new uSegueEditor(pnlSegueEditor);
+    ctlSegEdit->setObjectName(QStringLiteral("ctlSegEdit"));
+    ctlSegEdit->setGeometry(px(60), px(60), px(3735), px(1395));
+
+    pnlMicLive = new uPanel(this);
+    pnlMicLive->setObjectName(QStringLiteral("pnlMicLive"));
+    pnlMicLive->setGeometry(px(5220), 0, px(1815), px(1815));
+    pnlMicLive->setUseMaskColour(true);
+    pnlMicLive->setMaskColour(0xA9A9A9);
+    pnlMicLive->hide();
+
+    pnlSocial = new uPanel(this);
+    pnlSocial->setObjectName(QStringLiteral("pnlSocial"));
+    pnlSocial->setGeometry(0, 0, px(1815), px(1815));
+    pnlSocial->setCaption(QStringLiteral("Social Post"));
+    pnlSocial->setStyle(p3sButton);
+    pnlSocial->setUseMaskColour(true);
+    pnlSocial->setMaskColour(0xA9A9A9);
+    pnlSocial->hide();
+
+    pnlStatus = new uStatus(this);
+    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+    pnlStatus->setGeometry(px(3180), px(60), px(2715), px(1155));
+    pnlStatus->setStatusFont(QFont(QStringLiteral("Liberation Sans"), 12, QFont::Bold));
+    pnlStatus->hide();
+    connect(pnlStatus, &uStatus::Show, this, [this] {
+        pnlStatus->show();
+        pnlStatus->raise();
+        pnlStatus->setFocus();
+    });
+    connect(pnlStatus, &uStatus::Hide, this, [this] { pnlStatus->hide(); });
 }
 
 void frmPlayers::setBackColor(const QColor& colour)
@@ -129,9 +176,13 @@ void frmPlayers::UpdateSettings()
         }
         ctlRecorder->Option2 = s->PlayerOption2;
         ctlRecorder->setGraphicsRenderer(shared);
+        for (uPanel* panel : {pnlSegueEditor, pnlMicLive, pnlSocial})
+            panel->setGraphicsRenderer(shared);
+        pnlStatus->setGraphicsRenderer(shared);
     }
     // No playout host here, so the segue editor never joins the strip.
     SegueEditorVisible = false;
+    pnlSegueEditor->hide();
     PositionCartPlayers(RecorderVisible);
 }
 
@@ -145,7 +196,8 @@ void frmPlayers::PositionCartPlayers(bool ShowRecorder)
         return;
     RecorderVisible = ShowRecorder;
     const double scaleWidth = tw(width());
-    double W = scaleWidth - (RecorderVisible ? 1700 : 0);
+    double W = scaleWidth - (RecorderVisible ? 1700 : 0) - (MicPanelVisible ? tw(pnlMicLive->width()) : 0) -
+               (SocialPanelVisible ? tw(pnlSocial->width()) : 0);
     double E = 0;
     if (SegueEditorVisible) {
         E = kzos::roundHalfEven(W / 2);
@@ -172,7 +224,23 @@ void frmPlayers::PositionCartPlayers(bool ShowRecorder)
     for (; number <= count; ++number)
         if (uPlayer* face = ctlPlayer.value(number - 1))
             face->hide();
-    const double R = kzos::roundHalfEven(scaleWidth);
+    if (SegueEditorVisible) {
+        pnlSegueEditor->setGeometry(px(X), 0, px(E), height());
+        X = kzos::roundHalfEven(tw(pnlSegueEditor->x()) + tw(pnlSegueEditor->width()) + 60);
+    }
+    pnlSegueEditor->setVisible(SegueEditorVisible);
+    double R = kzos::roundHalfEven(scaleWidth);
+    const double H = tw(ctlRecorder->height());
+    if (MicPanelVisible) {
+        R = kzos::roundHalfEven(R - 30 - H);
+        pnlMicLive->setGeometry(px(R), 0, px(H), px(H));
+    }
+    pnlMicLive->setVisible(MicPanelVisible);
+    if (SocialPanelVisible) {
+        R -= 1280;
+        pnlSocial->setGeometry(px(R), 0, px(1250), px(H));
+    }
+    pnlSocial->setVisible(SocialPanelVisible);
     if (RecorderVisible)
         ctlRecorder->setGeometry(px(X), 0, px(std::max(R - 30 - X, 300.0)), ctlRecorder->height());
     ctlRecorder->setVisible(RecorderVisible);
@@ -181,11 +249,57 @@ void frmPlayers::PositionCartPlayers(bool ShowRecorder)
 void frmPlayers::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (isMinimized() || (window() && window()->isMinimized()))
+        return;
     PositionCartPlayers(RecorderVisible);
+    pnlStatus->setGeometry(px(90), px(60), std::max(1, width() - px(180)), std::max(1, height() - px(590)));
+}
+
+bool frmPlayers::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnlSegueEditor && event->type() == QEvent::Resize)
+        ctlSegEdit->setGeometry(px(60), px(60), std::max(1, pnlSegueEditor->width() - px(150)),
+                                std::max(1, pnlSegueEditor->height() - px(150)));
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmPlayers::Form_KeyDown(int& KeyCode, int Shift)
+{
+    if (HandleKeyCommand)
+        KeyCode = HandleKeyCommand(KeyCode, Shift);
+}
+
+void frmPlayers::keyPressEvent(QKeyEvent* event)
+{
+    int key = kzos::vkFromKeyEvent(*event);
+    if (key != 0) {
+        Form_KeyDown(key, kzos::shiftMaskFromQt(event->modifiers()));
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmPlayers::HWndGrab1_WindowsMouseWheel(int Button, int Shift, int WheelDistance)
+{
+    if (ForwardMouseWheel)
+        ForwardMouseWheel(Button, Shift, WheelDistance);
+}
+
+void frmPlayers::wheelEvent(QWheelEvent* event)
+{
+    const Qt::MouseButtons b = event->buttons();
+    const int button =
+        (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+    HWndGrab1_WindowsMouseWheel(button, kzos::shiftMaskFromQt(event->modifiers()), event->angleDelta().y());
+    event->accept();
 }
 
 bool frmPlayers::QueryUnload()
 {
+    ctlSegEdit->setCurrentUser(QString());
     cRecorder* recorder = clsEvPlayers ? clsEvPlayers->Recorder() : nullptr;
     if (!recorder || recorder->State() == psStopped)
         return true;
@@ -341,13 +455,13 @@ void frmPlayers::clsEvPlayers_PlayerEvent(int16_t PlayerReference, int32_t Event
         return;
     }
     case pevError:
-        kzGeneral::WriteDebugLog(
-            QStringLiteral("There was a problem with LissomStream and the error values were "
-                           "returned as %1,%2")
-                    .arg(sValue1)
-                    .arg(sValue2) +
-                QStringLiteral(": ") + strValue1,
-            5);
+        kzGeneral::ReportError(QStringLiteral("with LissomStream and the error values were returned as %1,%2")
+                                   .arg(sValue1)
+                                   .arg(sValue2),
+                               0, true);
+        // The stream's own words, which a user manager's history would keep.
+        if (!strValue1.isEmpty())
+            kzGeneral::WriteDebugLog(QStringLiteral("LissomStream Error: ") + strValue1, 5);
         if (p->State() != psStopped)
             p->Stop(0);
         if (sValue1 > 0)

@@ -15,7 +15,10 @@ class cGraRendSvc;
 class cPlayers;
 class frmListPlayerList;
 #include "platform/sorrel/players/uPlayer.h"
+class uPanel;
 class uRecorder;
+class uSegueEditor;
+class uStatus;
 
 class frmPlayers : public QWidget {
     Q_OBJECT
@@ -28,6 +31,13 @@ public:
     // The player faces, ctlPlayer(1) first.
     QList<uPlayer*> ctlPlayer;
     uRecorder* ctlRecorder = nullptr;
+    // Room for a segue editor, a microphone-live and a social-post panel, and a
+    // status panel over the strip; hidden until something asks for them.
+    uPanel* pnlSegueEditor = nullptr;
+    uSegueEditor* ctlSegEdit = nullptr;
+    uPanel* pnlMicLive = nullptr;
+    uPanel* pnlSocial = nullptr;
+    uStatus* pnlStatus = nullptr;
     QList<frmListPlayerList*> mfrmListPlayers;
     // The window the strip belonged to before it was docked.
     QPointer<QWidget> OriginalParent;
@@ -40,6 +50,10 @@ public:
     // Where the focus goes back to after a face event; the recording menus.
     std::function<QWidget*()> CurrentWindow;
     std::function<void(bool Recording)> RecordingMenus;
+    // The program's key dispatcher (0 when it took the key) and the log
+    // window's wheel, which keys and wheel turns over the strip go to.
+    std::function<int(int KeyCode, int Shift)> HandleKeyCommand;
+    std::function<void(int Button, int Shift, int WheelDistance)> ForwardMouseWheel;
 
     void setBackColor(const QColor& colour);
     void UpdateSettings();
@@ -68,10 +82,17 @@ public:
     void ctlRecorder_StopPressed();
     void ctlRecorder_AbandonPressed();
 
+    void Form_KeyDown(int& KeyCode, int Shift);
+    void HWndGrab1_WindowsMouseWheel(int Button, int Shift, int WheelDistance);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makePanels();
     void indicator(int32_t Command, int32_t Mode, int32_t Player, int32_t Indicator);
     void hardwareAction(int16_t Player, int Marker);
     void focusBack();

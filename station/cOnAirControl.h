@@ -8,6 +8,7 @@ class cOnAirControl {
 public:
     int32_t ControlFlags = 0;
     bool ControlRequested = false;
+    int16_t SlaveCount = 0;
     // This client holds on-air control (bit 1 of the flags).
     bool HasControl() const { return (ControlFlags & 1) != 0; }
 };

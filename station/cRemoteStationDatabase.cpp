@@ -91,8 +91,10 @@ void cRemoteStationDatabase::clsCmdChannel_LogSection(const std::shared_ptr<cLog
     if (DisplayOnly) {
         mCachedDisplayLogItems = section;
         mbDisplaySectionShort = false;
-    } else
+    } else {
         mCachedLogItems = section;
+        mbCachedLogItemsStale = false;
+    }
     emit LogItemsCacheChanged();
 }
 
@@ -158,6 +160,9 @@ void cRemoteStationDatabase::RefreshCachedSection()
     const auto full = mCachedLogItems;
     if (!full || full->Count() < 1 || !full->Item(1))
         return;
+    // The entries held whole are the edited ones' old state: reads ask the
+    // server again until a section comes back.
+    mbCachedLogItemsStale = true;
     UpdateCache(full->Item(1)->Reference, full->Count(), true);
 }
 
@@ -172,7 +177,7 @@ std::shared_ptr<cLogItem> cRemoteStationDatabase::FindCachedLogItem(double Refer
 
 int16_t cRemoteStationDatabase::CachedItemIndex(double Reference) const
 {
-    return mCachedLogItems ? mCachedLogItems->IndexOfReference(Reference) : 0;
+    return mCachedLogItems && !mbCachedLogItemsStale ? mCachedLogItems->IndexOfReference(Reference) : 0;
 }
 
 int16_t cRemoteStationDatabase::CachedDisplayItemIndex(double Reference) const

@@ -96,10 +96,9 @@ public:
     bool SetLogItemEnding(double Reference, int32_t NewEnding) override;
     bool SetLogItemLocked(double Reference, bool bLock) override;
     bool SetLogItemPlaying(double, int32_t) override { return false; }
-    bool AddLogHour(const kzos::tySplitDate&, const std::shared_ptr<cLogItems>&, bool) override
-    {
-        return false;
-    }
+    // The protocol has no request that adds an hour: refused with a message.
+    bool AddLogHour(const kzos::tySplitDate& sdHour, const std::shared_ptr<cLogItems>& LogItems,
+                    bool UpdateHourStartTimes) override;
     bool ReplaceLogItemWithLogItems(const std::shared_ptr<cLogItem>&,
                                     const std::shared_ptr<cLogItems>&) override
     {
@@ -110,18 +109,19 @@ public:
     bool AddLogHDItem(double Reference, const std::shared_ptr<cHDItem>& hdItem, int32_t ItemType,
                       bool Sweeper, bool ReplaceEntry) override;
     bool AddLogLibItem(double, int32_t, int32_t, bool) override { return false; }
-    bool EditLogTime(double, int32_t, float, bool) override { return false; }
-    bool EditLogSplitAdvert(double, float, bool) override { return false; }
-    bool EditLogAdvertBreak(double, float, bool) override { return false; }
-    bool EditLogHardware(double, int32_t, int32_t, bool) override { return false; }
-    bool EditLogItem(double, const std::shared_ptr<cLogItem>&, bool) override { return false; }
-    bool EditLogCommand(double, const QString&, bool, bool) override { return false; }
-    bool EditLogAutoHook(double, const QString&, const QString&, const QString&, const QString&, int32_t,
-                         int32_t, int32_t, bool) override
-    {
-        return false;
-    }
-    bool EditLogSplitGroup(double, int32_t, bool) override { return false; }
+    // Special items (RemoteSpecialEdits.cpp): an existing entry is sent
+    // changed; the protocol has no request that inserts one.
+    bool EditLogTime(double Reference, int32_t ItemType, float ItemTime, bool bEditExisting) override;
+    bool EditLogSplitAdvert(double Reference, float ItemTime, bool bEditExisting) override;
+    bool EditLogAdvertBreak(double Reference, float ItemTime, bool bEditExisting) override;
+    bool EditLogHardware(double Reference, int32_t HardwareLineNumber, int32_t HardwareLineMode,
+                         bool bEditExisting) override;
+    bool EditLogItem(double Reference, const std::shared_ptr<cLogItem>& LogItem, bool bEditExisting) override;
+    bool EditLogCommand(double Reference, const QString& CommandName, bool AsyncMode, bool bEditExisting) override;
+    bool EditLogAutoHook(double Reference, const QString& StartHDRef, const QString& SepHDRef,
+                         const QString& EndHDRef, const QString& AltHDRef, int32_t NumberItems,
+                         int32_t ItemSelection, int32_t NumberHours, bool bEditExisting) override;
+    bool EditLogSplitGroup(double Reference, int32_t GroupNumber, bool bEditExisting) override;
     bool ChangeLogHourMode(double Reference, int32_t PlayoutMode, bool AutoFade) override;
     bool ConvertLogItemToVoiceLinkItem(double Reference,
                                        const std::shared_ptr<cUser>& clsCurrentUser) override;
@@ -193,7 +193,8 @@ public:
     bool ItemEditedUpdateTimes(double) override { return false; }
     double GetNextSchedulerReference(bool) override { return 0; }
     void StoreLastSchedulerReference(const QString&) override {}
-    bool EditLogSocial(double, const QString&, const QString&, bool) override { return false; }
+    bool EditLogSocial(double Reference, const QString& SocialReference, const QString& SocialMessage,
+                       bool bEditExisting) override;
     bool CheckAndResetAdjacentLogItems(const QVariantList&) override { return false; }
     QString FindNextEmptyHDByItemType(int32_t ItemType, int32_t ItemLocation, bool ReserveHDItem) override;
 
@@ -219,6 +220,8 @@ private:
     void warn(const QString& Text, bool Information = false, bool EvenWhenSilent = false) const;
     // Sends a changed copy of the entry at Reference; False when there is none.
     bool sendChangedCopy(double Reference, const std::function<void(cLogItem&)>& change);
+    // A special item's edit: the changed entry when editing, a refusal when inserting.
+    bool editSpecial(double Reference, bool bEditExisting, const std::function<void(cLogItem&)>& change);
     // A copy of the entry at Reference, or nothing.
     std::shared_ptr<cLogItem> copyOfLogItem(double Reference);
 
@@ -227,6 +230,7 @@ private:
     std::unique_ptr<cLocalPlaySysLog> mclsLocalLog;
     std::shared_ptr<cLogItems> mCachedDisplayLogItems;
     std::shared_ptr<cLogItems> mCachedLogItems;
+    bool mbCachedLogItemsStale = false;
     bool mbLogIsEmpty = false;
     double mdDisplayStartReference = 0;
     double mdDisplayEndReference = 0;

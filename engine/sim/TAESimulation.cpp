@@ -6,6 +6,7 @@
 
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
@@ -404,6 +405,20 @@ bool cSimStationLog::UpdateHourStartTimes(cHourTimings& Timings)
     return true;
 }
 
+std::shared_ptr<cHDItems> cSimStationLog::GetLogItemsWithHooks(double Reference, bool,
+                                                               bool StopAtNextAutoHook, int32_t)
+{
+    auto hooks = std::make_shared<cHDItems>();
+    for (auto it = Items.upper_bound(Reference); it != Items.end(); ++it) {
+        const cLogItem& item = *it->second;
+        if (item.ItemType == 98 || (StopAtNextAutoHook && item.ItemType == 21))
+            break;
+        if (const auto hook = Hooks.value(item.HDReference))
+            hooks->Add(std::make_shared<cHDItem>(*hook));
+    }
+    return hooks->Count() > 0 ? hooks : nullptr;
+}
+
 std::shared_ptr<cLogItems> cSimStationLog::GetLogItems(double From, double To, bool, int32_t Limit)
 {
     auto list = std::make_shared<cLogItems>();
@@ -535,6 +550,33 @@ bool cSimStationLog::SetLogItemStartTime(double Reference, const kzos::tySplitDa
     return true;
 }
 
+std::shared_ptr<cHDItems> cSimCartStore::CreateAutoHookList(const std::shared_ptr<cHDItems>& Hooks,
+                                                            int32_t NumberItems, const QString&,
+                                                            const QString&, const QString&, int32_t, double)
+{
+    if (!Hooks || Hooks->Count() == 0 || NumberItems <= 0)
+        return nullptr;
+    auto list = std::make_shared<cHDItems>();
+    QStringList text;
+    float total = 0;
+    for (int32_t i = 1; i <= Hooks->Count() && i <= NumberItems; ++i) {
+        const auto hook = Hooks->Item(i);
+        list->Add(hook);
+        text << QString::number(i) << hook->HDReference;
+        total += hook->Length(1);
+    }
+    auto whole = std::make_shared<cHDItem>();
+    whole->HDReference = QStringLiteral("HookList");
+    whole->Title = QStringLiteral("Hook List");
+    whole->ItemLength = total;
+    whole->Length(1) = total;
+    whole->AudioLength(1) = total;
+    whole->Extro(1) = total;
+    list->HookListText = text.join(QLatin1Char('|'));
+    list->HookListItem = whole;
+    return list;
+}
+
 std::shared_ptr<cHDItem> cSimCartStore::GetHDItem(const QString& HDRef, int32_t, bool)
 {
     const auto it = Carts.find(HDRef);
@@ -627,6 +669,13 @@ std::shared_ptr<cHDItem> cTAESimulation::AddCart(const QString& HDRef, float Len
     cart->IntroEnd(1) = IntroEnd;
     Carts->Carts[HDRef] = cart;
     return cart;
+}
+
+std::shared_ptr<cHDItem> cTAESimulation::AddHook(const QString& SongRef, const QString& HookRef, float Length)
+{
+    auto hook = AddCart(HookRef, Length, Length);
+    Log->Hooks[SongRef] = hook;
+    return hook;
 }
 
 double cTAESimulation::Ref(double Seconds) const

@@ -94,7 +94,11 @@ public:
                        bool Flag) override;
     void ClearLevelPoints() override;
     void ListRedraw(bool Redraw) override { (void)Redraw; }
-    void ClearList() override { mList.clear(); }
+    void ClearList() override
+    {
+        mList.clear();
+        mListCarts.clear();
+    }
     void AddToList(const std::shared_ptr<cHDItem>& Item, int32_t Number, const QString& Text,
                    int32_t Value) override;
     int32_t ListItemCount() override { return static_cast<int32_t>(mList.size()); }
@@ -181,7 +185,9 @@ public:
     std::shared_ptr<cLogItem> GetHourStartLogItem(double Reference) override;
     double GetFirstItemReference(double Reference) override;
     double GetLastItemReference(double Reference) override;
-    std::shared_ptr<cHDItems> GetLogItemsWithHooks(double, bool, bool, int32_t) override { return nullptr; }
+    // The hooks of the songs after Reference whose carts have one (Hooks), in log order.
+    std::shared_ptr<cHDItems> GetLogItemsWithHooks(double Reference, bool FromHourStart,
+                                                   bool StopAtNextAutoHook, int32_t NumberHours) override;
     kzos::tySplitDate GetHourStartSD(double Reference) override;
     double GetHourFirstReferenceBySD(const kzos::tySplitDate& Hour) override;
     bool IsLogItemAudio(int32_t ItemType, bool IncludeSplitItems) override;
@@ -245,6 +251,8 @@ public:
     std::shared_ptr<cSimOnAirControl> Control = std::make_shared<cSimOnAirControl>();
     std::shared_ptr<cTAEState> EngineState;
     QMap<QString, QVariant> Settings;
+    // A song's cart and the hook cart cut from it.
+    QMap<QString, std::shared_ptr<cHDItem>> Hooks;
 
 private:
     cSimJournal& mReports;
@@ -255,11 +263,10 @@ class cSimCartStore : public ITAECartStore {
 public:
     // A fresh copy each time, as a store read from its database would give.
     std::shared_ptr<cHDItem> GetHDItem(const QString& HDRef, int32_t InfoLevel, bool SilentMode) override;
-    std::shared_ptr<cHDItems> CreateAutoHookList(const std::shared_ptr<cHDItems>&, int32_t, const QString&,
-                                                 const QString&, const QString&, int32_t, double) override
-    {
-        return nullptr;
-    }
+    // The first NumberItems hooks as a list "1|H1|2|H2...", one cart standing for the whole list.
+    std::shared_ptr<cHDItems> CreateAutoHookList(const std::shared_ptr<cHDItems>& Hooks, int32_t NumberItems,
+                                                 const QString&, const QString&, const QString&, int32_t,
+                                                 double) override;
     QMap<QString, std::shared_ptr<cHDItem>> Carts;
 };
 
@@ -355,6 +362,8 @@ public:
     // Log building. References are hour start + seconds; carts are made in
     // the store with the given length and extro (segue point).
     std::shared_ptr<cHDItem> AddCart(const QString& HDRef, float Length, float Extro, float IntroEnd = 0);
+    // A hook cart of Length seconds cut from the song cart SongRef.
+    std::shared_ptr<cHDItem> AddHook(const QString& SongRef, const QString& HookRef, float Length);
     std::shared_ptr<cLogItem> AddItem(int32_t ItemType, double Seconds, const QString& HDRef = QString(),
                                       int32_t EndType = 100);
     void AddHourStart(double Seconds);

@@ -120,6 +120,50 @@ TEST(StopAtEnd, TheNextItemWaitsForGoOnceTheCurrentOneHasEnded)
     EXPECT_TRUE(played->Text.contains("length 205.0")) << played->Text.toStdString();
 }
 
+// A hook list between two songs plays through: its hooks go into a player's
+// list at the pre-cue, the list plays at the first song's segue point, and
+// the song after it starts when the list reaches its own end.
+TEST(HookList, PlaysThroughBetweenTwoSongs)
+{
+    cTAESimulation sim;
+    sim.AddCart("1001", 200, 180);
+    sim.AddCart("1003", 180, 160);
+    sim.AddCart("1004", 170, 150);
+    sim.AddHook("1003", "H3", 10);
+    sim.AddHook("1004", "H4", 8);
+    sim.AddHourStart(0);
+    auto song = sim.AddItem(7, 1, "1001", 50);
+    // Two hooks of the songs that follow.
+    auto hooks = sim.AddItem(21, 2, QString(), 50);
+    hooks->Information(1) = 2;
+    hooks->Information(2) = 1;
+    auto after = sim.AddItem(7, 3, "1003", 50);
+    sim.AddItem(7, 4, "1004", 50);
+    sim.Wake(tmAutomation);
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    sim.Run(230);
+    const QString journal = sim.Commands.Texts().join("\n");
+    // The list is built at the pre-cue and again when it is played.
+    const auto h3 = sim.Commands.Find("P2 List H3 1");
+    const auto h4 = sim.Commands.Find("P2 List H4 2");
+    ASSERT_TRUE(h3 && h4) << journal.toStdString();
+    EXPECT_NEAR(h3->At, 170, 0.051);
+    const auto list = sim.Commands.Find("P2 Play");
+    ASSERT_TRUE(list) << journal.toStdString();
+    EXPECT_GE(list->At, 180 - 1e-6);
+    EXPECT_LE(list->At, 180.05 + 1e-6);
+    std::optional<tySimLine> next;
+    for (int p = 1; p <= 4 && !next; ++p)
+        next = sim.Commands.Find(QStringLiteral("P%1 Play 1003").arg(p));
+    ASSERT_TRUE(next) << journal.toStdString();
+    EXPECT_NEAR(next->At, list->At + 18, 0.11);
+    const QString reports = sim.Reports.Texts().join("\n");
+    EXPECT_TRUE(sim.Reports.Find("Played " + ref(song->Reference))) << reports.toStdString();
+    EXPECT_TRUE(sim.Reports.Find("Played " + ref(hooks->Reference))) << reports.toStdString();
+    EXPECT_EQ(clsTAE->CurrentReference, after->Reference);
+}
+
 TEST(CurrentTiming, TimeRemainingCountsDownToTheEarlyDeath)
 {
     ThreeSongs t(tmAutomation);

@@ -312,4 +312,46 @@ TEST_F(AutoFill, TheGapIsAskedInWholeSecondsToTheEvenNeighbour)
     }
 }
 
+// The live figures the log window shows come from the timing pass's
+// figures on every tick: the log left to the time point, its balance
+// against the clock, and the next stop at an item's end.
+TEST_F(Timing, TheTickWorksOutTheLiveTimingFromThePassesFigures)
+{
+    clsTAE->AutoFade = false;
+    ASSERT_TRUE(TAE_UpdateLogTimes(false) || clsTAE->NextTimePointTime.day > 0)
+        << sim.Trace.Texts().join('\n').toStdString();
+    ASSERT_GT(clsTAE->NextTimePointTime.day, 0);
+    TAE_Events[0].Action.Code = taCartAction;
+    TAE_Events[1].Action.Code = taCartAction;
+    TAE_Events[1].EstimatedLength = 25;
+    const struct {
+        int32_t Mode;
+        float Current, Log;
+        bool StopCurrent, StopNext;
+        int32_t State;
+        float Remaining, Overrun, ToStop;
+    } cases[] = {
+        // The point lies 90 s ahead: 60 s of log left is 30 s short.
+        {tmAutomation, 20, 40, false, false, 1, 60, -30, -1},
+        {tmAutomation, 20, 100, false, false, 1, 120, 30, -1},
+        {tmLiveAssist, 20, 70, true, false, 1, 90, 0, 20},
+        {tmLiveAssist, 20, 70, false, true, 1, 90, 0, 45},
+        // Standby keeps the time remaining but no balance.
+        {tmStandby, 20, 70, false, false, 0, 90, 0, -1},
+    };
+    for (const auto& c : cases) {
+        clsTAE->Mode = c.Mode;
+        clsTAE->CurrentTimeRemaining = c.Current;
+        clsTAE->LogTimeRemaining = c.Log;
+        TAE_Events[0].StopAtEnd = c.StopCurrent;
+        TAE_Events[1].StopAtEnd = c.StopNext;
+        TAE_Update_Live_Timing();
+        EXPECT_EQ(clsTAE->TimingState, c.State) << c.Log;
+        EXPECT_FLOAT_EQ(clsTAE->TimeRemaining, c.Remaining) << c.Log;
+        EXPECT_NEAR(clsTAE->Overrun, c.Overrun, 1e-3) << c.Log;
+        EXPECT_FLOAT_EQ(clsTAE->TimeToStop, c.ToStop) << c.Log;
+    }
+    EXPECT_DOUBLE_EQ(clsTAE->LastCuedReference, next->Reference);
+}
+
 } // namespace

@@ -417,17 +417,51 @@ TEST(DashboardWoken, RowOneDrawsTheCartsWaveformWhenTheHostAsks)
     EXPECT_GT(midColumn(), 20);
 }
 
+TEST(DashboardWoken, DumpEndsTheItemOnAirThroughTheEngine)
+{
+    Woken w;
+    w.dash.hovDashDump_Click(1);
+    EXPECT_EQ(w.sim.Players->Player(1).State(), 18);
+    w.go();
+    w.host.run(20);
+    ASSERT_EQ(TAE_CurrentPlayer, 1);
+    ASSERT_TRUE(w.dash.hovDashDump[1]->isEnabled());
+    // Rows 2 and 3 have no action.
+    w.dash.hovDashDump_Click(2);
+    EXPECT_EQ(w.sim.Players->Player(1).State(), 5);
+    w.dash.hovDashDump_Click(1);
+    const auto cleared = w.sim.Commands.Find("P1 Clear");
+    ASSERT_TRUE(cleared) << w.sim.Commands.Texts().join("\n").toStdString();
+    // In automation the next song follows at once and moves up.
+    const auto next = w.sim.Commands.Find("P1 Play 1002");
+    ASSERT_TRUE(next) << w.sim.Commands.Texts().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(next->At, cleared->At);
+    w.host.run(0.25);
+    EXPECT_DOUBLE_EQ(clsTAE->CurrentReference, w.songs[1]->Reference);
+    ASSERT_TRUE(w.dash.DashLogItem(1));
+    EXPECT_DOUBLE_EQ(w.dash.DashLogItem(1)->Reference, w.songs[1]->Reference);
+    clsTAE->Mode = tmStandby;
+    EXPECT_FALSE(TAE_Dump_Current());
+}
+
 TEST(DashboardGallery, FilledDashboardWithCountdownAndOverrun)
 {
     Woken w;
-    w.host.timing = true;
-    w.host.hourRemaining = 1260;
-    w.host.overrun = 42;
+    // A time point at 10:08: the three songs run 30 s over it.
+    w.sim.Log->HasDatabase = true;
+    auto point = w.sim.AddItem(w.sim.Log->TimePointType, 4);
+    point->ItemDate = w.sim.Clock.Day;
+    point->ItemTime = 36000 + 480;
     w.dash.show();
     w.go();
-    w.host.run(176.5);
+    // The timing pass once song 2 is cued (the pre-cue comes at 170 s).
+    w.host.run(175);
+    TAE_UpdateLogTimes(false);
+    w.host.run(1.5);
     ASSERT_EQ(w.dash.Timing().CurrentShape, 4);
-    EXPECT_FALSE(w.dash.pnlDashOverrun->text().isEmpty());
+    EXPECT_EQ(w.dash.lblDashOverrunDesc->text(), "Overrun:");
+    EXPECT_EQ(w.dash.pnlDashOverrun->text(), "0:30");
+    EXPECT_EQ(w.dash.lblDashTimeRemaining->text(), "5:34");
     save(w.dash, QStringLiteral("41-dashboard-filled.png"));
     w.dash.resize(560, 360);
     w.host.run(0.25);

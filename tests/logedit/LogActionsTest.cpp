@@ -7,11 +7,17 @@
 #include "logview/frmLogDisplay.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbUnits.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
+#include "station/LogHourPrinting.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -101,6 +107,28 @@ TEST_F(LogActions, GatesRefuseWithTheirExitLinesAndSendNothing)
          QStringLiteral("Finish LogDisplay.ProcessAction")},
         {"copy needs no edit right, even on air", 65, onAir, true, true, true,
          QStringLiteral("Finish LogDisplay.ProcessAction")},
+        {"insert a cart in the hour on air", 37, onAir, true, true, false,
+         QStringLiteral("Exit as not allowed to edit LogItem")},
+        {"replace a sweeper in the hour on air", 55, onAir, true, true, false,
+         QStringLiteral("Exit as not allowed to edit LogItem")},
+        {"move to next in the hour on air", 10, onAir, true, true, false,
+         QStringLiteral("Exit as not allowed to edit LogItem")},
+        {"edit an item in the hour on air", 63, onAir, true, true, false,
+         QStringLiteral("Exit as not allowed to edit LogItem")},
+        {"paste into the hour on air", 66, onAir, true, true, false,
+         QStringLiteral("Exit as not allowed to edit LogItem")},
+        {"a special item in the hour on air", 45, onAir, true, true, false,
+         QStringLiteral("Exit as not allowed to edit LogItem")},
+        {"goto without a log", 20, free, true, false, false, QStringLiteral("Exit as No Station Database")},
+        {"print without a log", 28, free, true, false, false, QStringLiteral("Exit as No Station Database")},
+        {"timing without a log", 29, free, true, false, false, QStringLiteral("Exit as No Station Database")},
+        {"export without a log", 88, free, true, false, false, QStringLiteral("Exit as No Station Database")},
+        {"move to next, engine idle", 10, free, true, true, false,
+         QStringLiteral("Exit as couldn't find TAE item to insert after.")},
+        {"insert with no browser does nothing", 37, free, true, true, true,
+         QStringLiteral("Finish LogDisplay.ProcessAction")},
+        {"a link suggestion has no source", 39, free, true, true, false, QStringLiteral("Exit as failed.")},
+        {"nor has a song suggestion", 53, free, true, true, false, QStringLiteral("Exit as failed.")},
     };
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     for (const Case& c : cases) {
@@ -109,7 +137,7 @@ TEST_F(LogActions, GatesRefuseWithTheirExitLinesAndSendNothing)
         clearSent();
         EXPECT_EQ(act(c.action, c.reference), c.result) << c.name;
         EXPECT_EQ(lastTrace(), c.lastLine) << c.name;
-        if (!c.result || c.action == 101)
+        if (!c.result || c.action == 101 || c.action == 37)
             EXPECT_EQ(sentTotal(), 0) << c.name;
     }
     gPlaySysLog = log;
@@ -242,8 +270,7 @@ TEST_F(LogActions, SelectionRules)
 {
     const double a = entryOfType(11, 7);
     const double hourEnd = entryOfType(11, 97);
-    actions->mdSelectionStart = a;
-    actions->mdSelectionEnd = hourEnd;
+    window->setSelection(a, hourEnd);
     clearSent();
     EXPECT_FALSE(act(70, a)) << "a range over an hour end";
     EXPECT_EQ(warnings.last(), QStringLiteral("You cannot delete Hour Start or End Markers"));
@@ -252,8 +279,8 @@ TEST_F(LogActions, SelectionRules)
     EXPECT_EQ(warnings.last(), QStringLiteral("You can only Swap one Log item at a time"));
     window->HighlightReference = a;
     EXPECT_TRUE(act(68, 0));
-    EXPECT_DOUBLE_EQ(actions->mdSelectionStart, a);
-    EXPECT_DOUBLE_EQ(actions->mdSelectionEnd, a);
+    EXPECT_DOUBLE_EQ(window->SelectionStart(), a);
+    EXPECT_DOUBLE_EQ(window->SelectionEnd(), a);
     EXPECT_TRUE(act(67, a)) << "one item, no clipboard: nothing";
 }
 
@@ -271,4 +298,165 @@ TEST_F(LogActions, PlayerActionsGoThroughTheShellsHook)
     ASSERT_EQ(calls.size(), 6);
     EXPECT_EQ(calls.first(), qMakePair(89, song));
     EXPECT_EQ(calls.last(), qMakePair(94, song));
+}
+
+TEST_F(LogActions, GotoAsksForADayAndHour)
+{
+    QList<kzos::tySplitDate> offered;
+    kzos::tySplitDate answer;
+    actions->SelectDate = [&](const kzos::tySplitDate& start, int32_t fields) {
+        EXPECT_EQ(fields, 3);
+        offered.append(start);
+        return answer;
+    };
+    QStringList told;
+    actions->Inform = [&told](const QString& text) { told.append(text); };
+
+    // Nothing highlighted: the next whole hour on the station's clock is proposed.
+    window->HighlightReference = 0;
+    answer = kzos::splitDate(hourRef(12));
+    ASSERT_TRUE(act(20, 0)) << actions->Trace.join('|').toStdString();
+    ASSERT_EQ(offered.size(), 1);
+    const kzos::tySplitDate next = kzos::splitDate(hourRef(11));
+    EXPECT_EQ(offered[0].day, next.day);
+    EXPECT_FLOAT_EQ(offered[0].seconds, next.seconds);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, hourEntries(12).first());
+    EXPECT_TRUE(told.isEmpty());
+
+    // An hour the log does not hold: told so, the highlight stays.
+    answer = kzos::splitDate(hourRef(12) + 400);
+    EXPECT_TRUE(act(20, 0));
+    EXPECT_EQ(told, QStringList{QStringLiteral("That hour could not be found in the log")});
+    EXPECT_DOUBLE_EQ(window->HighlightReference, hourEntries(12).first());
+    // Cancelled: nothing at all.
+    answer = {0, 0};
+    EXPECT_TRUE(act(20, 0));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, hourEntries(12).first());
+}
+
+TEST_F(LogActions, JumpsAndLineSteps)
+{
+    const double song = entryOfType(11, 7);
+    EXPECT_TRUE(act(21, 0)) << "no reference: nothing";
+    EXPECT_TRUE(act(21, song));
+    EXPECT_DOUBLE_EQ(window->HighlightReference, song);
+    EXPECT_EQ(window->HighlightLine, 2);
+    ASSERT_TRUE(act(23, 0));
+    EXPECT_DOUBLE_EQ(window->HighlightReference, mLog->GetFirstItemReference(0));
+    EXPECT_EQ(window->HighlightLine, 2);
+
+    act(21, song);
+    const int line = window->HighlightLine;
+    ASSERT_GT(window->Line(line + 1).Reference, 0);
+    const double below = window->Line(line + 1).Reference;
+    ASSERT_TRUE(act(96, 0));
+    EXPECT_DOUBLE_EQ(window->HighlightReference, below);
+    ASSERT_TRUE(act(95, 0));
+    EXPECT_DOUBLE_EQ(window->HighlightReference, song);
+    // Jump to the selection's start.
+    window->setSelection(below, below);
+    ASSERT_TRUE(act(69, 0));
+    EXPECT_DOUBLE_EQ(window->HighlightReference, below);
+}
+
+TEST_F(LogActions, InsertAndReplaceThroughTheBrowserReachThePeer)
+{
+    const double song = entryOfType(11, 7);
+    QString choice = QStringLiteral("7");
+    bool cancel = false;
+    bool enabledWhileOpen = true;
+    actions->ChooseCart = [&](frmLogDisplay& w, bool& cancelled) {
+        enabledWhileOpen = w.isEnabled();
+        cancelled = cancel;
+        return choice;
+    };
+    const int before = hourEntries(11).size();
+    clearSent();
+    ASSERT_TRUE(act(37, song)) << actions->Trace.join('|').toStdString();
+    EXPECT_FALSE(enabledWhileOpen) << "the log waits while the browser is open";
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_ADDHDITEM"), QStringLiteral("HDReference")), choice);
+    EXPECT_EQ(hourEntries(11).size(), before + 1);
+
+    struct {
+        int action;
+        const char* sweeper;
+        const char* replace;
+    } cases[] = {{40, "1", "0"}, {52, "0", "1"}, {55, "1", "1"}};
+    for (const auto& c : cases) {
+        clearSent();
+        EXPECT_TRUE(act(c.action, entryOfType(11, 7))) << c.action;
+        EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_ADDHDITEM"), QStringLiteral("sweeper")),
+                  QLatin1String(c.sweeper))
+            << c.action;
+        EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_ADDHDITEM"), QStringLiteral("replaceentry")),
+                  QLatin1String(c.replace))
+            << c.action;
+    }
+    // Closed without a choice: the log comes back, nothing is sent.
+    cancel = true;
+    clearSent();
+    EXPECT_FALSE(act(52, song));
+    EXPECT_EQ(lastTrace(), QStringLiteral("Exit as failed."));
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(sent(QStringLiteral("KIVC_ADDHDITEM")), 0);
+}
+
+TEST_F(LogActions, SuggestItemOnAnAdvertBreakWarnsAndSucceeds)
+{
+    const double song = entryOfType(11, 7);
+    changeStored(song, [](cLogItem& i) { i.ItemType = 4; });
+    mLog->UpdateCache(song, 5, true);
+    EXPECT_TRUE(act(51, song));
+    EXPECT_EQ(warnings.last(), QStringLiteral("Talven can only suggest replacements for Songs and Links"));
+}
+
+TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
+{
+    QList<QPair<QString, QStringList>> started;
+    actions->StartProgram = [&started](const QString& program, const QStringList& arguments) {
+        started.append({program, arguments});
+        return true;
+    };
+    QStringList told;
+    actions->Inform = [&told](const QString& text) { told.append(text); };
+    const double song = entryOfType(11, 7);
+    EXPECT_FALSE(act(88, song));
+    EXPECT_TRUE(started.isEmpty()) << "no program set up: nothing is started";
+    EXPECT_EQ(told.size(), 1);
+
+    QTemporaryDir dir;
+    const QString tool = dir.filePath(QStringLiteral("export-hour"));
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    window->HourExportToolSetting = tool;
+    window->LoadSettings(false);
+    actions->ProfileName = QString();
+    mLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    ASSERT_TRUE(act(88, song)) << actions->Trace.join('|').toStdString();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].first, tool);
+    const QString hour =
+        kzos::splitDateToDateTime(kzos::splitDate(hourRef(11))).toString(QStringLiteral("yyyyMMddHH"));
+    EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("/Profile="), QStringLiteral("/Database=Main"),
+                                              QStringLiteral("/ScheduledHour=") + hour}));
+}
+
+TEST_F(LogActions, PrintHourGoesToThePrinter)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("hour.pdf"));
+    LogFunctions::MakePrinter = [pdf] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    };
+    EXPECT_TRUE(act(28, entryOfType(11, 7)));
+    LogFunctions::MakePrinter = nullptr;
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }

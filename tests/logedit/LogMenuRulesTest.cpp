@@ -137,3 +137,46 @@ TEST(LogMenuRules, HookAndPreviewNeedACartWithAudio)
         EXPECT_EQ(m.value(QStringLiteral("mnuLogEditPreview")).Enabled, c.preview) << c.name;
     }
 }
+
+TEST(LogMenuRules, HourStartModeChecks)
+{
+    const auto hourStart = [](float mode, int flags) {
+        cLogItem i;
+        i.ItemType = 98;
+        i.Information(1) = mode;
+        i.ItemFlags = flags;
+        return i;
+    };
+    struct {
+        const char* name;
+        cLogItem hour;
+        bool setsChecks;
+        bool live, autoPlay, autoFade;
+    } cases[] = {
+        {"LiveAssist", hourStart(1, 0), true, true, false, false},
+        {"Automation", hourStart(2, 0), true, false, true, false},
+        {"Automation with AutoFade", hourStart(2, 0x8000), true, false, false, true},
+        {"a higher flag bit counts as AutoFade", hourStart(2, 0x10000), true, false, false, true},
+        {"a lower flag bit does not", hourStart(2, 0x4000), true, false, true, false},
+        {"no mode", hourStart(0, 0x8000), true, false, false, false},
+        {"unknown mode keeps the last marks", hourStart(3, 0), false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto m = LogMenuRules::HourStartMenu(c.hour, true);
+        EXPECT_EQ(m.contains(QStringLiteral("mnuLogHourStartLiveAssist")), c.setsChecks) << c.name;
+        if (!c.setsChecks)
+            continue;
+        EXPECT_EQ(m.value(QStringLiteral("mnuLogHourStartLiveAssist")).Checked, c.live) << c.name;
+        EXPECT_EQ(m.value(QStringLiteral("mnuLogHourStartFullAuto")).Checked, c.autoPlay) << c.name;
+        EXPECT_EQ(m.value(QStringLiteral("mnuLogHourStartFullAutoFade")).Checked, c.autoFade) << c.name;
+    }
+    const auto m = LogMenuRules::HourStartMenu(hourStart(1, 0), false);
+    for (const char* hidden :
+         {"mnuLogHourStartExport", "mnuLogHourStartExportSep", "mnuLogHourStartPrintSep"})
+        EXPECT_FALSE(m.value(QLatin1String(hidden)).Visible) << hidden;
+    EXPECT_FALSE(m.value(QStringLiteral("mnuLogHourStartExportSession")).Enabled)
+        << "no export program configured";
+    EXPECT_TRUE(LogMenuRules::HourStartMenu(hourStart(1, 0), true)
+                    .value(QStringLiteral("mnuLogHourStartExportSession"))
+                    .Enabled);
+}

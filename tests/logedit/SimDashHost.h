@@ -92,6 +92,7 @@ public:
         return e;
     }
     void UpdateLogTimes(bool Force) override { calls << QStringLiteral("times %1").arg(Force); }
+    bool DumpCurrent() override { return TAEFunctions::TAE_Dump_Current(); }
     void RequestSplitInfo() override { calls << QStringLiteral("split info"); }
     int32_t NumberPlayers() override { return sim.Players->Count(); }
     QString PlayerCaption(int32_t p) override { return QString(QChar('A' + p - 1)); }

@@ -6,6 +6,8 @@
 #include "platform/wendlock/cUser.h"
 #include "station/cOnAirControl.h"
 
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 using LogFunctions::CanEditLogHour;
@@ -108,10 +110,17 @@ TEST_F(EditPermission, EditingEntryOpensNoDialogYet)
     EXPECT_FALSE(LogFunctions::EditLogItemAtReference(song));
     ASSERT_EQ(mMessages.size(), 1);
     EXPECT_TRUE(mMessages.at(0).contains(QStringLiteral("not available"))) << mMessages.at(0).toStdString();
-    // A script in another hour than the one on air passes the check and finds no editor.
+    // A script in another hour than the one on air passes the check and opens the notes window.
     mMessages.clear();
+    int notesWindows = 0;
+    LogFunctions::ShowNotesWindow = [&](const std::shared_ptr<cLogItem>&, const QFont&, bool, bool) {
+        ++notesWindows;
+        return QVariant(false);
+    };
     EXPECT_FALSE(LogFunctions::EditLogItemAtReference(script));
-    EXPECT_EQ(mMessages.size(), 1);
+    LogFunctions::ShowNotesWindow = nullptr;
+    EXPECT_EQ(notesWindows, 1);
+    EXPECT_EQ(mMessages.size(), 0);
     EXPECT_FALSE(LogFunctions::EditLogItemAtReference(0));
     int32_t index = 0;
     EXPECT_FALSE(LogFunctions::SuggestLink(song, index, true));

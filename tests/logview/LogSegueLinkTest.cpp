@@ -47,6 +47,12 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
         Calls expected;
     };
     auto show = [](cLogSegueLink& l) { l.LoadLogItem(1, false, true, nullptr); };
+    auto closed = [](cLogSegueLink& l) {
+        l.LoadLogItem(1, false, true, nullptr);
+        l.Editor()->CloseEditor(false);
+        l.LoadLogItem(1, false, true, nullptr);
+        l.LoadLogItem(2, false, true, nullptr);
+    };
     const std::vector<Case> cases = {
         {"two songs: the empty link slot is locked as 0, two parts fetched",
          {entry(1, 2, "100"), entry(2, 2, "200")},
@@ -54,7 +60,7 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
          show,
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1"}},
         {"a voice link between them is locked and fetched whole",
-         {entry(1, 2, "100"), entry(1.5, 3, "300"), entry(2, 2, "200")},
+         {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")},
          "",
          show,
          {"lock 1", "lock 2", "lock 1.5", "cache 100 4", "cache 200 1", "cache 300 -1"}},
@@ -69,7 +75,7 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
          show,
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1"}},
         {"audio asked for again stops at the first failure",
-         {entry(1, 2, "100"), entry(1.5, 3, "300"), entry(2, 2, "200")},
+         {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")},
          "100",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
@@ -84,6 +90,19 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
              l.Clear();
          },
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1", "unlock 1", "unlock 2", "unlock 0"}},
+        {"a closed editor lets the items go and loads nothing while the highlight moves",
+         {entry(1, 2, "100"), entry(2, 2, "200"), entry(3, 2, "300")},
+         "",
+         closed,
+         {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1", "unlock 1", "unlock 2", "unlock 0"}},
+        {"the same join loaded again asks the station nothing",
+         {entry(1, 2, "100"), entry(2, 2, "200")},
+         "",
+         [](cLogSegueLink& l) {
+             l.LoadLogItem(1, false, true, nullptr);
+             l.LoadLogItem(1, true, true, nullptr);
+         },
+         {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1"}},
         {"an edited segue is not replaced by the highlight",
          {entry(1, 2, "100"), entry(2, 2, "200")},
          "",
@@ -109,6 +128,7 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
         auto log = std::make_shared<JoinLog>();
         log->items = c.log;
         link.SetPlaySysLog(log);
+        link.Editor()->OpenEditor();
         c.act(link);
         EXPECT_EQ(calls, c.expected);
     }
@@ -118,12 +138,13 @@ TEST(LogSegueLink, ARecordingRequestReachesTheRecorder)
 {
     QStringList asked;
     tySegueLinkHooks hooks;
-    hooks.StartRecording = [&](const QString& cart) { return asked << cart, true; };
+    hooks.StartRecording = [&](const QString& cart, int, int, int, int) { return asked << cart, true; };
     QWidget parent;
     cLogSegueLink link(&parent, hooks);
     auto log = std::make_shared<JoinLog>();
-    log->items = {entry(1, 2, "100"), entry(1.5, 3, "300"), entry(2, 2, "200")};
+    log->items = {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")};
     link.SetPlaySysLog(log);
+    link.Editor()->OpenEditor();
     link.LoadLogItem(1, false, true, nullptr);
     EXPECT_TRUE(link.Editor()->RecordVoiceLink(link.Editor()->ItemHDReference(-1)));
     EXPECT_EQ(asked, QStringList{"300"});
@@ -155,6 +176,7 @@ TEST(LogSegueLink, HandingOverToThePopoutAsksAboutUnsavedChanges)
         log->items = {entry(1, 2, "100"), entry(2, 2, "200")};
         log->refuse = c.refuse;
         link.SetPlaySysLog(log);
+        link.Editor()->OpenEditor();
         link.LoadLogItem(1, false, true, nullptr);
         link.Editor()->setSegueEdited(c.edited);
         int asked = 0;

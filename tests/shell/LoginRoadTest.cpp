@@ -6,6 +6,8 @@
 #include "controls/render/uPanel.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/uFilePathBrowse.h"
+#include "logedit/DashLogWindow.h"
+#include "logedit/uDashboard.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
@@ -350,6 +352,48 @@ TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
     ASSERT_TRUE(waitFor([this] { return mPasses == 2 && window->isVisible() && gPlaySysLog; }));
     EXPECT_TRUE(window->HistoryLines().contains(QStringLiteral("Closed Station Database")));
     EXPECT_EQ(window->HistoryLines().count(QStringLiteral("Command Login Succeeded")), 2);
+}
+
+// Started with the dashboard face: logged in, it stands above the list with
+// empty rows and the Standby face; the engine window's events reach the
+// window, the list's next-segue panel taking the segue time's colours.
+TEST_F(LoginRoad, TheDashboardFaceShowsStandbyAboveTheList)
+{
+    cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK /NOHDBROWSER /DASHBOARD"));
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    frmLogDisplay* log = window->LogDisplay;
+    auto* face = dynamic_cast<cDashLogWindow*>(log->Dashboard());
+    ASSERT_TRUE(face);
+    uDashboard* dash = face->Dash();
+    ASSERT_TRUE(log->mbUseDashboard);
+    EXPECT_TRUE(dash->isVisibleTo(log));
+    EXPECT_LE(log->pnlDashOuter->geometry().bottom(), log->pnlLogOuter->geometry().top());
+    EXPECT_TRUE(dash->isVisibleTo(log));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FALSE(dash->DashLogItem(i)) << i;
+    EXPECT_TRUE(dash->lblDashStandby->isVisibleTo(dash));
+    EXPECT_FALSE(dash->hovDashGo->isVisibleTo(dash));
+    EXPECT_FALSE(dash->hovDashPause->isVisibleTo(dash));
+    EXPECT_TRUE(dash->lblDashRunningInfo->text().isEmpty());
+    EXPECT_TRUE(dash->hovAutoMode->isVisibleTo(dash));
+    EXPECT_EQ(dash->hovAutoMode->Caption(), QStringLiteral("Preview Auto"));
+    EXPECT_FALSE(dash->hovLiveMode->isVisibleTo(dash));
+    // The figures of a running engine stay hidden in Standby.
+    EXPECT_FALSE(log->pnlNextSegue->isVisibleTo(log));
+
+    auto& engine = TAEWindowHost::EngineWindow()->Logic();
+    emit engine.TimeUntilSegueChanged(4.5f);
+    EXPECT_EQ(log->pnlNextSegue->text(), QStringLiteral("0:04.5"));
+    EXPECT_TRUE(log->pnlNextSegue->styleSheet().contains(QStringLiteral("#ff0000")))
+        << log->pnlNextSegue->styleSheet().toStdString();
+    emit engine.TimeUntilSegueChanged(12.0f);
+    EXPECT_TRUE(log->pnlNextSegue->styleSheet().isEmpty());
+    emit engine.MenuSelected(22);
+    EXPECT_TRUE(waitFor([log] { return log->ActionsRun.contains(22); }));
 }
 
 TEST_F(LoginRoad, RememberedDatabaseOpensWithoutTheChooser)

@@ -1,6 +1,8 @@
 // The players strip as a presenter sees it, for scripts/screenshot: idle, a
 // cart playing, a recording running, and a list player with its queue. Prints
 // "shot <name>" when a state is on screen and goes on once <dir>/<name>.done exists.
+#include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
 #include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/players/cPlayers.h"
 #include "shell/AudioPlayer_FN.h"
@@ -90,6 +92,31 @@ int main(int argc, char** argv)
              players->Item(3)->Cue(nullptr);
              players->Item(3)->Play();
              strip->mfrmListPlayers[2]->UpdateDisplay();
+         }},
+        // The strip's own panels, which nothing in this client shows: laid out
+        // beside a running recording, then the status panel over the strip.
+        {QStringLiteral("34-players-panels"),
+         [&] {
+             players->Item(3)->Stop(0);
+             strip->mfrmListPlayers[2]->hide();
+             strip->MicPanelVisible = true;
+             strip->SocialPanelVisible = true;
+             strip->pnlMicLive->setCaption(QStringLiteral("Mic"));
+             auto item = std::make_shared<cHDItem>();
+             item->HDReference = QStringLiteral("8");
+             item->Title = QStringLiteral("Recording");
+             item->AudioFileName = dir + QStringLiteral("/tal00008.wav");
+             cAudioFormat wav;
+             wav.FormatType = 2;
+             players->Recorder()->StartRecording(item, wav, 0, 0, QString());
+             strip->PositionCartPlayers(true);
+         }},
+        {QStringLiteral("35-players-status"),
+         [&] {
+             tyStatusMessage message;
+             message.Message = QStringLiteral("Voice link uploaded to cart 8");
+             strip->pnlStatus->AddStatusMessage(message);
+             emit strip->pnlStatus->Show();
          }},
     };
     auto* timer = new QTimer(&app);

@@ -5,24 +5,33 @@
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
 #include "tests/station/StationFixture.h"
 
+#include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
 #include "general/kzGeneral.h"
 #include "net/cNetClientCmdChannel.h"
 #include "peer/StationStore.h"
 #include "platform/os/Folders.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/players/cPlayInfo.h"
 #include "platform/sorrel/players/uHDItem.h"
 #include "platform/sorrel/players/uRecorder.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmListPlayerList.h"
 #include "shell/frmPlayers.h"
+#include "station/cOnAirControl.h"
+#include "station/cPlayoutHost.h"
+#include "station/cRemoteStationDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 using namespace playertest;
 
@@ -486,6 +495,209 @@ TEST_F(PlayersStrip, ClosingWhileRecordingAsksFirst)
     EXPECT_EQ(r->State(), psStopped);
     EXPECT_EQ(uploads, 0);
     EXPECT_EQ(asked.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Twips of a strip widget, as the layout computed them.
+int twX(const QWidget* w)
+{
+    return int(std::lround(kzos::pixelsToTwips(w->x())));
+}
+int twW(const QWidget* w)
+{
+    return int(std::lround(kzos::pixelsToTwips(w->width())));
+}
+
+TEST_F(PlayersStrip, PanelsTakeTheirPlacesFromTheRightAndTheRecorderWhatIsLeft)
+{
+    strip->resize(kzos::twipsToPixels(12000), kzos::twipsToPixels(2145));
+    const int H = int(std::lround(kzos::pixelsToTwips(strip->ctlRecorder->height())));
+    struct Case {
+        const char* name;
+        bool recorder, mic, social;
+        int playerWidth; // slot less 30
+        int recorderLeft;
+    } cases[] = {
+        // Two players share 12000 - 30, less 1700 with the recorder.
+        {"players alone", false, false, false, 5955, 0},
+        {"with the recorder", true, false, false, 5105, 10300},
+        {"with every panel", true, true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip->MicPanelVisible = c.mic;
+        strip->SocialPanelVisible = c.social;
+        strip->PositionCartPlayers(c.recorder);
+        EXPECT_EQ(strip->RecorderVisible, c.recorder);
+        EXPECT_EQ(strip->ctlRecorder->isVisibleTo(strip.get()), c.recorder);
+        EXPECT_EQ(strip->pnlMicLive->isVisibleTo(strip.get()), c.mic);
+        EXPECT_EQ(strip->pnlSocial->isVisibleTo(strip.get()), c.social);
+        EXPECT_FALSE(strip->pnlSegueEditor->isVisibleTo(strip.get())) << "no playout host, no segue editor";
+        EXPECT_EQ(twX(strip->ctlPlayer[0]), 30);
+        EXPECT_NEAR(twX(strip->ctlPlayer[1]) - twX(strip->ctlPlayer[0]), twW(strip->ctlPlayer[0]) + 30, 16);
+        if (!c.mic) {
+            EXPECT_NEAR(twW(strip->ctlPlayer[0]), c.playerWidth, 16);
+            if (c.recorder)
+                EXPECT_NEAR(twX(strip->ctlRecorder), c.recorderLeft, 16);
+            continue;
+        }
+        // The microphone panel is square, 30 twips from the right edge; the
+        // social panel 1250 wide, 30 before it; the recorder ends 30 before that.
+        EXPECT_NEAR(twW(strip->pnlMicLive), H, 16);
+        EXPECT_NEAR(twX(strip->pnlMicLive) + twW(strip->pnlMicLive), 12000 - 30, 16);
+        EXPECT_NEAR(twW(strip->pnlSocial), 1250, 16);
+        EXPECT_NEAR(twX(strip->pnlMicLive) - (twX(strip->pnlSocial) + twW(strip->pnlSocial)), 30, 16);
+        EXPECT_NEAR(twX(strip->pnlSocial) - (twX(strip->ctlRecorder) + twW(strip->ctlRecorder)), 30, 16);
+        EXPECT_NEAR(twX(strip->ctlRecorder), 30 + 2 * (twW(strip->ctlPlayer[0]) + 30), 16);
+    }
+    EXPECT_EQ(strip->pnlSocial->Caption(), "Social Post");
+}
+
+TEST_F(PlayersStrip, StatusPanelShowsOnItsOwnEventAndKeysAndWheelGoOnToTheProgram)
+{
+    strip->resize(kzos::twipsToPixels(9000), kzos::twipsToPixels(2145));
+    strip->show();
+    EXPECT_FALSE(strip->pnlStatus->isVisible());
+    emit strip->pnlStatus->Show();
+    EXPECT_TRUE(strip->pnlStatus->isVisible());
+    EXPECT_NEAR(twX(strip->pnlStatus), 90, 16);
+    EXPECT_NEAR(twW(strip->pnlStatus), 9000 - 180, 16);
+    emit strip->pnlStatus->Hide();
+    EXPECT_FALSE(strip->pnlStatus->isVisible());
+
+    QList<std::pair<int, int>> keys;
+    int leave = 0;
+    strip->HandleKeyCommand = [&](int key, int shift) {
+        keys << std::pair{key, shift};
+        return leave;
+    };
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::sendEvent(strip.get(), &insert);
+    EXPECT_TRUE(insert.isAccepted()) << "a key the dispatcher takes is swallowed";
+    leave = 0x70;
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip.get(), &f1);
+    EXPECT_EQ(keys, (QList<std::pair<int, int>>{{0x2D, 3}, {0x70, 0}}));
+
+    QList<int> turns;
+    strip->ForwardMouseWheel = [&](int, int, int distance) { turns << distance; };
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(strip.get(), &wheel);
+    EXPECT_EQ(turns, QList<int>{-120});
+}
+
+class FakeHost : public cPlayoutHost {
+public:
+    int32_t Mode = 0;
+    int32_t OnAirControlMode() override { return Mode; }
+    QString LMVAddress() override { return {}; }
+    int32_t LMVShowNextItemsCount() override { return 0; }
+    bool CanBeDisplayedNow(int32_t) override { return false; }
+    bool CanBeDisplayedNext(int32_t) override { return false; }
+    int16_t LMVNextItemsCount() override { return 0; }
+    bool LMVSendWhenNotController() override { return false; }
+    bool LMVCanDisplayNow(int32_t, int32_t) override { return false; }
+    bool LMVCanDisplayNext(int32_t, int32_t) override { return false; }
+};
+
+TEST_F(PlayersStrip, PlayRecordsCarryTheOnAirBitsOnlyWhileThisClientHoldsControl)
+{
+    openStation();
+    auto host = std::make_shared<FakeHost>();
+    gPlayoutHost = host;
+    const auto control = mLog->OnAirControl();
+    ASSERT_TRUE(control);
+    auto info = std::make_shared<cDatabaseInfo>();
+    info->Name = QStringLiteral("Main");
+    mLog->setDatabaseInfo(info);
+    struct Case {
+        const char* name;
+        int32_t flags;
+        int16_t slaves;
+        int32_t hostMode;
+        bool withHost;
+        int32_t added;
+        QString database;
+    } cases[] = {
+        {"no control", 0, 0, 4, true, 0, ""},
+        {"control without bit 2 or host", 1, 0, 0, false, 0, "Main"},
+        {"host mode 4", 1, 0, 4, true, 0x9, "Main"},
+        {"host mode 2", 1, 0, 2, true, 0x5, "Main"},
+        {"host mode 3", 1, 0, 3, true, 0x3, "Main"},
+        {"host mode 1", 1, 0, 1, true, 0, "Main"},
+        {"bit 2", 3, 0, 4, true, 0x19, "Main"},
+        {"bits 2 and 4 with slaves", 7, 2, 0, false, 0x19, "Main"},
+        {"bit 2 without control", 2, 0, 4, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->ControlFlags = c.flags;
+        control->SlaveCount = c.slaves;
+        host->Mode = c.hostMode;
+        gPlayoutHost = c.withHost ? host : nullptr;
+        auto record = std::make_shared<cPlayInfo>();
+        record->Flags = 0x40;
+        AudioPlayer_FN::StampPlayRecord(record);
+        EXPECT_EQ(record->Flags, 0x40 | c.added);
+        EXPECT_EQ(record->DatabaseName, c.database);
+        EXPECT_EQ(record->UserName, "<Unknown>");
+        EXPECT_EQ(record->HardwareLines, QByteArray(13, '\0'));
+    }
+    gPlayoutHost.reset();
+    control->ControlFlags = 0;
+    AudioPlayer_FN::StampPlayRecord(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayersStrip, QuickRecordRefusesWithItsTextsAndAsksBeforeOverwriting)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    const QString title = gPlaySysAudio->GetHDItem("3", 3, false)->Title.trimmed();
+    QStringList asked;
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return 7; // No
+    };
+    struct Case {
+        const char* name;
+        QString cart;
+        bool recording;
+        QString shown, question;
+    } cases[] = {
+        {"no cart and no personal range", "", false,
+         "You must set a Personal Cart range setup before you can use Quick Record!", ""},
+        {"a cart in use, not overwritten", "3", false, "",
+         "Cart 3 is already in use ('" + title + "')\n\nDo you want to overwrite it?"},
+        {"while recording", "31", true, "You cannot start a new recording until you finish the current one!",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cAudioFormat wav;
+        wav.FormatType = 2;
+        if (c.recording)
+            ASSERT_TRUE(AudioPlayer_FN::StartRecording("30", &wav, 0, 0, 2, QString()));
+        mMessages.clear();
+        asked.clear();
+        QString cart = c.cart;
+        EXPECT_FALSE(AudioPlayer_FN::QuickRecord(cart, QString(), 0, false));
+        EXPECT_EQ(mMessages.size(), c.shown.isEmpty() ? 0 : 1);
+        if (!c.shown.isEmpty())
+            EXPECT_TRUE(mMessages.value(0).endsWith(c.shown)) << mMessages.value(0).toStdString();
+        EXPECT_EQ(asked, c.question.isEmpty() ? QStringList() : QStringList{c.question});
+        EXPECT_EQ(r->State(), c.recording ? psPlaying : psStopped);
+        r->Stop(cRecorder::kAbandon);
+    }
+    EXPECT_EQ(uploads, 0);
 }
 
 } // namespace

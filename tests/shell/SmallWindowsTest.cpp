@@ -86,6 +86,25 @@ TEST_F(Options, ControlsFollowTheSettingsAndTheTwoBoxes)
     EXPECT_TRUE(d->lblLevelTriggerPercDesc->isEnabled());
 }
 
+TEST_F(Options, EveryCaptionIsWhole)
+{
+    auto d = open();
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            text = box->text();
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        if (text.isEmpty())
+            continue;
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        // Inside its parent, so the frame does not cut it either.
+        EXPECT_LE(w->geometry().right(), w->parentWidget()->contentsRect().right());
+    }
+    EXPECT_LE(d->cmdCancel->geometry().right(), d->width());
+}
+
 TEST_F(Options, LevelBoxTakesTwoDigitsOnly)
 {
     settings->VCUseDBLevelTrigger = false;

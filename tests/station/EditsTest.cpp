@@ -463,7 +463,7 @@ TEST_F(StationEdits, MembersWithoutABodyChangeNothing)
     mCacheChanged = 0;
     EXPECT_FALSE(mLog->AddLogHour({kSampleDay, 0}, std::make_shared<cLogItems>(), true));
     EXPECT_FALSE(mLog->SwapLogItems(at(kLive, 2), at(kLive, 10)));
-    EXPECT_FALSE(mLog->EditLogItem(at(kLive, 2), stored(at(kLive, 2)), true));
+    EXPECT_FALSE(mLog->EditLogItem(at(kLive, 2), stored(at(kLive, 2)), false)) << "no insert request";
     EXPECT_FALSE(mLog->GetSplitGroupInfo(1).isValid());
     EXPECT_TRUE(mLog->GetSplitGroupsInfo().isEmpty());
     EXPECT_FALSE(mLog->GetLogItemsBySQL(QStringLiteral("1=1"), QString(), false));

@@ -91,6 +91,38 @@ bool cPlayers::KeyCommand(int16_t PlayerReference, int32_t CommandReference)
     }
 }
 
+int cPlayers::HandleKey(int KeyCode, int Shift, const std::shared_ptr<cHDItem>& Cart)
+{
+    constexpr int kF1 = 112, kF16 = 127, kShift = 1, kCtrl = 2, kAlt = 4;
+    if (KeyCode < kF1 || KeyCode > kF16)
+        return KeyCode;
+    const auto n = static_cast<int16_t>(KeyCode - kF1 + 1);
+    cPlayer* p = Item(n);
+    if (!p)
+        return KeyCode;
+    switch (Shift & (kShift | kCtrl | kAlt)) {
+    case 0:
+        if (p->State() == psPlaying)
+            KeyCommand(n, pcStop);
+        else if (p->IsLoaded())
+            KeyCommand(n, pcPlay);
+        return 0;
+    case kShift:
+        KeyCommand(n, pcPause);
+        return 0;
+    case kCtrl:
+        KeyCommand(n, pcCue);
+        return 0;
+    case kAlt:
+        if (!Cart)
+            return KeyCode;
+        p->Cue(Cart);
+        return 0;
+    default:
+        return KeyCode;
+    }
+}
+
 void cPlayers::raisePlayerEvent(int16_t Player, int32_t Code, const QString& HDReference, float v1, float v2,
                                 const QString& s1, const QString& s2)
 {

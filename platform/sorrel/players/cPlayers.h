@@ -38,6 +38,10 @@ public:
                               int32_t Reserved3 = 0) const;
     // A key command for a player: asks CheckPlayerKeyCommand, then carries it out.
     bool KeyCommand(int16_t PlayerReference, int32_t CommandReference);
+    // Function key n (F1 = 112) is player n's: alone it plays, or stops a
+    // playing player; with Shift it pauses, with Ctrl it cues back; with Alt
+    // it cues the Cart given. The key code left over, 0 when a player took it.
+    int HandleKey(int KeyCode, int Shift, const std::shared_ptr<cHDItem>& Cart);
 
     // Used by the players and the recorder.
     void raisePlayerEvent(int16_t Player, int32_t Code, const QString& HDReference, float v1, float v2,

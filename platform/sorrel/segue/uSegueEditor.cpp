@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int kBarHeight = 30;
-constexpr int kVoiceLinkType = 3;
+constexpr int kButtonColumn = 96; // the buttons' column in the vertical layout
+constexpr int kVoiceLinkType = 9;
 constexpr int kWavFormat = 2;
 
 QString clockText(double Seconds)
@@ -45,16 +46,34 @@ uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 160);
+    mOpenButton = new QPushButton(tr("Open"), this);
     mPlayButton = new QPushButton(tr("Play"), this);
     mRecordButton = new QPushButton(tr("Record"), this);
     mSaveButton = new QPushButton(tr("Save"), this);
     mPopoutButton = new QPushButton(tr("Pop-out"), this);
     mStatus = new QLabel(this);
     mStatus->setStyleSheet(QStringLiteral("color: #e0e0e0"));
-    for (auto* b : {mPlayButton, mRecordButton, mSaveButton, mPopoutButton})
+    for (auto* b : {mOpenButton, mPlayButton, mRecordButton, mSaveButton, mPopoutButton})
         b->setFocusPolicy(Qt::NoFocus);
+    mOpenButton->setObjectName(QStringLiteral("cmdOpen"));
+    mPlayButton->setObjectName(QStringLiteral("cmdPlay"));
+    mRecordButton->setObjectName(QStringLiteral("cmdRecord"));
+    mSaveButton->setObjectName(QStringLiteral("cmdSave"));
+    mPopoutButton->setObjectName(QStringLiteral("cmdPopout"));
+    connect(mOpenButton, &QPushButton::clicked, this, [this] {
+        emit UserActivity();
+        if (mOpen)
+            CloseEditor(true);
+        else
+            OpenEditor();
+    });
     connect(mPlayButton, &QPushButton::clicked, this, &uSegueEditor::TogglePlay);
-    connect(mRecordButton, &QPushButton::clicked, this, [this] { RecordVoiceLink(ItemHDReference(-1)); });
+    connect(mRecordButton, &QPushButton::clicked, this, [this] {
+        if (mState == kStateCreatingLink)
+            emit StopRecordingRequested();
+        else
+            RecordLink();
+    });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { SaveSegue(); });
     connect(mPopoutButton, &QPushButton::clicked, this, [this] {
         emit UserActivity();
@@ -110,6 +129,12 @@ std::shared_ptr<cLogItem> uSegueEditor::Item(int Index) const
 {
     const auto* s = slot(Index);
     return s ? s->Item : nullptr;
+}
+
+bool uSegueEditor::HasWaveform(int Index) const
+{
+    const auto* s = slot(Index);
+    return s && s->HasPeaks;
 }
 
 QString uSegueEditor::ItemHDReference(int Index) const
@@ -218,10 +243,39 @@ bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
     return true;
 }
 
+namespace {
+// What of an item the editor shows and edits; times the log recomputes do not count.
+auto joinKey(const std::shared_ptr<cLogItem>& Item)
+{
+    return Item ? std::make_tuple(Item->Reference, Item->ItemType, Item->HDReference, Item->SegueTime,
+                                  Item->EarlyFadeStart, Item->EarlyFadeLength, Item->ScheduledLength)
+                : std::make_tuple(0.0, 0, QString(), 0.0f, 0.0f, 0.0f, 0.0f);
+}
+} // namespace
+
+bool uSegueEditor::sameItems() const
+{
+    if (!mLog || !mOut.Item)
+        return false;
+    auto out = mLog->GetLogItem(mReference, false);
+    if (!out || joinKey(out) != joinKey(mOut.Item))
+        return false;
+    auto next = mLog->GetNextLogItem(out->Reference, false);
+    std::shared_ptr<cLogItem> link;
+    if (next && next->ItemType == kVoiceLinkType) {
+        link = next;
+        next = mLog->GetNextLogItem(next->Reference, false);
+    }
+    return joinKey(link) == joinKey(mLink.Item) && joinKey(next) == joinKey(mIn.Item);
+}
+
 void uSegueEditor::LoadLogItem()
 {
     if (mEdited || !HasItems())
         return; // never throw away the presenter's changes
+    // An unchanged join keeps its locks and its audio: nothing to ask the station again.
+    if (sameItems())
+        return;
     double ref = mReference;
     const bool open = mOpen;
     ShowSegue(ref, false, mAllowEdit);
@@ -291,6 +345,8 @@ void uSegueEditor::ChangeState(int State)
     if (mState == kStatePlaying && State != kStatePlaying && mStop)
         mStop();
     // Cancelling a link being created leaves the editor idle.
+    if (State == kStateLinkCancelled || (mState == kStateCreatingLink && State == kStateIdle))
+        mRecordingCart.clear();
     mState = State == kStateLinkCancelled ? kStateIdle : State;
     updateStatus();
 }
@@ -314,12 +370,114 @@ bool uSegueEditor::RecordVoiceLink(const QString& HDReference)
     if (!HasItems() || !mAllowEdit || HDReference.isEmpty() || mState == kStateCreatingLink)
         return false;
     mState = kStateCreatingLink;
+    mRecordingCart = HDReference;
     bool result = false;
     emit RecordRequested(HDReference, kWavFormat, 0, 0, 0, result);
-    if (!result)
+    if (!result) {
         mState = kStateIdle;
+        mRecordingCart.clear();
+    }
     updateStatus();
     return result;
+}
+
+bool uSegueEditor::RecordLink()
+{
+    QString cart = ItemHDReference(-1);
+    if (cart.isEmpty()) {
+        if (!mLog || !mOut.Item || !mIn.Item || !mAllowEdit) {
+            fail(tr("A voice link needs two items of the log that may be edited."));
+            return false;
+        }
+        cart = mLog->FindNextEmptyHDByItemType(kVoiceLinkType, 0, true);
+        if (cart.isEmpty()) {
+            fail(tr("The station has no free cart for the voice link."));
+            return false;
+        }
+    }
+    if (!RecordVoiceLink(cart)) {
+        if (mLastError.isEmpty())
+            fail(tr("The recording into cart %1 could not start.").arg(cart));
+        return false;
+    }
+    return true;
+}
+
+bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept)
+{
+    if (mState != kStateCreatingLink || AskedCart.isEmpty() || AskedCart != mRecordingCart)
+        return false;
+    mState = kStateIdle;
+    mRecordingCart.clear();
+    mLastError.clear();
+    if (!Kept || StoredCart.isEmpty() || !mLog || !mOut.Item) {
+        updateStatus();
+        return false;
+    }
+    const double segue = mSegue, fadeStart = mFadeStart, fadeLength = mFadeLength;
+    const bool edited = mEdited;
+    if (mLink.Item) {
+        if (mLink.Item->HDReference != StoredCart) {
+            // The station kept the old cart and stored the new audio under another number.
+            auto link = std::make_shared<cLogItem>(*mLink.Item);
+            link->HDReference = StoredCart;
+            link->HDItem.reset();
+            if (!mLog->SaveLogItem(link->Reference, link)) {
+                fail(tr("The voice link was recorded into cart %1, but the log still names cart %2: "
+                        "the station did not take the change.")
+                         .arg(StoredCart, mLink.Item->HDReference));
+                return false;
+            }
+        }
+    } else {
+        const double first = mOut.Item->Reference;
+        const double second = ItemReference(2);
+        bool end = false;
+        double added = 0;
+        if (second > 0 && mLog->AddLogLibOrHDItem(second, StoredCart, false))
+            added = mLog->GetItemReferenceByOffset(first, 1, end);
+        if (added <= 0 || added == second || !mLog->ConvertLogItemToVoiceLinkItem(added, nullptr)) {
+            fail(tr("The voice link was recorded into cart %1, but it could not be put in the log "
+                    "between the two items.")
+                     .arg(StoredCart));
+            return false;
+        }
+    }
+    // The join is read again with the link in it; the presenter's values stay.
+    const bool open = mOpen;
+    mEdited = false;
+    double ref = mReference;
+    ShowSegue(ref, false, mAllowEdit);
+    mOpen = open;
+    setSeguePoint(segue);
+    setEarlyFade(fadeStart, fadeLength);
+    mEdited = edited;
+    emit LogItemChanged(ref, true);
+    updateStatus();
+    update();
+    return true;
+}
+
+void uSegueEditor::PlaybackEnded()
+{
+    if (mState != kStatePlaying)
+        return;
+    mState = kStateIdle;
+    updateStatus();
+}
+
+void uSegueEditor::fail(const QString& Message)
+{
+    mLastError = Message;
+    emit SaveFailed(Message);
+    updateStatus();
+}
+
+void uSegueEditor::setVerticalButtons(bool Value)
+{
+    mVertical = Value;
+    layoutButtons();
+    update();
 }
 
 void uSegueEditor::setSegueEdited(bool Value)
@@ -450,14 +608,24 @@ void uSegueEditor::setView(double Start, double Seconds)
     update();
 }
 
+int uSegueEditor::waveLeft() const
+{
+    return mVertical ? kButtonColumn : 0;
+}
+
+int uSegueEditor::waveWidth() const
+{
+    return std::max(1, width() - waveLeft());
+}
+
 int uSegueEditor::ColumnAt(double Seconds) const
 {
-    return static_cast<int>(std::floor((Seconds - mViewStart) * width() / mViewSeconds));
+    return waveLeft() + static_cast<int>(std::floor((Seconds - mViewStart) * waveWidth() / mViewSeconds));
 }
 
 double uSegueEditor::SecondsAt(int Column) const
 {
-    return mViewStart + Column * mViewSeconds / std::max(1, width());
+    return mViewStart + (Column - waveLeft()) * mViewSeconds / waveWidth();
 }
 
 QRect uSegueEditor::WaveRect(int Index) const
@@ -471,7 +639,7 @@ QRect uSegueEditor::WaveRect(int Index) const
         return {};
     const int n = static_cast<int>(rows.size());
     const int h = std::max(1, (height() - kBarHeight) / n);
-    return QRect(0, kBarHeight + static_cast<int>(at - rows.begin()) * h, width(), h);
+    return QRect(waveLeft(), kBarHeight + static_cast<int>(at - rows.begin()) * h, waveWidth(), h);
 }
 
 void uSegueEditor::drawSlot(QPainter& p, int Index) const
@@ -492,7 +660,7 @@ void uSegueEditor::drawSlot(QPainter& p, int Index) const
     if (s->HasPeaks) {
         const auto& pk = s->Peaks;
         const uint64_t count = pk.PeakCount();
-        for (int x = std::max(0, ColumnAt(start)); x < r.width(); ++x) {
+        for (int x = std::max(r.left(), ColumnAt(start)); x <= r.right(); ++x) {
             const double t0 = SecondsAt(x) - start, t1 = SecondsAt(x + 1) - start;
             if (t1 <= 0)
                 continue;
@@ -536,7 +704,8 @@ void uSegueEditor::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(14, 15, 18));
     if (!HasItems()) {
         p.setPen(QColor(160, 160, 160));
-        p.drawText(rect().adjusted(0, kBarHeight, 0, 0), Qt::AlignCenter, tr("No segue loaded"));
+        p.drawText(rect().adjusted(waveLeft(), kBarHeight, 0, 0), Qt::AlignCenter,
+                   mOpen ? tr("No segue loaded") : tr("Segue editor closed"));
         return;
     }
     for (int index : {1, -1, 2})
@@ -582,7 +751,7 @@ void uSegueEditor::mouseMoveEvent(QMouseEvent* e)
 {
     if (mDrag == enDrag::None)
         return;
-    const double moved = (e->position().x() - mDragX) * mViewSeconds / std::max(1, width());
+    const double moved = (e->position().x() - mDragX) * mViewSeconds / waveWidth();
     const auto before = std::make_tuple(mSegue, mLinkSegue, mFadeStart, mFadeLength);
     switch (mDrag) {
     case enDrag::Segue:
@@ -651,8 +820,18 @@ void uSegueEditor::resizeEvent(QResizeEvent*)
 
 void uSegueEditor::layoutButtons()
 {
+    const auto buttons = {mOpenButton, mPlayButton, mRecordButton, mSaveButton, mPopoutButton};
+    if (mVertical) {
+        int y = kBarHeight + 2;
+        for (auto* b : buttons) {
+            b->setGeometry(4, y, kButtonColumn - 10, 30);
+            y += 34;
+        }
+        mStatus->setGeometry(6, 3, std::max(0, width() - 12), kBarHeight - 6);
+        return;
+    }
     int x = 4;
-    for (auto* b : {mPlayButton, mRecordButton, mSaveButton, mPopoutButton}) {
+    for (auto* b : buttons) {
         b->setGeometry(x, 3, 72, kBarHeight - 6);
         x += 76;
     }
@@ -662,13 +841,18 @@ void uSegueEditor::layoutButtons()
 void uSegueEditor::updateStatus()
 {
     const bool items = HasItems();
+    mOpenButton->setText(mOpen ? tr("Close") : tr("Open"));
     mPlayButton->setEnabled(items && mPlay);
     mPlayButton->setText(mState == kStatePlaying ? tr("Stop") : tr("Play"));
-    mRecordButton->setEnabled(items && mAllowEdit && !ItemHDReference(-1).isEmpty());
+    const bool recording = mState == kStateCreatingLink;
+    mRecordButton->setText(recording ? tr("Stop Rec") : tr("Record"));
+    // With no link yet the recording becomes a new link between the two items.
+    mRecordButton->setEnabled(recording || (items && mAllowEdit && mOut.Item && mIn.Item));
     mSaveButton->setEnabled(items && mAllowEdit && mEdited);
     mPopoutButton->setEnabled(items);
     if (!items) {
-        mStatus->clear();
+        mStatus->setText(mOpen ? tr("Highlight an item of the log: its join with the next one is shown here")
+                               : tr("Segue editor closed: press Open or SegEdit"));
         return;
     }
     QString text = tr("Segue %1").arg(clockText(mSegue));
@@ -678,6 +862,8 @@ void uSegueEditor::updateStatus()
         text += tr("  Fade %1 for %2 s").arg(clockText(mFadeStart)).arg(mFadeLength, 0, 'f', 1);
     if (mEdited)
         text += tr("  (changed)");
+    if (recording)
+        text += tr("  Recording the voice link into cart %1").arg(mRecordingCart);
     if (!mLastError.isEmpty())
         text += QStringLiteral("  ") + mLastError;
     mStatus->setText(text);

@@ -68,6 +68,18 @@ public:
     void SpaceKeyAction() { TogglePlay(); }
     // Asks the owner to record a voice link into HDReference; True when it started.
     bool RecordVoiceLink(const QString& HDReference);
+    // The Record button: into the link's cart, or, with no link yet, into a free
+    // cart the station reserves, which becomes the link once the recording is kept.
+    bool RecordLink();
+    // The owner's answer once a recording asked for ended: Kept with the cart it
+    // was stored under (the station may have moved it to another number). A new
+    // link goes into the log between the two items; a moved one is repointed.
+    bool LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept);
+    QString RecordingCart() const { return mRecordingCart; }
+    // The players finished the transition by themselves.
+    void PlaybackEnded();
+    // Buttons in a column down the left (the pop-out window's layout).
+    void setVerticalButtons(bool Value);
 
     bool HasItems() const;
     bool EditorOpen() const { return mOpen; }
@@ -83,6 +95,8 @@ public:
     double ItemLockReference(int Index) const;
     double ItemReference(int Index) const;
     std::shared_ptr<cLogItem> Item(int Index) const;
+    // The slot's waveform was read from its peak file.
+    bool HasWaveform(int Index) const;
 
     // The values being edited, in seconds from the outgoing item's start.
     double SeguePoint() const { return mSegue; }
@@ -124,6 +138,8 @@ signals:
     void RecordRequested(const QString& HDReference, int AudioFormat, int TriggerLevel, int StartOption,
                          int RecordMode, bool& Result);
     void SaveFailed(const QString& Message);
+    // The Record button pressed again while its recording runs.
+    void StopRecordingRequested();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -151,6 +167,10 @@ private:
     void drawSlot(QPainter& p, int Index) const;
     void releaseItems(bool Closing);
     void updateStatus();
+    void fail(const QString& Message);
+    int waveLeft() const;
+    int waveWidth() const;
+    bool sameItems() const;
 
     std::shared_ptr<IPlaySysLog> mLog;
     std::function<QString(const QString&)> mPeakSource;
@@ -170,7 +190,9 @@ private:
     int mDragX = 0;
     double mDragFrom = 0;
     QString mLastError;
-    QPushButton *mPlayButton = nullptr, *mRecordButton = nullptr, *mSaveButton = nullptr,
-                *mPopoutButton = nullptr;
+    QString mRecordingCart;
+    bool mVertical = false;
+    QPushButton *mOpenButton = nullptr, *mPlayButton = nullptr, *mRecordButton = nullptr,
+                *mSaveButton = nullptr, *mPopoutButton = nullptr;
     QLabel* mStatus = nullptr;
 };

@@ -400,3 +400,50 @@ TEST_F(PlayersTest, ARecordingLeftFromAnEarlierRunIsNeverRecordedOver)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayersTest, FunctionKeysDrivePlayerByNumberAndLeaveOtherKeys)
+{
+    REQUIRE_AUDIO_BED();
+    constexpr int F1 = 112, F2 = 113, F3 = 114, Shift = 1, Ctrl = 2, Alt = 4;
+    cPlayer* p = players.Item(1);
+    const auto first = cart("16", tone(44100, 3.0, 400, 8000));
+    const auto second = cart("17", tone(44100, 3.0, 600, 8000));
+    ASSERT_TRUE(p->Cue(first));
+    std::vector<int32_t> asked;
+    QObject::connect(&players, &cPlayers::CheckPlayerKeyCommand, &players,
+                     [&](int16_t, int32_t command, bool&) { asked.push_back(command); });
+    struct Row {
+        const char* name;
+        int key, shift;
+        std::shared_ptr<cHDItem> cart;
+        int left;
+        int32_t state;
+        QString holds;
+    } rows[] = {
+        {"F1 plays the cued cart", F1, 0, nullptr, 0, psPlaying, "16"},
+        {"Shift+F1 pauses", F1, Shift, nullptr, 0, psPaused, "16"},
+        {"Ctrl+F1 cues back", F1, Ctrl, nullptr, 0, psCued, "16"},
+        {"F1 plays again", F1, 0, nullptr, 0, psPlaying, "16"},
+        {"F1 stops a playing player", F1, 0, nullptr, 0, psStopped, "16"},
+        {"Alt+F1 without a cart is left", F1, Alt, nullptr, F1, psStopped, "16"},
+        {"Alt+F1 cues the cart given", F1, Alt, second, 0, psCued, "17"},
+        {"Ctrl+Shift+F1 is left", F1, Ctrl | Shift, nullptr, F1, psCued, "17"},
+        {"F3 past the players is left", F3, 0, nullptr, F3, psCued, "17"},
+        {"not a function key", 65, 0, nullptr, 65, psCued, "17"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(players.HandleKey(r.key, r.shift, r.cart), r.left);
+        EXPECT_EQ(p->State(), r.state);
+        ASSERT_TRUE(p->HDItem());
+        EXPECT_EQ(p->HDItem()->HDReference, r.holds);
+    }
+    EXPECT_EQ(asked, (std::vector<int32_t>{pcPlay, pcPause, pcCue, pcPlay, pcStop}));
+    // An empty player takes its key and does nothing.
+    EXPECT_EQ(players.HandleKey(F2, 0, nullptr), 0);
+    EXPECT_EQ(players.Item(2)->State(), psStopped);
+}
+
+} // namespace

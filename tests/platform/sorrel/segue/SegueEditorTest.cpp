@@ -94,7 +94,7 @@ struct SegueRig {
         editor.resize(400, 30 + 2 * 80);
         record();
     }
-    void withLink() { log->items.insert(log->items.begin() + 1, logItem(1.5, 3, "300", "Voice Link")); }
+    void withLink() { log->items.insert(log->items.begin() + 1, logItem(1.5, 9, "300", "Voice Link")); }
     void record()
     {
         auto add = [this](const char* name) { return [this, name] { events.push_back(name); }; };

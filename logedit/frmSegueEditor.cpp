@@ -1,0 +1,166 @@
+#include "logedit/frmSegueEditor.h"
+
+#include "controls/render/cGraphicsRenderer.h"
+#include "general/kzGeneral.h"
+#include "logedit/SegueEditorActions.h"
+#include "logview/LogSegueLink.h"
+#include "logview/frmLogDisplay.h"
+#include "platform/os/VbUnits.h"
+#include "platform/sorrel/segue/uSegueEditor.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+namespace {
+constexpr int32_t kLevel = 10;
+void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
+{
+    kzGeneral::WriteDebugLog(Text, kLevel, Indent);
+}
+} // namespace
+
+frmSegueEditor::frmSegueEditor(frmLogDisplay* LogWindow, QWidget* Owner)
+    : QWidget(Owner, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowMaximizeButtonHint),
+      mLog(LogWindow)
+{
+    setObjectName(QStringLiteral("frmSegueEditor"));
+    setWindowTitle(QStringLiteral("Segue Editor"));
+    // Showing it leaves the focus where the presenter was working.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMinimumSize(kzos::twipsToPixels(7000), kzos::twipsToPixels(6000));
+    resize(kzos::twipsToPixels(10530), kzos::twipsToPixels(6000));
+    ctlSegEdit = new uSegueEditor(this);
+    ctlSegEdit->setObjectName(QStringLiteral("ctlSegEdit"));
+    // Escape in the editor closes the window as it does on the window itself.
+    connect(ctlSegEdit, &uSegueEditor::FocusReleased, this, [this] { close(); });
+    if (mLog && mLog->clsRenderer) {
+        QPalette p = palette();
+        const uint32_t c = mLog->clsRenderer->MainColour();
+        p.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+}
+
+frmSegueEditor::~frmSegueEditor() = default;
+
+void frmSegueEditor::Load()
+{
+    trace(QStringLiteral("Start frmSegueEditor:Form_Load"), kzGeneral::diIndent);
+    if (!mLoaded && mLog) {
+        // Centred over the log window (no user position is kept in this client).
+        const QRect log(mLog->mapToGlobal(QPoint(0, 0)), mLog->size());
+        move(std::max(0, log.x() + (log.width() - width()) / 2),
+             std::max(0, log.y() + (log.height() - height()) / 2));
+    }
+    mLoaded = true;
+    if (mLog) {
+        mLog->setPopoutSegEditorActive(true);
+        if (cLogSegueLink* link = SegueEditorActions::Link(*mLog))
+            link->setCurrentEditor(ctlSegEdit);
+    }
+    SegueEditorActions::InitialiseSegueEditor(ctlSegEdit, true);
+    resizeEvent(nullptr);
+    ctlSegEdit->OpenEditor();
+    show();
+    raise();
+    trace(QStringLiteral("Finish frmSegueEditor:Form_Load"), kzGeneral::diOutdent);
+}
+
+bool frmSegueEditor::QueryUnload()
+{
+    trace(QStringLiteral("Start frmSegueEditor:Form_QueryUnload"), kzGeneral::diIndent);
+    if (ctlSegEdit->Busy()) {
+        if (Warn)
+            Warn(QString::fromLatin1(kBusyText));
+        else
+            kzGeneral::ShowMessage(QString::fromLatin1(kBusyText), kzGeneral::MessageIcon::Warning);
+        trace(QStringLiteral("Exit frmSegueEditor:Form_QueryUnload - SegEditor Busy"), kzGeneral::diOutdent);
+        return false;
+    }
+    if (ctlSegEdit->EditorState() == uSegueEditor::kStateCreatingLink) {
+        trace(QStringLiteral("SegEditor is currently creating a new link"));
+        ctlSegEdit->ChangeState(uSegueEditor::kStateLinkCancelled);
+    } else if (ctlSegEdit->EditorState() == uSegueEditor::kStatePlaying) {
+        trace(QStringLiteral("SegEditor is currently playing back"));
+        ctlSegEdit->ChangeState(uSegueEditor::kStateIdle);
+    }
+    if (ctlSegEdit->SegueEdited()) {
+        trace(QStringLiteral("Segue Edited - asking to save"));
+        const QString text = QString::fromLatin1(kSaveQuestion);
+        const int answer =
+            Ask ? Ask(text)
+                : QMessageBox::question(this, windowTitle(), text,
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                        QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel) {
+            trace(QStringLiteral(
+                      "Exit frmSegueEditor:Form_QueryUnload - user cancelled when asked about saving segue"),
+                  kzGeneral::diOutdent);
+            return false;
+        }
+        if (answer == QMessageBox::Yes) {
+            trace(QStringLiteral("Calling SegEdit.SaveSegue"));
+            if (!ctlSegEdit->SaveSegue()) {
+                trace(QStringLiteral("Exit frmSegueEditor:Form_QueryUnload - failed to save segue"),
+                      kzGeneral::diOutdent);
+                return false;
+            }
+        } else {
+            ctlSegEdit->setSegueEdited(false);
+        }
+    }
+    trace(QStringLiteral("Finish frmSegueEditor:Form_QueryUnload"), kzGeneral::diOutdent);
+    return true;
+}
+
+void frmSegueEditor::Unload()
+{
+    trace(QStringLiteral("Start frmSegueEditor:Form_Unload"), kzGeneral::diIndent);
+    trace(QStringLiteral("Calling SegEdit.CloseEditor"));
+    ctlSegEdit->CloseEditor(true);
+    trace(QStringLiteral("De-flagging SegEditor Active"));
+    if (mLog) {
+        if (cLogSegueLink* link = SegueEditorActions::Link(*mLog))
+            link->setCurrentEditor(nullptr);
+        mLog->setPopoutSegEditorActive(false);
+    }
+    hide();
+    trace(QStringLiteral("Finish frmSegueEditor:Form_Unload"), kzGeneral::diOutdent);
+}
+
+void frmSegueEditor::closeEvent(QCloseEvent* e)
+{
+    if (!isVisible()) {
+        e->accept();
+        return;
+    }
+    if (!QueryUnload()) {
+        e->ignore();
+        return;
+    }
+    Unload();
+    e->accept();
+}
+
+void frmSegueEditor::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_Space:
+        ctlSegEdit->SpacePressed();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void frmSegueEditor::resizeEvent(QResizeEvent*)
+{
+    const int m = kzos::twipsToPixels(120);
+    ctlSegEdit->setGeometry(m, m, std::max(0, width() - 2 * m), std::max(0, height() - 2 * m));
+}

@@ -1,0 +1,69 @@
+// The page view of the program's small web window, over Qt WebEngine: loads
+// an address with optional form data, reports the start and the end of each
+// load, reads the document's text and its body's inner HTML, lets the page be
+// edited in place and prints it.
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWebEngineView;
+class QWebEnginePage;
+
+class uWebBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit uWebBrowser(QWidget* parent = nullptr);
+    ~uWebBrowser() override;
+
+    // Loads URL; a non-empty PostData is sent as a POST body (web addresses
+    // only) with the CR LF separated "Name: value" lines of Headers.
+    // Flags and TargetFrameName are accepted and unused (one frame, no cache rules).
+    void Navigate(const QString& URL, int Flags = 0, const QString& TargetFrameName = QString(),
+                  const QByteArray& PostData = QByteArray(), const QString& Headers = QString());
+    // Stops any load, leaves edit mode and shows an empty page.
+    void Reset();
+    // Prints the page; Prompt shows the print dialog first (Cancel prints nothing).
+    void PrintDocument(bool Prompt);
+
+    // The inner HTML of the document's body, read from the DOM.
+    QString BodyInnerHtml();
+    // The document's text as shown.
+    QString DocumentText();
+
+    bool PageLoaded() const { return mPageLoaded; }
+    void setPageLoaded(bool Value) { mPageLoaded = Value; }
+    bool EditMode() const { return mEditMode; }
+    void setEditMode(bool Value);
+    // The address of the page in the view.
+    QUrl LocationURL() const;
+
+    QWebEngineView* view() const { return mView; }
+    // The printer PrintDocument uses; tests hand a PDF printer.
+    static std::function<std::unique_ptr<QPrinter>()> MakePrinter;
+
+signals:
+    void DocumentChanged();
+    void BeforeNavigate(uWebBrowser* Browser, const QUrl& URL);
+    void DocumentComplete(uWebBrowser* Browser, const QUrl& URL);
+    // A print started by PrintDocument has ended.
+    void PrintFinished(bool Success);
+
+private:
+    class Page;
+    QVariant runScript(const QString& Script);
+    void applyEditMode();
+
+    QWebEngineView* mView = nullptr;
+    Page* mPage = nullptr;
+    std::unique_ptr<QPrinter> mPrinter;
+    bool mPageLoaded = false;
+    bool mEditMode = false;
+};

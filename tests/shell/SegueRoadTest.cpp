@@ -1,0 +1,309 @@
+// The voice-link road through the segue editor against a real station peer:
+// the join of two songs opened, its items locked and fetched, the segue point
+// dragged, the transition played through the preview players, a voice link
+// recorded from the bed's tone, saved, and found on the peer.
+#include "tests/platform/sorrel/players/PlayersTestSupport.h"
+#include "tests/station/StationFixture.h"
+
+#include "controls/render/uPanel.h"
+#include "logedit/SegueEditorActions.h"
+#include "logedit/frmSegueEditor.h"
+#include "logview/LogSegueLink.h"
+#include "logview/frmLogDisplay.h"
+#include "net/ChannelText.h"
+#include "net/cNetClientCmdChannel.h"
+#include "peer/SampleStation.h"
+#include "peer/StationStore.h"
+#include "platform/os/Folders.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/segue/cSegueTransition.h"
+#include "shell/AudioPlayer_FN.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/SegueEditorWiring.h"
+#include "shell/frmPlayers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+using namespace playertest;
+
+namespace {
+
+constexpr int kHour = 30; // a day after the sample's first, never the hour on air
+
+class SegueRoad : public kztest::StationFixture {
+protected:
+    void SetUp() override
+    {
+        StationFixture::SetUp();
+        mSettings->ServerDataPort = mPeer->dataPort();
+        QFile::copy(kzos::findResource(QStringLiteral("kiv.prx")), mSettings->PRXFile);
+        settings = std::make_shared<cAudioSettings>();
+        settings->NumberPlayers = 2;
+        settings->DefaultAudioFormat.FormatType = 2;
+        if (bedExpected()) {
+            for (int16_t i = 1; i <= 2; ++i)
+                settings->setPlayerDeviceName(i, privateSinkDevice());
+            settings->PreviewDeviceName = privateSinkDevice();
+        }
+        RemoteVoiceFN::gAudioSettings = settings;
+        mPlaySys->setAudioSettings(settings);
+        AudioPlayer_FN::hooks() = {};
+        AudioPlayer_FN::hooks().StatusMessage = [this](const QString& m) { statusMessages << m; };
+        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item) {
+            return mChannel->SaveAudio(ref, item, 3, true, true);
+        };
+        AudioPlayer_FN::hooks().DeleteServerCart = [this](const QString& ref) {
+            return mChannel->DeleteHDItem(ref);
+        };
+        ASSERT_TRUE(AudioPlayer_FN::InitialiseAudio(2));
+        strip = std::make_unique<frmPlayers>(2);
+        SegueEditorActions::Setup().Ask = [this](const QString& q) {
+            questions << q;
+            return answer;
+        };
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            SegueEditorWiring::Unwire();
+        window.reset();
+        strip.reset();
+        AudioPlayer_FN::TerminateAudio();
+        AudioPlayer_FN::hooks() = {};
+        SegueEditorActions::Setup() = {};
+        RemoteVoiceFN::gAudioSettings.reset();
+        StationFixture::TearDown();
+    }
+
+    // The log window with the program's segue editor, its station hooks on the fixture's channel.
+    cLogSegueLink* wire()
+    {
+        window = std::make_unique<frmLogDisplay>();
+        window->resize(1000, 700);
+        SegueEditorWiring::Wire(window.get(), nullptr, nullptr, [this](int tab, int button, bool on) {
+            highlights << QStringLiteral("%1/%2 %3").arg(tab).arg(button).arg(on);
+        });
+        cLogSegueLink* link = SegueEditorActions::Link(*window);
+        link->Hooks().LockItem = [this](double ref) { mChannel->LockItem(ref); };
+        link->Hooks().UnLockItem = [this](double ref) { mChannel->UnLockItem(ref); };
+        link->Hooks().UpdateHDCache = [this](const QString& cart, int part) {
+            return mChannel->GetAudio(cart, 3, true, part) != nullptr;
+        };
+        return link;
+    }
+
+    // Two songs next to each other in the hour, the first not its hour's last.
+    std::pair<double, double> twoSongs() const
+    {
+        const QList<double> refs = hourEntries(kHour);
+        for (int i = 0; i + 1 < refs.size(); ++i)
+            if (stored(refs[i])->ItemType == 7 && stored(refs[i + 1])->ItemType == 7)
+                return {refs[i], refs[i + 1]};
+        return {0, 0};
+    }
+
+    // Values of one parameter of every line with that keyword, in order; with
+    // Lock, only the lock lines that take (1) or release (0) a lock.
+    QStringList sentParams(const QString& keyword, const QString& name, const QString& Lock = QString()) const
+    {
+        QStringList values;
+        for (const QString& line : mPeer->receivedLines()) {
+            if (!line.startsWith(keyword + QLatin1Char(' ')))
+                continue;
+            const QString params = chtext::readAttribute(line, QStringLiteral("params"));
+            if (Lock.isEmpty() || chtext::readAttribute(params, QStringLiteral("lock")) == Lock)
+                values << chtext::readAttribute(params, name);
+        }
+        return values;
+    }
+    static QString number(double ref) { return chtext::doubleToString(ref); }
+
+    void drag(QWidget* w, QPoint from, int dx)
+    {
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from.x() + dx, from.y()), w->mapToGlobal(QPointF(from)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(from.x() + dx, from.y()));
+    }
+
+    std::shared_ptr<cAudioSettings> settings;
+    std::unique_ptr<frmPlayers> strip;
+    std::unique_ptr<frmLogDisplay> window;
+    QStringList statusMessages, questions, highlights;
+    int answer = QMessageBox::Yes;
+};
+
+TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cLogSegueLink* link = wire();
+    uSegueEditor* editor = link->Editor();
+    editor->resize(800, 300);
+    const auto [first, second] = twoSongs();
+    ASSERT_GT(first, 0);
+    const QString firstCart = stored(first)->HDReference, secondCart = stored(second)->HDReference;
+
+    // A closed editor holds nothing while the highlight moves.
+    link->LoadLogItem(first, false, true, nullptr);
+    EXPECT_FALSE(editor->HasItems());
+    EXPECT_EQ(sent("KIVC_LOCKITEM"), 0);
+
+    editor->OpenEditor();
+    EXPECT_TRUE(highlights.contains("4/18 1"));
+    pumpUntil([] { return false; }, 300); // the lines of the redraw's own join arrive first
+    clearSent();
+    link->LoadLogItem(first, false, true, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return sentParams("KIVC_LOCKITEM", "reference", "1").size() >= 3; }));
+    ASSERT_EQ(editor->ItemReference(1), first);
+    ASSERT_EQ(editor->ItemReference(2), second);
+    EXPECT_EQ(sentParams("KIVC_LOCKITEM", "reference", "1"),
+              (QStringList{number(first), number(second), number(0)}));
+    EXPECT_EQ(sentParams("KIVC_GETAUDIO", "reference"), (QStringList{firstCart, secondCart}));
+    EXPECT_EQ(sentParams("KIVC_GETAUDIO", "audiopart"), (QStringList{"4", "1"}));
+    EXPECT_TRUE(editor->HasWaveform(1));
+    EXPECT_TRUE(editor->HasWaveform(2));
+    EXPECT_FALSE(mPeer->store().lockOwner(QStringLiteral("Main"), first).isEmpty());
+
+    // The segue point dragged 0.4 s earlier in the incoming row.
+    const double before = editor->SeguePoint();
+    const int perSecond = editor->WaveRect(2).width() / static_cast<int>(editor->ViewSeconds());
+    drag(editor, QPoint(editor->ColumnAt(before), editor->WaveRect(2).center().y()), -perSecond * 4 / 10);
+    const double segue = editor->SeguePoint();
+    EXPECT_NEAR(segue, before - 0.4, 0.06);
+    EXPECT_TRUE(editor->SegueEdited());
+
+    // The transition: the outgoing item from the start of its lead, the incoming one at the segue point.
+    auto* transition = editor->findChild<cSegueTransition*>();
+    ASSERT_NE(transition, nullptr);
+    editor->TogglePlay();
+    ASSERT_EQ(editor->EditorState(), uSegueEditor::kStatePlaying) << editor->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return transition->Journal().size() == 2; }));
+    const auto journal = transition->Journal();
+    EXPECT_EQ(journal[0].Slot, 1);
+    EXPECT_EQ(journal[0].HDReference, firstCart);
+    EXPECT_EQ(journal[1].Slot, 2);
+    EXPECT_EQ(journal[1].HDReference, secondCart);
+    EXPECT_NEAR(journal[1].PlannedAt - journal[0].PlannedAt, segue - journal[0].FromSeconds, 1e-6);
+    // Heard where it was set, within a few audio blocks.
+    EXPECT_NEAR(journal[1].OutgoingHeard, segue, 0.35);
+    editor->TogglePlay();
+    EXPECT_EQ(editor->EditorState(), uSegueEditor::kStateIdle);
+
+    // A voice link recorded from the bed's tone into a free cart.
+    cRecorder* recorder = AudioPlayer_FN::gPlayers->Recorder();
+    ASSERT_TRUE(editor->RecordLink()) << editor->LastError().toStdString();
+    const QString asked = editor->RecordingCart();
+    ASSERT_FALSE(asked.isEmpty());
+    ASSERT_TRUE(
+        pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
+    editor->findChild<QPushButton*>("cmdRecord")->click();
+    ASSERT_TRUE(pumpUntil([&] { return editor->ItemReference(-1) != 0; }))
+        << editor->LastError().toStdString() << statusMessages.join(';').toStdString();
+    EXPECT_TRUE(statusMessages.isEmpty()) << statusMessages.join(';').toStdString();
+    const double linkRef = editor->ItemReference(-1);
+    const QString linkCart = editor->ItemHDReference(-1);
+    EXPECT_GT(linkRef, first);
+    EXPECT_LT(linkRef, second);
+    EXPECT_EQ(editor->ItemReference(2), second);
+    EXPECT_NEAR(editor->SeguePoint(), segue, 1e-6); // the presenter's segue stays
+    EXPECT_TRUE(editor->HasWaveform(-1));
+    EXPECT_GT(editor->LinkSeguePoint(), 0.9);
+
+    ASSERT_TRUE(editor->SaveSegue()) << editor->LastError().toStdString();
+    EXPECT_NEAR(stored(first)->SegueTime, segue, 1e-3);
+    const auto onPeer = stored(linkRef);
+    ASSERT_NE(onPeer, nullptr);
+    EXPECT_EQ(onPeer->ItemType, 9);
+    EXPECT_EQ(onPeer->HDReference, linkCart);
+    EXPECT_NEAR(onPeer->SegueTime, editor->LinkSeguePoint(), 1e-3);
+    // Its upload arrived: the peer holds the cart and plays the recorded tone.
+    ASSERT_TRUE(mPeer->store().cart(QStringLiteral("Main"), linkCart.toInt()).has_value());
+    int rate = 0;
+    const auto received = readAudio(mFolder + "/audio/" + linkCart + ".wav", &rate);
+    ASSERT_GT(rate, 0);
+    EXPECT_NEAR(dominant(received, 2, rate, 500, 2000), 1000, 10);
+
+    editor->CloseEditor(true);
+    EXPECT_TRUE(highlights.contains("4/18 0"));
+    EXPECT_TRUE(pumpUntil([&] {
+        return mPeer->store().lockOwner(QStringLiteral("Main"), first).isEmpty() &&
+               mPeer->store().lockOwner(QStringLiteral("Main"), second).isEmpty() &&
+               mPeer->store().lockOwner(QStringLiteral("Main"), linkRef).isEmpty();
+    }));
+}
+
+TEST_F(SegueRoad, ThePopoutWindowTakesTheSegueAndGivesItBack)
+{
+    openStation();
+    cLogSegueLink* link = wire();
+    const auto [first, second] = twoSongs();
+    ASSERT_GT(first, 0);
+    window->HighlightReference = first;
+    link->Editor()->OpenEditor();
+    link->LoadLogItem(first, false, true, nullptr);
+    ASSERT_TRUE(link->Editor()->HasItems());
+
+    struct Case {
+        const char* name;
+        bool edited;
+        int answer;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"unchanged: closes without a question", false, -1, true, false},
+        {"Yes saves and closes", true, QMessageBox::Yes, true, true},
+        {"No drops the changes and closes", true, QMessageBox::No, true, false},
+        {"Cancel keeps the window", true, QMessageBox::Cancel, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegueEditorActions::OpenPopout(*window);
+        frmSegueEditor* popout = SegueEditorActions::Popout();
+        ASSERT_NE(popout, nullptr);
+        EXPECT_TRUE(window->PopoutSegEditorActive());
+        EXPECT_TRUE(!window->pnlSegEditCover->isHidden());
+        EXPECT_EQ(link->CurrentEditor(), popout->ctlSegEdit);
+        EXPECT_FALSE(link->Editor()->HasItems()); // the local editor let its items go
+        EXPECT_EQ(popout->ctlSegEdit->ItemReference(1), first);
+        EXPECT_TRUE(popout->ctlSegEdit->EditorOpen());
+        EXPECT_GE(popout->minimumWidth(), 400);
+        EXPECT_TRUE(popout->windowFlags() & Qt::WindowStaysOnTopHint);
+        const float was = stored(first)->SegueTime;
+        if (c.edited) {
+            popout->ctlSegEdit->setSeguePoint(0.5);
+            popout->ctlSegEdit->setSegueEdited(true);
+        }
+        int asked = 0;
+        popout->Ask = [&](const QString& q) {
+            ++asked;
+            EXPECT_EQ(q, QString::fromLatin1(frmSegueEditor::kSaveQuestion));
+            return c.answer;
+        };
+        QTest::keyClick(popout, Qt::Key_Escape);
+        EXPECT_EQ(asked, c.edited ? 1 : 0);
+        EXPECT_EQ(popout->isVisible(), !c.closes);
+        EXPECT_EQ(window->PopoutSegEditorActive(), !c.closes);
+        if (c.saved)
+            EXPECT_NEAR(stored(first)->SegueTime, 0.5, 1e-3);
+        else
+            EXPECT_EQ(stored(first)->SegueTime, was);
+        if (!c.closes) {
+            popout->Ask = [](const QString&) { return int(QMessageBox::No); };
+            popout->close();
+        }
+        EXPECT_FALSE(!window->pnlSegEditCover->isHidden());
+        EXPECT_EQ(link->CurrentEditor(), link->Editor());
+    }
+}
+
+} // namespace

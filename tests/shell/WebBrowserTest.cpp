@@ -1,0 +1,431 @@
+// The small web window and its page view against pages served from the test
+// (a loopback HTTP server) and files in a notes folder.
+#include "general/QuickWebLinks.h"
+#include "general/kzGeneral.h"
+#include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/gadwall/uWebBrowser.h"
+#include "shell/PlayoutHooks.h"
+#include "shell/frmQuickWebBrowser.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolBar>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// One request as the server saw it.
+struct Request {
+    QByteArray method;
+    QByteArray target;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// Answers every request with a small page and keeps what it was sent.
+class PageServer : public QObject {
+public:
+    PageServer()
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = mServer.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        mServer.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(mServer.serverPort()); }
+    QList<Request> requests;
+
+private:
+    void read(QTcpSocket* s)
+    {
+        QByteArray& buf = mBuffers[s];
+        buf += s->readAll();
+        const int end = buf.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buf.left(end).split('\n');
+        Request r;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        r.method = first.value(0);
+        r.target = first.value(1);
+        int length = 0;
+        for (const QByteArray& line : lines) {
+            const QByteArray l = line.trimmed().toLower();
+            if (l.startsWith("content-length:"))
+                length = l.mid(15).trimmed().toInt();
+            if (l.startsWith("content-type:"))
+                r.contentType = line.trimmed().mid(13).trimmed();
+        }
+        if (buf.size() < end + 4 + length)
+            return;
+        r.body = buf.mid(end + 4, length);
+        mBuffers.remove(s);
+        if (r.target != "/favicon.ico")
+            requests << r;
+        const QByteArray page = "<html><head><title>t</title></head><body><p id=\"p\">Served " + r.method +
+                                " " + QString::fromLatin1(r.target).toHtmlEscaped().toLatin1() +
+                                "</p></body></html>";
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                 QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        s->disconnectFromHost();
+    }
+    QTcpServer mServer;
+    QHash<QTcpSocket*, QByteArray> mBuffers;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Types into the page as a user would in edit mode (the page's own input event).
+void typeIntoPage(frmQuickWebBrowser* w, const QString& text)
+{
+    bool done = false;
+    w->wbBrowser->view()->page()->runJavaScript(
+        QStringLiteral(
+            "document.body.focus(); var r=document.createRange(); r.selectNodeContents(document.body);"
+            "r.collapse(false); var s=getSelection(); s.removeAllRanges(); s.addRange(r);"
+            "document.execCommand('insertText', false, '%1');")
+            .arg(text),
+        [&done](const QVariant&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+}
+
+class WebWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        notes = kztest::newTempDir(QStringLiteral("notes"));
+        elsewhere = kztest::newTempDir(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QuickWebLinks::SetNotesFolder(notes));
+        kzGeneral::SetMessageSink([this](const QString& t, kzGeneral::MessageIcon) { messages << t; });
+        frmQuickWebBrowser::AskSaveChanges = [this] {
+            ++asked;
+            return answer;
+        };
+    }
+    void TearDown() override
+    {
+        if (frmQuickWebBrowser::IsLoaded()) {
+            frmQuickWebBrowser::AskSaveChanges = [] { return 7; };
+            frmQuickWebBrowser::Instance()->close();
+        }
+        QTest::qWait(20);
+        kzGeneral::SetMessageSink({});
+        QuickWebLinks::SetNotesFolder(QString());
+    }
+    // Navigates and waits for the page to finish loading.
+    frmQuickWebBrowser* open(const QString& caption, const QString& url, const QString& post = QString())
+    {
+        frmQuickWebBrowser* w = frmQuickWebBrowser::Instance();
+        w->show();
+        bool loaded = false;
+        auto c = QObject::connect(w->wbBrowser, &uWebBrowser::DocumentComplete, w, [&] { loaded = true; });
+        w->Navigate(caption, url, post);
+        EXPECT_TRUE(waitFor([&] { return loaded; })) << url.toStdString();
+        QObject::disconnect(c);
+        return w;
+    }
+    QString notes;
+    QString elsewhere;
+    QStringList messages;
+    int asked = 0;
+    int answer = 2;
+};
+
+} // namespace
+
+TEST_F(WebWindow, GetAndFormPostReachTheServer)
+{
+    PageServer server;
+    frmQuickWebBrowser* w = open(QStringLiteral("Search"), server.base() + QStringLiteral("/find?q=a%26b"));
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests[0].method, "GET");
+    EXPECT_EQ(server.requests[0].target, "/find?q=a%26b");
+    EXPECT_EQ(w->lblBand1->text(), QStringLiteral("Search"));
+    EXPECT_EQ(w->CurrentDocument(), server.base() + QStringLiteral("/find?q=a%26b"));
+    EXPECT_FALSE(w->cmdEdit->isEnabled()); // a web address is never edited
+    EXPECT_TRUE(w->wbBrowser->BodyInnerHtml().contains(QStringLiteral("Served GET")));
+
+    open(QStringLiteral("Form"), server.base() + QStringLiteral("/post"),
+         QStringLiteral("name=Caf\u00e9&n=2"));
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_EQ(server.requests[1].method, "POST");
+    EXPECT_EQ(server.requests[1].body, QByteArray("name=Caf\xe9&n=2")); // the text's 8-bit bytes
+    EXPECT_EQ(server.requests[1].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(w->lblBand1->text(), QStringLiteral("Form"));
+    EXPECT_TRUE(w->wbBrowser->DocumentText().contains(QStringLiteral("Served POST /post")));
+}
+
+TEST_F(WebWindow, EditedHtmlSavesTheBodyOnlyInsideTheNotesFolder)
+{
+    const QString page = notes + QStringLiteral("/script.htm");
+    writeFile(page, "<html><head><title>Keep</title></head><body><p>Read this</p></body></html>");
+    frmQuickWebBrowser* w = open(QStringLiteral("script"), page);
+    w->setEditable(true);
+    EXPECT_TRUE(w->cmdEdit->isEnabled());
+    EXPECT_FALSE(w->cmdEditSave->isEnabled());
+    EXPECT_EQ(w->CurrentDocument(), page);
+
+    w->cmdEdit->trigger();
+    EXPECT_TRUE(w->wbBrowser->EditMode());
+    typeIntoPage(w, QStringLiteral(" now"));
+    ASSERT_TRUE(waitFor([&] { return w->cmdEditSave->isEnabled(); }));
+    EXPECT_EQ(w->wbBrowser->BodyInnerHtml(), QStringLiteral("<p>Read this now</p>"));
+
+    w->cmdEditSave->trigger();
+    EXPECT_FALSE(w->cmdEditSave->isEnabled());
+    EXPECT_EQ(readFile(page), QByteArray("<p>Read this now</p>\r\n")); // no head
+    w->cmdEdit->trigger();
+    EXPECT_FALSE(w->wbBrowser->EditMode());
+
+    // The same page outside the folder is shown and edited, never written.
+    const QString outside = elsewhere + QStringLiteral("/script.htm");
+    writeFile(outside, "<html><body><p>Theirs</p></body></html>");
+    open(QStringLiteral("outside"), outside);
+    w->cmdEdit->trigger();
+    typeIntoPage(w, QStringLiteral("!"));
+    ASSERT_TRUE(waitFor([&] { return w->cmdEditSave->isEnabled(); }));
+    w->cmdEditSave->trigger();
+    EXPECT_EQ(readFile(outside), QByteArray("<html><body><p>Theirs</p></body></html>"));
+    EXPECT_TRUE(w->cmdEditSave->isEnabled());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("saving the file to ") + outside));
+}
+
+TEST_F(WebWindow, SavingTextAndOtherKinds)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"notes.txt", "Line one", "Line one!\r\n"},
+        // other kinds: nothing written
+        {"notes.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Line</p></body></html>",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Line</p></body></html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = notes + QLatin1Char('/') + QLatin1String(c.name);
+        writeFile(path, c.content);
+        frmQuickWebBrowser* w = open(QStringLiteral("t"), QStringLiteral("file://") + path);
+        w->setEditable(true);
+        if (!w->cmdEdit->isChecked())
+            w->cmdEdit->trigger();
+        typeIntoPage(w, QStringLiteral("!"));
+        ASSERT_TRUE(waitFor([&] { return w->cmdEditSave->isEnabled(); }));
+        w->cmdEditSave->trigger();
+        EXPECT_FALSE(w->cmdEditSave->isEnabled());
+        EXPECT_EQ(readFile(path), c.saved);
+    }
+}
+
+TEST_F(WebWindow, EmptyOrMissingFilesGetTextOnlyInsideTheNotesFolder)
+{
+    struct Case {
+        QString path;
+        bool exists;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {notes + QStringLiteral("/empty.txt"), true, "There is nothing in this document"},
+        {notes + QStringLiteral("/missing.txt"), false, "There is nothing in this document"},
+        {elsewhere + QStringLiteral("/empty.txt"), true, ""},
+        {elsewhere + QStringLiteral("/missing.txt"), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.exists)
+            writeFile(c.path, "");
+        frmQuickWebBrowser* w = open(QStringLiteral("t"), c.path);
+        EXPECT_EQ(readFile(c.path), c.after);
+        if (!c.after.isEmpty())
+            EXPECT_TRUE(w->wbBrowser->DocumentText().contains(QStringLiteral("There is nothing")));
+    }
+    EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/missing.txt")));
+}
+
+TEST_F(WebWindow, ClosingAsksAboutUnsavedChanges)
+{
+    const QString page = notes + QStringLiteral("/close.htm");
+    writeFile(page, "<html><body>Text</body></html>");
+    frmQuickWebBrowser* w = open(QStringLiteral("close"), page);
+    // Nothing changed: no question.
+    QPointer<frmQuickWebBrowser> guard(w);
+    w->setEditable(true);
+    w->cmdEdit->trigger();
+    typeIntoPage(w, QStringLiteral(" more"));
+    ASSERT_TRUE(waitFor([&] { return w->cmdEditSave->isEnabled(); }));
+
+    answer = 2; // Cancel keeps it open
+    w->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(frmQuickWebBrowser::IsLoaded());
+    EXPECT_TRUE(w->isVisible());
+
+    answer = 6; // Yes saves, then closes
+    w->close();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(frmQuickWebBrowser::IsLoaded());
+    EXPECT_EQ(readFile(page), QByteArray("Text more\r\n"));
+    ASSERT_TRUE(waitFor([&] { return guard.isNull(); }));
+}
+
+TEST_F(WebWindow, EscapeClosesAndNavigateNeedsALoadedWindow)
+{
+    const QString page = notes + QStringLiteral("/esc.htm");
+    writeFile(page, "<html><body>Esc</body></html>");
+    frmQuickWebBrowser* w = open(QStringLiteral("esc"), page);
+    QPointer<frmQuickWebBrowser> guard(w);
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(frmQuickWebBrowser::IsLoaded());
+    EXPECT_EQ(asked, 0);
+    w->Navigate(QStringLiteral("late"), page, QString()); // after unloading: ignored
+    EXPECT_NE(w->lblBand1->text(), QStringLiteral("late"));
+    ASSERT_TRUE(waitFor([&] { return guard.isNull(); }));
+}
+
+TEST_F(WebWindow, ToolBarsFollowTheThreeProperties)
+{
+    frmQuickWebBrowser* w = frmQuickWebBrowser::Instance();
+    w->show();
+    EXPECT_TRUE(w->toolPrint->isHidden());
+    EXPECT_FALSE(w->toolButtons->isHidden()); // visible until an Editable let
+    w->setEditable(false);
+    EXPECT_TRUE(w->toolButtons->isHidden());
+    EXPECT_TRUE(w->band2->isHidden());
+    w->setPrintable(true);
+    EXPECT_FALSE(w->toolPrint->isHidden());
+    EXPECT_TRUE(w->cmdPrint->isVisible());
+    w->setEmailable(false);
+    EXPECT_FALSE(w->cmdEmail->isEnabled());
+    EXPECT_FALSE(w->cmdPrintSave->isEnabled());
+    EXPECT_FALSE(w->toolPrint->isHidden()); // still printable
+    w->setPrintable(false);
+    EXPECT_TRUE(w->toolPrint->isHidden());
+}
+
+TEST_F(WebWindow, SearchLinksReuseTheOneWindow)
+{
+    PageServer server;
+    cRegistryFunctions::SaveRegistryString(
+        cRegistryFunctions::HKEY_CURRENT_USER_ROOT,
+        QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide"),
+        QStringLiteral("WebSearchHost"), server.base());
+    EXPECT_FALSE(RemoteVoiceFN::DisplayArtistInternetInformation(QStringLiteral("   ")));
+    EXPECT_FALSE(frmQuickWebBrowser::IsLoaded());
+
+    ASSERT_TRUE(RemoteVoiceFN::DisplayArtistInternetInformation(QStringLiteral(" Simon & Garfunkel ")));
+    frmQuickWebBrowser* w = frmQuickWebBrowser::Instance();
+    ASSERT_TRUE(waitFor([&] { return server.requests.size() == 1 && w->wbBrowser->PageLoaded(); }));
+    EXPECT_EQ(server.requests[0].target, "/search?q=Simon%20%26%20Garfunkel&type=artist");
+    EXPECT_EQ(w->lblBand1->text(), QStringLiteral("Simon & Garfunkel"));
+    EXPECT_TRUE(w->toolButtons->isHidden()); // read-only
+
+    ASSERT_TRUE(RemoteVoiceFN::DisplayTrackInternetInformation(QStringLiteral("Mrs Robinson")));
+    EXPECT_EQ(frmQuickWebBrowser::Instance(), w);
+    ASSERT_TRUE(waitFor([&] { return server.requests.size() == 2; }));
+    EXPECT_EQ(server.requests[1].target, "/search?q=Mrs%20Robinson&type=track");
+    EXPECT_EQ(w->lblBand1->text(), QStringLiteral("Mrs Robinson"));
+    cRegistryFunctions::DeleteRegistryValue(
+        cRegistryFunctions::HKEY_CURRENT_USER_ROOT,
+        QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide"),
+        QStringLiteral("WebSearchHost"));
+}
+
+TEST_F(WebWindow, ScriptNotesOpenInTheWindow)
+{
+    writeFile(notes + QStringLiteral("/weather.htm"), "<html><body>Sunny</body></html>");
+    QuickWebLinks::ShowNotesPage = [](const QString& caption, const QString& url) {
+        frmQuickWebBrowser::ShowPage(caption, url, nullptr);
+    };
+    ASSERT_TRUE(QuickWebLinks::OpenScriptNotes(QStringLiteral("weather"), QStringLiteral("weather.htm")));
+    frmQuickWebBrowser* w = frmQuickWebBrowser::Instance();
+    ASSERT_TRUE(waitFor([&] { return w->wbBrowser->PageLoaded(); }));
+    EXPECT_EQ(w->CurrentDocument(), notes + QStringLiteral("/weather.htm"));
+    EXPECT_EQ(w->wbBrowser->DocumentText(), QStringLiteral("Sunny"));
+    QuickWebLinks::ShowNotesPage = nullptr;
+}
+
+TEST(WebView, PrintsThePage)
+{
+    const QString pdf = kztest::newTempDir(QStringLiteral("print")) + QStringLiteral("/page.pdf");
+    uWebBrowser::MakePrinter = [pdf] {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
+        return p;
+    };
+    uWebBrowser view;
+    view.resize(400, 300);
+    view.show();
+    bool loaded = false;
+    QObject::connect(&view, &uWebBrowser::DocumentComplete, [&] { loaded = true; });
+    view.view()->setHtml(QStringLiteral("<html><body><h1>Printed page</h1></body></html>"));
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    bool finished = false;
+    bool ok = false;
+    QObject::connect(&view, &uWebBrowser::PrintFinished, [&](bool success) {
+        finished = true;
+        ok = success;
+    });
+    view.PrintDocument(false);
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_TRUE(ok);
+    uWebBrowser::MakePrinter = nullptr;
+    // The engine prints pages as pictures: the page is rendered and looked at.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    QProcess p;
+    const QString base = pdf + QStringLiteral("-page");
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), pdf, base});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    const QImage page(base + QStringLiteral(".pgm"));
+    ASSERT_FALSE(page.isNull());
+    int dark = 0;
+    for (int y = 0; y < page.height() / 4; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20) << "the heading is on the first page";
+}
