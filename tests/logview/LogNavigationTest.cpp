@@ -228,7 +228,10 @@ TEST_F(LogNavigation, ArrowClickIsOnePageAndHoldingRepeats)
     EXPECT_DOUBLE_EQ(window->HighlightReference, offset(start, page)) << "a short click scrolls one page";
 
     // Held: the first tick comes at 250 ms, the next every 100 ms; the release adds none.
+    // The test gives the ticks itself, so a slow server reply lets no real one in.
     window->hovScroll_MouseDown(false);
+    EXPECT_EQ(window->tmrScroll->interval(), 250);
+    window->tmrScroll->stop();
     window->tmrScroll_Timer();
     EXPECT_EQ(window->tmrScroll->interval(), 100);
     window->tmrScroll_Timer();
@@ -623,7 +626,11 @@ TEST_F(LogNavigation, NotesPanelShowsScrollsAndWraps)
     window->tmrScrollInformation_Timer();
     EXPECT_EQ(bar->value(), bar->minimum());
     // A click on the picture stops the scrolling and puts the caret at the start.
+    // Without a station log, so no notes window opens.
+    const auto log = gPlaySysLog;
+    gPlaySysLog.reset();
     window->imgInformationPic_Click();
+    gPlaySysLog = log;
     EXPECT_FALSE(window->tmrScrollInformation->isActive());
     EXPECT_EQ(window->rtfLogNotes->textCursor().position(), 0);
 }

@@ -163,6 +163,12 @@ void uAudioBrowser::startSearch()
         emit SearchFinished();
     if (!mPlaySysAudio)
         return;
+    // A hidden browser lists when it is shown: no requests for a list nobody sees.
+    if (!isVisible()) {
+        mSearchPending = true;
+        return;
+    }
+    mSearchPending = false;
     mNextReference = QStringLiteral("1");
     mFirstStep = true;
     emit SearchStarted();
@@ -266,9 +272,9 @@ void uAudioBrowser::setHDReference(const QString& value)
         mList->scrollToItem(row);
         return;
     }
-    // Not listed (yet): the running walk selects it when it gets there; else
-    // the cart is fetched and shown on its own.
-    if (SearchRunning() && mNextReference.toInt() < cart.toInt()) {
+    // Not listed (yet): the running or coming walk selects it when it gets
+    // there; else the cart is fetched and shown on its own.
+    if (mSearchPending || (SearchRunning() && mNextReference.toInt() < cart.toInt())) {
         mWanted = cart;
         return;
     }
@@ -333,6 +339,13 @@ void uAudioBrowser::DragSelected()
     if (cart.isEmpty() || !RunDrag)
         return;
     RunDrag(DragText(cart, StationDatabase));
+}
+
+void uAudioBrowser::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (mSearchPending && mInitialised)
+        startSearch();
 }
 
 void uAudioBrowser::keyPressEvent(QKeyEvent* event)
