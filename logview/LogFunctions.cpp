@@ -15,7 +15,6 @@ namespace LogFunctions {
 std::function<std::shared_ptr<cUser>()> CurrentUser;
 std::function<void(const QString& Text)> Warn;
 std::function<bool(const QString& HDReference, double EstimatedStart)> OpenItemDetails;
-std::function<bool(const QString& Artist)> DisplayArtistInternetInformation;
 
 namespace {
 

@@ -22,8 +22,6 @@ extern std::function<std::shared_ptr<cUser>()> CurrentUser;
 extern std::function<void(const QString& Text)> Warn;
 // Opens the item details window for a cart; unset: that window is not available.
 extern std::function<bool(const QString& HDReference, double EstimatedStart)> OpenItemDetails;
-// Opens the web window on the search page for an artist; unset: not available.
-extern std::function<bool(const QString& Artist)> DisplayArtistInternetInformation;
 // A warning box through Warn (or kzGeneral's sink).
 void Warning(const QString& Text);
 

@@ -391,8 +391,9 @@ bool frmMain::Load()
         SetTabButtonEnabled(tab, button, enabled);
     };
     LogFunctions::CurrentUser = [] { return gCurrentUser; };
-    LogFunctions::DisplayArtistInternetInformation = [](const QString& artist) {
-        return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
+    // A script's notes that name a page or a notes file open in the program's web window.
+    LogFunctions::OpenLink = [](const QString& caption, const QUrl& url) {
+        QuickWebLinks::OpenScriptNotes(caption, url.isLocalFile() ? url.toLocalFile() : url.toString());
     };
     // The item information window: a new one for every request, modeless over the main window.
     LogFunctions::OpenItemDetails = [this](const QString& HDReference, double EstimatedStart) {

@@ -625,12 +625,13 @@ TEST_F(LogNavigation, NotesPanelShowsScrollsAndWraps)
     bar->setValue(bar->maximum());
     window->tmrScrollInformation_Timer();
     EXPECT_EQ(bar->value(), bar->minimum());
-    // A click on the picture stops the scrolling and puts the caret at the start.
-    // Without a station log, so no notes window opens.
-    const auto log = gPlaySysLog;
-    gPlaySysLog.reset();
+    // A click on the picture stops the scrolling and puts the caret at the start
+    // (and edits a script's notes: the notes window is not shown here).
+    LogFunctions::ShowNotesWindow = [](const std::shared_ptr<cLogItem>&, const QFont&, bool, bool) {
+        return QVariant(false);
+    };
     window->imgInformationPic_Click();
-    gPlaySysLog = log;
+    LogFunctions::ShowNotesWindow = nullptr;
     EXPECT_FALSE(window->tmrScrollInformation->isActive());
     EXPECT_EQ(window->rtfLogNotes->textCursor().position(), 0);
 }

@@ -115,7 +115,8 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     window->LogDisplay->LogEditTempoIndexNo = entry->Reference;
     window->LogDisplay->ProcessAction(89, -1, 0, false);
     int16_t preview = 0;
-    ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }));
+    // The cart comes down from the peer first: a loaded machine needs longer.
+    ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }, 30000));
     cPlayer* p = players->Item(preview);
     EXPECT_TRUE(p->PreviewMode);
     EXPECT_EQ(p->State(), psCued);

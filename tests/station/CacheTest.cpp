@@ -180,7 +180,7 @@ TEST_F(StationCache, AnEditRefreshesTheDisplayCacheFromTheFullItemCache)
     const int count = mLog->CachedLogItems()->Count();
     ASSERT_GT(count, 3);
     clearSent();
-    // The cart goes before the second entry, inside the cached section.
+    // The new entry goes in front of the second one, inside the cached section.
     EXPECT_TRUE(mLog->AddLogLibOrHDItem(full->Item(2)->Reference, QStringLiteral("5"), false));
     EXPECT_EQ(sent(kSection), 1);
     EXPECT_EQ(lastSentParam(kSection, QStringLiteral("startref")), chtext::doubleToString(at(30, 2)));

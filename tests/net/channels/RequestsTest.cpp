@@ -359,7 +359,7 @@ TEST_F(LogEditRequests, ChangesOfTheLog)
              i.Deserialise(store().item(kMain, advertBreak)->Text, false);
              return i.SweeperHDReference == QLatin1String("101");
          }},
-        {"add cart before",
+        {"add cart in front",
          [&] { return mChannel->AddHDOrLibItemToLog(songB, "5", false); },
          "KIVC_ADDHDORLIBITEM",
          {"reference", "HDReference", "replaceentry"},
