@@ -29,7 +29,7 @@
 namespace {
 
 // The dashboard's own height above the list, in twips.
-constexpr int32_t kDashboardTwips = 5400;
+constexpr int32_t kDashboardTwips = 4200;
 
 // A panel at its normal look (no bevel) takes the strip's colours.
 void showPanel(QLabel* Label, const tyDashPanel& Panel)

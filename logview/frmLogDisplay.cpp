@@ -95,6 +95,8 @@ public:
         mPanel->setObjectName(QStringLiteral("ctlSegEdit"));
         mPanel->setCaption(QStringLiteral("Segue Editor"));
     }
+    // The panel goes with the stand-in when the real editor takes its place.
+    ~cIdleSegueEditor() override { delete mPanel.data(); }
     QWidget* EditorWidget() override { return mPanel; }
     bool HasItems() const override { return false; }
     double ItemReference(int) const override { return 0; }

@@ -6,6 +6,7 @@
 #include "general/kzGeneral.h"
 #include "logview/frmLogDisplay.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/KeyCommands.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmPlayers.h"
 
@@ -32,6 +33,10 @@ void frmMain::wirePlayers()
     Players->RecordingMenus = [this](bool Recording) {
         mnuQuickRecord->setEnabled(!Recording);
         mnuStopRecording->setEnabled(Recording);
+    };
+    // Function keys reach the players through the program's key dispatcher.
+    KeyCommands::PlayersHandleKey = [](int KeyCode, int Shift, const std::shared_ptr<cHDItem>& Cart) {
+        return AudioPlayer_FN::gPlayers ? AudioPlayer_FN::gPlayers->HandleKey(KeyCode, Shift, Cart) : KeyCode;
     };
     Players->HandleKeyCommand = [](int KeyCode, int Shift) {
         bool takeDigits = true, hotKey = false;

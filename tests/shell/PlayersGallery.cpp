@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         {QStringLiteral("35-players-status"),
          [&] {
              tyStatusMessage message;
-             message.Message = QStringLiteral("Voice link uploaded to cart 8");
+             message.Message = QStringLiteral("A status message over the strip");
              strip->pnlStatus->AddStatusMessage(message);
              emit strip->pnlStatus->Show();
          }},

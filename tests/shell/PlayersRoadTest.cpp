@@ -12,6 +12,7 @@
 #include "peer/SampleStation.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/players/uPlayer.h"
@@ -116,7 +117,10 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     window->LogDisplay->ProcessAction(89, -1, 0, false);
     int16_t preview = 0;
     // The cart comes down from the peer first: a loaded machine needs longer.
-    ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }, 30000))
+        << "cart " << cart.toStdString() << ", cached "
+        << QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(cart, -1)) << ", last action "
+        << window->LogDisplay->ActionsRun.value(window->LogDisplay->ActionsRun.size() - 1);
     cPlayer* p = players->Item(preview);
     EXPECT_TRUE(p->PreviewMode);
     EXPECT_EQ(p->State(), psCued);
@@ -131,7 +135,10 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     const double started = p->Position();
     ASSERT_TRUE(pumpUntil([&] { return clock.elapsed() >= 400; }));
     EXPECT_NEAR(p->Position() - started, clock.elapsed() / 1000.0, 1024.0 / 44100 + 0.05);
-    window->Players->ctlPlayer[preview - 1]->press(uPlayer::btStop);
+    // The player's function key, through the program's key dispatcher, stops it.
+    bool takeDigits = true, hotKey = false;
+    ASSERT_EQ(p->State(), psPlaying) << "the cart ended before its key";
+    EXPECT_EQ(RemoteVoiceFN::HandleKeyCommand(0x70 + preview - 1, 0, QString(), takeDigits, hotKey), 0);
     EXPECT_EQ(p->State(), psStopped);
 
     // Quick Record into a cart the station does not hold yet, from the default input (the bed's tone).

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int kBarHeight = 30;
-constexpr int kButtonColumn = 96; // the buttons' column in the vertical layout
+constexpr int kStatusBelowWidth = 680; // narrower: the status line goes under the buttons
+constexpr int kButtonColumn = 96;      // the buttons' column in the vertical layout
 constexpr int kVoiceLinkType = 9;
 constexpr int kWavFormat = 2;
 
@@ -204,7 +205,10 @@ void uSegueEditor::takeValuesFromItems()
     setLinkSeguePoint(mLinkSegue);
     mEdited = false;
     const double join = mLink.Item ? SlotStart(-1) : SlotStart(2);
-    setView(join - mViewSeconds / 2, mViewSeconds);
+    // Short items fill the view rather than sitting as slivers in a 20 s window.
+    const double span = SlotStart(2) + itemLength(mIn);
+    const double seconds = std::clamp(span * 1.25, 4.0, 20.0);
+    setView(join - seconds / 2, seconds);
 }
 
 bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
@@ -476,6 +480,9 @@ void uSegueEditor::fail(const QString& Message)
 void uSegueEditor::setVerticalButtons(bool Value)
 {
     mVertical = Value;
+    // The pop-out window opens and closes the editor itself.
+    mOpenButton->setVisible(!Value);
+    mPopoutButton->setVisible(!Value);
     layoutButtons();
     update();
 }
@@ -608,6 +615,11 @@ void uSegueEditor::setView(double Start, double Seconds)
     update();
 }
 
+int uSegueEditor::barHeight() const
+{
+    return !mVertical && width() < kStatusBelowWidth ? kBarHeight + 20 : kBarHeight;
+}
+
 int uSegueEditor::waveLeft() const
 {
     return mVertical ? kButtonColumn : 0;
@@ -638,8 +650,8 @@ QRect uSegueEditor::WaveRect(int Index) const
     if (at == rows.end())
         return {};
     const int n = static_cast<int>(rows.size());
-    const int h = std::max(1, (height() - kBarHeight) / n);
-    return QRect(waveLeft(), kBarHeight + static_cast<int>(at - rows.begin()) * h, waveWidth(), h);
+    const int h = std::max(1, (height() - barHeight()) / n);
+    return QRect(waveLeft(), barHeight() + static_cast<int>(at - rows.begin()) * h, waveWidth(), h);
 }
 
 void uSegueEditor::drawSlot(QPainter& p, int Index) const
@@ -704,20 +716,32 @@ void uSegueEditor::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(14, 15, 18));
     if (!HasItems()) {
         p.setPen(QColor(160, 160, 160));
-        p.drawText(rect().adjusted(waveLeft(), kBarHeight, 0, 0), Qt::AlignCenter,
+        p.drawText(rect().adjusted(waveLeft(), barHeight(), 0, 0), Qt::AlignCenter,
                    mOpen ? tr("No segue loaded") : tr("Segue editor closed"));
         return;
     }
     for (int index : {1, -1, 2})
         drawSlot(p, index);
     // Second ticks of the time line.
-    p.setPen(QColor(70, 72, 80));
-    for (int t = static_cast<int>(std::ceil(mViewStart)); t <= mViewStart + mViewSeconds; ++t)
-        p.drawLine(ColumnAt(t), kBarHeight, ColumnAt(t), kBarHeight + 4);
+    // Labelled where they have room, from the outgoing item's start.
+    const double perSecond = waveWidth() / mViewSeconds;
+    const int labelEvery = perSecond >= 45 ? 1 : perSecond >= 18 ? 5 : 10;
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+    p.setFont(small);
+    for (int t = static_cast<int>(std::ceil(mViewStart)); t <= mViewStart + mViewSeconds; ++t) {
+        const int x = ColumnAt(t);
+        p.setPen(QColor(255, 255, 255, 30));
+        p.drawLine(x, barHeight(), x, height());
+        if (t >= 0 && t % labelEvery == 0) {
+            p.setPen(QColor(170, 170, 180));
+            p.drawText(x + 3, height() - 4, clockText(t));
+        }
+    }
     // The segue point(s): where the next item starts.
     p.setPen(QPen(QColor(255, 230, 60), 2));
     const int segueX = ColumnAt(mLink.Item ? SlotStart(-1) : SlotStart(2));
-    p.drawLine(segueX, kBarHeight, segueX, height());
+    p.drawLine(segueX, barHeight(), segueX, height());
     if (mLink.Item) {
         const int x = ColumnAt(SlotStart(2));
         p.setPen(QPen(QColor(255, 230, 60), 1, Qt::DashLine));
@@ -824,6 +848,8 @@ void uSegueEditor::layoutButtons()
     if (mVertical) {
         int y = kBarHeight + 2;
         for (auto* b : buttons) {
+            if (b->isHidden())
+                continue;
             b->setGeometry(4, y, kButtonColumn - 10, 30);
             y += 34;
         }
@@ -835,7 +861,10 @@ void uSegueEditor::layoutButtons()
         b->setGeometry(x, 3, 72, kBarHeight - 6);
         x += 76;
     }
-    mStatus->setGeometry(x + 6, 3, std::max(0, width() - x - 10), kBarHeight - 6);
+    if (barHeight() > kBarHeight)
+        mStatus->setGeometry(6, kBarHeight - 2, std::max(0, width() - 12), 20);
+    else
+        mStatus->setGeometry(x + 6, 3, std::max(0, width() - x - 10), kBarHeight - 6);
 }
 
 void uSegueEditor::updateStatus()

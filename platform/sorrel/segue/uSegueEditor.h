@@ -168,6 +168,7 @@ private:
     void releaseItems(bool Closing);
     void updateStatus();
     void fail(const QString& Message);
+    int barHeight() const;
     int waveLeft() const;
     int waveWidth() const;
     bool sameItems() const;
