@@ -61,6 +61,9 @@ void frmLogDisplay::buildBrowserButtons()
         b->setGraphicsRenderer(clsRenderer);
         b->setStyle(p3sButton);
         b->setCaption(caption);
+        QFont small(QStringLiteral("Arial"));
+        small.setPointSize(8);
+        b->setFont(small);
         b->setToolTip(tip);
         return b;
     };

@@ -193,10 +193,11 @@ struct tyFilteredWindow {
     const char* name;
     bool takeDigitKeys;
 };
+// The pop-out segue editor, the quick web browser, the log window, the players
+// strip and the audio browser ask the dispatcher from their own key handlers.
 constexpr tyFilteredWindow kFilteredWindows[] = {
-    {"frmTempoAudioEngine", true}, {"frmListPlayerList", true},  {"frmSegueEditor", true},
-    {"frmItemDetails", true},      {"frmQuickWebBrowser", true}, {"frmLogItemNotes", false},
-    {"frmJumpToCart", false},
+    {"frmTempoAudioEngine", true}, {"frmListPlayerList", true}, {"frmItemDetails", true},
+    {"frmLogItemNotes", false},    {"frmJumpToCart", false},
 };
 
 bool isTextInput(const QWidget* w)
@@ -223,7 +224,7 @@ bool cKeyFilter::eventFilter(QObject* Watched, QEvent* Event)
     const QWidget* top = widget->window();
     const tyFilteredWindow* found = nullptr;
     for (const tyFilteredWindow& w : kFilteredWindows)
-        if (top->objectName() == QLatin1String(w.name))
+        if (top->objectName() == QLatin1String(w.name) || top->inherits(w.name))
             found = &w;
     if (!found)
         return false;
@@ -267,8 +268,8 @@ int HandleKeyCommand(int KeyCode, int Shift, const QString& HDRef, bool& TakeDig
         if (!HDRef.isEmpty() && gPlaySysGeneral && (Shift & kzos::kAltMask))
             if (const std::shared_ptr<IPlaySysAudio> audio = gPlaySysGeneral->Audio())
                 cart = audio->GetHDItem(HDRef, 3, false);
-        if (KeyCommands::PlayersHandleKey)
-            key = KeyCommands::PlayersHandleKey(key, Shift, cart);
+        key = KeyCommands::PlayersHandleKey ? KeyCommands::PlayersHandleKey(key, Shift, cart)
+                                            : AudioPlayer_FN::gPlayers->HandleKey(key, Shift, cart);
     }
     if (key == 0)
         return 0;

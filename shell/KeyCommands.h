@@ -23,8 +23,8 @@ struct tyTargets {
 };
 extern tyTargets Targets;
 
-// The players' say on a function key: the key code left, 0 when a player took it.
-// Unset: every function key is left to the caller.
+// The players' say on a function key: the key code left, 0 when a player took
+// it. Unset: the players collection answers (tests replace it).
 extern std::function<int(int KeyCode, int Shift, const std::shared_ptr<cHDItem>& Cart)> PlayersHandleKey;
 
 // Gives the keys of the program's other windows to the dispatcher first.

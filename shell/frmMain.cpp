@@ -908,6 +908,9 @@ void frmMain::OpenLogAction(const QString& Entry)
         gStationSettings->TriggerLevel =
             mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
     LogDisplay->ProcessAction(3, -1, 0, false);
+    // The floating browser lists the carts of the database now open.
+    if (gAudioBrowser)
+        gAudioBrowser->ctlBrowser->setSearchText(gAudioBrowser->ctlBrowser->SearchText());
     // The engine window lives while a station database is open; its menus' entries are log actions.
     TAEWindowHost::SyncWithStationLog(this);
     if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {

@@ -71,11 +71,12 @@ uAudioBrowser::uAudioBrowser(QWidget* parent) : QWidget(parent)
     mList->setHeaderLabels({QStringLiteral("Cart"), QStringLiteral("Title"), QStringLiteral("Artist"),
                             QStringLiteral("Length"), QStringLiteral("Type")});
     mList->header()->setStretchLastSection(false);
-    mList->header()->setSectionResizeMode(colTitle, QHeaderView::Stretch);
-    mList->setColumnWidth(colNumber, 48);
-    mList->setColumnWidth(colArtist, 110);
-    mList->setColumnWidth(colLength, 48);
-    mList->setColumnWidth(colType, 56);
+    // Number, title and artist fit a narrow panel; length and type follow.
+    mList->setColumnWidth(colNumber, 40);
+    mList->setColumnWidth(colTitle, 112);
+    mList->setColumnWidth(colArtist, 96);
+    mList->setColumnWidth(colLength, 44);
+    mList->setColumnWidth(colType, 60);
     layout->addWidget(mList);
     connect(mList, &QTreeWidget::itemSelectionChanged, this, &uAudioBrowser::selectionChanged);
     connect(mList, &QTreeWidget::itemDoubleClicked, this,
@@ -162,6 +163,12 @@ void uAudioBrowser::startSearch()
         emit SearchFinished();
     if (!mPlaySysAudio)
         return;
+    // A hidden browser lists when it is shown: no requests for a list nobody sees.
+    if (!isVisible()) {
+        mSearchPending = true;
+        return;
+    }
+    mSearchPending = false;
     mNextReference = QStringLiteral("1");
     mFirstStep = true;
     emit SearchStarted();
@@ -265,9 +272,9 @@ void uAudioBrowser::setHDReference(const QString& value)
         mList->scrollToItem(row);
         return;
     }
-    // Not listed (yet): the running walk selects it when it gets there; else
-    // the cart is fetched and shown on its own.
-    if (SearchRunning() && mNextReference.toInt() < cart.toInt()) {
+    // Not listed (yet): the running or coming walk selects it when it gets
+    // there; else the cart is fetched and shown on its own.
+    if (mSearchPending || (SearchRunning() && mNextReference.toInt() < cart.toInt())) {
         mWanted = cart;
         return;
     }
@@ -332,6 +339,13 @@ void uAudioBrowser::DragSelected()
     if (cart.isEmpty() || !RunDrag)
         return;
     RunDrag(DragText(cart, StationDatabase));
+}
+
+void uAudioBrowser::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (mSearchPending && mInitialised)
+        startSearch();
 }
 
 void uAudioBrowser::keyPressEvent(QKeyEvent* event)

@@ -25,7 +25,8 @@ public:
     ~uAudioBrowser() override;
 
     std::shared_ptr<IPlaySysAudio> PlaySysAudio() const { return mPlaySysAudio; }
-    // A new cart store starts the listing again (after Initialise).
+    // A new cart store starts the listing again (after Initialise; a hidden
+    // browser lists when it is shown).
     void setPlaySysAudio(std::shared_ptr<IPlaySysAudio> value);
     std::shared_ptr<cUser> CurrentUser() const { return mCurrentUser; }
     void setCurrentUser(std::shared_ptr<cUser> value);
@@ -75,6 +76,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class cBrowserList;
@@ -96,6 +98,7 @@ private:
     bool mInitialised = false;
     bool mInStep = false;
     bool mFirstStep = false;
+    bool mSearchPending = false;
     int mDisplayMode = 3;
     int mGeneration = 0;
 };

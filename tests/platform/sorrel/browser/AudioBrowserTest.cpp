@@ -56,10 +56,14 @@ TEST_F(AudioBrowser, ListsAndSearchesTheStationsCarts)
     browser->setPlaySysAudio(mPlaySys->Audio());
     EXPECT_FALSE(browser->SearchRunning()) << "nothing is listed before Initialise";
     browser->Initialise();
+    EXPECT_FALSE(browser->SearchRunning()) << "nor while the browser is hidden";
+    clearSent();
+    browser->show();
     EXPECT_TRUE(browser->SearchRunning());
     settle();
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(finished.count(), 1);
+    EXPECT_GT(sent(QStringLiteral("KIVC_GETHDREFERENCE")), 0);
     const QStringList all = listed();
     ASSERT_EQ(all.size(), 16 + 6 + 3);
     EXPECT_EQ(all.first(), QStringLiteral("1"));
@@ -88,6 +92,7 @@ TEST_F(AudioBrowser, ListsAndSearchesTheStationsCarts)
 
 TEST_F(AudioBrowser, StopJumpAndDrag)
 {
+    browser->show();
     browser->setPlaySysAudio(mPlaySys->Audio());
     browser->Initialise();
     // Stopped at once: what was listed stays, the search is over.
