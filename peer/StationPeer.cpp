@@ -795,6 +795,8 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         row.Hour = hour->Reference;
         row.Type = item.ItemType;
         row.Text = item.Serialise(false);
+        // The notes request answers from the row's own copy: keep it the entry's.
+        row.Notes = item.StudioNotes;
         mStore.putItem(db, row);
         return one(QStringLiteral("KIVS_LOGENTRYOK"));
     }

@@ -164,6 +164,13 @@ TEST_F(LogRequests, ItemNotes)
     mPeer->clearReceived();
     EXPECT_EQ(mChannel->GetLogItemNotes(0, 1), QString());
     EXPECT_TRUE(mPeer->receivedLines().isEmpty());
+
+    // Notes saved with the entry are the ones asked for next.
+    auto item = mChannel->GetLogItem(link, false);
+    ASSERT_TRUE(item);
+    item->StudioNotes = QStringLiteral("Traffic first");
+    ASSERT_TRUE(mChannel->SendLogItem(item));
+    EXPECT_EQ(mChannel->GetLogItemNotes(link, 1), QStringLiteral("Traffic first"));
 }
 
 TEST_F(LogRequests, LogReferences)
