@@ -207,10 +207,12 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
             LogActions::HourExportArguments(ProfileName, info ? info->Name : QString(), scheduled);
         trace(QStringLiteral("Starting ") + tool + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')),
               kzGeneral::diNone);
-        if (StartProgram)
-            StartProgram(tool, arguments);
-        else
-            QProcess::startDetached(tool, arguments);
+        const bool started =
+            StartProgram ? StartProgram(tool, arguments) : QProcess::startDetached(tool, arguments);
+        if (!started) {
+            inform(QStringLiteral("The hour export program could not be started: ") + tool);
+            return exitWith(QStringLiteral("Exit as the hour export program did not start"));
+        }
         return {};
     }
     default:

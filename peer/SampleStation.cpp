@@ -157,6 +157,11 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
         settings.CurrencyName = QStringLiteral("pound");
         settings.SplitLengthTolerance = 5;
         settings.LogDisplayMode = d == 0 ? 1 : 0; // the main studio's log is compact
+        // Presenters may put carts, songs and links in the log and mark songs and carts droppable or fadeable.
+        settings.CartItemsAllowed = true;
+        settings.SongItemsAllowed = true;
+        settings.LinkItemsAllowed = true;
+        settings.DropFadeItemTypes = {2, 7};
         store.putDatabase({db, info.SaveToText(), settings.SaveToText()}, d + 1);
 
         auto addCart = [&](int number, const QString& title, const QString& artist, double seconds,

@@ -444,6 +444,13 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
         kzos::splitDateToDateTime(kzos::splitDate(hourRef(11))).toString(QStringLiteral("yyyyMMddHH"));
     EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("/Profile="), QStringLiteral("/Database=Main"),
                                               QStringLiteral("/ScheduledHour=") + hour}));
+
+    // A program that does not start is said, not taken for done.
+    actions->StartProgram = [](const QString&, const QStringList&) { return false; };
+    told.clear();
+    EXPECT_FALSE(act(88, song));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The hour export program could not be started")));
 }
 
 TEST_F(LogActions, PrintHourGoesToThePrinter)

@@ -105,7 +105,13 @@ protected:
     QAction* entry(const char* name) const { return engine->MenuEntry(QLatin1String(name)); }
     void chooseEntry(const char* name)
     {
-        choose = [this, name](QMenu*) { entry(name)->trigger(); };
+        // Only what the presenter could click: a hidden or greyed entry is a fault here.
+        choose = [this, name](QMenu*) {
+            QAction* a = entry(name);
+            ASSERT_TRUE(a) << name;
+            EXPECT_TRUE(a->isVisible() && a->isEnabled()) << name << " cannot be chosen";
+            a->trigger();
+        };
     }
     // After a change written straight into the store: both caches read again.
     void refresh(double reference)
@@ -169,6 +175,10 @@ TEST_F(LogPopupMenus, ItemMenuStatesPerKindFromARightClick)
           {"mnuLogEditChangeType", "+"},
           {"mnuLogEditChangeTypeSong", "v"},
           {"mnuLogEditChangeTypeCart", "o"},
+          {"mnuLogEditChangeTypeCart", "+"},
+          {"mnuLogInsertCart", "+"},
+          {"mnuLogReplaceCart", "+"},
+          {"mnuLogEditAdvanced", "+"},
           {"mnuLogChangeSweep", "-"},
           {"mnuLogConvertToVoiceLink", "h"},
           {"mnuLogEditCut", "h"},
