@@ -433,9 +433,16 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         ClearSelection(Window);
         LogFunctions::SendCurrentLogItemInformation(true, true);
         return {true, true};
-    case 80:
+    case 80: {
         trace(QStringLiteral("Action:Unschedule Log Item"), kzGeneral::diNone);
-        return {};
+        auto item = log->GetLogItem(EditRef, false);
+        if (!item || !LogFunctions::UnscheduleLogItem(item, false) || !log->SaveLogItem(item->Reference, item))
+            return {};
+        ClearSelection(Window);
+        LogFunctions::SendCurrentLogItemInformation(true, true);
+        Window.UpdateDisplay(true, true, true);
+        return {true, true};
+    }
     case 81:
     case 82:
     case 83: {

@@ -151,6 +151,34 @@ bool EditLogItemAtReference(double Reference)
     return false;
 }
 
+bool UnscheduleLogItem(const std::shared_ptr<cLogItem>& LogItem, bool ClearAll)
+{
+    if (!LogItem)
+        return false;
+    cLogItem& i = *LogItem;
+    i.ItemNumber = 0;
+    for (int field = 1; field <= 4; ++field) {
+        // A link's or song's further fields are its own, not the schedule's.
+        if (!ClearAll && (i.ItemType == 3 || i.ItemType == 7) && field >= 2)
+            continue;
+        i.Information(field) = 0;
+        i.InformationString(field).clear();
+    }
+    i.ItemTitle.clear();
+    i.ItemTitleNumber = 0;
+    for (int artist = 1; artist <= 3; ++artist) {
+        i.ArtistName(artist).clear();
+        i.ArtistNumber(artist) = 0;
+    }
+    i.AlbumNumber = 0;
+    i.HDReference.clear();
+    i.ScheduledLength = 0;
+    i.EstimatedLength = 0;
+    i.HDItem.reset();
+    i.ItemStatus = 1;
+    return true;
+}
+
 bool SuggestLink(double, int32_t&, bool)
 {
     return false;

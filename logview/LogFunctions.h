@@ -63,6 +63,9 @@ bool EditLogItemAtReference(double Reference);
 bool ShowLogItemDetails(const std::shared_ptr<cLogItem>& LogItem);
 bool SuggestLink(double Reference, int32_t& SuggestionIndex, bool Replace);
 bool SuggestSong(double Reference, int32_t& SuggestionIndex, bool Replace);
+// Empties what was scheduled in the entry (title, artists, numbers, cart), in
+// memory only; its place, type and times stay. False only without an item.
+bool UnscheduleLogItem(const std::shared_ptr<cLogItem>& LogItem, bool ClearAll);
 
 // Special items: with bEditExisting False a new item goes in before the one at
 // Reference; True edits that item. True only when the station stored it.

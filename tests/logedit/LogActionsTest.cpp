@@ -187,6 +187,10 @@ TEST_F(LogActions, ItemEditsReachThePeer)
         {"unlock", 73, song, [](const cLogItem& i) { return (i.ItemFlags & 0x1000) == 0; }},
         {"not droppable", 71, song, [](const cLogItem& i) { return (i.ItemFlags & 1) != 0; }},
         {"not fadeable", 72, song, [](const cLogItem& i) { return (i.ItemFlags & 2) != 0; }},
+        {"unschedule", 80, song,
+         [](const cLogItem& i) {
+             return i.ItemType == 7 && i.ItemTitle.isEmpty() && i.HDReference.isEmpty() && i.ItemStatus == 1;
+         }},
     };
     for (const Case& c : cases) {
         clearSent();
