@@ -110,6 +110,12 @@ QHash<QString, tyMenuState> LogMenuRules::ItemMenu(const cLogItem& Item, const t
     m[QStringLiteral("mnuLogEditItemInfo")] = {true, true, false, {}};
     m[QStringLiteral("mnuLogEditItemInfoSep")] = {true, true, false, {}};
 
+    for (const char* name :
+         {"mnuLogEditChangeTypeCart", "mnuLogEditChangeTypeLink", "mnuLogEditChangeTypeSong",
+          "mnuLogEditChangeTypeNews", "mnuLogEditChangeTypeAdvert", "mnuLogEditDroppable",
+          "mnuLogEditFadeable", "mnuLogEditLocked"})
+        m[QLatin1String(name)].Checkable = true;
+
     const bool preview = Context.HasPlaySysAudio && Item.HDItem && audio(false);
     const bool hook = preview && Item.HDItem->HookEnd(1) > 0;
     m[QStringLiteral("mnuLogEditHookSep")] = {hook, true, false, {}};
@@ -126,9 +132,9 @@ QHash<QString, tyMenuState> LogMenuRules::HourStartMenu(const cLogItem& HourStar
     // Every bit from the AutoFade value up counts as AutoFade.
     const bool autoFade = (static_cast<uint32_t>(HourStart.ItemFlags) & 0xFFFF8000u) != 0;
     const auto check = [&m](bool liveAssist, bool autoPlay, bool fade) {
-        m[QStringLiteral("mnuLogHourStartLiveAssist")] = {true, true, liveAssist, {}};
-        m[QStringLiteral("mnuLogHourStartFullAuto")] = {true, true, autoPlay, {}};
-        m[QStringLiteral("mnuLogHourStartFullAutoFade")] = {true, true, fade, {}};
+        m[QStringLiteral("mnuLogHourStartLiveAssist")] = {true, true, liveAssist, {}, true};
+        m[QStringLiteral("mnuLogHourStartFullAuto")] = {true, true, autoPlay, {}, true};
+        m[QStringLiteral("mnuLogHourStartFullAutoFade")] = {true, true, fade, {}, true};
     };
     if (mode == 2)
         check(false, !autoFade, autoFade);

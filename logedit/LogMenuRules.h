@@ -13,7 +13,8 @@ struct tyMenuState {
     bool Visible = true;
     bool Enabled = true;
     bool Checked = false;
-    QString Caption; // empty: the caption the entry was made with
+    QString Caption;        // empty: the caption the entry was made with
+    bool Checkable = false; // the entry shows a check box, ticked or not
 };
 
 struct tyLogMenuContext {

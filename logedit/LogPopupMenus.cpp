@@ -30,7 +30,7 @@ void cLogPopupMenus::Apply(frmTempoAudioEngine& Engine, const QHash<QString, tyM
         const tyMenuState& s = it.value();
         a->setVisible(s.Visible);
         a->setEnabled(s.Enabled);
-        if (s.Checked || a->isCheckable()) {
+        if (s.Checkable || s.Checked || a->isCheckable()) {
             a->setCheckable(true);
             a->setChecked(s.Checked);
         }

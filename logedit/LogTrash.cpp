@@ -122,7 +122,9 @@ bool cLogTrash::DropText(const QString& Text)
     const std::optional<DragTexts::DragText> drag = DragTexts::Read(Text);
     if (!log || !drag)
         return false;
-    const double reference = DragLogReference ? DragLogReference() : drag->LogReference;
+    // The entry the drag source noted when the drag began; the text's own
+    // reference only serves the test (and a drag from outside this window).
+    const double reference = gDragLogReference != 0 ? gDragLogReference : drag->LogReference;
     if (!LogFunctions::CanEditLogHour(reference, true, false))
         return false;
     std::shared_ptr<cLogItem> item = log->GetLogItem(reference, false);

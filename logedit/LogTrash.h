@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -18,10 +17,6 @@ class cLogTrash : public QObject {
 public:
     // Takes over the window's trash button: its pictures, drops and clicks.
     explicit cLogTrash(frmLogDisplay& Window);
-
-    // The reference the drag source noted when the drag began (the shell's
-    // global); unset: the text's own log reference.
-    std::function<double()> DragLogReference;
 
     void SetTrashEmpty();
     // Nothing or a voice link empties the trash.

@@ -30,7 +30,7 @@ void Warning(const QString& Text);
 extern std::function<int32_t()> DialogColour;
 // The social post dialog: True on OK with the new destinations and text.
 extern std::function<bool(QString& SocialReference, QString& SocialMessage)> ShowSocial;
-// Opens a web page or a notes file in the program's web window; unset: the desktop's browser.
+// Opens a web page or a notes file; unset: the program's web window (QuickWebLinks), else the desktop's.
 extern std::function<void(const QString& Caption, const QUrl& Url)> OpenLink;
 // Replaces the modal wait of the properties dialog; unset: the dialog's own.
 extern std::function<void(frmLogItemProperties& Dialog)> RunPropertiesDialog;

@@ -4,6 +4,7 @@
 
 #include "dialogs/frmLogItemNotes.h"
 #include "dialogs/frmLogItemProperties.h"
+#include "general/QuickWebLinks.h"
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
@@ -82,14 +83,10 @@ void prepare(frmLogItemProperties& dialog)
 // The canonical path of Path when it is a file inside Folder, else "".
 QString fileInside(const QString& Folder, const QString& Path)
 {
-    if (Folder.isEmpty())
-        return {};
-    const QString root = QFileInfo(Folder).canonicalFilePath();
     const QFileInfo file(Path);
-    const QString path = file.canonicalFilePath();
-    if (root.isEmpty() || path.isEmpty() || !file.isFile() || !path.startsWith(root + u'/'))
+    if (Folder.isEmpty() || !file.isFile() || !QuickWebLinks::IsInsideFolder(Path, Folder))
         return {};
-    return path;
+    return file.canonicalFilePath();
 }
 
 // The login reply carries no right to edit the log (only the on-air hour's),
@@ -315,6 +312,9 @@ bool EditScriptItem(double Reference, bool bEditExisting)
             const QString caption = cFileFunctions::GetFileTitle(target.Target);
             if (OpenLink)
                 OpenLink(caption, url);
+            else if (QuickWebLinks::ShowNotesPage)
+                QuickWebLinks::ShowNotesPage(caption, target.What == tyNotesTarget::Web ? target.Target
+                                                                                        : url.toString());
             else
                 QDesktopServices::openUrl(url);
             return false;

@@ -15,7 +15,6 @@
 #include "logedit/DashLogWindow.h"
 #include "logedit/LogActions.h"
 #include "logedit/LogPopupMenus.h"
-#include "shell/PlayoutHooks.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
@@ -33,6 +32,7 @@
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cDatabaseList.h"
 #include "platform/sorrel/cListChooser.h"
@@ -40,18 +40,19 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/AudioPlayer_FN.h"
-#include "shell/SegueEditorWiring.h"
+#include "shell/KeyCommands.h"
 #include "shell/LogEditWiring.h"
+#include "shell/PlayoutHooks.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/SegueEditorWiring.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
-#include "shell/KeyCommands.h"
+#include "shell/frmQuickWebBrowser.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmPrintPreview.h"
 #include "shell/frmSplash.h"
-#include "platform/sorrel/browser/uAudioBrowser.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
 
@@ -434,14 +435,13 @@ bool frmMain::Load()
                 return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
             };
             // The audio browser chooses the cart: it stands with its right edge on the log's,
-            // and the choice is its "HDReference" unless it says "Cancelled".
-            actions->ChooseCart = [this](frmLogDisplay& window, bool& cancelled) {
+            // and the choice is its cart number unless it was closed without one.
+            actions->ChooseCart = [](frmLogDisplay& window, bool& cancelled) {
                 cancelled = true;
                 if (!gAudioBrowser)
                     return QString();
                 const QPointer<frmAudioBrowser> browser = gAudioBrowser;
-                browser->setProperty("Tag", QStringLiteral("0"));
-                browser->setProperty("Cancelled", true);
+                browser->Cancelled = true;
                 const QPoint logTopRight = window.mapToGlobal(QPoint(window.width(), 0));
                 browser->move(logTopRight.x() - browser->frameGeometry().width(), browser->y());
                 browser->show();
@@ -450,8 +450,8 @@ bool frmMain::Load()
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
                 if (!browser)
                     return QString();
-                cancelled = browser->property("Cancelled").toBool();
-                return browser->property("HDReference").toString();
+                cancelled = browser->Cancelled;
+                return browser->HDReference();
             };
             auto menus = std::make_shared<cLogPopupMenus>();
             menus->SetModalPopupActive = [](bool active) { gModalPopupActive = active; };
@@ -516,8 +516,9 @@ bool frmMain::Load()
     };
 
     // The segue editor in the log window, after the players so it hears the recorder's end after them.
-    SegueEditorWiring::Wire(LogDisplay, gRemoteConnection.get(), this,
-                            [this](int tab, int button, bool highlit) { SetTabButtonHighlit(tab, button, highlit); });
+    SegueEditorWiring::Wire(
+        LogDisplay, gRemoteConnection.get(), this,
+        [this](int tab, int button, bool highlit) { SetTabButtonHighlit(tab, button, highlit); });
 
     const QString commandLine = cGeneralFunctions::CommandLine();
     if (!commandLine.contains(QStringLiteral("/NOHDBROWSER"))) {
@@ -631,6 +632,15 @@ void frmMain::closeEvent(QCloseEvent* event)
     if (Players && !mUnloaded && !Players->QueryUnload()) {
         event->ignore();
         return;
+    }
+    // An edited web page asks to be saved first; its Cancel keeps the program running.
+    if (!mUnloaded) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmQuickWebBrowser*>(w) && w->isVisible() && !w->close()) {
+                event->ignore();
+                return;
+            }
+        }
     }
     mbClosing = true;
     if (event->spontaneous())

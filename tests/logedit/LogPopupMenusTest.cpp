@@ -355,15 +355,20 @@ TEST_F(LogPopupMenus, TheRealMenuPopsAtThePointerAndRunsItsChoice)
     menus.Exec = nullptr;
     const double song = entryOfType(11, 7);
     bool seen = false;
-    QTimer::singleShot(100, [this, &seen] {
+    // Polled, as the menu may open late on a busy machine; the timer goes with the test.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [this, &seen, &poll] {
         auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!open)
+            return;
+        poll.stop();
         seen = open == engine->mnuLogEditPopup && modal;
-        if (open) {
-            open->setActiveAction(entry("mnuLogEditLocked"));
-            entry("mnuLogEditLocked")->trigger();
-            open->close();
-        }
+        open->setActiveAction(entry("mnuLogEditLocked"));
+        entry("mnuLogEditLocked")->trigger();
+        open->close();
     });
+    poll.start();
     rightClick(song);
     EXPECT_TRUE(seen) << "the item menu was open, with the popup flag set";
     EXPECT_FALSE(modal);

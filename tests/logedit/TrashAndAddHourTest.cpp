@@ -314,3 +314,41 @@ TEST_F(Trash, Gallery)
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/logedit-trash-full.png")));
 }
+
+TEST_F(AddHour, TheDispatcherRunsTheAddHourActions)
+{
+    auto actions = std::make_shared<cLogActionDispatcher>();
+    window->Actions = actions;
+    struct Case {
+        int32_t action;
+        bool withFlow;
+        const char* trace;
+        int pickerShown;
+    };
+    const Case cases[] = {
+        {24, true, "Action:Add Empty Hour", 1},
+        {25, true, "Action:Add Hour Carts", 1},
+        {27, true, "Action:Add Hour Quicklay", 0},
+        {24, false, "Exit as adding hours is not available", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trace);
+        int picker = 0;
+        if (c.withFlow) {
+            auto add = std::make_shared<cLogAddHour>(*window);
+            add->SelectDate = [&](const kzos::tySplitDate&, int32_t) {
+                ++picker;
+                return kzos::tySplitDate{};
+            };
+            actions->AddHour = add;
+        } else {
+            actions->AddHour = nullptr;
+        }
+        actions->Trace.clear();
+        int32_t info = -1;
+        window->ProcessAction(c.action, info, 0, false);
+        EXPECT_TRUE(actions->Trace.contains(QString::fromLatin1(c.trace)))
+            << actions->Trace.join('|').toStdString();
+        EXPECT_EQ(picker, c.pickerShown);
+    }
+}
