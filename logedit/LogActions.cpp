@@ -215,6 +215,13 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
         (Action >= 95 && Action <= 100))
         return navAction(Window, Action, DisplayRef, EditRef, mReference);
     switch (Action) {
+    // Logout: the segue editor is closed first, its locks released while the station still listens.
+    case 2:
+        trace(QStringLiteral("Action:User Logout"), kzGeneral::diNone);
+        SegueEditorActions::CheckCloseSegEditor(Window,
+                                                [this](const QString& text) { trace(text, kzGeneral::diNone); });
+        Window.RunViewAction(Action);
+        return {};
     // The segue editor's actions live with the editor.
     case 18: {
         const QString exit = SegueEditorActions::ToggleSegEditor(

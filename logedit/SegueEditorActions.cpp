@@ -200,6 +200,51 @@ QString ToggleSegEditor(frmLogDisplay& Window, const std::function<void(const QS
     return QString();
 }
 
+void CheckCloseSegEditor(frmLogDisplay& Window, const std::function<void(const QString&)>& Trace)
+{
+    Trace(QStringLiteral("Action:Check/Close SegEditor"));
+    cLogSegueLink* link = Link(Window);
+    if (!link)
+        return;
+    if (Window.PopoutSegEditorActive()) {
+        // The pop-out window asks its own questions and gives the segue back as it closes.
+        if (frmSegueEditor* window = Popout()) {
+            Trace(QStringLiteral("Close Popout Seg Editor"));
+            if (window->QueryUnload())
+                window->Unload();
+            else
+                Trace(QStringLiteral("Popout Seg Editor kept open"));
+        }
+        return;
+    }
+    uSegueEditor* local = link->Editor();
+    if (local->Busy()) {
+        Trace(QStringLiteral("SegEdit is Busy"));
+        return;
+    }
+    if (!local->EditorOpen())
+        return;
+    if (local->EditorState() == uSegueEditor::kStateCreatingLink)
+        local->ChangeState(uSegueEditor::kStateLinkCancelled);
+    // Logging out must not throw the presenter's changes away unasked.
+    if (local->SegueEdited()) {
+        Trace(QStringLiteral("Segue Edited - asking to save"));
+        const int answer = ask(QString::fromLatin1(frmSegueEditor::kSaveQuestion));
+        if (answer == QMessageBox::Cancel) {
+            Trace(QStringLiteral("Seg Editor kept open by User Cancel"));
+            return;
+        }
+        if (answer == QMessageBox::Yes && !local->SaveSegue()) {
+            Trace(QStringLiteral("Seg Editor kept open as changes couldn't be saved"));
+            return;
+        }
+        if (answer == QMessageBox::No)
+            local->setSegueEdited(false);
+    }
+    Trace(QStringLiteral("Close Seg Editor"));
+    local->CloseEditor(true);
+}
+
 void SegueItemSaved(int ItemIndex, const std::shared_ptr<cLogItem>& LogItem)
 {
     if (!LogItem)

@@ -79,6 +79,13 @@ void cLogSegueLink::bind(uSegueEditor* Editor)
         if (mHooks.RefreshDisplay)
             mHooks.RefreshDisplay();
     });
+    mBound << connect(Editor, &uSegueEditor::OLEDragOver, this,
+                      [this](const QString* text, int& effect, int shift, int, int, int state) {
+                          effect = dragOver(text, shift, state);
+                      });
+    mBound << connect(
+        Editor, &uSegueEditor::OLEDragDrop, this,
+        [this](const QString* text, int& effect, int shift, int, int) { effect = drop(text, shift); });
     mBound << connect(Editor, &uSegueEditor::UserActivity, this, [this] {
         if (mHooks.UserActivity)
             mHooks.UserActivity();
@@ -137,7 +144,9 @@ void cLogSegueLink::LoadLogItem(double Reference, bool KeepItems, bool CanEdit,
             e->Clear();
         return;
     }
-    if (KeepItems && e->ItemReference(1) == Reference) {
+    // The highlight on the join's own voice link keeps the join too.
+    if (KeepItems &&
+        (e->ItemReference(1) == Reference || (Reference > 0 && e->ItemReference(-1) == Reference))) {
         e->LoadLogItem();
         return;
     }

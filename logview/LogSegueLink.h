@@ -30,6 +30,9 @@ struct tySegueLinkHooks {
     std::function<void(bool Shown)> EditorShownOrHidden;
     std::function<void()> FocusReleased;
     std::function<void()> PopoutRequested;
+    // A drop on the segue picture changed the log: NewRef (above 0) is the new
+    // voice link to highlight; the log times and the display follow.
+    std::function<void(double NewRef)> Dropped;
 };
 
 class cLogSegueLink : public QObject, public ILogSegueEditor {
@@ -69,6 +72,9 @@ private:
     void itemsLoaded();
     void audioRequired();
     void itemsReleased();
+    // Drops on the current editor's segue picture (LogSegueDrop.cpp).
+    int dragOver(const QString* Text, int Shift, int State) const;
+    int drop(const QString* Text, int Shift);
 
     QPointer<uSegueEditor> mEditor;
     QPointer<uSegueEditor> mCurrent;

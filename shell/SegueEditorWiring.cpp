@@ -70,6 +70,18 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
         log->HighlightReference = ref;
         log->UpdateDisplay(true, true, true);
     };
+    hooks.Dropped = [log](double newRef) {
+        if (!log)
+            return;
+        if (newRef > 0) {
+            log->HighlightReference = newRef;
+            log->LastHighlightReference = -1;
+        }
+        TAEFunctions::TAE_UpdateLogTimes(false);
+        TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
+        if (log)
+            log->UpdateDisplay(true, true, true);
+    };
     hooks.RefreshDisplay = [log] {
         if (log)
             log->UpdateDisplay(true, true, true);

@@ -1732,6 +1732,9 @@ void frmMain::makeButtonPictures()
 
 void frmMain::mnuDisconnect_Click()
 {
+    // The user logs out while connected, so the segue editor's locks reach the station.
+    if (LogDisplay)
+        LogDisplay->ProcessAction(2, -1, 0, false);
     if (gRemoteConnection)
         gRemoteConnection->Disconnect();
 }

@@ -103,6 +103,14 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
              l.LoadLogItem(1, true, true, nullptr);
          },
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1"}},
+        {"the highlight moved onto the join's own voice link keeps the join",
+         {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")},
+         "",
+         [](cLogSegueLink& l) {
+             l.LoadLogItem(1, false, true, nullptr);
+             l.LoadLogItem(1.5, true, true, nullptr);
+         },
+         {"lock 1", "lock 2", "lock 1.5", "cache 100 4", "cache 200 1", "cache 300 -1"}},
         {"an edited segue is not replaced by the highlight",
          {entry(1, 2, "100"), entry(2, 2, "200")},
          "",

@@ -6,6 +6,8 @@
 #include "tests/station/StationFixture.h"
 
 #include "controls/render/uPanel.h"
+#include "general/DragTexts.h"
+#include "logedit/LogActions.h"
 #include "logedit/SegueEditorActions.h"
 #include "logedit/frmSegueEditor.h"
 #include "logview/LogSegueLink.h"
@@ -16,6 +18,7 @@
 #include "peer/StationStore.h"
 #include "platform/os/Folders.h"
 #include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/segue/cSegueTransition.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
@@ -26,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -99,15 +103,42 @@ protected:
         return link;
     }
 
-    // Two songs next to each other in the hour, the first not its hour's last.
-    std::pair<double, double> twoSongs() const
+    // Two songs next to each other in an hour, the first not its hour's last; Skip
+    // passes over that many such joins (two an hour), from the test's hour on.
+    std::pair<double, double> twoSongs(int Skip = 0) const
     {
-        const QList<double> refs = hourEntries(kHour);
-        for (int i = 0; i + 1 < refs.size(); ++i)
-            if (stored(refs[i])->ItemType == 7 && stored(refs[i + 1])->ItemType == 7)
-                return {refs[i], refs[i + 1]};
+        for (int hour = kHour; hour < kHour + 6; ++hour) {
+            const QList<double> refs = hourEntries(hour);
+            for (int i = 0; i + 1 < refs.size(); ++i)
+                if (stored(refs[i])->ItemType == 7 && stored(refs[i + 1])->ItemType == 7 && Skip-- == 0)
+                    return {refs[i], refs[i + 1]};
+        }
         return {0, 0};
     }
+
+    // A drag over or a drop on the widget as Qt delivers it: the effect it answered
+    // (0 refused, 1 copy, 2 move).
+    static int dragTo(QWidget* w, const QString& Text, bool Drop, Qt::KeyboardModifiers Mods = {})
+    {
+        QMimeData data;
+        data.setText(Text);
+        const QPointF at(w->width() / 2, w->height() / 2);
+        const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at.toPoint(), both, &data, Qt::LeftButton, Mods);
+        QApplication::sendEvent(w, &enter);
+        std::unique_ptr<QDropEvent> e;
+        if (Drop)
+            e = std::make_unique<QDropEvent>(at, both, &data, Qt::LeftButton, Mods);
+        else
+            e = std::make_unique<QDragMoveEvent>(at.toPoint(), both, &data, Qt::LeftButton, Mods);
+        e->setAccepted(false);
+        QApplication::sendEvent(w, e.get());
+        if (!e->isAccepted())
+            return 0;
+        return e->dropAction() == Qt::CopyAction ? 1 : 2;
+    }
+    QString database() const { return mLog->DatabaseInfo()->DatabaseID(); }
+    bool locked(double ref) const { return !mPeer->store().lockOwner(QStringLiteral("Main"), ref).isEmpty(); }
 
     // Values of one parameter of every line with that keyword, in order; with
     // Lock, only the lock lines that take (1) or release (0) a lock.
@@ -303,6 +334,199 @@ TEST_F(SegueRoad, ThePopoutWindowTakesTheSegueAndGivesItBack)
         }
         EXPECT_FALSE(!window->pnlSegEditCover->isHidden());
         EXPECT_EQ(link->CurrentEditor(), link->Editor());
+    }
+}
+
+TEST_F(SegueRoad, ACartOrEntryDroppedOnTheSeguePictureBecomesTheVoiceLink)
+{
+    openStation();
+    cLogSegueLink* link = wire();
+    uSegueEditor* editor = link->Editor();
+    editor->resize(800, 300);
+    editor->OpenEditor();
+    const QString db = database();
+    // A song of the hour that is in no join used below: the entry dragged.
+    const auto [spareSong, unused] = twoSongs(6);
+    ASSERT_GT(spareSong, 0);
+    const QString spareCart = stored(spareSong)->HDReference;
+
+    struct Over {
+        const char* name;
+        QString text;
+        Qt::KeyboardModifiers mods;
+        int effect;
+    };
+    {
+        const auto [first, second] = twoSongs(0);
+        link->LoadLogItem(first, false, true, nullptr);
+        ASSERT_EQ(editor->ItemReference(2), second);
+        const Over overs[] = {
+            {"a browser cart copies", DragTexts::CartText(spareCart, db, 0), {}, 1},
+            {"a cart of this log moves", DragTexts::CartText(spareCart, db, spareSong), {}, 2},
+            {"a cart of another station moves", DragTexts::CartText(spareCart, "Other", 5), {}, 2},
+            {"... and copies with Ctrl", DragTexts::CartText(spareCart, "Other", 5), Qt::ControlModifier, 1},
+            {"a log entry shows nothing", DragTexts::LogEntryText(7, db, spareSong), {}, 0},
+            {"a cart number the station does not use", DragTexts::CartText("9998", db, 0), {}, 0},
+            {"a text that is no drag text", "hello", {}, 0},
+        };
+        for (const auto& c : overs) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(dragTo(editor, c.text, false, c.mods), c.effect);
+        }
+    }
+
+    struct Drop {
+        const char* name;
+        int pair; // which join of two songs
+        QString text;
+        double dragged; // the drag source's entry
+        Qt::KeyboardModifiers mods;
+        int effect;
+        QString linkCart; // the voice link's cart after; "" none
+        bool entryMoved;  // the dragged entry left its place
+    };
+    const Drop drops[] = {
+        {"a browser cart is added between the two as the link",
+         0,
+         DragTexts::CartText(spareCart, db, 0),
+         0,
+         {},
+         1,
+         spareCart,
+         false},
+        {"a join that has its link takes no other",
+         0,
+         DragTexts::CartText(spareCart, db, 0),
+         0,
+         {},
+         0,
+         spareCart,
+         false},
+        {"an entry of this log moves in between and becomes the link",
+         2,
+         DragTexts::CartText(spareCart, db, spareSong),
+         spareSong,
+         {},
+         2,
+         spareCart,
+         true},
+        {"a cart from another station's log is added (Ctrl copies)", 4,
+         DragTexts::CartText(spareCart, "Other", 5), 0, Qt::ControlModifier, 1, spareCart, false},
+    };
+    // The joins are taken before the drops change which songs stand side by side.
+    std::vector<std::pair<double, double>> joins;
+    for (int i = 0; i <= 4; ++i)
+        joins.push_back(twoSongs(i));
+    for (const auto& c : drops) {
+        SCOPED_TRACE(c.name);
+        const auto [first, second] = joins[c.pair];
+        ASSERT_GT(first, 0);
+        window->HighlightReference = first;
+        link->LoadLogItem(first, false, true, nullptr);
+        ASSERT_EQ(editor->ItemReference(1), first);
+        const int hour = kHour + c.pair / 2;
+        const int entriesBefore = hourEntries(hour).size();
+        const bool hadLink = editor->ItemReference(-1) != 0;
+        const bool spareThere = stored(spareSong) != nullptr;
+        clearSent();
+        gDragLogReference = c.dragged;
+        const int effect = dragTo(editor, c.text, true, c.mods);
+        gDragLogReference = 0;
+        EXPECT_EQ(effect, c.effect);
+        const QList<double> refs = hourEntries(hour);
+        const int at = refs.indexOf(first);
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + 2, refs.size());
+        // On the peer: the link right after the outgoing song, the incoming one after it.
+        const auto onPeer = stored(refs[at + 1]);
+        EXPECT_EQ(onPeer->ItemType, 9);
+        EXPECT_EQ(onPeer->HDReference, c.linkCart);
+        EXPECT_EQ(refs[at + 2], second);
+        EXPECT_EQ(refs.size(), entriesBefore + (hadLink ? 0 : 1));
+        EXPECT_EQ(stored(spareSong) != nullptr, spareThere && !c.entryMoved);
+        // The editor holds the link, locked on the station, and the log highlights it.
+        EXPECT_EQ(editor->ItemReference(-1), refs[at + 1]);
+        EXPECT_EQ(editor->ItemReference(2), second);
+        if (!hadLink) {
+            EXPECT_EQ(window->HighlightReference, refs[at + 1]);
+            EXPECT_TRUE(pumpUntil([&, link = refs[at + 1]] { return locked(link); }));
+            EXPECT_EQ(sent("KIVC_LOCKITEM"), 6); // the two songs let go, then all three taken
+        } else {
+            EXPECT_EQ(sent("KIVC_LOCKITEM"), 0);
+        }
+    }
+}
+
+TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
+{
+    openStation();
+    cLogSegueLink* link = wire();
+    auto actions = std::make_shared<cLogActionDispatcher>();
+    window->Actions = actions;
+    struct Case {
+        const char* name;
+        bool popout;
+        bool edited;
+        int answer; // -1: no question
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"unchanged: closes without a question", false, false, -1, true, false},
+        {"Yes saves, then closes", false, true, QMessageBox::Yes, true, true},
+        {"No drops the changes and closes", false, true, QMessageBox::No, true, false},
+        {"Cancel keeps the editor with its changes and its locks", false, true, QMessageBox::Cancel, false,
+         false},
+        {"the pop-out window asks, saves and closes", true, true, QMessageBox::Yes, true, true},
+    };
+    int pair = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [first, second] = twoSongs(pair++);
+        ASSERT_GT(first, 0);
+        window->HighlightReference = first;
+        uSegueEditor* editor = link->Editor();
+        if (c.popout) {
+            SegueEditorActions::OpenPopout(*window);
+            ASSERT_NE(SegueEditorActions::Popout(), nullptr);
+            editor = SegueEditorActions::Popout()->ctlSegEdit;
+            SegueEditorActions::Popout()->Ask = [this](const QString& q) {
+                questions << q;
+                return answer;
+            };
+        } else {
+            editor->OpenEditor();
+            link->LoadLogItem(first, false, true, nullptr);
+        }
+        ASSERT_EQ(editor->ItemReference(1), first);
+        ASSERT_TRUE(pumpUntil([&] { return locked(first) && locked(second); }));
+        const float was = stored(first)->SegueTime;
+        if (c.edited) {
+            editor->setSeguePoint(0.5);
+            editor->setSegueEdited(true);
+        }
+        questions.clear();
+        answer = c.answer;
+        actions->Trace.clear();
+        EXPECT_TRUE(window->ProcessAction(2, -1, 0, false));
+        EXPECT_TRUE(actions->Trace.contains("Action:User Logout"));
+        EXPECT_TRUE(actions->Trace.contains("Action:Check/Close SegEditor"));
+        EXPECT_EQ(questions.size(), c.answer < 0 ? 0 : 1);
+        EXPECT_EQ(editor->EditorOpen(), !c.closes);
+        EXPECT_EQ(window->PopoutSegEditorActive(), c.popout && !c.closes);
+        if (c.saved)
+            EXPECT_NEAR(stored(first)->SegueTime, 0.5, 1e-3);
+        else
+            EXPECT_EQ(stored(first)->SegueTime, was);
+        if (c.closes) {
+            EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second); }));
+        } else {
+            pumpUntil([] { return false; }, 200);
+            EXPECT_TRUE(locked(first));
+            EXPECT_TRUE(editor->SegueEdited());
+            editor->setSegueEdited(false);
+            editor->CloseEditor(true);
+        }
     }
 }
 

@@ -2,10 +2,14 @@
 
 #include "platform/sorrel/IPlaySysLog.h"
 
+#include "platform/os/VirtualKeys.h"
+
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -47,6 +51,7 @@ uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 160);
+    setAcceptDrops(true);
     mOpenButton = new QPushButton(tr("Open"), this);
     mPlayButton = new QPushButton(tr("Play"), this);
     mRecordButton = new QPushButton(tr("Record"), this);
@@ -418,8 +423,6 @@ bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredC
         updateStatus();
         return false;
     }
-    const double segue = mSegue, fadeStart = mFadeStart, fadeLength = mFadeLength;
-    const bool edited = mEdited;
     if (mLink.Item) {
         if (mLink.Item->HDReference != StoredCart) {
             // The station kept the old cart and stored the new audio under another number.
@@ -447,7 +450,17 @@ bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredC
             return false;
         }
     }
-    // The join is read again with the link in it; the presenter's values stay.
+    ReloadJoin();
+    emit LogItemChanged(mReference, true);
+    return true;
+}
+
+void uSegueEditor::ReloadJoin()
+{
+    if (!mLog || mReference <= 0)
+        return;
+    const double segue = mSegue, fadeStart = mFadeStart, fadeLength = mFadeLength;
+    const bool edited = mEdited;
     const bool open = mOpen;
     mEdited = false;
     double ref = mReference;
@@ -456,10 +469,8 @@ bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredC
     setSeguePoint(segue);
     setEarlyFade(fadeStart, fadeLength);
     mEdited = edited;
-    emit LogItemChanged(ref, true);
     updateStatus();
     update();
-    return true;
 }
 
 void uSegueEditor::PlaybackEnded()
@@ -896,4 +907,51 @@ void uSegueEditor::updateStatus()
     if (!mLastError.isEmpty())
         text += QStringLiteral("  ") + mLastError;
     mStatus->setText(text);
+}
+
+void uSegueEditor::dragEvent(QDropEvent* e, bool Drop, int State)
+{
+    const QMimeData* data = e->mimeData();
+    const bool hasText = data && data->hasText();
+    const QString text = hasText ? data->text() : QString();
+    const int shift = kzos::shiftMaskFromQt(e->modifiers());
+    const QPoint at = e->position().toPoint();
+    int effect = 0;
+    if (Drop)
+        emit OLEDragDrop(hasText ? &text : nullptr, effect, shift, at.x(), at.y());
+    else
+        emit OLEDragOver(hasText ? &text : nullptr, effect, shift, at.x(), at.y(), State);
+    Qt::DropAction action = effect == 1 ? Qt::CopyAction : Qt::MoveAction;
+    if (effect != 0 && !(e->possibleActions() & action))
+        action = e->proposedAction();
+    if (effect != 0) {
+        e->setDropAction(action);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void uSegueEditor::dragEnterEvent(QDragEnterEvent* e)
+{
+    dragEvent(e, false, 0);
+    // Taken so that the moves keep coming (Ctrl may change the answer); each answers anew.
+    if (!e->isAccepted() && e->mimeData() && e->mimeData()->hasText())
+        e->acceptProposedAction();
+}
+
+void uSegueEditor::dragMoveEvent(QDragMoveEvent* e)
+{
+    dragEvent(e, false, 2);
+}
+
+void uSegueEditor::dragLeaveEvent(QDragLeaveEvent*)
+{
+    int effect = 0;
+    emit OLEDragOver(nullptr, effect, 0, -1, -1, 1);
+}
+
+void uSegueEditor::dropEvent(QDropEvent* e)
+{
+    dragEvent(e, true, 0);
 }

@@ -78,6 +78,9 @@ public:
     QString RecordingCart() const { return mRecordingCart; }
     // The players finished the transition by themselves.
     void PlaybackEnded();
+    // Reads the join again from the log (after a link was put in it); the
+    // presenter's segue and fade values stay.
+    void ReloadJoin();
     // Buttons in a column down the left (the pop-out window's layout).
     void setVerticalButtons(bool Value);
 
@@ -140,6 +143,11 @@ signals:
     void SaveFailed(const QString& Message);
     // The Record button pressed again while its recording runs.
     void StopRecordingRequested();
+    // A drag over and a drop on the segue picture: Text is the drag's text (null
+    // when it has none), Shift the Shift/Ctrl/Alt mask; the owner sets Effect
+    // (0 none, 1 copy, 2 move). State 1: the drag left.
+    void OLEDragOver(const QString* Text, int& Effect, int Shift, int X, int Y, int State);
+    void OLEDragDrop(const QString* Text, int& Effect, int Shift, int X, int Y);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -148,6 +156,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     struct tySlot {
@@ -172,6 +184,7 @@ private:
     int waveLeft() const;
     int waveWidth() const;
     bool sameItems() const;
+    void dragEvent(QDropEvent* e, bool Drop, int State);
 
     std::shared_ptr<IPlaySysLog> mLog;
     std::function<QString(const QString&)> mPeakSource;

@@ -1,0 +1,186 @@
+// A cart or a log entry dropped on the segue picture becomes the voice link
+// between the editor's two items.
+#include "logview/LogSegueLink.h"
+
+#include "general/DragTexts.h"
+#include "general/kzGeneral.h"
+#include "logview/LogFunctions.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/VbNumbers.h"
+#include "platform/os/VirtualKeys.h"
+#include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cHDItems.h"
+#include "station/PlaySysGlobals.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr int kNone = 0, kCopy = 1, kMove = 2;
+
+void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
+{
+    kzGeneral::WriteDebugLog(Text, kzGeneral::dlNormal, Indent);
+}
+
+QString ourDatabase(IPlaySysLog& Log)
+{
+    const std::shared_ptr<cDatabaseInfo> info = Log.DatabaseInfo();
+    return info ? info->DatabaseID() : QString();
+}
+
+QString firstWord(const QString& Text)
+{
+    const QString t = Text.trimmed();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    return blank < 0 ? t : t.left(blank);
+}
+
+bool validCart(const QString& Reference)
+{
+    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+    return !Reference.isEmpty() && audio && audio->IsHDReferenceValid(Reference);
+}
+
+} // namespace
+
+int cLogSegueLink::dragOver(const QString* Text, int Shift, int State) const
+{
+    const uSegueEditor* e = CurrentEditor();
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    if (State == 1 || !log || !Text || !e || e->ItemReference(-1) != 0)
+        return kNone;
+    // Only carts: a log entry that is no cart has nothing to record over.
+    const std::optional<DragTexts::DragText> d = DragTexts::Read(*Text);
+    if (!d || d->kind != DragTexts::Kind::HardDiskItem)
+        return kNone;
+    if (d->Reference != QLatin1String("HookList") && !validCart(d->Reference))
+        return kNone;
+    return DragTexts::DropEffect(*d, ourDatabase(*log), Shift);
+}
+
+int cLogSegueLink::drop(const QString* Text, int Shift)
+{
+    int effect = kNone;
+    trace(QStringLiteral("Started picSegue OLEDragDrop"), kzGeneral::diIndent);
+    auto exit = [&](const char* Why) {
+        trace(QLatin1String(Why), kzGeneral::diOutdent);
+        return effect;
+    };
+    const QPointer<cLogSegueLink> self(this);
+    const QPointer<uSegueEditor> e(CurrentEditor());
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    if (!log || !e)
+        return exit("Exit: No Station Database");
+    if (e->ItemReference(-1) != 0)
+        return exit("Exit : Already got voice link");
+    const double first = e->ItemReference(1);
+    if (first == 0)
+        return exit("Exit: don't have first item");
+    if (!LogFunctions::CanEditLogHour(first, true, false) || !e)
+        return exit("Exit: cannot edit first item");
+    const double second = e->ItemReference(2);
+    if (second == 0)
+        return exit("Exit: don't have second item");
+    if (!LogFunctions::CanEditLogHour(second, true, false) || !e)
+        return exit("Exit: cannot edit second item");
+    if (!Text)
+        return exit("Exit: No Drag Drop data");
+
+    trace(QStringLiteral("Dropped item data: ") + *Text);
+    // A text that does not read is handled as the kind its first word names.
+    const QString kind = firstWord(*Text);
+    const std::optional<DragTexts::DragText> d = DragTexts::Read(*Text);
+    const bool cartKind = kind == QLatin1String("!KZHardDiskItem");
+    double existing = 0;
+    bool fromLog = false;
+    if (cartKind) {
+        trace(QStringLiteral("Hard Disk Item"));
+        if (!d || (d->Reference != QLatin1String("HookList") && !validCart(d->Reference)))
+            return exit("Hard Disk Item has no Reference so finished");
+        fromLog = d->LogReference > 0;
+        if (!fromLog)
+            effect = kCopy; // a cart from a browser
+    } else if (kind == QLatin1String("!KZLogEntry")) {
+        trace(QStringLiteral("Other Log Item"));
+        if (!d || d->LogReference <= 0)
+            return exit("Log Item has no Reference so finished");
+        fromLog = true;
+    } else {
+        return exit("Unknown Drop Item so finished");
+    }
+    if (fromLog) {
+        if (d->StationDatabase.toLower() == ourDatabase(*log).toLower()) {
+            effect = kMove;
+            // The drag source names the entry; the text may come from elsewhere.
+            existing = gDragLogReference;
+        } else {
+            effect = (Shift & kzos::kCtrlMask) ? kCopy : kMove;
+        }
+    }
+
+    const std::shared_ptr<cUser> user = LogFunctions::CurrentUser ? LogFunctions::CurrentUser() : nullptr;
+    double newRef = 0;
+    if (existing > 0) {
+        if (existing != first && existing != second) {
+            trace(QStringLiteral("Moving existing Log Item"));
+            double before = second;
+            newRef = log->MoveLogItem(existing, before);
+            if (!self || !e)
+                return effect;
+            if (newRef == 0)
+                return exit("Exit: Failed to move log Item");
+        } else {
+            trace(QStringLiteral("Convert existing Log Item to 3Line"));
+            const bool converted = log->ConvertLogItemToVoiceLinkItem(existing, user);
+            if (!self || !e)
+                return effect;
+            if (!converted)
+                return exit("Exit: Failed to convert log Item");
+        }
+    } else {
+        trace(QStringLiteral("Adding new Log Item"));
+        if (validCart(d->Reference)) {
+            const std::shared_ptr<cHDItem> item = gPlaySysAudio->GetHDItem(d->Reference, 3, false);
+            if (!self || !e)
+                return effect;
+            if (!item)
+                return exit("New Log Item could not be read from Playout System so finished");
+            if (item->AudioLength(1) < 0)
+                return exit("New Log Item was empty so finished");
+            const bool listCart = item->AudioLength(1) == 0 &&
+                                  kzos::Val(cGeneralFunctions::AlphaNumericOnly(item->PartText(1))) > 0;
+            if (listCart) {
+                if (!gPlaySysAudio->GetHDItemsListFromHDItem(item, true)) {
+                    trace(QStringLiteral("No multiple carts listed in existing cart ") + item->HDReference,
+                          kzGeneral::diOutdent);
+                    return effect;
+                }
+                kzGeneral::ShowMessage(QStringLiteral("You cannot add 'list' carts to the Segue Editor"),
+                                       kzGeneral::MessageIcon::Warning);
+                return exit("Exit: cannot add 'list' carts");
+            }
+            const bool added = log->AddLogLibOrHDItem(second, item->HDReference, false);
+            if (!self || !e)
+                return effect;
+            if (!added)
+                return exit("Exit: failed to add item");
+            bool end = false;
+            newRef = log->GetItemReferenceByOffset(first, 1, end);
+        }
+    }
+    if (!self || !e)
+        return effect;
+    if (newRef > 0)
+        log->ConvertLogItemToVoiceLinkItem(newRef, user);
+    // The editor shows the link before the log redraws around it.
+    if (e && e == CurrentEditor())
+        e->ReloadJoin();
+    if (self && mHooks.Dropped)
+        mHooks.Dropped(newRef);
+    trace(QStringLiteral("Finish picSegue OLEDragDrop"), kzGeneral::diOutdent);
+    return effect;
+}
