@@ -1,6 +1,7 @@
 #include "logedit/SegueEditorActions.h"
 
 #include "engine/TAEFunctions.h"
+#include "general/kzGeneral.h"
 #include "logedit/frmSegueEditor.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogSegueLink.h"
@@ -119,6 +120,10 @@ void InitialiseSegueEditor(uSegueEditor* Editor, bool IsPopout)
     if (!transition) {
         transition = new cSegueTransition([] { return PreviewPlayers(); }, cartOf, Editor);
         QObject::connect(transition, &cSegueTransition::Finished, Editor, &uSegueEditor::PlaybackEnded);
+        // The status line is too narrow for a failure the presenter must read: say it in a box too.
+        QObject::connect(Editor, &uSegueEditor::SaveFailed, Editor, [](const QString& message) {
+            kzGeneral::ShowMessage(message, kzGeneral::MessageIcon::Warning);
+        });
     }
     Editor->setPlayback(
         [transition, Editor](const std::vector<tySegueCue>& plan) {

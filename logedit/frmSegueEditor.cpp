@@ -21,8 +21,8 @@ void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
 } // namespace
 
 frmSegueEditor::frmSegueEditor(frmLogDisplay* LogWindow, QWidget* Owner)
-    : QWidget(Owner, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowMaximizeButtonHint),
+    : QWidget(Owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       mLog(LogWindow)
 {
     setObjectName(QStringLiteral("frmSegueEditor"));
