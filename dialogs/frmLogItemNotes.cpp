@@ -2,6 +2,7 @@
 
 #include "controls/input/uHoverButton.h"
 #include "controls/render/uPanel.h"
+#include "general/QuickWebLinks.h"
 #include "general/kzGeneralUi.h"
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -49,14 +50,6 @@ QString notesFolder()
     if (folder.isEmpty())
         return {};
     return QFileInfo(folder).canonicalFilePath();
-}
-
-bool insideFolder(const QString& path, const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty() && canonical.startsWith(folder + u'/');
 }
 
 } // namespace
@@ -127,7 +120,7 @@ QString frmLogItemNotes::StudioNotesDisplayText(const QString& Notes)
         path.remove(0, 7);
     path.replace(u'\\', u'/');
     // Only files inside the notes folder are read, and only small ones.
-    if (!insideFolder(path, folder) || !QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || !QuickWebLinks::IsInsideFolder(path, folder))
         return Notes;
     static const QStringList textKinds = {"txt", "rtf", "log", "inf", "ini"};
     if (!textKinds.contains(cFileFunctions::GetFileExtension(path).toLower()))

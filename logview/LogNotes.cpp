@@ -1,5 +1,6 @@
 #include "logview/LogNotes.h"
 
+#include "general/QuickWebLinks.h"
 #include "platform/gadwall/cRtfText.h"
 #include "platform/os/Cp1252.h"
 #include "platform/sorrel/cHDItem.h"
@@ -33,16 +34,10 @@ QString clickHint(const QString& link)
 // The file's path when it lies inside the notes folder, else empty.
 QString insideFolder(const QString& folder, const QString& name)
 {
-    if (folder.isEmpty())
+    const QString path = folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path) || !QuickWebLinks::IsInsideFolder(path, folder))
         return QString();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty())
-        return QString();
-    QFileInfo info(QDir(root).filePath(name));
-    const QString path = info.canonicalFilePath();
-    if (path.isEmpty() || !path.startsWith(root + QLatin1Char('/')))
-        return QString();
-    return path;
+    return QFileInfo(path).canonicalFilePath();
 }
 
 } // namespace

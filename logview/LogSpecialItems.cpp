@@ -148,7 +148,11 @@ bool EditTimeItem(double Reference, int32_t ItemType, bool bEditExisting)
     return gPlaySysLog && gPlaySysLog->EditLogTime(Reference, ItemType, time, bEditExisting);
 }
 
-bool EditAdvertBreakItem(double Reference, bool bEditExisting)
+namespace {
+
+// Both kinds of advert break ask the same page; only the station's store differs.
+bool editAdvertBreak(double Reference, bool bEditExisting,
+                     bool (IPlaySysLog::*Store)(double, float, bool))
 {
     const auto item = editableItem(Reference, bEditExisting, true);
     if (!item)
@@ -158,20 +162,20 @@ bool EditAdvertBreakItem(double Reference, bool bEditExisting)
     prepare(dialog);
     if (!dialog.ShowAdvertBreak(time, dialogColour()))
         return false;
-    return gPlaySysLog && gPlaySysLog->EditLogAdvertBreak(Reference, time, bEditExisting);
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    return log && ((*log).*Store)(Reference, time, bEditExisting);
+}
+
+} // namespace
+
+bool EditAdvertBreakItem(double Reference, bool bEditExisting)
+{
+    return editAdvertBreak(Reference, bEditExisting, &IPlaySysLog::EditLogAdvertBreak);
 }
 
 bool EditSplitAdvertItem(double Reference, bool bEditExisting)
 {
-    const auto item = editableItem(Reference, bEditExisting, true);
-    if (!item)
-        return false;
-    float time = startSeconds(*item, bEditExisting);
-    frmLogItemProperties dialog;
-    prepare(dialog);
-    if (!dialog.ShowAdvertBreak(time, dialogColour()))
-        return false;
-    return gPlaySysLog && gPlaySysLog->EditLogSplitAdvert(Reference, time, bEditExisting);
+    return editAdvertBreak(Reference, bEditExisting, &IPlaySysLog::EditLogSplitAdvert);
 }
 
 bool EditHardwareItem(double Reference, bool bEditExisting)

@@ -2,7 +2,7 @@
 // the gates, the deferred slot, and the item and hour edits reaching the peer.
 #include "logedit/LogActions.h"
 
-#include "StationFixture.h"
+#include "LogEditFixture.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/os/OleDate.h"
@@ -25,20 +25,13 @@
 
 namespace {
 
-class LogActions : public kztest::StationFixture {
+class LogActions : public LogEditFixture {
 protected:
     void SetUp() override
     {
-        StationFixture::SetUp();
-        openStation();
+        LogEditFixture::SetUp();
         mLog->Settings()->LoadFromText(mChannel->DatabaseSettingsSerial());
-        // Ten minutes into sample hour 10, which is on air; hour 11 is free to edit.
-        LogFunctions::SetStationClockOffset((at(10, 600) - kzos::oleNow()) * kzos::kSecondsPerDay);
-        mUser = std::make_shared<cUser>();
-        cUserPermissions rights;
-        rights.EditLog = true;
-        mUser->SetPermissions(rights, {});
-        LogFunctions::CurrentUser = [this] { return mUser; };
+        setUpClockAndUser();
         window = std::make_unique<frmLogDisplay>();
         window->resize(1000, 700);
         actions = std::make_shared<cLogActionDispatcher>();
@@ -49,22 +42,6 @@ protected:
         window->LoadSettings(false);
         window->JumpToNow();
     }
-    void TearDown() override
-    {
-        window.reset();
-        LogFunctions::CurrentUser = nullptr;
-        LogFunctions::SetStationClockOffset(0);
-        StationFixture::TearDown();
-    }
-    // The first stored entry of the hour with that type.
-    double entryOfType(int hour, int type) const
-    {
-        for (double ref : hourEntries(hour))
-            if (stored(ref)->ItemType == type)
-                return ref;
-        ADD_FAILURE() << "no entry of type " << type << " in hour " << hour;
-        return 0;
-    }
     bool act(int action, double reference)
     {
         int32_t info = -1;
@@ -73,8 +50,6 @@ protected:
     }
     QString lastTrace() const { return actions->Trace.isEmpty() ? QString() : actions->Trace.last(); }
 
-    std::shared_ptr<cUser> mUser;
-    std::unique_ptr<frmLogDisplay> window;
     std::shared_ptr<cLogActionDispatcher> actions;
     QStringList warnings;
 };

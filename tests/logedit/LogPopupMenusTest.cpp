@@ -4,7 +4,7 @@
 // reaches the peer through the dispatcher.
 #include "logedit/LogPopupMenus.h"
 
-#include "StationFixture.h"
+#include "LogEditFixture.h"
 #include "engine/cTAEWindowLogic.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "logedit/LogActions.h"
@@ -24,20 +24,13 @@
 
 namespace {
 
-class LogPopupMenus : public kztest::StationFixture {
+class LogPopupMenus : public LogEditFixture {
 protected:
     void SetUp() override
     {
-        StationFixture::SetUp();
-        openStation();
+        LogEditFixture::SetUp();
         mLog->Settings()->LoadFromText(mChannel->DatabaseSettingsSerial());
-        // Ten minutes into sample hour 10, which is on air; hour 11 is free to edit.
-        LogFunctions::SetStationClockOffset((at(10, 600) - kzos::oleNow()) * kzos::kSecondsPerDay);
-        mUser = std::make_shared<cUser>();
-        cUserPermissions rights;
-        rights.EditLog = true;
-        mUser->SetPermissions(rights, {});
-        LogFunctions::CurrentUser = [this] { return mUser; };
+        setUpClockAndUser();
         window = std::make_unique<frmLogDisplay>();
         window->resize(1000, 900);
         actions = std::make_shared<cLogActionDispatcher>();
@@ -67,24 +60,13 @@ protected:
     {
         window.reset();
         engine.reset();
-        LogFunctions::CurrentUser = nullptr;
-        LogFunctions::SetStationClockOffset(0);
-        StationFixture::TearDown();
+        LogEditFixture::TearDown();
     }
     void showHour(int hour)
     {
         window->HighlightReference = hourRef(hour);
         window->HighlightLine = 2;
         window->UpdateDisplay(true, false, true);
-    }
-    // The n-th stored entry of the hour with that type (0 the first).
-    double entryOfType(int hour, int type, int n = 0) const
-    {
-        for (double ref : hourEntries(hour))
-            if (stored(ref)->ItemType == type && n-- == 0)
-                return ref;
-        ADD_FAILURE() << "no entry of type " << type << " in hour " << hour;
-        return 0;
     }
     // A shown line's centre, right of the type icon.
     QPoint lineCentre(double reference) const
@@ -121,8 +103,6 @@ protected:
         window->UpdateDisplay(true, false, true);
     }
 
-    std::shared_ptr<cUser> mUser;
-    std::unique_ptr<frmLogDisplay> window;
     std::unique_ptr<frmTempoAudioEngine> engine;
     std::shared_ptr<cLogActionDispatcher> actions;
     cLogPopupMenus menus;

@@ -5,7 +5,7 @@
 #include "logedit/LogAddHour.h"
 #include "logedit/LogTrash.h"
 
-#include "StationFixture.h"
+#include "LogEditFixture.h"
 #include "controls/input/uHoverButton.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
@@ -25,19 +25,12 @@ namespace {
 
 const QString kSend = QStringLiteral("KIVC_SENDLOGENTRY");
 
-class LogWindowFixture : public kztest::StationFixture {
+class LogWindowFixture : public LogEditFixture {
 protected:
     void SetUp() override
     {
-        StationFixture::SetUp();
-        openStation();
-        // Ten minutes into sample hour 10, which is on air; hour 11 is free to edit.
-        LogFunctions::SetStationClockOffset((at(10, 600) - kzos::oleNow()) * kzos::kSecondsPerDay);
-        mUser = std::make_shared<cUser>();
-        cUserPermissions rights;
-        rights.EditLog = true;
-        mUser->SetPermissions(rights, {});
-        LogFunctions::CurrentUser = [this] { return mUser; };
+        LogEditFixture::SetUp();
+        setUpClockAndUser();
         window = std::make_unique<frmLogDisplay>();
         window->resize(1000, 700);
         window->show();
@@ -46,23 +39,6 @@ protected:
         // What the shell loads when the database opens: the drag texts name it.
         mLog->DatabaseInfo()->Name = QStringLiteral("Main");
     }
-    void TearDown() override
-    {
-        window.reset();
-        LogFunctions::CurrentUser = nullptr;
-        LogFunctions::SetStationClockOffset(0);
-        StationFixture::TearDown();
-    }
-    double entryOfType(int hour, int type) const
-    {
-        for (double ref : hourEntries(hour))
-            if (stored(ref)->ItemType == type)
-                return ref;
-        ADD_FAILURE() << "no entry of type " << type << " in hour " << hour;
-        return 0;
-    }
-    std::shared_ptr<cUser> mUser;
-    std::unique_ptr<frmLogDisplay> window;
 };
 
 using Trash = LogWindowFixture;
