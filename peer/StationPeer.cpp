@@ -851,9 +851,21 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
     }
     if (keyword == QLatin1String("KIVC_CHANGEHOURMODE")) {
         const auto hour = mStore.hourOf(db, ref);
-        return result("KIVS_HOURMODECHANGED",
-                      hour && mStore.setHourMode(db, hour->Reference, wholeOf(param("playoutmode")),
-                                                 valueOf(param("autofade")) != 0));
+        const int32_t mode = wholeOf(param("playoutmode"));
+        const bool autoFade = valueOf(param("autofade")) != 0;
+        const bool changed = hour && mStore.setHourMode(db, hour->Reference, mode, autoFade);
+        // The hour start entry carries the mode the clients show and obey.
+        if (changed)
+            if (auto row = mStore.item(db, hour->Reference); row && row->Type == 98) {
+                cLogItem start;
+                if (start.Deserialise(row->Text, false)) {
+                    start.Information(1) = static_cast<float>(mode);
+                    start.ItemFlags = autoFade ? (start.ItemFlags | 0x8000) : (start.ItemFlags & ~0x8000);
+                    row->Text = start.Serialise(false);
+                    mStore.putItem(db, *row);
+                }
+            }
+        return result("KIVS_HOURMODECHANGED", changed);
     }
     if (keyword == QLatin1String("KIVC_LOCKITEM")) {
         if (!lockedByOther(ref))
@@ -894,7 +906,8 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
         } else {
             const auto before = mStore.previousBefore(db, ref);
-            newRef = before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
+            newRef =
+                before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
         }
         const auto newHour = mStore.hourOf(db, newRef);
         if (mStore.item(db, newRef) || !newHour)

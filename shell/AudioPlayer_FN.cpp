@@ -407,12 +407,23 @@ int16_t FindFreePlayer()
     return stopped ? stopped : gPlayers->FindPlayerByState(psCued, -1, -1, 0);
 }
 
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
+namespace {
+// An exit line for the caller to write, or written here when it has no use for it.
+auto exitLineTo(QString* ExitLine)
 {
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
+    return [ExitLine](const QString& text) {
+        if (ExitLine)
+            *ExitLine = text;
+        else
+            trace(text, 5, 2);
         return false;
     };
+}
+} // namespace
+
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine)
+{
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!Item)
@@ -433,9 +444,6 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
     const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);
 
     if (Action >= 89 && Action <= 91) {
-        trace(Action == 89   ? QStringLiteral("Action:Item Preview")
-              : Action == 90 ? QStringLiteral("Action:Hook Preview")
-                             : QStringLiteral("Action:Extro Preview"));
         if (holder && gPlayers->Item(holder)->PreviewMode)
             return exitLine(QStringLiteral("Failed to Preview item"));
         int16_t player = settings ? settings->PreviewPlayer : 0;
@@ -469,7 +477,6 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
         return true;
     }
     if (Action == 92 || Action == 93) {
-        trace(QStringLiteral("Action:Item Cue/Play Hook"));
         int16_t player = 0;
         if (holder) {
             cPlayer* h = gPlayers->Item(holder);
@@ -494,13 +501,9 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
     return false;
 }
 
-bool CueNextHooks(double EditReference)
+bool CueNextHooks(double EditReference, QString* ExitLine)
 {
-    trace(QStringLiteral("Action:Cue Next Hooks"));
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
-        return false;
-    };
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!gPlaySysAudio)

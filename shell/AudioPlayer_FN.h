@@ -40,10 +40,11 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 
 // Preview and hook actions of the log window on the item it edits: 89 item,
 // 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
-// line traced, as the log window's actions do.
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item);
+// line, which goes to ExitLine when given (the log window's dispatcher
+// writes it) and to the trace otherwise.
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine = nullptr);
 // Action 94: the hooks of the following items of the hour as one list in the hook player.
-bool CueNextHooks(double EditReference);
+bool CueNextHooks(double EditReference, QString* ExitLine = nullptr);
 // The first stopped player, else the first cued one; 0 for none.
 int16_t FindFreePlayer();
 

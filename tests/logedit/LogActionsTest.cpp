@@ -263,20 +263,19 @@ TEST_F(LogActions, SelectionRules)
     EXPECT_TRUE(act(67, a)) << "one item, no clipboard: nothing";
 }
 
-TEST_F(LogActions, PlayerActionsGoThroughTheShellsHook)
+TEST_F(LogActions, APreviewThatFailsSaysSoOnceToTheCaller)
 {
     const double song = entryOfType(11, 7);
     EXPECT_FALSE(act(89, song)) << "no players";
-    QList<QPair<int, double>> calls;
-    actions->PlayerAction = [&calls](int32_t action, double ref) {
-        calls.append({action, ref});
-        return true;
+    EXPECT_EQ(lastTrace(), QStringLiteral("Exit as no players"));
+    actions->PlayerAction = [](int32_t action, double) {
+        return action == 89 ? QStringLiteral("Failed to Preview item") : QString();
     };
-    for (int code : {89, 90, 91, 92, 93, 94})
-        EXPECT_TRUE(act(code, song)) << code;
-    ASSERT_EQ(calls.size(), 6);
-    EXPECT_EQ(calls.first(), qMakePair(89, song));
-    EXPECT_EQ(calls.last(), qMakePair(94, song));
+    EXPECT_FALSE(act(89, song));
+    EXPECT_EQ(lastTrace(), QStringLiteral("Failed to Preview item"));
+    EXPECT_EQ(actions->Trace.filter(QStringLiteral("Action:")),
+              QStringList{QStringLiteral("Action:Item Preview/Hook/Extro Preview")});
+    EXPECT_TRUE(act(90, song));
 }
 
 TEST_F(LogActions, GotoAsksForADayAndHour)
@@ -445,4 +444,22 @@ TEST_F(LogActions, PrintHourGoesToThePrinter)
     EXPECT_TRUE(act(28, entryOfType(11, 7)));
     LogFunctions::MakePrinter = nullptr;
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_F(LogActions, UnscheduleChangesTheLogOnlyFromTheStationsAnswer)
+{
+    const double song = entryOfType(11, 7);
+    const auto cached = mLog->GetLogItem(song, false);
+    ASSERT_TRUE(cached);
+    const QString title = cached->ItemTitle;
+    ASSERT_FALSE(title.isEmpty());
+    // Another presenter holds the entry: the station refuses, and the log shows it as it was.
+    mPeer->store().setLock(QStringLiteral("Main"), song, QStringLiteral("another presenter"), true);
+    EXPECT_TRUE(act(80, song));
+    EXPECT_EQ(mLog->GetLogItem(song, false)->ItemTitle, title);
+    EXPECT_EQ(cached->ItemTitle, title);
+    mPeer->store().setLock(QStringLiteral("Main"), song, QStringLiteral("another presenter"), false);
+    EXPECT_TRUE(act(80, song));
+    EXPECT_TRUE(mLog->GetLogItem(song, false)->ItemTitle.isEmpty());
+    EXPECT_EQ(cached->ItemTitle, title) << "the entry read before is not edited in place";
 }
