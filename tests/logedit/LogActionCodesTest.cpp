@@ -37,6 +37,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -943,4 +944,32 @@ TEST_F(LogActionCodes, HourTimingsAskTheStationLogForTheEditedHour)
     EXPECT_FLOAT_EQ(t.StartTime.seconds, kzos::splitDate(hourRef(11)).seconds);
     EXPECT_TRUE(t.UpdateTimes);
     EXPECT_TRUE(t.HasOnAirControl);
+}
+
+// The mode buttons' question about the hour on air asks the edit rule quietly:
+// the presenter reads one box, the dashboard's, not the rule's own refusal as well.
+TEST_F(LogActionCodes, AModeButtonOnTheHourOnAirSaysOnlyThatItCanBePreviewed)
+{
+    const double onAir = entryOfType(10, 7);
+    const auto hour = mLog->GetHourStartLogItem(onAir);
+    ASSERT_TRUE(hour);
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->done(QMessageBox::No);
+        }
+    });
+    closer.start(20);
+    window->HighlightReference = onAir;
+    if (hour->Information(1) == 2)
+        dash()->hovLiveMode_Click();
+    else
+        dash()->hovAutoMode_Click();
+    closer.stop();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                         "You can only preview this hour in the mode it is scheduled to be played in!")});
+    EXPECT_TRUE(shown.filter(QStringLiteral("warn:")).isEmpty()) << shown.join(", ").toStdString();
+    EXPECT_TRUE(actions->Trace.isEmpty()) << "no mode asked for";
 }
