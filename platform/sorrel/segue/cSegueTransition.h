@@ -42,6 +42,8 @@ public:
     bool Playing() const { return mPlaying; }
     QString LastError() const { return mLastError; }
     const QList<tyStart>& Journal() const { return mJournal; }
+    // The players the transition plays through (made when first asked for).
+    cPlayers* Players() const { return mPlayers ? mPlayers() : nullptr; }
 
 signals:
     void Finished();
