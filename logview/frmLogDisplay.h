@@ -427,6 +427,8 @@ private:
     bool mbDragScrolling = false;
     bool mbScrollTimerFired = false;
     bool mbInWheel = false;
+    // The key event the key preview handed to Form_KeyDown last.
+    const QEvent* mPreviewedKey = nullptr;
 
     // Drag and drop state.
     int miDropMarkLine = 0;

@@ -40,6 +40,7 @@ struct Hold {
 
 void frmLogDisplay::wireNavigation()
 {
+    QCoreApplication::instance()->installEventFilter(this);
     tmrScroll = new QTimer(this);
     tmrScroll->setInterval(100);
     connect(tmrScroll, &QTimer::timeout, this, &frmLogDisplay::tmrScroll_Timer);
@@ -355,6 +356,11 @@ void frmLogDisplay::Form_KeyDown(int& KeyCode, int Shift)
 
 void frmLogDisplay::keyPressEvent(QKeyEvent* event)
 {
+    // Seen already by the key preview, on its way up from the control that left it.
+    if (std::exchange(mPreviewedKey, nullptr) == event) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     int key = kzos::vkFromKeyEvent(*event);
     const int original = key;
     if (key != 0)
@@ -527,6 +533,19 @@ void frmLogDisplay::picLog_DblClick()
 
 bool frmLogDisplay::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // Key preview: a key meant for one of the window's controls reaches the
+    // window's key handler first (a status panel or a cover panel that took the
+    // focus must not swallow the arrows); the control gets what is left.
+    if (Event->type() == QEvent::KeyPress && Watched != this && Watched->isWidgetType() &&
+        Watched == QApplication::focusWidget() && isAncestorOf(static_cast<QWidget*>(Watched))) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        int code = kzos::vkFromKeyEvent(*key);
+        if (code == 0)
+            return false;
+        mPreviewedKey = Event;
+        Form_KeyDown(code, kzos::shiftMaskFromQt(key->modifiers()));
+        return code == 0;
+    }
     if ((Watched == imgInformationPic || Watched == picLogNotesEdit) &&
         Event->type() == QEvent::MouseButtonRelease) {
         imgInformationPic_Click();

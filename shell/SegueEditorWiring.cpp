@@ -46,6 +46,10 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
     const QPointer<frmLogDisplay> log(Log);
     SegueEditorActions::Setup().AudioSettings = [] { return RemoteVoiceFN::gAudioSettings; };
     SegueEditorActions::Setup().Owner = [owner = QPointer<QWidget>(Owner)]() -> QWidget* { return owner; };
+    SegueEditorActions::Setup().HandleKeyCommand = [](int KeyCode, int Shift) {
+        bool takeDigits = true, hotKey = false;
+        return RemoteVoiceFN::HandleKeyCommand(KeyCode, Shift, QString(), takeDigits, hotKey);
+    };
 
     tySegueLinkHooks hooks = SegueLinkHooks(Connection);
     hooks.StartRecording = [](const QString& cart, int format, int trigger, int start, int mode) {

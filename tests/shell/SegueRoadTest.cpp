@@ -6,6 +6,8 @@
 #include "tests/station/StationFixture.h"
 
 #include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/DragTexts.h"
 #include "logedit/LogActions.h"
 #include "logedit/SegueEditorActions.h"
@@ -17,10 +19,12 @@
 #include "peer/SampleStation.h"
 #include "peer/StationStore.h"
 #include "platform/os/Folders.h"
+#include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/segue/cSegueTransition.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/KeyCommands.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/SegueEditorWiring.h"
 #include "shell/frmPlayers.h"
@@ -33,6 +37,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 using namespace playertest;
 
@@ -155,6 +161,43 @@ protected:
         return values;
     }
     static QString number(double ref) { return chtext::doubleToString(ref); }
+    // The places still locked by what was sent: each lock line counts one up, each release one down.
+    QMap<QString, int> heldLocks() const
+    {
+        QMap<QString, int> held;
+        for (const QString& line : mPeer->receivedLines()) {
+            if (!line.startsWith(QLatin1String("KIVC_LOCKITEM ")))
+                continue;
+            const QString params = chtext::readAttribute(line, QStringLiteral("params"));
+            const QString ref = chtext::readAttribute(params, QStringLiteral("reference"));
+            if (ref != QLatin1String("0"))
+                held[ref] +=
+                    chtext::readAttribute(params, QStringLiteral("lock")) == QLatin1String("1") ? 1 : -1;
+        }
+        for (auto it = held.begin(); it != held.end();)
+            it = it.value() == 0 ? held.erase(it) : std::next(it);
+        return held;
+    }
+    int requests(const QString& keyword, const QString& name, const QString& value) const
+    {
+        int n = 0;
+        for (const QString& line : mPeer->receivedLines())
+            if (line.startsWith(keyword + QLatin1Char(' ')) &&
+                chtext::readAttribute(chtext::readAttribute(line, QStringLiteral("params")), name) == value)
+                ++n;
+        return n;
+    }
+    // The pop-out window on the highlighted join, through the SegEdit action.
+    frmSegueEditor* openPopout(double Reference)
+    {
+        if (!window->Actions)
+            window->Actions = std::make_shared<cLogActionDispatcher>();
+        window->IsConnected = [] { return true; };
+        window->HighlightReference = Reference;
+        window->UpdateDisplay(true, false, true);
+        EXPECT_TRUE(window->ProcessAction(18, -1, 0, false));
+        return SegueEditorActions::Popout();
+    }
 
     void drag(QWidget* w, QPoint from, int dx)
     {
@@ -450,7 +493,9 @@ TEST_F(SegueRoad, ACartOrEntryDroppedOnTheSeguePictureBecomesTheVoiceLink)
         if (!hadLink) {
             EXPECT_EQ(window->HighlightReference, refs[at + 1]);
             EXPECT_TRUE(pumpUntil([&, link = refs[at + 1]] { return locked(link); }));
-            EXPECT_EQ(sent("KIVC_LOCKITEM"), 6); // the two songs let go, then all three taken
+            // The two songs stay locked: only the link's place is taken.
+            EXPECT_EQ(sentParams("KIVC_LOCKITEM", "reference"), QStringList{number(refs[at + 1])});
+            EXPECT_TRUE(locked(first) && locked(second));
         } else {
             EXPECT_EQ(sent("KIVC_LOCKITEM"), 0);
         }
@@ -528,6 +573,133 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
             editor->CloseEditor(true);
         }
     }
+}
+
+TEST_F(SegueRoad, ThePopoutLoadsItsJoinOnceAndReleasesEveryLockItTook)
+{
+    openStation();
+    wire();
+    window->show();
+    const auto [first, second] = twoSongs();
+    const auto [other, otherNext] = twoSongs(3);
+    ASSERT_GT(other, 0);
+    struct Case {
+        const char* name;
+        double movedTo; // the highlight moves here while the station is asked; 0: a redraw only
+    };
+    const Case cases[] = {{"a redraw while the join is read", 0}, {"the highlight moves meanwhile", other}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSent();
+        // What the engine's tick does every 50 ms: a redraw, here while the first request waits.
+        QTimer::singleShot(0, window.get(), [&] {
+            if (c.movedTo > 0)
+                window->HighlightReference = c.movedTo;
+            window->UpdateDisplay(true, true, true);
+        });
+        frmSegueEditor* popout = openPopout(first);
+        ASSERT_NE(popout, nullptr);
+        const double shown = c.movedTo > 0 ? other : first;
+        const double next = c.movedTo > 0 ? otherNext : second;
+        EXPECT_EQ(popout->ctlSegEdit->ItemReference(1), shown);
+        ASSERT_TRUE(pumpUntil([&] { return sentParams("KIVC_LOCKITEM", "reference", "1").size() >= 3; }));
+        pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(sentParams("KIVC_LOCKITEM", "reference", "1"),
+                  (QStringList{number(shown), number(next), "0"}))
+            << "one round of locks, for the join shown";
+        EXPECT_EQ(sent("KIVC_GETAUDIO"), 2) << "its two carts fetched once";
+        // No request waited behind a later one: a load never ran inside another.
+        int last = 0;
+        for (const QString& line : mPeer->receivedLines()) {
+            const int id = chtext::readAttribute(line, QStringLiteral("msgid")).toInt();
+            EXPECT_GT(id, last) << line.toStdString();
+            last = id;
+        }
+        popout->close();
+        EXPECT_FALSE(popout->isVisible());
+        EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); })) << "every lock taken is released";
+        EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second) && !locked(other); }));
+    }
+}
+
+TEST_F(SegueRoad, WithThePopoutOpenTheLogWindowKeepsItsKeys)
+{
+    openStation();
+    wire();
+    window->show();
+    const auto [first, second] = twoSongs();
+    frmSegueEditor* popout = openPopout(first);
+    ASSERT_NE(popout, nullptr);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == window->pnlSegEditCover; }))
+        << "the cover over the local editor takes the focus";
+    // A download's message in the status panel takes the focus in its turn; when it
+    // goes, the focus passes on to the next control (a button of the window).
+    tyStatusMessage message;
+    message.Reference = 3;
+    message.Message = QStringLiteral("Downloading");
+    window->pnlStatus->AddStatusMessage(message);
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == window->pnlStatus; }));
+    window->pnlStatus->RemoveAllStatusMessages();
+    ASSERT_TRUE(pumpUntil([&] { return window->pnlStatus->isHidden(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), window->pnlStatus);
+    const int line = window->HighlightLine;
+    QList<double> below;
+    for (int i = 1; i <= 5; ++i)
+        below << window->Line(line + i).Reference;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        pumpUntil([] { return false; }, 50);
+    }
+    EXPECT_DOUBLE_EQ(window->HighlightReference, below.last()) << "5 of 5 Down presses moved the highlight";
+    EXPECT_TRUE(pumpUntil([&] { return popout->ctlSegEdit->ItemReference(1) == below.last(); }))
+        << "and the pop-out followed";
+    popout->close();
+    EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+}
+
+TEST_F(SegueRoad, ThePopoutPassesItsKeysToTheProgramAndItsWheelToTheLog)
+{
+    openStation();
+    wire();
+    window->show();
+    TAEWindowHost::SyncWithStationLog(nullptr);
+    KeyCommands::Targets.LogWindow = window.get();
+    QList<int> playerKeys;
+    KeyCommands::PlayersHandleKey = [&](int key, int, const std::shared_ptr<cHDItem>&) {
+        playerKeys << key;
+        return 0;
+    };
+    const auto [first, second] = twoSongs();
+    frmSegueEditor* popout = openPopout(first);
+    ASSERT_NE(popout, nullptr);
+    QApplication::setActiveWindow(popout);
+    popout->ctlSegEdit->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == popout->ctlSegEdit; }));
+
+    QTest::keyClick(popout->ctlSegEdit, Qt::Key_Q, Qt::AltModifier);
+    ASSERT_NE(TAEWindowHost::EngineWindow(), nullptr);
+    EXPECT_TRUE(TAEWindowHost::EngineWindow()->isVisible()) << "Alt+Q shows the engine window";
+    QApplication::setActiveWindow(popout);
+    popout->ctlSegEdit->setFocus();
+    QTest::keyClick(popout->ctlSegEdit, Qt::Key_F1);
+    EXPECT_EQ(playerKeys, QList<int>{kzos::vk::F1}) << "F1 reaches the players";
+
+    // The wheel over the editor steps the log window's highlight.
+    const int line = window->HighlightLine;
+    const double below = window->Line(line + 1).Reference;
+    const QPointF at(popout->ctlSegEdit->width() / 2, popout->ctlSegEdit->height() / 2);
+    QWheelEvent wheel(at, popout->ctlSegEdit->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(popout->ctlSegEdit, &wheel);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, below)
+        << "line " << line << " of " << window->NumberVisibleLogLines << " top " << window->Line(1).Reference;
+
+    popout->close();
+    KeyCommands::PlayersHandleKey = nullptr;
+    KeyCommands::Targets = {};
+    TAEWindowHost::UnloadEngineWindow();
 }
 
 } // namespace

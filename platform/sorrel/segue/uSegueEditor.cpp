@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -218,30 +219,57 @@ void uSegueEditor::takeValuesFromItems()
 
 bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
 {
-    if (HasItems())
-        releaseItems(false);
+    // A load of this join already waiting on the station is this load: no
+    // second round of requests, no second set of locks.
+    if (mLoadingReference > 0 && Reference == mLoadingReference) {
+        mOpenWhenLoaded = mOpenWhenLoaded || Open;
+        return true;
+    }
+    const uint64_t serial = ++mLoadSerial;
+    const QPointer<uSegueEditor> alive(this);
+    // Each station request may let other events run; a later load supersedes this one.
+    const auto superseded = [&] { return !alive || serial != mLoadSerial; };
+    mLoadingReference = Reference;
+    mOpenWhenLoaded = Open;
+    std::shared_ptr<cLogItem> out, link, in;
+    if (const std::shared_ptr<IPlaySysLog> log = mLog; log && Reference > 0) {
+        out = log->GetLogItem(Reference, true);
+        if (superseded())
+            return false;
+        if (out) {
+            in = log->GetNextLogItem(out->Reference, true);
+            if (superseded())
+                return false;
+            if (in && in->ItemType == kVoiceLinkType) {
+                link = in;
+                in = log->GetNextLogItem(link->Reference, true);
+                if (superseded())
+                    return false;
+            }
+        }
+    }
+    mLoadingReference = 0;
+    Open = mOpenWhenLoaded;
     mAllowEdit = AllowEdit;
-    if (!mLog || Reference <= 0) {
-        updateStatus();
-        update();
-        return false;
-    }
-    auto out = mLog->GetLogItem(Reference, true);
     if (!out) {
+        if (HasItems())
+            releaseItems(false);
         updateStatus();
         update();
         return false;
     }
+    if (mState == kStatePlaying)
+        ChangeState(kStateIdle);
+    // The new join is taken at once; the owner locks its places (keeping those
+    // it holds already and letting the others go) and brings its audio in.
     mReference = Reference;
-    mOut.Item = out;
-    auto next = mLog->GetNextLogItem(out->Reference, true);
-    if (next && next->ItemType == kVoiceLinkType) {
-        mLink.Item = next;
-        next = mLog->GetNextLogItem(next->Reference, true);
-    }
-    mIn.Item = next;
-    // The owner locks the items and brings their audio into the cache here.
+    mOut = {out};
+    mLink = {link};
+    mIn = {in};
+    mEdited = false;
     emit ItemsLoaded();
+    if (superseded())
+        return true;
     for (auto* s : {&mOut, &mLink, &mIn})
         loadPeaks(*s);
     takeValuesFromItems();

@@ -186,6 +186,11 @@ private:
     bool sameItems() const;
     void dragEvent(QDropEvent* e, bool Drop, int State);
 
+    // The join being read from the station (0: none), and a count of the loads
+    // begun, so that a load that waited on the station knows when a later one took over.
+    double mLoadingReference = 0;
+    bool mOpenWhenLoaded = false;
+    uint64_t mLoadSerial = 0;
     std::shared_ptr<IPlaySysLog> mLog;
     std::function<QString(const QString&)> mPeakSource;
     std::function<bool(const std::vector<tySegueCue>&)> mPlay;
