@@ -133,7 +133,7 @@ void InitialiseSegueEditor(uSegueEditor* Editor, bool IsPopout)
             emit Editor->SaveFailed(transition->LastError());
             return false;
         },
-        [transition] { transition->Stop(); });
+        [transition] { transition->Stop(); }, [transition] { return transition->PlanTime(); });
     Editor->setVerticalButtons(IsPopout);
 }
 

@@ -269,6 +269,9 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     EXPECT_NEAR(journal[1].PlannedAt - journal[0].PlannedAt, segue - journal[0].FromSeconds, 1e-6);
     // Heard where it was set, within a few audio blocks.
     EXPECT_NEAR(journal[1].OutgoingHeard, segue, 0.35);
+    // The playhead has gone past the segue point with what was heard.
+    EXPECT_TRUE(pumpUntil([&] { return editor->PlayheadSeconds() >= segue; }))
+        << editor->PlayheadSeconds() << " " << segue;
     editor->TogglePlay();
     EXPECT_EQ(editor->EditorState(), uSegueEditor::kStateIdle);
 

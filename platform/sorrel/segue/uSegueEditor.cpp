@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@ constexpr int kStatusBelowWidth = 680; // narrower: the status line goes under t
 constexpr int kButtonColumn = 96;      // the buttons' column in the vertical layout
 constexpr int kVoiceLinkType = 9;
 constexpr int kWavFormat = 2;
+const QColor kPlayheadColour(255, 255, 255);
 
 QString clockText(double Seconds)
 {
@@ -58,6 +60,9 @@ uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
     mRecordButton = new QPushButton(tr("Record"), this);
     mSaveButton = new QPushButton(tr("Save"), this);
     mPopoutButton = new QPushButton(tr("Pop-out"), this);
+    mPlayheadTimer = new QTimer(this);
+    mPlayheadTimer->setInterval(40);
+    connect(mPlayheadTimer, &QTimer::timeout, this, &uSegueEditor::movePlayhead);
     mStatus = new QLabel(this);
     mStatus->setStyleSheet(QStringLiteral("color: #e0e0e0"));
     for (auto* b : {mOpenButton, mPlayButton, mRecordButton, mSaveButton, mPopoutButton})
@@ -102,10 +107,23 @@ void uSegueEditor::setPeakFileSource(std::function<QString(const QString&)> Sour
 }
 
 void uSegueEditor::setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play,
-                               std::function<void()> Stop)
+                               std::function<void()> Stop, std::function<double()> Position)
 {
     mPlay = std::move(Play);
     mStop = std::move(Stop);
+    mPosition = std::move(Position);
+}
+
+void uSegueEditor::movePlayhead()
+{
+    const double at = mState == kStatePlaying && mPosition ? mPosition() : -1;
+    const double was = mPlayhead;
+    // Plan time runs from where the transition starts in the outgoing item.
+    mPlayhead = at < 0 ? -1 : std::max(0.0, mSegue - kLeadSeconds) + at;
+    if (mPlayhead < 0)
+        mPlayheadTimer->stop();
+    if (mPlayhead != was)
+        update();
 }
 
 uSegueEditor::tySlot* uSegueEditor::slot(int Index)
@@ -385,6 +403,9 @@ void uSegueEditor::ChangeState(int State)
     if (State == kStateLinkCancelled || (mState == kStateCreatingLink && State == kStateIdle))
         mRecordingCart.clear();
     mState = State == kStateLinkCancelled ? kStateIdle : State;
+    if (mState == kStatePlaying)
+        mPlayheadTimer->start();
+    movePlayhead();
     updateStatus();
 }
 
@@ -506,6 +527,7 @@ void uSegueEditor::PlaybackEnded()
     if (mState != kStatePlaying)
         return;
     mState = kStateIdle;
+    movePlayhead();
     updateStatus();
 }
 
@@ -785,6 +807,12 @@ void uSegueEditor::paintEvent(QPaintEvent*)
         const int x = ColumnAt(SlotStart(2));
         p.setPen(QPen(QColor(255, 230, 60), 1, Qt::DashLine));
         p.drawLine(x, WaveRect(-1).top(), x, height());
+    }
+    // Where the transition being played has got to.
+    if (mPlayhead >= 0) {
+        const int x = ColumnAt(mPlayhead);
+        p.setPen(QPen(kPlayheadColour, 2));
+        p.drawLine(x, barHeight(), x, height());
     }
 }
 

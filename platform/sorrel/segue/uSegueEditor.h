@@ -16,6 +16,7 @@
 
 class IPlaySysLog;
 class QPushButton;
+class QTimer;
 class QLabel;
 
 // One item to start during a transition: its cart, where in its audio to
@@ -48,8 +49,13 @@ public:
     std::shared_ptr<IPlaySysLog> PlaySysLog() const { return mLog; }
     // Peak file of a cart's cached audio; "" when there is none yet.
     void setPeakFileSource(std::function<QString(const QString& HDReference)> Source);
-    // Plays a transition; returns False when it could not start.
-    void setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play, std::function<void()> Stop);
+    // Plays a transition; returns False when it could not start. Position: seconds
+    // into the plan being played (below 0 when none), for the playhead.
+    void setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play, std::function<void()> Stop,
+                     std::function<double()> Position = nullptr);
+    // Where the playhead stands on the time line (seconds from the outgoing item's
+    // start) as last drawn; below 0 while nothing plays.
+    double PlayheadSeconds() const { return mPlayhead; }
     void setCurrentUser(const QString& User) { mUser = User; }
     QString CurrentUser() const { return mUser; }
 
@@ -195,6 +201,11 @@ private:
     std::function<QString(const QString&)> mPeakSource;
     std::function<bool(const std::vector<tySegueCue>&)> mPlay;
     std::function<void()> mStop;
+    std::function<double()> mPosition;
+    // The playhead follows the playback at the screen's pace.
+    QTimer* mPlayheadTimer = nullptr;
+    double mPlayhead = -1;
+    void movePlayhead();
     QString mUser;
     tySlot mOut, mIn, mLink;
     double mReference = 0;
