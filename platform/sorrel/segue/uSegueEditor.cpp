@@ -25,6 +25,7 @@ namespace {
 constexpr int kBarHeight = 30;
 constexpr int kStatusBelowWidth = 680; // narrower: the status line goes under the buttons
 constexpr int kButtonColumn = 96;      // the buttons' column in the vertical layout
+constexpr int kMinimumRow = 18;        // the least height of a waveform row
 constexpr int kVoiceLinkType = 9;
 constexpr int kWavFormat = 2;
 const QColor kPlayheadColour(255, 255, 255);
@@ -53,7 +54,8 @@ QColor slotColour(int Index)
 uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(320, 160);
+    // Small enough for the log window's information strip under a dashboard.
+    setMinimumSize(320, kBarHeight + 2 * kMinimumRow);
     setAcceptDrops(true);
     mOpenButton = new QPushButton(tr("Open"), this);
     mPlayButton = new QPushButton(tr("Play"), this);
@@ -678,7 +680,10 @@ void uSegueEditor::setView(double Start, double Seconds)
 
 int uSegueEditor::barHeight() const
 {
-    return !mVertical && width() < kStatusBelowWidth ? kBarHeight + 20 : kBarHeight;
+    // Narrow: the status line goes under the buttons, unless the rows would lose their room.
+    const bool below =
+        !mVertical && width() < kStatusBelowWidth && height() >= kBarHeight + 20 + 4 * kMinimumRow;
+    return below ? kBarHeight + 20 : kBarHeight;
 }
 
 int uSegueEditor::waveLeft() const
