@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace {
 constexpr int32_t kLevel = 10;
 void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
@@ -40,6 +42,10 @@ frmSegueEditor::frmSegueEditor(frmLogDisplay* LogWindow, QWidget* Owner)
     ctlSegEdit->setObjectName(QStringLiteral("ctlSegEdit"));
     // Escape in the editor closes the window as it does on the window itself.
     connect(ctlSegEdit, &uSegueEditor::FocusReleased, this, [this] { close(); });
+    connect(ctlSegEdit, &uSegueEditor::LinkFinished, this, [this](bool) {
+        if (std::exchange(mCloseWhenDone, false))
+            close();
+    });
     if (mLog && mLog->clsRenderer) {
         QPalette p = palette();
         const uint32_t c = mLog->clsRenderer->MainColour();
@@ -77,6 +83,14 @@ void frmSegueEditor::Load()
 bool frmSegueEditor::QueryUnload()
 {
     trace(QStringLiteral("Start frmSegueEditor:Form_QueryUnload"), kzGeneral::diIndent);
+    // A recorded link still on its way into the log: the window closes once it is there.
+    if (ctlSegEdit->CloseWhenDone()) {
+        mCloseWhenDone = true;
+        trace(QStringLiteral(
+                  "Exit frmSegueEditor:Form_QueryUnload - closing once the voice link is in the log"),
+              kzGeneral::diOutdent);
+        return false;
+    }
     if (ctlSegEdit->Busy()) {
         if (Warn)
             Warn(QString::fromLatin1(kBusyText));

@@ -49,5 +49,7 @@ protected:
 private:
     QPointer<frmLogDisplay> mLog;
     bool mLoaded = false;
+    // A Close waits for the recorded link to reach the log.
+    bool mCloseWhenDone = false;
     const QEvent* mPreviewedKey = nullptr;
 };

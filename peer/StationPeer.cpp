@@ -918,7 +918,15 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         item.HDReference = QString::number(number);
         item.ItemTitle = hd.Title;
         item.ArtistName(1) = hd.Artist(1);
+        // The entry runs as long as its cart's audio, scheduled and good.
+        const float length = hd.AudioLength(1) > 0 ? hd.AudioLength(1) : std::max(0.0f, hd.Length(1));
+        item.ScheduledLength = length;
+        item.EstimatedLength = static_cast<int32_t>(std::lround(length));
+        item.ItemStatus = 2;
+        item.ScheduledEndType = 50;
+        item.ActualEndType = 50;
         mStore.putItem(db, {newRef, newHour->Reference, 2, item.Serialise(false), QString(), false});
+        retimeFrom(db, newRef);
         return result("KIVS_ITEMADDED", true);
     }
     return {};
@@ -1086,6 +1094,42 @@ void StationPeer::pumpFile(Transfer* transfer)
         resetConnection(socket);
     else
         socket->disconnectFromHost();
+}
+
+void StationPeer::retimeFrom(const QString& db, double reference)
+{
+    // The entry takes the start of the one it went in front of; what follows in
+    // its hour (up to the hour's end, which keeps its time) starts later by its length.
+    const auto hour = mStore.hourOf(db, reference);
+    if (!hour)
+        return;
+    double start = -1;
+    double previousLength = 0;
+    for (ItemRow row : mStore.items(db, reference, 0, 0)) {
+        if (row.Hour != hour->Reference || row.Type == 97)
+            break;
+        if (row.Deleted)
+            continue;
+        cLogItem item;
+        if (!item.Deserialise(row.Text, false))
+            continue;
+        const double old = kzos::joinSplitDate(item.EstimatedStartDateTime);
+        if (start < 0) {
+            const auto next = mStore.nextAfter(db, reference);
+            cLogItem following;
+            start = next && next->Hour == hour->Reference && following.Deserialise(next->Text, false)
+                        ? kzos::joinSplitDate(following.EstimatedStartDateTime)
+                        : row.Reference;
+        } else {
+            start += previousLength * kSecond;
+        }
+        previousLength = item.EstimatedLength;
+        if (old == start)
+            continue;
+        item.EstimatedStartDateTime = kzos::splitDate(start);
+        row.Text = item.Serialise(false);
+        mStore.putItem(db, row);
+    }
 }
 
 void StationPeer::finishTransfer(Transfer* transfer)

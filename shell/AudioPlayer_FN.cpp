@@ -137,16 +137,16 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
 {
     if (!gPlaySysAudio)
         return false;
-    // A cart that is not on the station (a new one) reads as titled like the recording.
+    if (hooks().RecordingSaving)
+        hooks().RecordingSaving(ref);
+    // A cart that is not on the station (a new one), or one it reserved for this
+    // recording and that has no title yet, reads as titled like the recording.
     const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
     auto item = recorder->HDItem();
-    const QString title = cart ? cart->Title.trimmed() : item->Title.trimmed();
-    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording")) {
-        const QDateTime start = kzos::splitDateToDateTime(recorder->StartTime());
-        item->Title = QStringLiteral("New Audio Recorded ") +
-                      QLocale().toString(start, QLocale::ShortFormat).section(QLatin1Char(' '), 0, 0) +
-                      QLatin1Char(' ') + start.toString(QStringLiteral("HH:mm:ss"));
-    }
+    const QString title =
+        cart && !cart->Title.trimmed().isEmpty() ? cart->Title.trimmed() : item->Title.trimmed();
+    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording"))
+        item->Title = NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime()));
     if (item->BackColour == 255) {
         item->BackColour = static_cast<int32_t>(0x8000000F);
         item->ForeColour = static_cast<int32_t>(0x80000012);
@@ -192,6 +192,11 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
 }
 
 } // namespace
+
+QString NewRecordingTitle(const QDateTime& Start)
+{
+    return QStringLiteral("New Audio Recorded ") + kzGeneral::GeneralDate(Start);
+}
 
 Hooks& hooks()
 {

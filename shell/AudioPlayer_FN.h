@@ -6,6 +6,7 @@
 
 #include "platform/sorrel/players/cPlayers.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -45,6 +46,8 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine = nullptr);
 // Action 94: the hooks of the following items of the hour as one list in the hook player.
 bool CueNextHooks(double EditReference, QString* ExitLine = nullptr);
+// The title a kept recording gets when it was still called "Recording".
+QString NewRecordingTitle(const QDateTime& Start);
 // The first stopped player, else the first cued one; 0 for none.
 int16_t FindFreePlayer();
 
@@ -61,6 +64,8 @@ struct Hooks {
     std::function<bool(const QString& HDRef)> DeleteServerCart;
     // The failed-upload status message.
     std::function<void(const QString& Message)> StatusMessage;
+    // A kept recording is being stored and uploaded (before the work starts).
+    std::function<void(const QString& HDRef)> RecordingSaving;
     // A kept recording went to another cart number than the one asked for.
     std::function<void(const QString& From, const QString& To)> RecordingMoved;
     // Brings a cart's audio into the cache (the connection's UpdateHDCache).

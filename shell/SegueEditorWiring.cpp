@@ -134,6 +134,13 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
     AudioPlayer_FN::hooks().RecordingMoved = [](const QString& from, const QString& to) {
         movedTo()[from] = to;
     };
+    // The editor that asked for the recording says that it is being uploaded.
+    AudioPlayer_FN::hooks().RecordingSaving = [link = QPointer<cLogSegueLink>(raw)](const QString& cart) {
+        if (link)
+            for (uSegueEditor* e : {link->CurrentEditor(), link->Editor()})
+                if (e && e->LinkUploading(cart))
+                    return;
+    };
     auto status = AudioPlayer_FN::hooks().StatusMessage;
     AudioPlayer_FN::hooks().StatusMessage = [status](const QString& text) {
         uploadFailed() = true;
@@ -165,6 +172,7 @@ void Unwire()
         window->deleteLater();
     SegueEditorActions::ReleasePreviewPlayers();
     AudioPlayer_FN::hooks().RecordingMoved = nullptr;
+    AudioPlayer_FN::hooks().RecordingSaving = nullptr;
     movedTo().clear();
 }
 

@@ -19,6 +19,7 @@
 #include "peer/SampleStation.h"
 #include "peer/StationStore.h"
 #include "platform/os/Folders.h"
+#include "platform/os/OleDate.h"
 #include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -30,8 +31,11 @@
 #include "shell/frmPlayers.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -39,6 +43,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <clocale>
 
 using namespace playertest;
 
@@ -282,10 +288,37 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     ASSERT_FALSE(asked.isEmpty());
     ASSERT_TRUE(
         pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
+    // What the editor says while the take goes into the log, as the presenter reads it.
+    QStringList phases, statusLines;
+    auto* status = editor->findChildren<QLabel*>().value(0);
+    ASSERT_NE(status, nullptr);
+    QObject::connect(editor, &uSegueEditor::PhaseChanged, [&](const QString& phase) {
+        phases << phase;
+        statusLines << status->text();
+    });
+    const double secondStart = kzos::joinSplitDate(stored(second)->EstimatedStartDateTime);
+    clearSent();
     editor->findChild<QPushButton*>("cmdRecord")->click();
-    ASSERT_TRUE(pumpUntil([&] { return editor->ItemReference(-1) != 0; }))
+    ASSERT_TRUE(pumpUntil([&] { return editor->ItemReference(-1) != 0 && !editor->FinishingLink(); }))
         << editor->LastError().toStdString() << statusMessages.join(';').toStdString();
     EXPECT_TRUE(statusMessages.isEmpty()) << statusMessages.join(';').toStdString();
+    ASSERT_GE(phases.size(), 4) << phases.join('|').toStdString();
+    EXPECT_EQ(phases.first(), QStringLiteral("Uploading the voice link into cart %1").arg(asked));
+    EXPECT_TRUE(phases.contains(QStringLiteral("Making it the voice link between the two items")));
+    EXPECT_EQ(phases.last(), QString()) << "the editor is the presenter's again";
+    for (int i = 0; i + 1 < phases.size(); ++i)
+        EXPECT_TRUE(statusLines[i].contains(phases[i])) << statusLines[i].toStdString();
+    // One reload of the join after the take; the songs' places stay locked, only the link's is taken.
+    QStringList joinReads;
+    for (const QString& line : mPeer->receivedLines()) {
+        const QString params = chtext::readAttribute(line, QStringLiteral("params"));
+        if (line.startsWith(QLatin1String("KIVC_GETLOGSECTION ")) &&
+            chtext::readAttribute(params, QStringLiteral("op")) == QLatin1String("item") &&
+            chtext::readAttribute(params, QStringLiteral("startref")) == number(first))
+            joinReads << line;
+    }
+    EXPECT_EQ(joinReads.size(), 1) << joinReads.join('\n').toStdString();
+    EXPECT_EQ(sentParams("KIVC_LOCKITEM", "reference"), QStringList{number(editor->ItemReference(-1))});
     const double linkRef = editor->ItemReference(-1);
     const QString linkCart = editor->ItemHDReference(-1);
     EXPECT_GT(linkRef, first);
@@ -302,8 +335,22 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     EXPECT_EQ(onPeer->ItemType, 9);
     EXPECT_EQ(onPeer->HDReference, linkCart);
     EXPECT_NEAR(onPeer->SegueTime, editor->LinkSeguePoint(), 1e-3);
-    // Its upload arrived: the peer holds the cart and plays the recorded tone.
-    ASSERT_TRUE(mPeer->store().cart(QStringLiteral("Main"), linkCart.toInt()).has_value());
+    // Its upload arrived: the peer holds the cart, named after the take's start, and plays the recorded tone.
+    const auto cartRow = mPeer->store().cart(QStringLiteral("Main"), linkCart.toInt());
+    ASSERT_TRUE(cartRow.has_value());
+    cHDItem linkItem;
+    linkItem.Deserialise(cartRow->HDItem);
+    EXPECT_EQ(linkItem.Title,
+              AudioPlayer_FN::NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime())));
+    // The log shows the link as long as the take, and the song after it starts that much later.
+    const int taken = static_cast<int>(std::lround(linkItem.AudioLength(1)));
+    EXPECT_GE(taken, 1);
+    EXPECT_EQ(onPeer->EstimatedLength, taken);
+    EXPECT_NEAR((kzos::joinSplitDate(stored(second)->EstimatedStartDateTime) - secondStart) * 86400, taken,
+                0.01);
+    const auto shown = mLog->GetLogItemDisplay(linkRef, true);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->EstimatedLength, taken);
     int rate = 0;
     const auto received = readAudio(mFolder + "/audio/" + linkCart + ".wav", &rate);
     ASSERT_GT(rate, 0);
@@ -578,6 +625,57 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
     }
 }
 
+TEST_F(SegueRoad, AClosePressedWhileTheTakeGoesIntoTheLogClosesOnceItIsThere)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    wire();
+    window->show();
+    const auto [first, second] = twoSongs(1);
+    ASSERT_GT(first, 0);
+    frmSegueEditor* popout = openPopout(first);
+    ASSERT_NE(popout, nullptr);
+    uSegueEditor* editor = popout->ctlSegEdit;
+    ASSERT_EQ(editor->ItemReference(1), first);
+    cRecorder* recorder = AudioPlayer_FN::gPlayers->Recorder();
+    ASSERT_TRUE(editor->RecordLink()) << editor->LastError().toStdString();
+    ASSERT_TRUE(
+        pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
+    auto* status = editor->findChildren<QLabel*>().value(0);
+    ASSERT_NE(status, nullptr);
+    // The presenter closes the window while the take is uploaded.
+    bool openAfterClose = false;
+    QString saidAfterClose;
+    QObject::connect(editor, &uSegueEditor::PhaseChanged, popout, [&](const QString& phase) {
+        if (!phase.startsWith(QLatin1String("Uploading")))
+            return;
+        QTimer::singleShot(0, popout, [&] {
+            popout->close();
+            openAfterClose = popout->isVisible();
+            saidAfterClose = status->text();
+        });
+    });
+    editor->findChild<QPushButton*>("cmdRecord")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !popout->isVisible(); })) << status->text().toStdString();
+    EXPECT_TRUE(openAfterClose) << "the window waits for the take";
+    EXPECT_TRUE(saidAfterClose.contains(QStringLiteral("(closing when this is done)")))
+        << saidAfterClose.toStdString();
+    // The take is in the log between the two songs, and nothing stays locked.
+    const QList<double> all = [&] {
+        QList<double> r;
+        for (int h = kHour; h < kHour + 6; ++h)
+            r << hourEntries(h);
+        return r;
+    }();
+    const auto at = all.indexOf(first);
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 2, all.size());
+    EXPECT_EQ(stored(all[at + 1])->ItemType, 9);
+    EXPECT_EQ(all[at + 2], second);
+    EXPECT_FALSE(window->PopoutSegEditorActive());
+    EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+}
+
 TEST_F(SegueRoad, ThePopoutLoadsItsJoinOnceAndReleasesEveryLockItTook)
 {
     openStation();
@@ -703,6 +801,38 @@ TEST_F(SegueRoad, ThePopoutPassesItsKeysToTheProgramAndItsWheelToTheLog)
     KeyCommands::PlayersHandleKey = nullptr;
     KeyCommands::Targets = {};
     TAEWindowHost::UnloadEngineWindow();
+}
+
+// A kept recording still called "Recording" is named after its start: the whole
+// short date and the long time of the locale in use.
+TEST(NewRecordingTitle, TheWholeShortDateAndTheLongTimeInEveryLocale)
+{
+    const QDateTime start(QDate(2026, 12, 19), QTime(14, 48, 27));
+    struct Case {
+        const char* system; // the system locale a presenter's machine runs in
+        QLocale locale;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", QLocale::c(), QStringLiteral("New Audio Recorded 19 Dec 2026 14:48:27")},
+        {"de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany),
+         QStringLiteral("New Audio Recorded 19.12.26 14:48:27")},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        locale_t installed = newlocale(LC_ALL_MASK, c.system, nullptr);
+        if (!installed) {
+            QLocale::setDefault(before);
+            GTEST_SKIP() << "the locale " << c.system
+                         << " is not installed on this machine (scripts/setup installs it); "
+                            "the cases before it passed";
+        }
+        freelocale(installed);
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(AudioPlayer_FN::NewRecordingTitle(start), c.expected);
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace

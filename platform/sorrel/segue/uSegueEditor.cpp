@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -76,10 +77,12 @@ uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
     mPopoutButton->setObjectName(QStringLiteral("cmdPopout"));
     connect(mOpenButton, &QPushButton::clicked, this, [this] {
         emit UserActivity();
-        if (mOpen)
-            CloseEditor(true);
-        else
+        if (!mOpen)
             OpenEditor();
+        else if (CloseWhenDone())
+            mCloseMyselfWhenDone = true; // the recorded link is still on its way into the log
+        else
+            CloseEditor(true);
     });
     connect(mPlayButton, &QPushButton::clicked, this, &uSegueEditor::TogglePlay);
     connect(mRecordButton, &QPushButton::clicked, this, [this] {
@@ -463,45 +466,102 @@ bool uSegueEditor::RecordLink()
     return true;
 }
 
-bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept)
+void uSegueEditor::setPhase(const QString& Phase)
+{
+    mPhase = Phase;
+    updateStatus();
+    emit PhaseChanged(mPhase);
+}
+
+bool uSegueEditor::LinkUploading(const QString& AskedCart)
 {
     if (mState != kStateCreatingLink || AskedCart.isEmpty() || AskedCart != mRecordingCart)
         return false;
+    mState = kStateFinishingLink;
+    setPhase(tr("Uploading the voice link into cart %1").arg(AskedCart));
+    return true;
+}
+
+bool uSegueEditor::CloseWhenDone()
+{
+    if (mState != kStateFinishingLink)
+        return false;
+    mCloseWhenDone = true;
+    updateStatus();
+    return true;
+}
+
+void uSegueEditor::finishLink()
+{
     mState = kStateIdle;
     mRecordingCart.clear();
-    mLastError.clear();
-    if (!Kept || StoredCart.isEmpty() || !mLog || !mOut.Item) {
-        updateStatus();
+    const bool closing = std::exchange(mCloseWhenDone, false);
+    setPhase(QString());
+    emit LinkFinished(closing);
+    if (closing && std::exchange(mCloseMyselfWhenDone, false))
+        CloseEditor(true);
+}
+
+bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept)
+{
+    const bool waiting = mState == kStateCreatingLink || mState == kStateFinishingLink;
+    if (!waiting || AskedCart.isEmpty() || AskedCart != mRecordingCart)
         return false;
-    }
+    mState = kStateFinishingLink;
+    mLastError.clear();
+    const QPointer<uSegueEditor> alive(this);
+    // Whatever happens below, the editor comes back to the presenter (and a Close
+    // pressed meanwhile is carried out).
+    struct Finish {
+        QPointer<uSegueEditor> e;
+        ~Finish()
+        {
+            if (e)
+                e->finishLink();
+        }
+    } finish{alive};
+    if (!Kept || StoredCart.isEmpty() || !mLog || !mOut.Item)
+        return false;
+    const std::shared_ptr<IPlaySysLog> log = mLog;
     if (mLink.Item) {
         if (mLink.Item->HDReference != StoredCart) {
             // The station kept the old cart and stored the new audio under another number.
+            setPhase(tr("Pointing the voice link at cart %1").arg(StoredCart));
             auto link = std::make_shared<cLogItem>(*mLink.Item);
             link->HDReference = StoredCart;
             link->HDItem.reset();
-            if (!mLog->SaveLogItem(link->Reference, link)) {
-                fail(tr("The voice link was recorded into cart %1, but the log still names cart %2: "
-                        "the station did not take the change.")
-                         .arg(StoredCart, mLink.Item->HDReference));
+            if (!log->SaveLogItem(link->Reference, link)) {
+                if (alive)
+                    fail(tr("The voice link was recorded into cart %1, but the log still names cart %2: "
+                            "the station did not take the change.")
+                             .arg(StoredCart, mLink.Item->HDReference));
                 return false;
             }
         }
     } else {
         const double first = mOut.Item->Reference;
         const double second = ItemReference(2);
+        setPhase(tr("Adding the voice link (cart %1) to the log").arg(StoredCart));
         bool end = false;
         double added = 0;
-        if (second > 0 && mLog->AddLogLibOrHDItem(second, StoredCart, false))
-            added = mLog->GetItemReferenceByOffset(first, 1, end);
-        if (added <= 0 || added == second || !mLog->ConvertLogItemToVoiceLinkItem(added, nullptr)) {
-            fail(tr("The voice link was recorded into cart %1, but it could not be put in the log "
-                    "between the two items.")
-                     .arg(StoredCart));
+        if (second > 0 && log->AddLogLibOrHDItem(second, StoredCart, false) && alive)
+            added = log->GetItemReferenceByOffset(first, 1, end);
+        if (alive && added > 0 && added != second)
+            setPhase(tr("Making it the voice link between the two items"));
+        if (!alive || added <= 0 || added == second || !log->ConvertLogItemToVoiceLinkItem(added, nullptr)) {
+            if (alive)
+                fail(tr("The voice link was recorded into cart %1, but it could not be put in the log "
+                        "between the two items.")
+                         .arg(StoredCart));
             return false;
         }
     }
+    if (!alive)
+        return false;
+    setPhase(tr("Reading the join again"));
     ReloadJoin();
+    if (!alive)
+        return false;
     emit LogItemChanged(mReference, true);
     return true;
 }
@@ -946,11 +1006,13 @@ void uSegueEditor::updateStatus()
     mPlayButton->setEnabled(items && mPlay);
     mPlayButton->setText(mState == kStatePlaying ? tr("Stop") : tr("Play"));
     const bool recording = mState == kStateCreatingLink;
+    const bool finishing = mState == kStateFinishingLink;
     mRecordButton->setText(recording ? tr("Stop Rec") : tr("Record"));
     // With no link yet the recording becomes a new link between the two items.
-    mRecordButton->setEnabled(recording || (items && mAllowEdit && mOut.Item && mIn.Item));
-    mSaveButton->setEnabled(items && mAllowEdit && mEdited);
-    mPopoutButton->setEnabled(items);
+    mRecordButton->setEnabled(recording || (!finishing && items && mAllowEdit && mOut.Item && mIn.Item));
+    mSaveButton->setEnabled(!finishing && items && mAllowEdit && mEdited);
+    mPopoutButton->setEnabled(!finishing && items);
+    mPlayButton->setEnabled(!finishing && items && mPlay);
     if (!items) {
         mStatus->setText(mOpen ? tr("Highlight an item of the log: its join with the next one is shown here")
                                : tr("Segue editor closed: press Open or SegEdit"));
@@ -965,6 +1027,10 @@ void uSegueEditor::updateStatus()
         text += tr("  (changed)");
     if (recording)
         text += tr("  Recording the voice link into cart %1").arg(mRecordingCart);
+    if (!mPhase.isEmpty())
+        text += QStringLiteral("  ") + mPhase + QStringLiteral("...");
+    if (mCloseWhenDone)
+        text += tr("  (closing when this is done)");
     if (!mLastError.isEmpty())
         text += QStringLiteral("  ") + mLastError;
     mStatus->setText(text);

@@ -38,6 +38,8 @@ public:
     static constexpr int kStateCreatingLink = 32;
     static constexpr int kStateLinkCancelled = 36;
     static constexpr int kStatePlaying = 66;
+    // A kept recording on its way into the log: uploaded, added, made the link.
+    static constexpr int kStateFinishingLink = 34;
 
     static constexpr double kLeadSeconds = 3; // played before the segue point
 
@@ -82,6 +84,15 @@ public:
     // link goes into the log between the two items; a moved one is repointed.
     bool LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept);
     QString RecordingCart() const { return mRecordingCart; }
+    // The recording asked for was kept and is being uploaded: the editor says so
+    // and waits for LinkRecorded.
+    bool LinkUploading(const QString& AskedCart);
+    bool FinishingLink() const { return mState == kStateFinishingLink; }
+    // What the editor is doing with a recorded link ("" when nothing).
+    QString Phase() const { return mPhase; }
+    // A Close while the link is on its way: True when it waits for that work
+    // (LinkFinished then says it is due); False when nothing is in the way.
+    bool CloseWhenDone();
     // The players finished the transition by themselves.
     void PlaybackEnded();
     // Reads the join again from the log (after a link was put in it); the
@@ -94,7 +105,7 @@ public:
     bool EditorOpen() const { return mOpen; }
     bool EditorActive() const { return mOpen && HasItems(); }
     int EditorState() const { return mState; }
-    bool Busy() const { return mBusy; }
+    bool Busy() const { return mBusy || mState == kStateFinishingLink; }
     bool SegueEdited() const { return mEdited; }
     void setSegueEdited(bool Value);
     bool AllowEdit() const { return mAllowEdit; }
@@ -147,6 +158,10 @@ signals:
     void RecordRequested(const QString& HDReference, int AudioFormat, int TriggerLevel, int StartOption,
                          int RecordMode, bool& Result);
     void SaveFailed(const QString& Message);
+    // The recorded link's work: each step as it starts, "" at the end.
+    void PhaseChanged(const QString& Phase);
+    // The link's work ended; CloseDue when a Close waited for it.
+    void LinkFinished(bool CloseDue);
     // The Record button pressed again while its recording runs.
     void StopRecordingRequested();
     // A drag over and a drop on the segue picture: Text is the drag's text (null
@@ -186,6 +201,8 @@ private:
     void releaseItems(bool Closing);
     void updateStatus();
     void fail(const QString& Message);
+    void setPhase(const QString& Phase);
+    void finishLink();
     int barHeight() const;
     int waveLeft() const;
     int waveWidth() const;
@@ -221,6 +238,9 @@ private:
     double mDragFrom = 0;
     QString mLastError;
     QString mRecordingCart;
+    QString mPhase;
+    bool mCloseWhenDone = false;
+    bool mCloseMyselfWhenDone = false;
     bool mVertical = false;
     QPushButton *mOpenButton = nullptr, *mPlayButton = nullptr, *mRecordButton = nullptr,
                 *mSaveButton = nullptr, *mPopoutButton = nullptr;
