@@ -1,6 +1,7 @@
 // The log window's dispatcher against the sample station on a loopback peer:
 // the gates, the deferred slot, and the item and hour edits reaching the peer.
 #include "logedit/LogActions.h"
+#include "logedit/LogAddHour.h"
 
 #include "LogEditFixture.h"
 #include "logview/LogFunctions.h"
@@ -462,4 +463,38 @@ TEST_F(LogActions, UnscheduleChangesTheLogOnlyFromTheStationsAnswer)
     EXPECT_TRUE(act(80, song));
     EXPECT_TRUE(mLog->GetLogItem(song, false)->ItemTitle.isEmpty());
     EXPECT_EQ(cached->ItemTitle, title) << "the entry read before is not edited in place";
+}
+
+TEST_F(LogActions, ImportFromTheAddHourMenuProposesTheHourAfterTheLogsLast)
+{
+    auto add = std::make_shared<cLogAddHour>(*window);
+    actions->AddHour = add;
+    actions->ChooseFile = [](bool, const QString&, const QString&, const QString&, int32_t&) {
+        return QStringLiteral("/nowhere/hour.ls3");
+    };
+    actions->LogFileType = [](const QString&) { return 0; };
+    QList<kzos::tySplitDate> offered;
+    actions->SelectDate = [&offered](const kzos::tySplitDate& start, int32_t) {
+        offered << start;
+        return kzos::tySplitDate{};
+    };
+    const kzos::tySplitDate lastHour = mLog->GetHourStartSD(mLog->GetLastItemReference(0));
+    ASSERT_TRUE(kzos::isSplitDateLater(lastHour, LogFunctions::CurrentHourStart()));
+    struct Case {
+        const char* name;
+        bool fromTheMenu;
+        kzos::tySplitDate after;
+    } cases[] = {{"from the button: the hour after this one", false, LogFunctions::CurrentHourStart()},
+                 {"from the end of the log's menu: after its last hour", true, lastHour}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add->AddHourMenuActive = c.fromTheMenu;
+        offered.clear();
+        EXPECT_FALSE(act(26, 0));
+        EXPECT_EQ(lastTrace(), QStringLiteral("Exit as no date/time selected"));
+        ASSERT_EQ(offered.size(), 1);
+        const kzos::tySplitDate expected = ::LogActions::AddSeconds(c.after, 3600);
+        EXPECT_EQ(offered[0].day, expected.day);
+        EXPECT_FLOAT_EQ(offered[0].seconds, expected.seconds);
+    }
 }
