@@ -79,16 +79,22 @@ int32_t quotaFromText(const QString& text, int32_t def)
 // "1" to "9999" (leading zeros allowed) as five digits; empty otherwise.
 QString cartDigits(const QString& HDRef)
 {
-    const QString t = HDRef.trimmed();
+    // Read in place: a log section names a cart file for every entry.
+    const QStringView t = QStringView(HDRef).trimmed();
     if (t.isEmpty() || t.size() > 5)
         return QString();
-    for (QChar c : t)
+    int n = 0;
+    for (QChar c : t) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return QString();
-    const int n = t.toInt();
+        n = n * 10 + (c.unicode() - '0');
+    }
     if (n < 1 || n > 9999)
         return QString();
-    return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+    QChar digits[5];
+    for (int i = 4; i >= 0; --i, n /= 10)
+        digits[i] = QChar(u'0' + n % 10);
+    return QString(digits, 5);
 }
 
 // True when path is a real folder strictly inside root (after resolving links).

@@ -2,6 +2,8 @@
 // reader, the reply dispatcher and every log, edit and login request.
 #include "net/cNetClientCmdChannel.h"
 
+#include "platform/os/TextScan.h"
+
 #include "audio/MultimediaAPI.h"
 #include "audio/cAudioCompress.h"
 #include "audio/cCopyAudioFileJor.h"
@@ -34,6 +36,14 @@ using namespace std::chrono;
 using namespace chtext;
 
 namespace {
+
+// The first CR or LF from from on, or -1.
+qsizetype lineEnd(const QByteArray& buffer, qsizetype from)
+{
+    const char* end = buffer.constData() + buffer.size();
+    const char* at = kzos::findLineEnd(buffer.constData() + from, end);
+    return at == end ? -1 : at - buffer.constData();
+}
 
 // A prx file is a small XML profile; anything beyond this is not one.
 constexpr qsizetype kMaxPrxFile = 1024 * 1024;
@@ -352,10 +362,8 @@ qsizetype cNetClientCmdChannel::LineLimit(qsizetype from) const
 
 void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
 {
-    QByteArray data = incoming;
-    data.replace("\r\n", "\r");
-    data.replace('\n', '\r');
-    ReceiveBuffer += data;
+    // A line ends at CR, LF or both: an empty line between them is passed over below.
+    ReceiveBuffer += incoming;
     if (ReaderBusy)
         return;
     ReaderBusy = true;
@@ -372,7 +380,7 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
     // read of many lines costs no more than its length.
     qsizetype pos = 0;
     qsizetype cr;
-    while ((cr = ReceiveBuffer.indexOf('\r', std::max(pos, mScanned))) >= 0) {
+    while ((cr = lineEnd(ReceiveBuffer, std::max(pos, mScanned))) >= 0) {
         mScanned = 0;
         const qsizetype length = cr - pos;
         if (const qsizetype limit = LineLimit(pos); length > limit) {
