@@ -255,7 +255,7 @@ void collect(tyTimingPass& Pass)
                 ++dropCounter;
         }
         if ((s.AutoFadeAnyEnding || cart.EndingType == 2 || cart.EndingType == 8) &&
-            (it.ItemFlags & 2) == 0) {
+            !it.MayNotBeFaded()) {
             tyTAEAFCandidate& c = TAE_AF_FadeList(++TAE_AF_FadeCount);
             c = {it.Reference, it.HDReference, cart.Extro(1), fadeCounter, it.ItemFlags};
             if (fadeCounter < 10)
@@ -340,7 +340,7 @@ void fadeItems(tyTimingPass& Pass)
         for (int32_t i = Pass.Items->Count(); i >= 1; --i) {
             cLogItem& it = *Pass.Items->Item(i);
             const bool last = it.Reference <= clsTAE->NextReference;
-            if (eligible(it) && it.ItemStatus == 2 && (it.ItemFlags & 2) == 0) {
+            if (eligible(it) && it.ItemStatus == 2 && !it.MayNotBeFaded()) {
                 loadCartWhenUnset(it);
                 if (it.HDItem && mayFade(*it.HDItem, anything)) {
                     if (it.ExtroOverride > 0)

@@ -49,7 +49,7 @@ bool TAE_Add_Fade_Entry(const std::shared_ptr<cLogItem>& LogItem, bool Disabled,
         fadeLength = it.EarlyFadeLength;
         testAt = fadeStart;
     } else {
-        if (NoForceFade || it.ItemType != 7 || !it.IsFadeable() || !s)
+        if (NoForceFade || it.ItemType != 7 || it.MayNotBeFaded() || !s)
             return false;
         const bool endingFades = it.HDItem && (it.HDItem->EndingType == 2 || it.HDItem->EndingType == 8);
         const bool autoFade = clsTAE && clsTAE->AutoFade;

@@ -106,6 +106,28 @@ TEST_F(Items, AVoiceLinkDucksTheSongUnderItAndRestoresIt)
     gTAE.AudioSettings.AutoDuck = false;
 }
 
+// The station fades every song early (force-fade mode 4) unless its entry's
+// flags say it may not be faded: the first song is faded 4 s before its
+// segue point, the second, flagged, plays to it.
+TEST_F(Items, TheStationsForcedFadeSparesASongThatMayNotBeFaded)
+{
+    sim.StationSettings->ForceFadeMode = 4;
+    sim.StationSettings->AutoFadeLength = 5; // audible for 4 s at levels 100 and 20
+    sim.AddCart("1002", 40, 30);
+    sim.AddCart("1003", 40, 30);
+    first->ItemFlags = 0;
+    sim.AddItem(7, 2, "1002")->ItemFlags = 2;
+    sim.AddItem(7, 3, "1003");
+    Start();
+    sim.Run(62);
+    const QStringList fades = sim.Commands.Texts().filter(" FadeOut ");
+    EXPECT_EQ(fades, QStringList({"P1 FadeOut at 26.00 for 5.00 kind 3"}))
+        << sim.Commands.Texts().join('\n').toStdString();
+    EXPECT_NEAR(at("P1 FadeOut"), 26, 0.051);
+    EXPECT_NEAR(at("P2 Play 1002"), 30, 0.051);
+    EXPECT_NEAR(at("P1 Play 1003"), 60, 0.051) << "the flagged song plays to its segue point";
+}
+
 // A song of 30 s, then an absolute time at 10:01:00: the next song waits
 // for the time, not for the first song's end.
 TEST_F(Items, AnAbsoluteTimeHoldsTheLogUntilItsMoment)
