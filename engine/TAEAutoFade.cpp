@@ -380,11 +380,14 @@ void fadeItems(tyTimingPass& Pass)
                     continue;
                 if (it->ExtroOverride > 0)
                     it->HDItem->Extro(1) = it->ExtroOverride;
+                // The share of the rest is worked out over the candidates
+                // left besides this one, counted before it leaves the list.
+                const int16_t candidates = TAE_AF_FadeCount;
                 double fadePoint = 0;
                 fadeBy(Pass, *it, share, true, fadePoint);
                 if (fadePoint <= 0)
-                    share = TAE_AF_FadeCount < 2 ? round2(Pass.StillToShave)
-                                                 : round2(Pass.StillToShave / (TAE_AF_FadeCount - 1));
+                    share = candidates < 2 ? round2(Pass.StillToShave)
+                                           : round2(Pass.StillToShave / (candidates - 1));
             }
         }
     }

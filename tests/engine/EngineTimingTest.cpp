@@ -153,6 +153,53 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
     }
 }
 
+// Four fade candidates and 16 s to shave: the last song takes 16 - 3 x 4 s;
+// the 5 s song cannot give 4 s and is dropped instead (its flag keeps it
+// from the drop list only); the 7 s still to shave are shared by the two
+// songs left, 3.5 s each, so the log meets its time point.
+TEST(SharedFades, ADroppedCandidateLeavesItsShareToThoseStillToFade)
+{
+    cTAESimulation sim;
+    auto& s = *sim.StationSettings;
+    s.AutoFadeItemTypes = {7};
+    s.AutoFadeLength = 5; // audible for 4 s at levels 100 and 20
+    s.AutoFadeMaxPerItem = 30;
+    s.AutoFadeAnyEnding = true;
+    sim.Log->HasDatabase = true;
+    sim.Log->Control->HasControl = true;
+    sim.AddCart("L", 10, 10);
+    sim.AddCart("A", 6, 5);
+    sim.AddCart("S", 110, 100);
+    sim.AddHourStart(0);
+    auto current = sim.AddItem(3, 1, "L");
+    auto next = sim.AddItem(3, 2, "L");
+    auto a = sim.AddItem(7, 3, "A");
+    a->ItemFlags = 1; // may not be dropped
+    auto b = sim.AddItem(7, 4, "S");
+    auto d = sim.AddItem(7, 5, "S");
+    auto e = sim.AddItem(7, 6, "S");
+    auto point = sim.AddItem(99, 7);
+    sim.Wake(tmAutomation, true);
+    TAE_Events[0].Index = current->Reference;
+    TAE_Events[1].Index = next->Reference;
+    clsTAE->CurrentReference = current->Reference;
+    clsTAE->NextReference = next->Reference;
+    clsTAE->CurrentHourStart = {sim.Clock.Day, 36000};
+    // 10 + 5 + 3 x 100 s of log before a time point 299 s away.
+    point->ItemDate = sim.Clock.Day;
+    point->ItemTime = static_cast<float>(sim.Clock.Seconds + 315 - 16);
+
+    ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+    EXPECT_NEAR(e->AutoFadeStart, 100 - (4 + 4), 1e-4);
+    EXPECT_EQ(a->ItemStatus, 2 | 16);
+    EXPECT_NEAR(b->AutoFadeStart, 100 - (3.5 + 4), 1e-4);
+    EXPECT_NEAR(d->AutoFadeStart, 100 - (3.5 + 4), 1e-4);
+    const QStringList left = sim.Trace.Texts().filter("Time still to shave       : ");
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_EQ(left.last(), "Time still to shave       : 0");
+    EXPECT_NEAR(clsTAE->LogTimeRemaining, 315 - 16, 1e-3) << "the log runs to its time point";
+}
+
 TEST_F(Timing, AShortLogGetsItsDropsAndFadesBackBeforeAnythingElse)
 {
     songs[1]->ItemStatus = 2 | 16;
