@@ -37,8 +37,10 @@ namespace {
 std::shared_ptr<cLogItem> lookAhead(const std::shared_ptr<cLogItem>& Item, bool VoiceLink,
                                     std::shared_ptr<cLogItem>& Sweeper)
 {
+    // Scripts and links without a cart are marked passed over on the way,
+    // whatever their status, so the walk goes on past them.
     auto p = gTAE.Log->GetNextLogItem(Item->Reference, true);
-    while (p && p->ItemStatus != 2) {
+    for (; p; p = gTAE.Log->GetNextLogItem(p->Reference, true)) {
         if (p->ItemType == 3 && p->HDReference.isEmpty()) {
             if (!p->CommandText.isEmpty())
                 p->ItemType = 51;
@@ -49,7 +51,6 @@ std::shared_ptr<cLogItem> lookAhead(const std::shared_ptr<cLogItem>& Item, bool 
         }
         if (p->ItemStatus == 2)
             break;
-        p = gTAE.Log->GetNextLogItem(p->Reference, true);
     }
     if (!p || p->HDReference.isEmpty() || p->ScheduledEndType == 100 || p->ItemStatus != 2 ||
         !hasCartAudio(*p))

@@ -128,6 +128,30 @@ TEST_F(Items, TheStationsForcedFadeSparesASongThatMayNotBeFaded)
     EXPECT_NEAR(at("P1 Play 1003"), 60, 0.051) << "the flagged song plays to its segue point";
 }
 
+// The look-ahead from a voice link passes over a script and a link without
+// cart or text (both marked passed over) to the song, which takes the link
+// as its voice cart: loaded with it, and played 3 s into it.
+TEST_F(Items, AVoiceLinkReachesItsSongPastAScriptAndAnEmptyLink)
+{
+    sim.AddCart("VL", 8, 8);
+    sim.AddCart("1002", 190, 170, 12);
+    auto link = sim.AddItem(9, 2, "VL");
+    link->Information(2) = 3;
+    auto script = sim.AddItem(8, 2.5);
+    auto empty = sim.AddItem(3, 2.7);
+    auto song = sim.AddItem(7, 3, "1002", 50);
+    Start();
+    sim.Run(40);
+    EXPECT_EQ(script->ItemStatus, 1);
+    EXPECT_EQ(empty->ItemStatus, 1);
+    EXPECT_EQ(song->VCReference, link->Reference);
+    EXPECT_NEAR(at("P2 Load 1002"), 20, 0.051) << sim.Commands.Texts().join('\n').toStdString();
+    EXPECT_NEAR(at("P3 Load VL"), 20, 0.051);
+    EXPECT_NEAR(at("P2 Play 1002"), 30, 0.051);
+    EXPECT_NEAR(at("P3 Play VL"), 33, 0.051);
+    EXPECT_EQ(sim.Commands.FindAll("P3 Play VL").size(), 1u) << "the link plays only over its song";
+}
+
 // A song of 30 s, then an absolute time at 10:01:00: the next song waits
 // for the time, not for the first song's end.
 TEST_F(Items, AnAbsoluteTimeHoldsTheLogUntilItsMoment)
