@@ -586,10 +586,10 @@ std::shared_ptr<cHDItem> cSimCartStore::GetHDItem(const QString& HDRef, int32_t,
 void cSimHooks::PerformHardwareEvent(int32_t EventType, int32_t Value, const QVariant& A, const QVariant& B,
                                      const QVariant& C)
 {
-    HardwareEvents << QStringLiteral("%1 %2 %3 %4 %5")
-                          .arg(EventType)
-                          .arg(Value)
-                          .arg(A.toString(), B.toString(), C.toString());
+    mHardware.Add(QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(EventType)
+                      .arg(Value)
+                      .arg(A.toString(), B.toString(), C.toString()));
 }
 
 QVariant cSimHooks::AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& TemplateName,
@@ -613,7 +613,7 @@ cTAESimulation::cTAESimulation(int32_t PlayerCount)
     : Players(std::make_shared<cSimPlayers>(PlayerCount, Commands)),
       Log(std::make_shared<cSimStationLog>(Reports)), Carts(std::make_shared<cSimCartStore>()),
       General(std::make_shared<cSimGeneral>()), Host(std::make_shared<cSimHost>()),
-      Network(std::make_shared<cSimNetwork>(Lines)), Hooks(std::make_shared<cSimHooks>()),
+      Network(std::make_shared<cSimNetwork>(Lines)), Hooks(std::make_shared<cSimHooks>(Hardware)),
       StationSettings(std::make_shared<cStationSettings>())
 {
     Log->Carts = Carts;

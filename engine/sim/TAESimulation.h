@@ -298,13 +298,13 @@ public:
     }
     // Whether the transport reports a line as handed over.
     bool Confirm = true;
-    void PerformCommandPending(const QString& Command, const QString&) override
+    void PerformCommandPending(const QString& Command, const QString& Source) override
     {
-        mLines.Add("COMMAND " + Command);
+        mLines.Add(QStringLiteral("COMMAND [%1] FROM %2").arg(Command, Source));
     }
-    void SendSocialMessage(const QString& Reference, const QString&) override
+    void SendSocialMessage(const QString& Reference, const QString& Message) override
     {
-        mLines.Add("SOCIAL " + Reference);
+        mLines.Add(QStringLiteral("SOCIAL [%1] [%2]").arg(Reference, Message));
     }
     void SendLogMode(int32_t Mode) override { mLines.Add(QStringLiteral("LOGMODE %1").arg(Mode)); }
 
@@ -312,8 +312,10 @@ private:
     cSimJournal& mLines;
 };
 
+// The hardware lines and events go into a journal of their own.
 class cSimHooks : public ITAEHooks {
 public:
+    explicit cSimHooks(cSimJournal& Hardware) : mHardware(Hardware) {}
     int32_t GetHardwareLineState(int32_t Line) override { return LineStates.value(Line, 0); }
     void PerformHardwareEvent(int32_t EventType, int32_t Value, const QVariant& A, const QVariant& B,
                               const QVariant& C) override;
@@ -321,7 +323,7 @@ public:
                              float& StartOffset) override;
     void PerformHardwareLine(double Line, double Action) override
     {
-        HardwareEvents << QStringLiteral("Line %1 %2").arg(Line).arg(Action);
+        mHardware.Add(QStringLiteral("Line %1 %2").arg(Line).arg(Action));
     }
     void NotifyShowChange(const QString& ShowName, const QString& ShowTitle) override
     {
@@ -329,10 +331,12 @@ public:
     }
     QStringList ShowChanges;
     QMap<int32_t, int32_t> LineStates;
-    QStringList HardwareEvents;
     // Adds an hour to the log when set; unset, no hour is added (as in the client).
     std::function<bool(const kzos::tySplitDate& NewHour, const QString& TemplateName)> AddHour;
     QStringList HoursAsked;
+
+private:
+    cSimJournal& mHardware;
 };
 
 class cSimLogWindow : public ITAELogWindow {
@@ -379,6 +383,7 @@ public:
     cSimJournal Lines{Clock};
     cSimJournal Reports{Clock};
     cSimJournal Trace{Clock};
+    cSimJournal Hardware{Clock};
     std::shared_ptr<cSimPlayers> Players;
     std::shared_ptr<cSimStationLog> Log;
     std::shared_ptr<cSimCartStore> Carts;

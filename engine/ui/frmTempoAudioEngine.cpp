@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -227,6 +228,14 @@ void frmTempoAudioEngine::Load()
         auto* row = new QTreeWidgetItem(lvwTAE);
         row->setData(0, Qt::UserRole, QStringLiteral("%1R").arg(n));
         row->setCheckState(0, Qt::Unchecked);
+    }
+    // The developer's test message (action 510) is a box the operator
+    // closes; the engine waits for it. A host that shows it its own way keeps it.
+    if (!gTAE.ShowMessage) {
+        gTAE.ShowMessage = [](const QString& Title, const QString& Text) {
+            QMessageBox box(QMessageBox::Warning, Title, Text, QMessageBox::Ok);
+            box.exec();
+        };
     }
     mLogic.Load();
 }

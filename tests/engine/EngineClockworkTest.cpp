@@ -441,7 +441,7 @@ TEST_F(Standby, AHeldHardwareEndInputPressesGoOnce)
     sim.Hooks->LineStates[3] = 1;
     for (int i = 0; i < 5; ++i)
         sim.Window.tmrTAECheck_Timer();
-    EXPECT_EQ(sim.Hooks->HardwareEvents, QStringList({"4 19 Go Pressed (HardwareTest) 1"}));
+    EXPECT_EQ(sim.Hardware.Texts(), QStringList({"4 19 Go Pressed (HardwareTest) 1"}));
 }
 
 } // namespace

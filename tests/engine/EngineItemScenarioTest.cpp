@@ -5,6 +5,7 @@
 #include "engine/TAEFunctions.h"
 #include "engine/sim/TAESimulation.h"
 
+#include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
@@ -150,6 +151,63 @@ TEST_F(Items, AVoiceLinkReachesItsSongPastAScriptAndAnEmptyLink)
     EXPECT_NEAR(at("P2 Play 1002"), 30, 0.051);
     EXPECT_NEAR(at("P3 Play VL"), 33, 0.051);
     EXPECT_EQ(sim.Commands.FindAll("P3 Play VL").size(), 1u) << "the link plays only over its song";
+}
+
+// What the log hands to the station when it reaches an item without audio,
+// after a song of 30 s: a command (sent trimmed, with the log reference as
+// its source; done at once, or held until GO), a social post, and a
+// hardware line switched together with the start of the song after it.
+TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
+{
+    const struct {
+        const char* What;
+        int32_t Type;
+        double Done; // Information(1)
+        const char* Line;
+        bool Hardware, NeedsGo;
+    } cases[] = {
+        {"command done at once", 11, 1, "COMMAND [Start the news] FROM TAE:%1", false, false},
+        {"command done on GO", 11, 0, "COMMAND [Start the news] FROM TAE:%1", false, true},
+        {"social post", 51, 0, "SOCIAL [Start the news] [Good morning]", false, false},
+        {"hardware line 12, pulse", 5, 12, "Line 12 3", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        const double began = sim.Clock.Elapsed();
+        sim.AddCart("1002", 190, 170);
+        auto item = sim.AddItem(c.Type, 2);
+        item->CommandText = " Start the news ";
+        item->InformationString(1) = " Good morning ";
+        item->Information(1) = c.Done;
+        item->Information(2) = 3;
+        sim.AddItem(7, 3, "1002");
+        Start();
+        sim.Run(40);
+        const cSimJournal& journal = c.Hardware ? sim.Hardware : sim.Lines;
+        QString text = QString::fromLatin1(c.Line);
+        text.replace(QStringLiteral("%1"), kzos::DoubleToString(item->Reference));
+        const auto sent = journal.FindAll(text.section(QLatin1Char(' '), 0, 0));
+        ASSERT_EQ(sent.size(), 1u) << journal.Texts().join('\n').toStdString();
+        EXPECT_EQ(sent.front().Text, text);
+        EXPECT_NEAR(sent.front().At - began, 30, 0.051);
+        if (c.NeedsGo) {
+            EXPECT_LT(at("P2 Play 1002"), 0) << "the log halts after the command";
+            ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+            sim.Run(0.2);
+            EXPECT_NEAR(at("P2 Play 1002") - began, 40, 0.11);
+        } else {
+            EXPECT_NEAR(at("P2 Play 1002") - began, 30, 0.11)
+                << sim.Commands.Texts().join('\n').toStdString();
+        }
+        TAE_Reset();
+        clsTAE->NextReference = 0;
+        for (int p = 1; p <= sim.Players->Count(); ++p)
+            sim.Players->Player(p).Clear();
+        sim.Lines.Lines.clear();
+        sim.Hardware.Lines.clear();
+        sim.Commands.Lines.clear();
+    }
 }
 
 // A song of 30 s, then an absolute time at 10:01:00: the next song waits

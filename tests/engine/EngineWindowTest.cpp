@@ -8,11 +8,15 @@
 #include "controls/render/uTabStrip.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -81,6 +85,42 @@ TEST_F(EngineWindow, TabsChooseTheViewAndItsRows)
         EXPECT_EQ(window.SplitMain->isVisibleTo(&window), !c.events);
         EXPECT_EQ(frmTempoAudioEngine::TAE_ViewRows, c.rows);
     }
+}
+
+// The developer's test message: an entry whose action is 510 shows its box
+// with the exclamation icon, and the check pass waits until it is closed.
+TEST_F(EngineWindow, TheTestMessageActionShowsItsBoxAndWaitsForIt)
+{
+    tyTAEEntry e = TAE_EmptyEntry;
+    e.Index = 7;
+    e.Group = tgPerform;
+    e.Test = TAE_NoAction;
+    e.Actions(1).Code = taDisplayDebugMessage;
+    e.Actions(1).Param(1) = 42.5;
+    ASSERT_FALSE(TAE_Add_Entry(e, 0));
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool heldWhileOpen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        heldWhileOpen = TAE_Active(1).Test.Code != 0;
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    EXPECT_TRUE(TAE_Check_Pass());
+    EXPECT_EQ(title, "TAE Test Message");
+    EXPECT_EQ(text, "TAE - Test Message.\nTAE_Perform_Action Reports : 42.5");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(heldWhileOpen) << "the pass waits for the box";
+    EXPECT_EQ(TAE_Active(1).Test.Code, 0) << "the entry is done once the box is closed";
 }
 
 TEST_F(EngineWindow, EveryMenuEntryRaisesItsCodeOnce)
