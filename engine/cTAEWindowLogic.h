@@ -97,8 +97,14 @@ private:
     bool mTickEnabled = false;
     bool mMarkDoneEnabled = false;
     kzos::tySplitDate mMarkDoneArmedAt;
-    // The current item whose hardware end input has pressed GO already.
-    double mHardwareGoIndex = -1;
+    // The hardware end inputs (line and wanted state) that were in their
+    // wanted state at the last tick and have pressed GO for it.
+    struct tyHeldInput {
+        int16_t Line = 0;
+        int16_t Wanted = 0;
+        bool operator==(const tyHeldInput&) const = default;
+    };
+    tyHeldInput mHardwareHeld[2];
 };
 
 } // namespace TAEFunctions

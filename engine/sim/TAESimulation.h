@@ -197,10 +197,12 @@ public:
     bool SetLogItemPlayed(double Reference, const kzos::tySplitDate& PlayedAt, float PlayedLength,
                           int16_t ComputerID) override;
     bool SetLogItemStartTime(double Reference, const kzos::tySplitDate& StartTime) override;
-    bool AddAdvertToReconciliationFile(const kzos::tySplitDate&, float, const QString&, const QString&,
-                                       const QString&, bool, int32_t) override
+    bool AddAdvertToReconciliationFile(const kzos::tySplitDate&, float PlayedLength, const QString& CartText,
+                                       const QString& Title, const QString&, bool, int32_t) override
     {
-        return false;
+        mReports.Add(QStringLiteral("Reconciled %1 %2 length %3")
+                         .arg(CartText, Title, QString::number(PlayedLength, 'f', 2)));
+        return true;
     }
     bool RemoveFromLog(const kzos::tySplitDate&, const kzos::tySplitDate&, const QString&) override
     {
@@ -281,11 +283,12 @@ public:
 class cSimHost : public ITAEHost {
 public:
     void setHasControl(bool Value) override { HasControl = Value; }
-    bool CreateAdvertRecLogs() override { return false; }
+    bool CreateAdvertRecLogs() override { return AdvertRecLogs; }
     bool LogGOPressesInDirectory() override { return LogGoPresses; }
     bool CanBeDisplayedApproachingEnd(int32_t) override { return false; }
     bool HasControl = false;
     bool LogGoPresses = false;
+    bool AdvertRecLogs = false;
 };
 
 class cSimNetwork : public ITAENetwork {
