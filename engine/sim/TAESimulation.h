@@ -247,6 +247,7 @@ public:
     std::shared_ptr<ITAEQuicklay> Chooser;
     // Split information handed in, one text per call.
     QStringList SplitInfo;
+    // The conditions asked of GetLogItemsBySQL, each with its order.
     QStringList SqlAsked;
     bool RejectSaves = false;
     int16_t PlayLevel = 100, DeadLevel = 20;

@@ -13,6 +13,8 @@
 #include "platform/sorrel/cStationSettings.h"
 #include "tests/dialogs/StationDbFixture.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 using namespace TAEFunctions;
@@ -320,10 +322,16 @@ protected:
 
 TEST_F(AutoFill, TheHoursClockRulesNameThePresetAndChosenAudioGoesBeforeTheTimePoint)
 {
+    // Clock rules after the time point belong to what follows it.
+    sim.AddItem(6, 8)->CommandText = "Other";
     ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+    const QString hour = QDate(1899, 12, 30).addDays(sim.Clock.Day).toString("yyyyMMdd") + "10";
+    EXPECT_EQ(sim.Log->SqlAsked, QStringList({"Reference<=" + kzos::DoubleToString(point->Reference) +
+                                              " AND ScheduledHour=" + hour +
+                                              " AND (ItemType=98 OR ItemType=6) ORDER BY Reference DESC"}));
     EXPECT_EQ(chooser->Loaded, "Evening Mix");
     EXPECT_EQ(chooser->Asked, 32);
-    EXPECT_EQ(chooser->Context[1], 1) << "the time point and what follows";
+    EXPECT_EQ(chooser->Context[1], 2) << "the time point and the clock rules after it";
     // The song is saved just before the time point (the range ends in a
     // song); the command is passed over and counts nothing.
     const auto filler = std::find_if(sim.Log->Items.begin(), sim.Log->Items.end(),
