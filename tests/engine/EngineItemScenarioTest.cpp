@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace TAEFunctions;
@@ -80,6 +82,68 @@ TEST_F(Items, ASweeperPlaysOverTheIntroOrIsKilledWhenLate)
         sim.Commands.Lines.clear();
     }
     gTAE.AudioSettings.AutoDuck = false;
+}
+
+// How a 30 s song, a sweeper and the song it sweeps into are played, by
+// the players available and the markers: over the host's intro (timed so
+// that the sweeper ends with the intro when one player is left), the
+// sweeper first with the host starting at its segue point less the host's
+// intro, or, with one player and no room, the sweeper dropped.
+TEST_F(Items, ASweeperIsPairedWithItsHostByThePlayersAndTheMarkers)
+{
+    const struct {
+        const char* What;
+        int32_t Available, Mode;
+        float Intro, IntroStart, IntroEnd, SweeperExtro, Tail;
+        double SweeperAt, HostAt;
+        float SweeperStartAt;
+    } cases[] = {
+        {"two players, intro too short: sweeper first", 2, 0, 5, 0, 5, 8, 10, 30, 33, -1},
+        {"one player, room in the intro", 1, 0, 8, 2, 10, 6, 1, 34, 30, 4},
+        {"one player, mode 1: it still ends with the intro", 1, 1, 8, 2, 10, 6, 1, 34, 30, 2.01f},
+        {"one player, no room: dropped", 1, 0, 6, 2, 10, 6, 0, -1, 30, -1},
+        {"one player, no intro start: sweeper first", 1, 0, 3, 0, 3, 6, 1, 30, 33, -1},
+    };
+    const QRegularExpression play(QStringLiteral("^P\\d Play (SW|1002)$"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        const double began = sim.Clock.Elapsed();
+        sim.Players->Available = c.Available;
+        sim.StationSettings->SweeperMode = static_cast<int16_t>(c.Mode);
+        first->HDItem->TailLength(1) = 30 + c.Tail;
+        sim.AddCart("SW", c.SweeperExtro, c.SweeperExtro);
+        auto hostCart = sim.AddCart("1002", 190, 170, c.IntroEnd);
+        hostCart->Intro(1) = c.Intro;
+        hostCart->IntroStart(1) = c.IntroStart;
+        auto sweeper = sim.AddItem(2, 2, "SW", 100);
+        auto host = sim.AddItem(7, 3, "1002", 50);
+        Start();
+        sim.Run(40);
+        std::map<QString, double> started;
+        for (const auto& line : sim.Commands.Lines) {
+            const auto m = play.match(line.Text);
+            if (m.hasMatch() && !started.count(m.captured(1)))
+                started[m.captured(1)] = line.At - began;
+        }
+        const QString journal = sim.Commands.Texts().join('\n');
+        if (c.SweeperAt < 0) {
+            EXPECT_FALSE(started.count("SW")) << journal.toStdString();
+            EXPECT_EQ(sweeper->EngineAction, 0);
+        } else {
+            ASSERT_TRUE(started.count("SW")) << journal.toStdString();
+            EXPECT_NEAR(started["SW"], c.SweeperAt, 0.11) << journal.toStdString();
+        }
+        ASSERT_TRUE(started.count("1002")) << journal.toStdString();
+        EXPECT_NEAR(started["1002"], c.HostAt, 0.11) << journal.toStdString();
+        if (c.SweeperStartAt >= 0)
+            EXPECT_FLOAT_EQ(host->SweeperStartAt, c.SweeperStartAt);
+        TAE_Reset();
+        clsTAE->NextReference = 0;
+        for (int p = 1; p <= sim.Players->Count(); ++p)
+            sim.Players->Player(p).Clear();
+        sim.Commands.Lines.clear();
+    }
 }
 
 // A voice link laid over the start of a song: the song is ducked from the
