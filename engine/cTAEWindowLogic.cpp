@@ -40,10 +40,14 @@ template <class F> void cTAEWindowLogic::guarded(const char* Where, F&& Work)
     }
 }
 
-void cTAEWindowLogic::Load()
+bool cTAEWindowLogic::Load()
 {
     if (mLoaded)
-        return;
+        return true;
+    if (frmTAE && frmTAE != this && frmTAE->Loaded()) {
+        trace(QStringLiteral("TempoAudioEngine:Load refused - another engine window is loaded"), 5, 0);
+        return false;
+    }
     mLoaded = true;
     frmTAE = this;
     TAE_Initialise();
@@ -55,11 +59,12 @@ void cTAEWindowLogic::Load()
     }
     const auto control = gTAE.Log ? gTAE.Log->OnAirControl() : nullptr;
     if (!control)
-        return;
+        return true;
     if (control->HasOnAirControl())
         evOnAirControl_OnAirControlGranted();
     else
         evOnAirControl_OnAirControlEnded();
+    return true;
 }
 
 void cTAEWindowLogic::Unload()

@@ -23,8 +23,10 @@ public:
     explicit cTAEWindowLogic(QObject* parent = nullptr);
     ~cTAEWindowLogic() override;
 
-    // The window's load (after its list is set up) and unload.
-    void Load();
+    // The window's load (after its list is set up) and unload. There is one
+    // engine window at a time: while another one's logic is loaded this one
+    // is refused (false), so the engine and the players' event stay with it.
+    bool Load();
     void Unload();
     bool Loaded() const { return mLoaded; }
 

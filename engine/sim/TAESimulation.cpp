@@ -643,12 +643,12 @@ QVariant cSimHooks::AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& T
 
 // ---- The kit ----
 
-cTAESimulation::cTAESimulation(int32_t PlayerCount)
+cTAESimulation::cTAESimulation(int32_t PlayerCount, cTAEWindowLogic* WindowLogic)
     : Players(std::make_shared<cSimPlayers>(PlayerCount, Commands)),
       Log(std::make_shared<cSimStationLog>(Reports)), Carts(std::make_shared<cSimCartStore>()),
       General(std::make_shared<cSimGeneral>()), Host(std::make_shared<cSimHost>()),
       Network(std::make_shared<cSimNetwork>(Lines)), Hooks(std::make_shared<cSimHooks>(Hardware)),
-      StationSettings(std::make_shared<cStationSettings>())
+      StationSettings(std::make_shared<cStationSettings>()), Window(WindowLogic ? *WindowLogic : mOwnWindow)
 {
     Log->Carts = Carts;
     HourStart = Clock.Day + 10.0 / 24.0;
@@ -679,7 +679,8 @@ cTAESimulation::cTAESimulation(int32_t PlayerCount)
     Window.setSimulatedTimers(true);
     QObject::connect(&Window, &cTAEWindowLogic::TimeUntilSegueChanged,
                      [this](float t) { TimeSegueChanges << num(t); });
-    Window.Load();
+    if (!WindowLogic)
+        Window.Load();
 }
 
 cTAESimulation::~cTAESimulation()

@@ -360,12 +360,17 @@ public:
 };
 
 // The whole kit, wired into the engine's surroundings. Creating it loads the
-// engine as the window's load would; the engine stays in Standby until
-// Wake gives its state object a mode and a host exists.
+// engine through a window logic of its own, as the window's load would. Given
+// the window logic of an engine window, the kit drives that one instead and
+// the window's load loads it (one logic a loaded window); either way its
+// timers run only as the kit steps its clock. The engine stays in Standby
+// until Wake gives its state object a mode and a host exists.
 class cTAESimulation {
 public:
-    explicit cTAESimulation(int32_t PlayerCount = 4);
+    explicit cTAESimulation(int32_t PlayerCount = 4, cTAEWindowLogic* WindowLogic = nullptr);
     ~cTAESimulation();
+    cTAESimulation(const cTAESimulation&) = delete;
+    cTAESimulation& operator=(const cTAESimulation&) = delete;
 
     // Log building. References are hour start + seconds; carts are made in
     // the store with the given length and extro (segue point).
@@ -397,7 +402,13 @@ public:
     std::shared_ptr<cSimHooks> Hooks;
     cSimLogWindow LogWindow;
     std::shared_ptr<cStationSettings> StationSettings;
-    cTAEWindowLogic Window;
+
+private:
+    cTAEWindowLogic mOwnWindow;
+
+public:
+    // The window logic the kit drives: its own, or the engine window's.
+    cTAEWindowLogic& Window;
     double HourStart = 0; // log reference of the first hour
     QStringList TimeSegueChanges;
 

@@ -207,7 +207,7 @@ void frmTempoAudioEngine::buildMenus()
     mnuLogEditSelPopup = menus.value(QStringLiteral("mnuLogEditSelPopup"));
 }
 
-void frmTempoAudioEngine::Load()
+bool frmTempoAudioEngine::Load()
 {
     // No menu bar: the three menus exist only to be popped up.
     for (QMenu* m : {mnuLogHourStartPopup, mnuLogEditPopup, mnuLogEditSelPopup})
@@ -237,7 +237,7 @@ void frmTempoAudioEngine::Load()
             box.exec();
         };
     }
-    mLogic.Load();
+    return mLogic.Load();
 }
 
 void frmTempoAudioEngine::Unload()

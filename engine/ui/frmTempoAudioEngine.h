@@ -30,7 +30,8 @@ public:
 
     // The window's load (the engine starts, the window stays hidden) and
     // unload (the engine stops). Unload is the only way the window goes.
-    void Load();
+    // False when another engine window is loaded: this one stays unloaded.
+    bool Load();
     void Unload();
 
     void UpdateColours();

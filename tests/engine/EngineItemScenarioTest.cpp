@@ -136,8 +136,9 @@ TEST_F(Items, ASweeperIsPairedWithItsHostByThePlayersAndTheMarkers)
         }
         ASSERT_TRUE(started.count("1002")) << journal.toStdString();
         EXPECT_NEAR(started["1002"], c.HostAt, 0.11) << journal.toStdString();
-        if (c.SweeperStartAt >= 0)
+        if (c.SweeperStartAt >= 0) {
             EXPECT_FLOAT_EQ(host->SweeperStartAt, c.SweeperStartAt);
+        }
         TAE_Reset();
         clsTAE->NextReference = 0;
         for (int p = 1; p <= sim.Players->Count(); ++p)

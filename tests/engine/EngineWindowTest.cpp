@@ -1,11 +1,13 @@
 // The engine window: its frame, its hiding, its tabs and the three menus
 // with the code every entry raises.
+#include "engine/TAEDisplay.h"
 #include "engine/TAEFunctions.h"
 #include "engine/sim/TAESimulation.h"
 #include "engine/ui/TAEMenus.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 
 #include "controls/render/uTabStrip.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +28,12 @@ using namespace TAEFunctions;
 
 namespace {
 
+// The window over the kit, which drives the window's own logic.
 class EngineWindow : public ::testing::Test {
 protected:
-    void SetUp() override { window.Load(); }
-    TAESim::cTAESimulation sim;
+    void SetUp() override { ASSERT_TRUE(window.Load()); }
     frmTempoAudioEngine window;
+    TAESim::cTAESimulation sim{4, &window.Logic()};
 };
 
 TEST_F(EngineWindow, LoadsHiddenTopMostWithItsListAndStartsTheEngine)
@@ -48,6 +52,89 @@ TEST_F(EngineWindow, LoadsHiddenTopMostWithItsListAndStartsTheEngine)
     EXPECT_TRUE(window.splitTAEActive->isVisibleTo(&window));
     EXPECT_FALSE(window.SplitMain->isVisibleTo(&window));
     EXPECT_EQ(window.InfoLabels.value("lblSegueTime")->text(), QStringLiteral("--:--:--.--"));
+}
+
+// A second engine window is refused: the engine, the players' event and the
+// kit's stepped ticks stay with the first.
+TEST_F(EngineWindow, ASecondWindowLeavesTheEngineWithTheFirst)
+{
+    frmTempoAudioEngine other;
+    EXPECT_FALSE(other.Load());
+    EXPECT_FALSE(other.Logic().Loaded());
+    EXPECT_EQ(frmTAE, &window.Logic());
+    EXPECT_TRUE(sim.Trace.Find("TempoAudioEngine:Load refused - another engine window is loaded"));
+    sim.AddCart("1001", 200, 180);
+    sim.AddHourStart(0);
+    sim.AddItem(7, 1, "1001", 50);
+    sim.Wake(tmAutomation);
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    sim.Run(1);
+    EXPECT_TRUE(window.Logic().TickEnabled()) << "the players' event reached the window's logic";
+    EXPECT_FALSE(other.Logic().TickEnabled());
+    EXPECT_NEAR(clsTAE->CurrentElapsed, 1, 0.051) << "ticked on the kit's clock";
+}
+
+// The window over a kit that has run 179 s into the first of three songs,
+// the second pre-cued and cued: the event trees show the playing song and
+// the one cued after it, the Perform view the active entries, the GO views
+// what a GO would do now and once the next song plays; the counts are the
+// view's.
+TEST_F(EngineWindow, ItsViewsFillOverARunningKit)
+{
+    sim.AddCart("1001", 200, 180);
+    sim.AddCart("1002", 190, 170);
+    sim.AddCart("1003", 180, 160);
+    sim.AddHourStart(0);
+    sim.AddItem(7, 1, "1001", 50)->ItemTitle = "First song";
+    sim.AddItem(7, 2, "1002", 50)->ItemTitle = "Second song";
+    sim.AddItem(7, 3, "1003", 50);
+    sim.Wake(tmAutomation);
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    sim.Run(179);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto tree = [](QTreeWidget* t) {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(t); *it; ++it)
+            texts << (*it)->text(0);
+        return texts;
+    };
+    const QStringList current = tree(window.treeActive[0]);
+    ASSERT_FALSE(current.isEmpty());
+    EXPECT_EQ(current.first(), "Current Event");
+    EXPECT_TRUE(current.contains("Item - Cart Action")) << current.join('|').toStdString();
+    EXPECT_TRUE(current.contains("Play Cart : 1001")) << current.join('|').toStdString();
+    EXPECT_TRUE(tree(window.treeActive[1]).contains("Play Cart : 1002"));
+
+    struct View {
+        int16_t Tab;
+        const tyTAEEntry* Table;
+        int Rows;
+    };
+    for (const View& v : {View{2, &TAE_Active(1), kActiveSlots}, View{3, &TAE_GoList[0](1), kGoSlots},
+                          View{4, &TAE_GoList[1](1), kGoSlots}}) {
+        SCOPED_TRACE(v.Tab);
+        int16_t previous = window.tbsView->SelectedTab();
+        window.tbsView->setSelectedTab(v.Tab);
+        emit window.tbsView->Click(previous);
+        int shown = 0;
+        for (int r = 0; r < v.Rows; ++r) {
+            const tyTAEEntry& e = v.Table[r];
+            const QTreeWidgetItem* row = window.lvwTAE->topLevelItem(r);
+            ASSERT_NE(row, nullptr);
+            if (e.Test.Code == 0)
+                continue;
+            ++shown;
+            EXPECT_EQ(row->text(1), TAE_Get_Test_Type(e.Test.Code)) << r;
+            EXPECT_EQ(row->checkState(0), e.Disabled ? Qt::Unchecked : Qt::Checked) << r;
+        }
+        EXPECT_GT(shown, 0) << "the view has entries to show";
+        EXPECT_EQ(window.InfoLabels.value("lblTotalCount")->text(), QString::number(shown));
+    }
+    EXPECT_EQ(window.InfoLabels.value("lblPreCued")->text(), "Second song");
 }
 
 TEST_F(EngineWindow, CloseAndEscapeOnlyHideIt)
@@ -134,8 +221,9 @@ TEST_F(EngineWindow, EveryMenuEntryRaisesItsCodeOnce)
         QAction* a = window.MenuEntry(QLatin1String(e.Name));
         ASSERT_NE(a, nullptr);
         hidden += e.Hidden;
-        if (e.Parent)
+        if (e.Parent) {
             EXPECT_EQ(a->isVisible(), !e.Hidden);
+        }
         a->trigger();
         if (e.Code >= 0) {
             ++raised;
