@@ -10,6 +10,7 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uTabStrip.h"
+#include "platform/os/WindowFrame.h"
 #include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 
@@ -54,8 +55,8 @@ QTreeWidget* newTree(QWidget* parent, const QString& name)
 int16_t frmTempoAudioEngine::TAE_ViewRows = 0;
 
 frmTempoAudioEngine::frmTempoAudioEngine(QWidget* Owner)
-    : QWidget(Owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowStaysOnTopHint)
+    : QWidget(Owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmTempoAudioEngine"));
     setWindowTitle(QStringLiteral("Kestrane 'Tempo' Audio Engine"));
@@ -63,6 +64,9 @@ frmTempoAudioEngine::frmTempoAudioEngine(QWidget* Owner)
     setMinimumSize(px(9075), px(4000));
     setMaximumSize(px(50000), px(50000));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Neither minimised nor maximised: the frame has no button for either.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
 
     tbsView = new uTabStrip(this);
     tbsView->setObjectName(QStringLiteral("tbsView"));
