@@ -6,6 +6,8 @@
 #include "engine/ui/TAEMenus.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 
+#include "controls/render/uPanel.h"
+#include "controls/render/uSplitPanel.h"
 #include "controls/render/uTabStrip.h"
 #include "platform/sorrel/cLogItem.h"
 
@@ -16,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -208,6 +209,87 @@ TEST_F(EngineWindow, TheTestMessageActionShowsItsBoxAndWaitsForIt)
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_TRUE(heldWhileOpen) << "the pass waits for the box";
     EXPECT_EQ(TAE_Active(1).Test.Code, 0) << "the entry is done once the box is closed";
+}
+
+// The split panels keep their design separators and minimums, and each lays
+// its two controls into its panes, 30 twips inside; a pane of 60 twips or
+// less leaves its control where it was.
+TEST_F(EngineWindow, TheSplitPanelsLayTheirControlsIntoTheirPanes)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const auto& [panel, separator] : {std::pair{window.splitTAEActive, 349}, {window.SplitMain, 445}}) {
+        EXPECT_EQ(panel->SeparatorPosition(), separator * 15);
+        EXPECT_EQ(panel->MinLeftWidth(), 200 * 15);
+        EXPECT_EQ(panel->MinRightWidth(), 200 * 15);
+    }
+    uSplitPanel* panel = window.splitTAEActive;
+    const QRect left = window.treeActive[0]->geometry();
+    const QRect right = window.treeActive[1]->geometry();
+    EXPECT_EQ(left.topLeft(), QPoint(4 + 2, 4 + 2));
+    EXPECT_LT(left.right(), 349 - 4) << "left of the separator";
+    EXPECT_GT(right.left(), 349 + 4) << "right of it";
+    EXPECT_LE(right.right(), panel->width() - 6);
+
+    // 360 pixels wide: the right pane is a pixel wide and its tree stays put.
+    panel->resize(360, 200);
+    EXPECT_EQ(window.treeActive[1]->geometry(), right);
+    EXPECT_EQ(window.treeActive[0]->geometry(), QRect(6, 6, left.width(), 200 - 6 - 4 - 4));
+}
+
+// Minimised, the window moves no control; restored, it lays them out for
+// the size it has then.
+TEST_F(EngineWindow, MinimisedItMovesNothingAndRestoredItLaysOutAgain)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect tabs = window.tbsView->geometry();
+    const QRect info = window.pnlInfo->geometry();
+    window.showMinimized();
+    window.resize(window.width() + 150, window.height() + 90);
+    EXPECT_EQ(window.tbsView->geometry(), tabs);
+    EXPECT_EQ(window.pnlInfo->geometry(), info);
+    window.showNormal();
+    EXPECT_EQ(window.pnlInfo->width(), window.width() - 16);
+    EXPECT_EQ(window.pnlInfo->y(), window.height() - 8 - info.height());
+    EXPECT_EQ(window.tbsView->width(), window.width() - 16);
+}
+
+// A row click shows its entry on the Perform view; on the GO views a row
+// past the tenth leaves the entry tree as it was.
+TEST_F(EngineWindow, ARowClickShowsItsEntryWhereTheViewHasOne)
+{
+    auto entry = [](double Index) {
+        tyTAEEntry e = TAE_EmptyEntry;
+        e.Index = Index;
+        e.Group = tgPerform;
+        e.Test = TAE_NoAction;
+        e.Actions(1).Code = taCueNextItem;
+        return e;
+    };
+    for (int i = 1; i <= kActiveSlots; ++i)
+        TAE_Active(i) = entry(100 + i);
+    TAE_GoList[0](1) = entry(201);
+    auto click = [this](int16_t Tab, int Row) {
+        int16_t previous = window.tbsView->SelectedTab();
+        window.tbsView->setSelectedTab(Tab);
+        if (previous != Tab)
+            emit window.tbsView->Click(previous);
+        emit window.lvwTAE->itemClicked(window.lvwTAE->topLevelItem(Row - 1), 0);
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(window.treeTAEEntry); *it; ++it)
+            texts << (*it)->text(0);
+        return texts.join('|');
+    };
+    EXPECT_TRUE(click(2, 15).contains("Index : 115")) << click(2, 15).toStdString();
+    EXPECT_TRUE(click(2, 20).contains("Index : 120"));
+    for (const int16_t tab : {int16_t(3), int16_t(4)}) {
+        SCOPED_TRACE(tab);
+        const QString shown = click(tab, 1);
+        EXPECT_EQ(click(tab, 11), shown);
+        EXPECT_EQ(click(tab, 20), shown);
+    }
+    EXPECT_TRUE(click(3, 1).contains("Index : 201"));
 }
 
 TEST_F(EngineWindow, EveryMenuEntryRaisesItsCodeOnce)
