@@ -57,6 +57,16 @@ tyTAEEntry itemEntry(const cLogItem& Item, int32_t Group, int32_t RemoveGroup)
     return e;
 }
 
+void sweeperFades(tyTAEAction& Action, const cLogItem& Sweeper)
+{
+    Action.Param(5) = -1;
+    Action.Param(6) = -1;
+    Action.Param(7) = Sweeper.FadeInAt;
+    Action.Param(8) = Sweeper.FadeInLength;
+    Action.Param(9) = Sweeper.EarlyFadeAt;
+    Action.Param(10) = Sweeper.EarlyFadeLength;
+}
+
 bool chained()
 {
     const int32_t code = TAE_Events[0].EndTest.Code;
@@ -91,12 +101,7 @@ void cueCart(const std::shared_ptr<cLogItem>& LogItem, CartCue Kind, float Sweep
     cart.Param(2) = pcPlay;
     cart.Cart = hook ? hookText : it.HDReference;
     if (first) {
-        cart.Param(5) = -1;
-        cart.Param(6) = -1;
-        cart.Param(7) = it.FadeInAt;
-        cart.Param(8) = it.FadeInLength;
-        cart.Param(9) = it.EarlyFadeAt;
-        cart.Param(10) = it.EarlyFadeLength;
+        sweeperFades(cart, it);
     } else if (!hook) {
         fadeInOrDuck(cart, it);
     }

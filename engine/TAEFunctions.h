@@ -149,6 +149,9 @@ void playerRange(int32_t ItemType, int16_t& First, int16_t& Last);
 // event has an end test a new play entry chains to.
 tyTAEEntry itemEntry(const cLogItem& Item, int32_t Group, int32_t RemoveGroup);
 bool chained();
+// A sweeper's cart action plays it at its own fades, ducking nothing: no
+// duck or restore, its fade in and early fade.
+void sweeperFades(tyTAEAction& Action, const cLogItem& Sweeper);
 // Whole-day split dates and their ISO text.
 QString isoDateTime(double Day, double Seconds);
 } // namespace detail

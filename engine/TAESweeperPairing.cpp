@@ -56,12 +56,7 @@ void TAE_Cue_Sweeper_Cart(const std::shared_ptr<cLogItem>& HostItem,
             for (int k = 5; k <= 10; ++k)
                 a.Param(k) = -1;
         } else {
-            a.Param(5) = -1;
-            a.Param(6) = -1;
-            a.Param(7) = sw.FadeInAt;
-            a.Param(8) = sw.FadeInLength;
-            a.Param(9) = sw.EarlyFadeAt;
-            a.Param(10) = sw.EarlyFadeLength;
+            sweeperFades(a, sw);
         }
     };
 

@@ -221,7 +221,8 @@ TEST_F(Items, AVoiceLinkReachesItsSongPastAScriptAndAnEmptyLink)
 // What the log hands to the station when it reaches an item without audio,
 // after a song of 30 s: a command (sent trimmed, with the log reference as
 // its source; done at once, or held until GO), a social post, and a
-// hardware line switched together with the start of the song after it.
+// hardware line switched together with the start of the song after it, its
+// action handed over as it stands.
 TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
 {
     const struct {
@@ -234,7 +235,7 @@ TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
         {"command done at once", 11, 1, "COMMAND [Start the news] FROM TAE:%1", false, false},
         {"command done on GO", 11, 0, "COMMAND [Start the news] FROM TAE:%1", false, true},
         {"social post", 51, 0, "SOCIAL [Start the news] [Good morning]", false, false},
-        {"hardware line 12, pulse", 5, 12, "Line 12 3", true, false},
+        {"hardware line 12, action unrounded", 5, 12, "Line 12 2.6", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -245,7 +246,7 @@ TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
         item->CommandText = " Start the news ";
         item->InformationString(1) = " Good morning ";
         item->Information(1) = c.Done;
-        item->Information(2) = 3;
+        item->Information(2) = 2.6f;
         sim.AddItem(7, 3, "1002");
         Start();
         sim.Run(40);

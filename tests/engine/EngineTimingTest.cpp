@@ -22,6 +22,41 @@ using namespace TAESim;
 
 namespace {
 
+// The station's AutoFade settings (songs take part; fades of 5 s, audible
+// for 4 s at levels 100 and 20) on a station log that holds on-air control.
+void autoFadeStation(cTAESimulation& sim)
+{
+    auto& s = *sim.StationSettings;
+    s.AutoFadeItemTypes = {7};
+    s.AutoFadeLength = 5;
+    s.AutoFadeMaxPerItem = 30;
+    s.AutoFadeMinTimeLeft = 0;
+    sim.Log->HasDatabase = true;
+    sim.Log->TimePointType = 99;
+    sim.Log->Control->HasControl = true;
+    sim.Log->Control->Flags = 0;
+    sim.Log->SplitInfo.clear();
+}
+
+// Wakes the engine in AutoFade with Current and Next as its events, in the
+// hour of 10:00.
+void wakeOnEvents(cTAESimulation& sim, const cLogItem& Current, const cLogItem& Next)
+{
+    sim.Wake(tmAutomation, true);
+    TAE_Events[0].Index = Current.Reference;
+    TAE_Events[1].Index = Next.Reference;
+    clsTAE->CurrentReference = Current.Reference;
+    clsTAE->NextReference = Next.Reference;
+    clsTAE->CurrentHourStart = {sim.Clock.Day, 36000};
+}
+
+// The time point Seconds from now.
+void setPointIn(cTAESimulation& sim, cLogItem& Point, double Seconds)
+{
+    Point.ItemDate = sim.Clock.Day;
+    Point.ItemTime = static_cast<float>(sim.Clock.Seconds + Seconds);
+}
+
 // A woken engine in AutoFade: the current song, the next song N (25 s), a
 // fixed link F (10 s) and three songs of 20, 25 and 40 s before a time
 // point; the time point lies Gap seconds before the log's end would come.
@@ -29,16 +64,7 @@ class Timing : public ::testing::Test {
 public:
     void SetUp() override
     {
-        auto& s = *sim.StationSettings;
-        s.AutoFadeItemTypes = {7};
-        s.AutoFadeLength = 5; // audible for 4 s at levels 100 and 20
-        s.AutoFadeMaxPerItem = 30;
-        s.AutoFadeMinTimeLeft = 0;
-        sim.Log->HasDatabase = true;
-        sim.Log->TimePointType = 99;
-        sim.Log->Control->HasControl = true;
-        sim.Log->Control->Flags = 0;
-        sim.Log->SplitInfo.clear();
+        autoFadeStation(sim);
         sim.AddCart("C", 200, 180);
         sim.AddCart("N", 30, 25);
         sim.AddCart("F", 10, 10);
@@ -53,12 +79,7 @@ public:
         songs[1] = sim.AddItem(7, 5, "S2");
         songs[2] = sim.AddItem(7, 6, "S3");
         point = sim.AddItem(99, 7);
-        sim.Wake(tmAutomation, true);
-        TAE_Events[0].Index = current->Reference;
-        TAE_Events[1].Index = next->Reference;
-        clsTAE->CurrentReference = current->Reference;
-        clsTAE->NextReference = next->Reference;
-        clsTAE->CurrentHourStart = {sim.Clock.Day, 36000};
+        wakeOnEvents(sim, *current, *next);
         setPointIn(120 - 30);
         sim.Trace.Lines.clear();
     }
@@ -67,11 +88,7 @@ public:
         TAE_SplitLengthsWanted = 0;
         TAE_SplitRepliesCount = 0;
     }
-    void setPointIn(double Seconds)
-    {
-        point->ItemDate = sim.Clock.Day;
-        point->ItemTime = static_cast<float>(sim.Clock.Seconds + Seconds);
-    }
+    void setPointIn(double Seconds) { ::setPointIn(sim, *point, Seconds); }
     cTAESimulation sim;
     std::shared_ptr<cLogItem> current, next, songs[3], point;
 };
@@ -162,13 +179,8 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
 TEST(SharedFades, ADroppedCandidateLeavesItsShareToThoseStillToFade)
 {
     cTAESimulation sim;
-    auto& s = *sim.StationSettings;
-    s.AutoFadeItemTypes = {7};
-    s.AutoFadeLength = 5; // audible for 4 s at levels 100 and 20
-    s.AutoFadeMaxPerItem = 30;
-    s.AutoFadeAnyEnding = true;
-    sim.Log->HasDatabase = true;
-    sim.Log->Control->HasControl = true;
+    autoFadeStation(sim);
+    sim.StationSettings->AutoFadeAnyEnding = true;
     sim.AddCart("L", 10, 10);
     sim.AddCart("A", 6, 5);
     sim.AddCart("S", 110, 100);
@@ -181,15 +193,9 @@ TEST(SharedFades, ADroppedCandidateLeavesItsShareToThoseStillToFade)
     auto d = sim.AddItem(7, 5, "S");
     auto e = sim.AddItem(7, 6, "S");
     auto point = sim.AddItem(99, 7);
-    sim.Wake(tmAutomation, true);
-    TAE_Events[0].Index = current->Reference;
-    TAE_Events[1].Index = next->Reference;
-    clsTAE->CurrentReference = current->Reference;
-    clsTAE->NextReference = next->Reference;
-    clsTAE->CurrentHourStart = {sim.Clock.Day, 36000};
+    wakeOnEvents(sim, *current, *next);
     // 10 + 5 + 3 x 100 s of log before a time point 299 s away.
-    point->ItemDate = sim.Clock.Day;
-    point->ItemTime = static_cast<float>(sim.Clock.Seconds + 315 - 16);
+    setPointIn(sim, *point, 315 - 16);
 
     ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
     EXPECT_NEAR(e->AutoFadeStart, 100 - (4 + 4), 1e-4);
