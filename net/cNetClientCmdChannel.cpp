@@ -127,8 +127,10 @@ cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
     ConnectTransferHandlers();
     connect(clsSocket.get(), &cSocketControl::Connected, this, [this] { SocketConnected = true; });
     connect(clsSocket.get(), &cSocketControl::Closed, this, [this] {
-        // A close under a request still waiting is a lost connection, not an end.
-        const bool lost = AwaitsAnswer();
+        // The server ending a connection it accepted, or one whose answer is
+        // still awaited, has lost it for the presenter: said at once, whether
+        // a request waits or not. Only a refused connection closes quietly.
+        const bool lost = AwaitsAnswer() || ServerAccepted;
         CloseConnection(false);
         mClosedByServer = !lost;
         if (lost)
@@ -612,8 +614,14 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
             emit DatabaseOpenFail(nullptr, QStringLiteral("There are no databases available"));
         else if (list->Count() == 1)
             chosen = list->Item(1)->Name;
-        else
+        else {
+            // The choice may run the event loop; a connection lost or a channel
+            // gone meanwhile sends nothing.
+            QPointer<cNetClientCmdChannel> self(this);
             emit ChooseDatabase(list, chosen);
+            if (!self || ConnectionClosed)
+                return;
+        }
         if (!chosen.isEmpty()) {
             QString params = addParameter(QString(), QStringLiteral("DBID"), chosen);
             const QString id = SendCommand(QStringLiteral("KIVC_SELECTDB"), params);
