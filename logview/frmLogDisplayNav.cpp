@@ -6,6 +6,7 @@
 #include "general/kzGeneral.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
+#include "logview/frmLogDisplayPrivate.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VirtualKeys.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int kHourStart = 98;
 constexpr int kHourEnd = 97;
-
-// Holds a flag for the length of a handler, whichever way it leaves.
-struct Hold {
-    explicit Hold(bool& f) : flag(f) { flag = true; }
-    ~Hold() { flag = false; }
-    bool& flag;
-};
 
 } // namespace
 
@@ -292,7 +286,7 @@ void frmLogDisplay::HWndGrab1_WindowsMouseWheel(int WheelDistance)
     UpdateUserLastActive();
     const QPointer<frmLogDisplay> self(this);
     {
-        Hold busy(mbInWheel);
+        LogDisplayPrivate::FlagGuard busy(mbInWheel);
         const int steps = std::abs(WheelDistance) / 120;
         auto refAt = [this](int line) {
             return line >= 1 && line <= kMaxLogLines ? Line(line).Reference : 0.0;
