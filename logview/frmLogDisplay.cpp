@@ -1,5 +1,6 @@
 #include "logview/frmLogDisplay.h"
 
+#include "controls/input/uAnimatedGif.h"
 #include "controls/input/uHoverButton.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
@@ -18,6 +19,7 @@
 #include "logview/frmLogDisplayPrivate.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/os/Folders.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
@@ -29,6 +31,7 @@
 #include "platform/wendlock/cUser.h"
 #include "station/PlaySysGlobals.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -236,7 +239,14 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
         pnlStatus->raise();
         pnlStatus->setFocus();
     });
-    connect(pnlStatus, &uStatus::Hide, this, [this] { pnlStatus->hide(); });
+    connect(pnlStatus, &uStatus::Hide, this, [this] {
+        // The focus it held comes back to the log, not to the next button along.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool held = focus && (focus == pnlStatus || pnlStatus->isAncestorOf(focus));
+        pnlStatus->hide();
+        if (held)
+            focusHolder();
+    });
     cmdCancelOp = panel(picInformation, "cmdCancelOp", px(3000, 60, 645, 1155), false);
     cmdCancelOp->setStyle(p3sButton);
     cmdCancelOp->setMaskColour(0xC0C0C0);
@@ -305,8 +315,9 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     pnlAnimation->setAutoFillBackground(true);
     pnlAnimation->hide();
     picSearching = pnlAnimation;
-    ctlAnim = label(pnlAnimation, "ctlAnim", QStringLiteral("Searching..."));
-    ctlAnim->setAlignment(Qt::AlignCenter);
+    ctlAnim = new uAnimatedGif(pnlAnimation);
+    ctlAnim->setObjectName(QStringLiteral("ctlAnim"));
+    ctlAnim->setDelayAnimation(gfdNone);
     ctlAnim->setGeometry(px(60, 60, 2955, 1095));
 
     pnlDashOuter = new QWidget(this);
@@ -365,6 +376,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     connect(tmrRemoteSearching, &QTimer::timeout, this, [this] {
         pnlAnimation->show();
         pnlAnimation->raise();
+        ctlAnim->setAction(gfaPlay);
     });
 
     for (cLogImageList* list : {&imgList16, &imgList32, &imgList44, &imgListSegueArrow, &imgListTabButtons}) {
@@ -432,6 +444,13 @@ void frmLogDisplay::Form_Load()
     mlSegueDisplayMode = 1;
     pnlRemoteRunningInfo->show();
     picRemoteButtons->show();
+    // The activity animation at its own size; without the file the panel stays empty.
+    const QString searching = kzos::findResource(QStringLiteral("logview/search.gif"));
+    if (!searching.isEmpty()) {
+        ctlAnim->setStretch(gfsActualSize);
+        ctlAnim->LoadAnimatedGIF(searching);
+        ctlAnim->setAction(gfaStop);
+    }
     WriteDebugLog(QStringLiteral("Load Log Settings"), kLevel);
     LoadSettings(false);
     clsRenderer_FactorsChanged();
@@ -535,11 +554,14 @@ void frmLogDisplay::ShowSearching(bool SearchVisible, bool InstantDisplay)
 {
     if (!SearchVisible) {
         tmrRemoteSearching->stop();
+        // Hidden first: hiding pauses the animation, which is to end stopped.
         pnlAnimation->hide();
+        ctlAnim->setAction(gfaStop);
         lblActivity->clear();
     } else if (InstantDisplay) {
         pnlAnimation->show();
         pnlAnimation->raise();
+        ctlAnim->setAction(gfaPlay);
     } else {
         tmrRemoteSearching->start();
     }

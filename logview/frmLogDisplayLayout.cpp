@@ -2,6 +2,7 @@
 // layout of the list (fonts, line heights, visible lines, column templates).
 #include "logview/frmLogDisplay.h"
 
+#include "controls/input/uAnimatedGif.h"
 #include "controls/input/uHoverButton.h"
 #include "controls/render/uClockStrip.h"
 #include "controls/render/uPanel.h"
@@ -34,6 +35,8 @@ void frmLogDisplay::applyLayout()
     in.ShowSegEditor = mbShowSegEditor;
     in.ShowInfoPicture = !clsCurrentUser || clsCurrentUser->Preferences().LogInfoPanel() == 2;
     in.CancelOpVisible = cmdCancelOp->isVisibleTo(picInformation);
+    in.AnimationWidth = kzos::pixelsToTwips(ctlAnim->width());
+    in.AnimationHeight = kzos::pixelsToTwips(ctlAnim->height());
     if (mDash && pnlDashOuter->isVisibleTo(this))
         in.DashboardHeight = mDash->DesignHeight();
     const LogGeometry::tyLayout o = LogGeometry::Compute(in);
@@ -84,8 +87,7 @@ void frmLogDisplay::applyLayout()
     pnlRemoteRunningInfo->setGeometry(ToPixels(o.pnlRemoteRunningInfo));
     pnlRunningInfo->setGeometry(ToPixels(o.pnlRunningInfo));
     pnlAnimation->setGeometry(ToPixels(o.pnlAnimation));
-    ctlAnim->setGeometry(4, 4, std::max(0, pnlAnimation->width() - 8),
-                         std::max(0, pnlAnimation->height() - 8));
+    ctlAnim->move(kzos::twipsToPixels(60), kzos::twipsToPixels(60));
 
     // The strips' own children.
     const int margin = kzos::twipsToPixels(120);

@@ -11,11 +11,18 @@
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
+#include "platform/sorrel/players/cAudioSettings.h"
 #include "station/PlaySysGlobals.h"
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace LogDisplayPrivate;
+
+namespace {
+constexpr int32_t kFlagItalic = 8;
+} // namespace
 
 void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogItem>& Source)
 {
@@ -25,11 +32,22 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
     std::shared_ptr<cStationSettings> st = log->Settings();
     if (!st)
         st = std::make_shared<cStationSettings>();
+    // Outside a pass the line is drawn straight onto the picture shown.
     QPainter* p = mLogPainter;
     std::unique_ptr<QPainter> own;
+    struct Release {
+        QPainter*& painter;
+        bool owned;
+        ~Release()
+        {
+            if (owned)
+                painter = nullptr;
+        }
+    } release{mLogPainter, p == nullptr};
     if (!p) {
         own = std::make_unique<QPainter>(&picLog->Image());
-        p = own.get();
+        own->setRenderHint(QPainter::TextAntialiasing);
+        p = mLogPainter = own.get();
     }
     tyLogDisplayLine& line = mLines[static_cast<size_t>(LineIndex - 1)];
     line.Reference = Source->Reference;
@@ -56,6 +74,10 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
     cx.RendererInner = clsRenderer ? clsRenderer->InnerColour() : 0xC0C0C0;
     cx.ItemColour = [log](int32_t type) { return log->GetLogItemColour(type); };
     cx.DayOfReference = [log](double ref) { return log->GetDateFromReference(ref); };
+    if (const std::shared_ptr<cAudioSettings> audio = AudioSettings ? AudioSettings() : nullptr) {
+        cx.PlayerVolume = audio->PlayerVolume;
+        cx.FadeEndLevel = audio->FadeEndLevel;
+    }
     const LogLineRules::tyLineTexts t = LogLineRules::ComputeLine(item, cx);
 
     // The hour strip closes the previous hour at an hour start.
@@ -101,13 +123,14 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
     if (highlight)
         mHighlightItem = Source;
 
+    // Every text of the line in the line's font: the highlight font on the
+    // highlighted line, slanted for an entry marked italic.
     QFont font = highlight ? mfntLogHighlightItem : mfntLogItem;
-    if (highlight && (Source->ItemFlags & 8))
+    if (Source->ItemFlags & kFlagItalic)
         font.setItalic(true);
-    setPictureFont(mfntLogItem);
+    setPictureFont(font);
     if (t.ShowCartNumber)
         draw(mCartNumber);
-    setPictureFont(font);
     element(mStartTime, mcolStartTime, t.StartTime, t.TextColour);
     draw(mStartTime);
 
@@ -126,9 +149,6 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
         draw(mEnding);
         draw(mIntro);
     }
-    if (!highlight && !(Source->ItemFlags & 8))
-        font.setItalic(mfntLogItem.italic());
-    setPictureFont(font);
     const int x1 =
         (!mUnedited.Text.isEmpty() && mbDisplayEditedLengths) ? mUnedited.DrawnLeft : mLengthEl.DrawnLeft;
     mText[0].Right = x1 > 0 ? sw - x1 + 5 : mText[0].Right;
@@ -191,4 +211,22 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
     if (Source->IsPlaying && gPlaySysGeneral)
         p->drawImage(mcolText[0].Left - 37, mText[0].DrawnTop + 2,
                      imgList32.Image(QStringLiteral("playingblue")));
+
+    // The selection the editing actions work on, framed in dots; one entry
+    // alone only while a cut, copy or swap waits.
+    if (mdSelectionStart > 0 && (mdSelectionStart != mdSelectionEnd || mlClipboardMode != 0) &&
+        line.Reference >= std::min(mdSelectionStart, mdSelectionEnd) &&
+        line.Reference <= std::max(mdSelectionStart, mdSelectionEnd)) {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        p->setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(
+            QRect(line.Left + 1, line.Top + 1, line.Right - line.Left - 3, line.Bottom - line.Top - 3));
+        p->restore();
+    }
+    if (own) {
+        mShownLines[static_cast<size_t>(LineIndex - 1)] = line;
+        picLog->update();
+    }
 }

@@ -49,6 +49,9 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
         return;
     }
     if (mbUpdatingDisplay) {
+        // Looked at again once the pass is done: a click or key handled while
+        // it waited may have moved the highlight.
+        mbRedrawAsked = true;
         WriteDebugLog(QStringLiteral("Exit as already Updating"), kLevel, kzGeneral::diOutdent);
         return;
     }
@@ -64,11 +67,15 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
     mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
     if (HighlightLine > NumberVisibleLogLines)
         HighlightLine = 2;
-    // One failed pass must never block every later one.
     const QPointer<frmLogDisplay> self(this);
-    FlagGuard busy(mbUpdatingDisplay);
-    mstrLogNotes.clear();
-    redrawPass(reRead, ForceUpdate);
+    bool stale = false;
+    {
+        // One failed pass must never block every later one.
+        FlagGuard busy(mbUpdatingDisplay);
+        mbRedrawAsked = false;
+        mstrLogNotes.clear();
+        stale = !redrawPass(reRead, ForceUpdate);
+    }
     if (!self)
         return;
     if (UpdateDash && mbUseDashboard && mDash)
@@ -78,6 +85,8 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
         mLogItemDetails->update();
     mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
     WriteDebugLog(QStringLiteral("Finish UpdateDisplay"), kLevel, kzGeneral::diOutdent);
+    if (std::exchange(mbRedrawAsked, false) && stale)
+        UpdateDisplay(true, false, true);
 }
 
 void frmLogDisplay::paintStripSegment()
@@ -91,36 +100,48 @@ void frmLogDisplay::paintStripSegment()
                              r->MainColour());
 }
 
-void frmLogDisplay::redrawPass(bool ReRead, bool Forced)
+bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
 {
     const uint32_t inner = clsRenderer ? clsRenderer->InnerColour() : 0xB1775B;
     picLog->BackColor = inner;
     picLogHourType->BackColor = inner;
-    QImage& logImage = picLog->Image();
-    QImage& stripImage = picLogHourType->Image();
-    logImage.fill(colour(inner));
-    stripImage.fill(colour(inner));
 
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     if (!log) {
+        picLog->Image().fill(colour(inner));
+        picLogHourType->Image().fill(colour(inner));
+        mShownLines = {};
         if (mSegEdit)
             mSegEdit->Clear();
         pnlRunningInfo->setCaption(QString());
         picLog->update();
         picLogHourType->update();
         WriteDebugLog(QStringLiteral("Finish as no Station Database Object"), kLevel, kzGeneral::diOutdent);
-        return;
+        return true;
     }
+    // The new picture is drawn aside: until it is complete the window shows,
+    // and the pointer acts on, the lines of the last one.
+    auto blank = [inner](const QImage& shown) {
+        QImage image(shown.size(), shown.format());
+        image.setDotsPerMeterX(shown.dotsPerMeterX());
+        image.setDotsPerMeterY(shown.dotsPerMeterY());
+        image.fill(colour(inner));
+        return image;
+    };
+    QImage logImage = blank(picLog->Image());
+    QImage stripImage = blank(picLogHourType->Image());
+
     const QPointer<frmLogDisplay> self(this);
     const bool compact = LogDisplayMode == 1;
     const int sw = picLog->ScaleWidth();
+    const int16_t drawnLine = HighlightLine;
     for (int i = 0; i < kMaxLogLines; ++i) {
         tyLogDisplayLine& l = mLines[static_cast<size_t>(i)];
         l = tyLogDisplayLine{};
         l.Left = 1;
         l.Right = sw - 1;
         l.Top = i == 0 ? 1 : mLines[static_cast<size_t>(i - 1)].Bottom + (compact ? 1 : 2);
-        const int h = (i + 1 == HighlightLine) ? BaseLogHighlightLineHeight : BaseLogLineHeight;
+        const int h = (i + 1 == drawnLine) ? BaseLogHighlightLineHeight : BaseLogLineHeight;
         l.Bottom = compact ? l.Top + h : l.Top + h - 1;
     }
     if (RedrawFault)
@@ -136,14 +157,15 @@ void frmLogDisplay::redrawPass(bool ReRead, bool Forced)
         const double first = log->GetFirstItemReference(HighlightReference);
         HighlightReference = first != 0 ? first : log->GetLastItemReference(0);
         if (!self)
-            return;
+            return true;
     }
+    const double drawnReference = HighlightReference;
 
     // The hour title.
     mHourMode = 1;
     mHourAF = false;
     QString showName;
-    mHS = log->GetHourStartReference(HighlightReference);
+    mHS = log->GetHourStartReference(drawnReference);
     {
         double hs = mHS;
         int32_t estLength = 0;
@@ -161,32 +183,32 @@ void frmLogDisplay::redrawPass(bool ReRead, bool Forced)
         }
     }
     if (!self)
-        return;
+        return true;
     HighlightItemHourMode = mHourMode;
     HighlightItemHourAF = mHourAF;
 
     // Which items fill the lines.
-    const int n = HighlightLine == 1 ? 1 : HighlightLine - 1;
+    const int n = drawnLine == 1 ? 1 : drawnLine - 1;
     bool endReached = false;
-    double first = log->GetItemReferenceByOffset(HighlightReference, -n, endReached);
+    double first = log->GetItemReferenceByOffset(drawnReference, -n, endReached);
     int start = 1;
-    if (!endReached && HighlightLine == 1)
+    if (!endReached && drawnLine == 1)
         start = 2;
     if (first == 0)
         first = log->GetFirstItemReference(0);
-    const int count = NumberVisibleLogLines + 1 + (HighlightLine == 1 ? 1 : 0);
+    const int count = NumberVisibleLogLines + 1 + (drawnLine == 1 ? 1 : 0);
     WriteDebugLog(QStringLiteral("Update Cache ") + kzos::DoubleToString(first), kLevel);
     log->UpdateCache(first, count, false);
     if (!self)
-        return;
+        return true;
     mList = log->GetLogItemsDisplay(first, 0, true, count);
     if (!self)
-        return;
+        return true;
     int i = 2;
     std::shared_ptr<cLogItem> item;
     if (mList) {
-        const int k = mList->IndexOfReference(HighlightReference);
-        i = std::max(0, HighlightLine - k) + 1;
+        const int k = mList->IndexOfReference(drawnReference);
+        i = std::max(0, drawnLine - k) + 1;
         item = mList->Item(start);
     }
     if (item && (mHS == 0 || log->GetHourStartReference(item->Reference) != mHS)) {
@@ -230,38 +252,56 @@ void frmLogDisplay::redrawPass(bool ReRead, bool Forced)
             paintStripSegment();
             mStripTop = mStripBottom + 2;
         }
-        if (mSegEdit && mSegEdit->HasItems())
-            DrawSegueArrows(lp);
     }
+    // The picture is complete: the window shows it and the pointer acts on its lines.
+    const bool sizeKept = logImage.size() == picLog->Image().size();
+    picLog->Image() = std::move(logImage);
+    picLogHourType->Image() = std::move(stripImage);
+    mShownLines = mLines;
+    picLog->update();
+    picLogHourType->update();
 
     if (imgInformationPic->property("Tag").toInt() == 0) {
         imgInformationPic->setPixmap(QPixmap::fromImage(imgList44.Image(QStringLiteral("info"))));
         imgInformationPic->setProperty("Tag", QStringLiteral("1"));
     }
-    if (mHighlightItem) {
-        hovPrevHour->setCaption(mHighlightItem->ItemType == 98 ? QStringLiteral("Prev")
-                                                               : QStringLiteral("Start"));
+    const std::shared_ptr<cLogItem> highlighted = mHighlightItem;
+    if (highlighted) {
+        hovPrevHour->setCaption(highlighted->ItemType == 98 ? QStringLiteral("Prev")
+                                                            : QStringLiteral("Start"));
         hovNextHour->setCaption(QStringLiteral("Next"));
         if (ReRead && mSegEdit && mbShowSegEditor && mbInfoPanelShown)
-            mSegEdit->LoadLogItem(mHighlightItem->Reference, mSegEdit->HasItems(),
-                                  LogFunctions::CanEditLogHour(mHighlightItem->Reference, false, true),
-                                  mList);
-        prepareNotes(mHighlightItem);
+            mSegEdit->LoadLogItem(highlighted->Reference, mSegEdit->HasItems(),
+                                  LogFunctions::CanEditLogHour(highlighted->Reference, false, true), mList);
         if (!self)
-            return;
+            return true;
+    }
+    // The arrows join the items the editor holds now, after it took the highlight's join.
+    if (mSegEdit && mSegEdit->HasItems()) {
+        QPainter ap(&picLog->Image());
+        DrawSegueArrows(ap);
+        picLog->update();
+    }
+    if (highlighted) {
+        prepareNotes(highlighted);
+        if (!self)
+            return true;
         ShowNotes();
     } else {
         mNotesItem.reset();
         ShowNotes();
     }
-    picLog->update();
-    picLogHourType->update();
-    if (LastHighlightReference != HighlightReference || Forced) {
-        LastHighlightReference = HighlightReference;
-        emit LogHighlightChanged(LastHighlightReference, mHighlightItem);
+    // Input handled during the waits may have moved the highlight on: this
+    // picture shows where it was, and the next pass where it is.
+    const bool moved = HighlightReference != drawnReference || HighlightLine != drawnLine;
+    if (LastHighlightReference != drawnReference || Forced) {
+        LastHighlightReference = drawnReference;
+        emit LogHighlightChanged(LastHighlightReference, highlighted);
     }
-    miLastDrawnHighlightLine = HighlightLine;
-    LogEditTempoIndexNo = HighlightReference;
+    miLastDrawnHighlightLine = drawnLine;
+    if (!moved)
+        LogEditTempoIndexNo = HighlightReference;
+    return !moved && sizeKept && picLog->Image().size() == picLog->size();
 }
 
 void frmLogDisplay::prepareNotes(const std::shared_ptr<cLogItem>& Item)
@@ -294,7 +334,7 @@ void frmLogDisplay::DrawSegueArrows(QPainter& p)
         return;
     int outLine = 0, inLine = 0, linkLine = 0;
     for (int i = 1; i <= kMaxLogLines; ++i) {
-        const double ref = mLines[static_cast<size_t>(i - 1)].Reference;
+        const double ref = mShownLines[static_cast<size_t>(i - 1)].Reference;
         if (ref <= 0)
             continue;
         if (mSegEdit->ItemReference(1) == ref)
@@ -307,7 +347,7 @@ void frmLogDisplay::DrawSegueArrows(QPainter& p)
     if (outLine == 0 && inLine == 0 && linkLine == 0)
         return;
     auto middle = [this](int line) {
-        const tyLogDisplayLine& l = mLines[static_cast<size_t>(line - 1)];
+        const tyLogDisplayLine& l = mShownLines[static_cast<size_t>(line - 1)];
         return static_cast<int>(kzos::roundHalfEven((l.Bottom - l.Top) / 2.0 + l.Top));
     };
     int startY = -2, endY = 0;

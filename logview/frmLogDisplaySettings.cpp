@@ -7,6 +7,7 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uClockStrip.h"
 #include "controls/render/uPanel.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/LocalisationFN.h"
 #include "logview/frmLogDisplayPrivate.h"
 #include "platform/gadwall/cRegistryFunctions.h"
@@ -16,6 +17,7 @@
 #include "platform/wendlock/cUser.h"
 #include "station/PlaySysGlobals.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextEdit>
@@ -93,6 +95,8 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     if (mSegEdit)
         mSegEdit->SetPlaySysLog(log);
     pnlClockStrip->show();
+    // The focus the Open Database panel had goes to the log, whose keys then work.
+    const bool panelFocused = pnlNoDatabaseOuter->hasFocus();
     pnlNoDatabaseOuter->hide();
     const std::shared_ptr<cStationSettings> st = log->Settings();
     if (MainSetTabButtonEnabled)
@@ -118,6 +122,8 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     pnlDashOuter->setVisible(mbUseDashboard && mDash);
     if (mDash)
         mDash->SettingsLoaded(true);
+    if (panelFocused || !QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
+        focusHolder();
     Form_Resize();
     if (UpdateLog) {
         // No engine: the gap form.
@@ -219,20 +225,40 @@ void frmLogDisplay::clsRenderer_FactorsChanged()
 {
     if (!clsRenderer)
         return;
+    const QColor light = colour(clsRenderer->LightColour());
+    const QColor main = colour(clsRenderer->MainColour());
+    const QColor text = colour(clsRenderer->TextColour());
+    auto paint = [](QWidget* w, const QColor& back, const QColor& fore = QColor()) {
+        if (!w)
+            return;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, back);
+        if (fore.isValid())
+            p.setColor(QPalette::WindowText, fore);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colour(clsRenderer->LightColour()));
+    pal.setColor(QPalette::Window, light);
     setPalette(pal);
-    for (QLabel* l :
-         {lblCurrentServerDesc, lblCurrentServer, lblActivity, lblTimeRemainingDesc, lblTimeRemaining}) {
-        QPalette lp = l->palette();
-        lp.setColor(QPalette::WindowText, colour(clsRenderer->TextColour()));
-        l->setPalette(lp);
-    }
-    QPalette ap = pnlAnimation->palette();
-    ap.setColor(QPalette::Window, colour(clsRenderer->MainColour()));
-    pnlAnimation->setPalette(ap);
+    paint(fraLogNavigation, light);
+    paint(picRemoteButtons, light);
+    paint(pnlAnimation, main);
     cmdCancelOp->setPressedInnerColour(clsRenderer->InnerColour());
     cmdCancelOp->setUnPressedInnerColour(clsRenderer->MainColour());
+    for (uHoverButton* b : {hovUp, hovDown, hovHome, hovPrevHour, hovNextHour, hovTrash})
+        b->setBackColour(clsRenderer->LightColour());
+    for (QWidget* w : std::initializer_list<QWidget*>{lblActivity, lblCurrentServerDesc, lblCurrentServer})
+        paint(w, main, text);
+    paint(picLogNotesEdit, main);
+    paint(picBrowserTopButtons, light);
+    paint(lblBrowserSearch, light);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblNextSegueDesc, lblTimeRemainingDesc,
+                                                      lblTimeRemaining, lblOverrunDesc})
+        paint(w, main, text);
+    hovTimingRefresh->setBackColour(clsRenderer->MainColour());
+    if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow())
+        engine->UpdateColours();
     if (gPlaySysLog)
         UpdateDisplay(true, true, true);
 }
