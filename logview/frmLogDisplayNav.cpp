@@ -624,22 +624,15 @@ void frmLogDisplay::statusIconClick(double Reference)
 
 void frmLogDisplay::invertLineFrame(const tyLogDisplayLine& l)
 {
-    // The menu's target: the line's edge drawn inverted, until the next redraw.
+    // The menu's target: the line's edge drawn inverted, until the next
+    // redraw. Two pixels wide, as the edge's greys are near their own inverse.
     QImage& image = picLog->Image();
-    auto invert = [&image](int x, int y) {
-        if (image.rect().contains(x, y))
-            image.setPixel(x, y, (~image.pixel(x, y) & 0xFFFFFFu) | 0xFF000000u);
-    };
-    for (int x = l.Left; x <= l.Right; ++x) {
-        invert(x, l.Top);
-        if (l.Bottom != l.Top)
-            invert(x, l.Bottom);
-    }
-    for (int y = l.Top + 1; y < l.Bottom; ++y) {
-        invert(l.Left, y);
-        if (l.Right != l.Left)
-            invert(l.Right, y);
-    }
+    const QRect line(QPoint(l.Left, l.Top), QPoint(l.Right, l.Bottom));
+    const QRect inside = line.adjusted(2, 2, -2, -2);
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x)
+            if (image.rect().contains(x, y) && !inside.contains(x, y))
+                image.setPixel(x, y, (~image.pixel(x, y) & 0xFFFFFFu) | 0xFF000000u);
     picLog->repaint();
 }
 

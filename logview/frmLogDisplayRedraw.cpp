@@ -135,6 +135,7 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     const bool compact = LogDisplayMode == 1;
     const int sw = picLog->ScaleWidth();
     const int16_t drawnLine = HighlightLine;
+    const int16_t drawnLines = NumberVisibleLogLines;
     for (int i = 0; i < kMaxLogLines; ++i) {
         tyLogDisplayLine& l = mLines[static_cast<size_t>(i)];
         l = tyLogDisplayLine{};
@@ -254,7 +255,7 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
         }
     }
     // The picture is complete: the window shows it and the pointer acts on its lines.
-    const bool sizeKept = logImage.size() == picLog->Image().size();
+    const QSize drawnSize = logImage.size();
     picLog->Image() = std::move(logImage);
     picLogHourType->Image() = std::move(stripImage);
     mShownLines = mLines;
@@ -301,7 +302,8 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     miLastDrawnHighlightLine = drawnLine;
     if (!moved)
         LogEditTempoIndexNo = HighlightReference;
-    return !moved && sizeKept && picLog->Image().size() == picLog->size();
+    // So is a picture drawn for a size or a number of lines the list no longer has.
+    return !moved && drawnSize == picLog->size() && drawnLines == NumberVisibleLogLines;
 }
 
 void frmLogDisplay::prepareNotes(const std::shared_ptr<cLogItem>& Item)

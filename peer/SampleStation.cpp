@@ -233,8 +233,9 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                     if (type == 2 && item.ItemFlags == 0 && entry > 10)
                         item.ItemFlags |= 1;
                     fill(item);
-                    store.putItem(
-                        db, {item.Reference, hour, type, item.Serialise(false), item.StudioNotes, false});
+                    // The store keeps a soft delete apart from the entry's own text.
+                    store.putItem(db, {item.Reference, hour, type, item.Serialise(false), item.StudioNotes,
+                                       (item.ItemStatus & 4) != 0});
                     second += std::max(length, 1);
                 };
                 add(

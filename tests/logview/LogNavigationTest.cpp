@@ -869,6 +869,20 @@ TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
         << "the highlight is drawn there";
     EXPECT_EQ(window->Line(window->HighlightLine).Bottom - window->Line(window->HighlightLine).Top + 1,
               window->BaseLogHighlightLineHeight);
+
+    // The list shrinks while a redraw waits: it is drawn again for its new size.
+    showHourStart(11);
+    const int low = window->NumberVisibleLogLines - 1;
+    duringWait = [&] { window->resize(window->width(), window->height() - 250); };
+    sendMouse(*window, QEvent::MouseButtonPress, middle(low));
+    sendMouse(*window, QEvent::MouseButtonRelease, middle(low));
+    EXPECT_FALSE(duringWait);
+    QApplication::processEvents();
+    ASSERT_LT(window->NumberVisibleLogLines, low);
+    const tyLogDisplayLine shown = window->Line(window->HighlightLine);
+    EXPECT_GT(shown.Reference, 0);
+    EXPECT_LE(shown.Bottom, window->picLog->height()) << "the highlighted line is in sight";
+    EXPECT_EQ(shown.Bottom - shown.Top + 1, window->BaseLogHighlightLineHeight);
 }
 
 TEST_F(LogNavigation, IconColumnsOfALine)
