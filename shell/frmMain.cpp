@@ -47,11 +47,11 @@
 #include "shell/SegueEditorWiring.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
-#include "shell/frmQuickWebBrowser.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmPrintPreview.h"
+#include "shell/frmQuickWebBrowser.h"
 #include "shell/frmSplash.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -377,6 +377,7 @@ bool frmMain::Load()
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
     LogDisplay->NotesFolder = QuickWebLinks::NotesFolder();
+    LogDisplay->AudioSettings = [] { return gAudioSettings; };
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
     // The browser's chosen carts go to the players; the window's keys ask the program first.
     LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
