@@ -45,7 +45,9 @@ struct Picker {
     {
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, text);
+        // One key event a character, as a keyboard of the presenter's language types them.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::KeyAction::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 };
 
@@ -140,7 +142,8 @@ TEST(DatePicker, MinutesPast59StopAt59)
 TEST(DatePicker, TheDateBoxAndTheCalendar)
 {
     Picker p(at(9, 0, 0), 3);
-    p.typeInto(p.dialog.txtDate, QStringLiteral("21 Mar 2026"));
+    // Typed as the presenter's language writes it.
+    p.typeInto(p.dialog.txtDate, QLocale().toString(QDate(2026, 3, 21), QStringLiteral("d MMM yyyy")));
     EXPECT_EQ(p.dialog.dtMonth->selectedDate(), QDate(2026, 3, 21));
     EXPECT_EQ(p.dialog.lblDay->text(), QLocale().toString(QDate(2026, 3, 21), QStringLiteral("ddd")));
     p.typeInto(p.dialog.txtDate, QStringLiteral("no date"));
