@@ -16,6 +16,7 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
@@ -31,9 +32,13 @@
 #include <QLineEdit>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace shelltest;
 
@@ -482,6 +487,15 @@ TEST(UpdateNotes, MarkedReadOnlyWhenShown)
         EXPECT_EQ(kzGeneral::UpdatesFileIsNewer(notes, key), c.file && !c.marked);
         EXPECT_EQ(messages.texts.size(), c.file && !c.viewerShows ? 1 : 0);
     }
+}
+
+TEST_F(LoggedIn, StartUpSaysWhenThePageEngineRunsWithoutItsSandbox)
+{
+    QFile trace(kzGeneral::DebugLogFile());
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly)) << trace.fileName().toStdString();
+    const bool said = trace.readAll().contains("The web window's page engine runs without its sandbox");
+    // The engine refuses its sandbox to a process running as root.
+    EXPECT_EQ(said, geteuid() == 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
 }
 
 TEST_F(LoggedIn, ItemDetailsOpenANewWindowForTheCart)
