@@ -16,6 +16,7 @@ namespace {
 const QString kProgramKey =
     QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
 const QString kNotesFolderValue = QStringLiteral("NotesFolder");
+const QString kSocialPostFolderValue = QStringLiteral("SocialPostFolder");
 // Links followed before a path counts as going round.
 constexpr int kMaxLinks = 40;
 
@@ -61,6 +62,19 @@ bool SetNotesFolder(const QString& Folder)
 {
     return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
                                                   kNotesFolderValue, Folder);
+}
+
+QString SocialPostFolder()
+{
+    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
+                                                 kSocialPostFolderValue)
+        .trimmed();
+}
+
+bool SetSocialPostFolder(const QString& Folder)
+{
+    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
+                                                  kSocialPostFolderValue, Folder);
 }
 
 bool IsLocal(const QString& Url)

@@ -13,6 +13,10 @@ namespace QuickWebLinks {
 // current user (empty: no folder, so no local notes file is opened).
 QString NotesFolder();
 bool SetNotesFolder(const QString& Folder);
+// The social-post folder, the files a social post may include: the value
+// SocialPostFolder beside NotesFolder (empty: none, so nothing to include).
+QString SocialPostFolder();
+bool SetSocialPostFolder(const QString& Folder);
 
 // An absolute path or a file:// URL.
 bool IsLocal(const QString& Url);

@@ -135,8 +135,10 @@ bool InitialiseTool(QObject* Application)
         return gAudioSettings ? gAudioSettings->DefaultAudioFormat.FormatType : int32_t{2};
     };
     gPlaySysGeneral = playSys;
-    // The notes folder: where notes files are read, shown and saved.
+    // The notes folder: where notes files are read, shown and saved; the
+    // social-post folder: the files a post may include.
     playSys->setFileLocation(3, QuickWebLinks::NotesFolder());
+    playSys->setFileLocation(12, QuickWebLinks::SocialPostFolder());
     QuickWebLinks::ShowNotesPage = [](const QString& caption, const QString& url) {
         frmQuickWebBrowser::ShowPage(caption, url, nullptr);
     };

@@ -7,6 +7,7 @@
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
 #include "dialogs/frmItemDetails.h"
+#include "general/QuickWebLinks.h"
 #include "general/uFilePathBrowse.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
@@ -27,6 +28,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
+#include "shell/frmSocialMediaMessage.h"
 #include "shell/frmSplash.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -496,6 +498,41 @@ TEST_F(LoggedIn, StartUpSaysWhenThePageEngineRunsWithoutItsSandbox)
     const bool said = trace.readAll().contains("The web window's page engine runs without its sandbox");
     // The engine refuses its sandbox to a process running as root.
     EXPECT_EQ(said, geteuid() == 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+}
+
+namespace {
+
+// The social-post folder set up before the program starts.
+class LoggedInWithSocialFolder : public LoggedIn {
+protected:
+    void SetUp() override
+    {
+        folder = kztest::newTempDir(QStringLiteral("social"));
+        ASSERT_TRUE(QuickWebLinks::SetSocialPostFolder(folder));
+        LoggedIn::SetUp();
+    }
+    void TearDown() override
+    {
+        LoggedIn::TearDown();
+        QuickWebLinks::SetSocialPostFolder(QString());
+    }
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(LoggedInWithSocialFolder, TheSocialPostFolderSettingOffersInsertFile)
+{
+    ASSERT_TRUE(gPlaySysGeneral);
+    EXPECT_EQ(gPlaySysGeneral->FileLocation(12), folder);
+    frmSocialMediaMessage dialog(window.get());
+    EXPECT_FALSE(dialog.cmdSocialInsertFile->isHidden());
+}
+
+TEST_F(LoggedIn, WithoutASocialPostFolderThereIsNothingToInsert)
+{
+    frmSocialMediaMessage dialog(window.get());
+    EXPECT_TRUE(dialog.cmdSocialInsertFile->isHidden());
 }
 
 TEST_F(LoggedIn, ItemDetailsOpenANewWindowForTheCart)
