@@ -31,7 +31,10 @@ CREATE TABLE Log (
   StudioNotes TEXT, WebNotes TEXT, DABNotes TEXT, Played INTEGER, PlayingLocation TEXT, PlayedDate INTEGER,
   PlayedTime REAL, PlayedTerminal INTEGER, PlayedLength REAL);
 CREATE TABLE Songs (ItemNumber INTEGER PRIMARY KEY, TitleNumber INTEGER, ArtistNumber1 INTEGER,
-  ArtistNumber2 INTEGER, ArtistNumber3 INTEGER);
+  ArtistNumber2 INTEGER, ArtistNumber3 INTEGER, Title TEXT, Artists TEXT, HDReference TEXT, Category INTEGER,
+  TypeCode INTEGER, GenderCode INTEGER, Notes TEXT, WebNotes TEXT, Year INTEGER, Album TEXT);
+CREATE TABLE Links (ItemNumber INTEGER PRIMARY KEY, Title TEXT, Artists TEXT, HDReference TEXT, Category INTEGER,
+  TypeCode INTEGER, GenderCode INTEGER, Notes TEXT, WebNotes TEXT, Year INTEGER, Album TEXT);
 CREATE TABLE Artists (ArtistNumber INTEGER PRIMARY KEY, CoreList INTEGER, ArtistGroupNumber1 INTEGER,
   ArtistGroupNumber2 INTEGER, ArtistGroupNumber3 INTEGER, ArtistGroupNumber4 INTEGER, ArtistGroupNumber5 INTEGER);
 CREATE TABLE ArtistGroupHistory (itemnumber INTEGER, TalSchedulerReference INTEGER,
