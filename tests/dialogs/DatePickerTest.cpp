@@ -74,6 +74,16 @@ TEST(DatePicker, PresetAndResultByDisplayFields)
          true,
          23 * 3600 + 59 * 60},
         {"before midnight is midnight", {kSerial, -5}, 7, "00", "00", true, 0},
+        // The preset's seconds are rounded to whole ones before they make hour and minutes.
+        {"a part second rounds up into the next hour",
+         {kSerial, 14 * 3600 + 59 * 60 + 59.6f},
+         7,
+         "15",
+         "00",
+         true,
+         15 * 3600},
+        {"and down below a half", {kSerial, 14 * 3600 + 37 * 60 + 59.4f}, 7, "14", "37", true, 14 * 3600 + 37 * 60},
+        {"the day's last part second stays in the day", {kSerial, 86399.7f}, 7, "23", "59", true, 23 * 3600 + 59 * 60},
     };
     for (const auto& c : cases) {
         Picker p(c.start, c.fields);
