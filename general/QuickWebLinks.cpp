@@ -47,34 +47,41 @@ QString resolved(const QString& Path, int depth = 0)
     return real.filePath();
 }
 
+// A folder setting under the program's key of the current user.
+QString setting(const QString& name)
+{
+    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey, name)
+        .trimmed();
+}
+
+bool setSetting(const QString& name, const QString& value)
+{
+    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey, name,
+                                                  value);
+}
+
 } // namespace
 
 std::function<void(const QString&, const QString&)> ShowNotesPage;
 
 QString NotesFolder()
 {
-    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                 kNotesFolderValue)
-        .trimmed();
+    return setting(kNotesFolderValue);
 }
 
 bool SetNotesFolder(const QString& Folder)
 {
-    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                  kNotesFolderValue, Folder);
+    return setSetting(kNotesFolderValue, Folder);
 }
 
 QString SocialPostFolder()
 {
-    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                 kSocialPostFolderValue)
-        .trimmed();
+    return setting(kSocialPostFolderValue);
 }
 
 bool SetSocialPostFolder(const QString& Folder)
 {
-    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                  kSocialPostFolderValue, Folder);
+    return setSetting(kSocialPostFolderValue, Folder);
 }
 
 bool IsLocal(const QString& Url)

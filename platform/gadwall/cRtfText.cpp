@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -240,20 +241,14 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, long long param)
         st.align = raLeft;
     } else if (word == "ql" || word == "qc" || word == "qr" || word == "qj") {
         st.align = word == "qc" ? raCentre : word == "qr" ? raRight : word == "qj" ? raJustified : raLeft;
-    } else if (word == "emdash") {
-        put(QChar(0x2014));
-    } else if (word == "endash") {
-        put(QChar(0x2013));
-    } else if (word == "bullet") {
-        put(QChar(0x2022));
-    } else if (word == "lquote") {
-        put(QChar(0x2018));
-    } else if (word == "rquote") {
-        put(QChar(0x2019));
-    } else if (word == "ldblquote") {
-        put(QChar(0x201C));
-    } else if (word == "rdblquote") {
-        put(QChar(0x201D));
+    } else {
+        // The words that stand for one character.
+        static const std::pair<const char*, char16_t> kSymbols[] = {
+            {"emdash", 0x2014}, {"endash", 0x2013},    {"bullet", 0x2022},   {"lquote", 0x2018},
+            {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D}};
+        for (const auto& [name, symbol] : kSymbols)
+            if (word == name)
+                put(QChar(symbol));
     }
 }
 

@@ -147,14 +147,7 @@ TEST(DialogsGallery, DatabaseWindows)
     }
     {
         // A song found in the library, with its plays, while the rules table is missing.
-        fixture.insert(QStringLiteral("Songs"),
-                       {{QStringLiteral("ItemNumber"), 5},
-                        {QStringLiteral("TitleNumber"), 50},
-                        {QStringLiteral("Title"), QStringLiteral("Slow River")},
-                        {QStringLiteral("Artists"), QStringLiteral("Marla Keane, The Reeds")},
-                        {QStringLiteral("HDReference"), QStringLiteral("42")},
-                        {QStringLiteral("Year"), 2019},
-                        {QStringLiteral("Album"), QStringLiteral("Low Water")}});
+        fixture.addSampleSong();
         for (int d : {-8, -5, -1, 2})
             fixture.addSongPlay(5, 50, item + d + 0.05 * d, 60 + d);
         log->library = std::make_unique<cMusicLibrary>(log->db);

@@ -153,15 +153,7 @@ protected:
     void SetUp() override
     {
         ItemDetails::SetUp();
-        fixture.insert(QStringLiteral("Songs"),
-                       {{QStringLiteral("ItemNumber"), 5},
-                        {QStringLiteral("TitleNumber"), 50},
-                        {QStringLiteral("Title"), QStringLiteral("Slow River")},
-                        {QStringLiteral("Artists"), QStringLiteral("Marla Keane, The Reeds")},
-                        {QStringLiteral("HDReference"), QStringLiteral("42")},
-                        {QStringLiteral("Year"), 2019},
-                        {QStringLiteral("Album"), QStringLiteral("Low Water")},
-                        {QStringLiteral("Notes"), QStringLiteral("Fade early")}});
+        fixture.addSampleSong();
         fixture.insert(QStringLiteral("Links"), {{QStringLiteral("ItemNumber"), 8},
                                                  {QStringLiteral("Title"), QStringLiteral("Weather Bed")},
                                                  {QStringLiteral("HDReference"), QStringLiteral("42")}});

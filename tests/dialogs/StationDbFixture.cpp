@@ -114,4 +114,16 @@ void StationDbFixture::addSongPlay(int itemNumber, int titleNumber, double start
     insert(QStringLiteral("Log"), row);
 }
 
+void StationDbFixture::addSampleSong()
+{
+    insert(QStringLiteral("Songs"), {{QStringLiteral("ItemNumber"), 5},
+                                     {QStringLiteral("TitleNumber"), 50},
+                                     {QStringLiteral("Title"), QStringLiteral("Slow River")},
+                                     {QStringLiteral("Artists"), QStringLiteral("Marla Keane, The Reeds")},
+                                     {QStringLiteral("HDReference"), QStringLiteral("42")},
+                                     {QStringLiteral("Year"), 2019},
+                                     {QStringLiteral("Album"), QStringLiteral("Low Water")},
+                                     {QStringLiteral("Notes"), QStringLiteral("Fade early")}});
+}
+
 } // namespace kztest

@@ -98,6 +98,16 @@ protected:
         return nullptr;
     }
 
+    // The players, each playing into a sink of its own: the bed's shared sink is recorded elsewhere.
+    cPlayers* privatePlayers()
+    {
+        const auto& players = AudioPlayer_FN::gPlayers;
+        if (players)
+            for (int16_t i = 1; i <= players->Count(); ++i)
+                players->Item(i)->DeviceName = privateSinkDevice();
+        return players.get();
+    }
+
     QString folder;
     std::unique_ptr<peer::StationPeer> server;
     std::unique_ptr<frmMain> window;
@@ -107,11 +117,8 @@ protected:
 TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
 {
     REQUIRE_AUDIO_BED();
-    auto& players = AudioPlayer_FN::gPlayers;
+    cPlayers* players = privatePlayers();
     ASSERT_TRUE(players);
-    // The bed's shared sink is recorded elsewhere: this test plays into a sink of its own.
-    for (int16_t i = 1; i <= players->Count(); ++i)
-        players->Item(i)->DeviceName = privateSinkDevice();
 
     // Preview: the log window's action cues the entry's cart in a preview player.
     const auto entry = cartEntry();
@@ -182,10 +189,8 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
 TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
 {
     REQUIRE_AUDIO_BED();
-    auto& players = AudioPlayer_FN::gPlayers;
+    cPlayers* players = privatePlayers();
     ASSERT_TRUE(players);
-    for (int16_t i = 1; i <= players->Count(); ++i)
-        players->Item(i)->DeviceName = privateSinkDevice();
     const auto entry = cartEntry();
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
