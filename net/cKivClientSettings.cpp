@@ -1,6 +1,7 @@
 // One connection profile: Settings.ini, connection files and the audio cache.
 #include "net/cKivClientSettings.h"
 
+#include "audio/MultimediaAPI.h"
 #include "general/kzGeneral.h"
 #include "net/RemoteVoiceFN.h"
 #include "platform/os/Folders.h"
@@ -112,7 +113,8 @@ qint64 folderSize(const QString& folder)
     return total;
 }
 
-// Removes every file of folder called stem followed by "." and anything.
+// Removes every file of folder called stem followed by "." and anything (a
+// peak file's unfinished copies).
 void removeFilesOf(const QString& folder, const QString& stem)
 {
     const QString prefix = stem + QLatin1Char('.');
@@ -120,6 +122,18 @@ void removeFilesOf(const QString& folder, const QString& stem)
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (name.startsWith(prefix))
             QFile::remove(dir.filePath(name));
+}
+
+// Removes a cart's own files from its server folder: its audio in any format
+// the cache holds, a download's left-over and its marker. A take recorded into
+// the cart (stem.recording*.wav) is the presenter's until its upload is
+// accepted, and is never one of them.
+void removeCartFiles(const QString& folder, const QString& stem)
+{
+    const QDir dir(folder);
+    for (const int32_t format : {affWAV, affMP3, affOGG, affWMA, affMP2})
+        QFile::remove(dir.filePath(stem + QLatin1Char('.') + MultimediaAPI::AudioFileExtension(format)));
+    QFile::remove(dir.filePath(stem + QStringLiteral(".dlf")));
 }
 
 } // namespace
@@ -364,7 +378,7 @@ void cKivClientSettings::CheckCacheQuota(double Now)
         if (!marker.exists())
             continue;
         const QString stem = marker.completeBaseName();
-        removeFilesOf(marker.path(), stem);
+        removeCartFiles(marker.path(), stem);
         const QString peakFolder = marker.path() + QStringLiteral("/PeakFiles");
         const QString peak = stem + QStringLiteral(".ppk");
         // A PeakFiles link that leads out of the cache is not followed.
