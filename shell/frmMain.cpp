@@ -407,6 +407,11 @@ bool frmMain::Load()
         details->onTrackLink = [](const QString& title) {
             RemoteVoiceFN::DisplayTrackInternetInformation(title);
         };
+        // The speaker cues the cart in a free player.
+        details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
+            if (cart)
+                LoadHDItemIntoPlayers(cart->HDReference);
+        };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();
