@@ -1,6 +1,7 @@
 // The log timing pass: its guards, the split-length wait with replies and a
 // second pass arriving in the middle of it, AutoFade's drops and fades, and
-// AutoFill against a station database of clock rules.
+// AutoFill against a station database of clock rules; the kit's station log
+// running the engine's conditions.
 #include "engine/TAEAutoFade.h"
 #include "engine/TAEFunctions.h"
 #include "engine/TAESplit.h"
@@ -15,6 +16,7 @@
 
 #include <QDate>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace TAEFunctions;
@@ -428,6 +430,22 @@ TEST_F(Timing, TheTickWorksOutTheLiveTimingFromThePassesFigures)
         EXPECT_FLOAT_EQ(clsTAE->TimeToStop, c.ToStop) << c.Log;
     }
     EXPECT_DOUBLE_EQ(clsTAE->LastCuedReference, next->Reference);
+}
+
+// The kit's station log answers a condition it cannot run with a failure of
+// the test that asked, never with an empty list that would pass for one.
+void askTheKitsLog(const char* Where)
+{
+    cTAESimulation sim;
+    sim.Log->GetLogItemsBySQL(QString::fromLatin1(Where), QStringLiteral("Reference"), false);
+}
+
+TEST(KitStationLog, AConditionItCannotRunFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(askTheKitsLog("Nonsense=1"),
+                            "could not run the condition for \"Nonsense=1 ORDER BY Reference\": "
+                            "no such column: Nonsense");
+    EXPECT_NONFATAL_FAILURE(askTheKitsLog("Reference<="), "syntax error");
 }
 
 } // namespace
