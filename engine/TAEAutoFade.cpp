@@ -245,7 +245,7 @@ void collect(tyTimingPass& Pass)
             continue;
         const cHDItem& cart = *it.HDItem;
         if (!isEvent(it.Reference)) {
-            if ((it.ItemFlags & 1) == 0) {
+            if (!it.MayNotBeDropped()) {
                 tyTAEAFCandidate& c = TAE_AF_DropList(++TAE_AF_DropCount);
                 c = {it.Reference, it.HDReference, std::max(0.0f, cart.Extro(1)), dropCounter, it.ItemFlags};
                 trace(QStringLiteral("Available to Drop: ") + it.ItemTitle + QStringLiteral(", Length ") +
@@ -255,7 +255,7 @@ void collect(tyTimingPass& Pass)
                 ++dropCounter;
         }
         if ((s.AutoFadeAnyEnding || cart.EndingType == 2 || cart.EndingType == 8) &&
-            (it.ItemFlags & 2) == 0) {
+            !it.MayNotBeFaded()) {
             tyTAEAFCandidate& c = TAE_AF_FadeList(++TAE_AF_FadeCount);
             c = {it.Reference, it.HDReference, cart.Extro(1), fadeCounter, it.ItemFlags};
             if (fadeCounter < 10)
@@ -305,7 +305,8 @@ void dropItems(tyTimingPass& Pass)
 }
 
 // Fades Item by Amount, or drops it when the fade would start before its
-// audio; the current and next event's items are then left alone.
+// audio; the current and next event's items, and one that may not be
+// dropped, are then left alone.
 void fadeBy(tyTimingPass& Pass, cLogItem& Item, double Amount, bool Computed, double& FadePoint)
 {
     const cHDItem& cart = *Item.HDItem;
@@ -320,7 +321,7 @@ void fadeBy(tyTimingPass& Pass, cLogItem& Item, double Amount, bool Computed, do
         clsTAE->LogTimeRemaining = CSng(clsTAE->LogTimeRemaining - Amount);
         trace(QStringLiteral("Faded ") + kzos::DoubleToString(Amount) + QStringLiteral(" off ") +
               Item.ItemTitle);
-    } else if (!isEvent(Item.Reference)) {
+    } else if (!isEvent(Item.Reference) && !Item.MayNotBeDropped()) {
         Item.ItemStatus |= 16;
         noteChanged(Pass, Item);
         Pass.StillToShave -= cart.Extro(1);
@@ -340,7 +341,7 @@ void fadeItems(tyTimingPass& Pass)
         for (int32_t i = Pass.Items->Count(); i >= 1; --i) {
             cLogItem& it = *Pass.Items->Item(i);
             const bool last = it.Reference <= clsTAE->NextReference;
-            if (eligible(it) && it.ItemStatus == 2 && (it.ItemFlags & 2) == 0) {
+            if (eligible(it) && it.ItemStatus == 2 && !it.MayNotBeFaded()) {
                 loadCartWhenUnset(it);
                 if (it.HDItem && mayFade(*it.HDItem, anything)) {
                     if (it.ExtroOverride > 0)
@@ -380,11 +381,14 @@ void fadeItems(tyTimingPass& Pass)
                     continue;
                 if (it->ExtroOverride > 0)
                     it->HDItem->Extro(1) = it->ExtroOverride;
+                // The share of the rest is worked out over the candidates
+                // left besides this one, counted before it leaves the list.
+                const int16_t candidates = TAE_AF_FadeCount;
                 double fadePoint = 0;
                 fadeBy(Pass, *it, share, true, fadePoint);
                 if (fadePoint <= 0)
-                    share = TAE_AF_FadeCount < 2 ? round2(Pass.StillToShave)
-                                                 : round2(Pass.StillToShave / (TAE_AF_FadeCount - 1));
+                    share = candidates < 2 ? round2(Pass.StillToShave)
+                                           : round2(Pass.StillToShave / (candidates - 1));
             }
         }
     }

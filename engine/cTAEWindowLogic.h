@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -23,8 +24,10 @@ public:
     explicit cTAEWindowLogic(QObject* parent = nullptr);
     ~cTAEWindowLogic() override;
 
-    // The window's load (after its list is set up) and unload.
-    void Load();
+    // The window's load (after its list is set up) and unload. There is one
+    // engine window at a time: while another one's logic is loaded this one
+    // is refused (false), so the engine and the players' event stay with it.
+    bool Load();
     void Unload();
     bool Loaded() const { return mLoaded; }
 
@@ -97,8 +100,15 @@ private:
     bool mTickEnabled = false;
     bool mMarkDoneEnabled = false;
     kzos::tySplitDate mMarkDoneArmedAt;
-    // The current item whose hardware end input has pressed GO already.
-    double mHardwareGoIndex = -1;
+    // The current item's hardware end inputs (line and wanted state, in
+    // no order) that were in their wanted state at the last tick and have
+    // pressed GO for it.
+    struct tyHeldInput {
+        int16_t Line = 0;
+        int16_t Wanted = 0;
+        bool operator==(const tyHeldInput&) const = default;
+    };
+    std::array<tyHeldInput, 2> mHardwareHeld{};
 };
 
 } // namespace TAEFunctions

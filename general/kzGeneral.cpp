@@ -2,6 +2,8 @@
 // and the general helpers.
 #include "general/kzGeneral.h"
 
+#include "platform/os/TextScan.h"
+
 #include "general/cSystemChecks.h"
 #include "general/kzGeneralTesting.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
@@ -421,8 +423,9 @@ QList<tyAttributeView> SplitAttributes(QStringView Text)
             ++i;
         }
         const qsizetype valueStart = i;
-        while (i < size && at[i] != end)
-            ++i;
+        // Values run long (a log section in one): searched a word at a time.
+        const char16_t* from = Text.utf16();
+        i = kzos::findChar(from + i, from + size, end.unicode()) - from;
         list.append({name, Text.sliced(valueStart, i - valueStart)});
         if (i < size)
             ++i; // past the closing quote or blank
@@ -592,7 +595,9 @@ QString SQLDateLiteral(double Date, bool ServerSyntax)
                        QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
     if (ServerSyntax)
         return QLatin1Char('\'') + dt.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) + QLatin1Char('\'');
-    const QString month = QLocale::system().monthName(dt.date().month(), QLocale::ShortFormat);
+    // English month names whatever the system's language: the database reads
+    // its literals in one fixed form, as it reads its numbers.
+    const QString month = QLocale::c().monthName(dt.date().month(), QLocale::ShortFormat);
     return QLatin1Char('#') + month + QLatin1Char(' ') + QString::number(dt.date().day()) + QLatin1Char(' ') +
            QString::number(dt.date().year()) + QLatin1Char(' ') + dt.toString(QStringLiteral("HH:mm:ss")) +
            QLatin1Char('#');
