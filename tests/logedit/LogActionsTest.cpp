@@ -498,3 +498,26 @@ TEST_F(LogActions, ImportFromTheAddHourMenuProposesTheHourAfterTheLogsLast)
         EXPECT_FLOAT_EQ(offered[0].seconds, expected.seconds);
     }
 }
+
+TEST_F(LogActions, ThePresentersActionsRecordTheirTimeTheFollowingOnesDoNot)
+{
+    struct Case {
+        const char* name;
+        int action;
+        bool active;
+    } cases[] = {{"Home follows the log again", 22, false},
+                 {"the log's top likewise", 23, false},
+                 {"a copy is the presenter's", 65, true},
+                 {"so is a step down the list", 96, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = std::make_unique<frmLogDisplay>();
+        window->Actions = actions;
+        window->IsConnected = [] { return true; };
+        window->FollowTAE = true;
+        ASSERT_EQ(window->LastUserActivity().day, 0) << "a new window has seen nobody";
+        act(c.action, entryOfType(11, 7));
+        EXPECT_EQ(window->LastUserActivity().day != 0, c.active);
+        EXPECT_EQ(window->FollowTAE, !c.active);
+    }
+}
