@@ -584,7 +584,8 @@ void frmMain::placeAudioBrowser()
     const int top = geometry().top() + menuBar()->height();
     const int browserFrame = gAudioBrowser->frameGeometry().width() - gAudioBrowser->width();
     gAudioBrowser->resize(std::max(1, px(4565) - browserFrame), gAudioBrowser->height());
-    gAudioBrowser->move(outer.left() + outer.width() - px(4565), top);
+    // Its display mode may hold it wider than asked: the right edges meet all the same.
+    gAudioBrowser->move(outer.left() + outer.width() - gAudioBrowser->frameGeometry().width(), top);
 }
 
 // Exactly the screen less its panels, the frame and title bar included: the
@@ -621,8 +622,7 @@ void frmMain::showRunningWindows()
     Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
     LogDisplayWindow->show();
     LogDisplayWindow->showMaximized();
-    if (gAudioBrowser)
-        gAudioBrowser->show();
+    // The audio browser stays hidden, placed, until the presenter asks for it.
     layoutDocks();
 }
 

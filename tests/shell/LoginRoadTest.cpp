@@ -22,6 +22,7 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
 #include "station/cRemoteStationDatabase.h"
 
@@ -570,4 +571,40 @@ TEST_F(LoginRoad, ALostConnectionDuringTheLoginIsReportedAsSuchNotAsALoginFailur
     ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('|').toStdString();
     EXPECT_TRUE(messages.texts.first().contains(cNetClientCmdChannel::LostConnectionText()));
     EXPECT_FALSE(messages.texts.first().contains(QStringLiteral("Login Authentication Failed")));
+}
+
+// The floating audio browser is made and placed at start-up, but the log is
+// what the presenter sees after the login; the browser shows when an edit
+// asks for a cart, and goes again when it is closed.
+TEST_F(LoginRoad, TheAudioBrowserWaitsHiddenUntilACartIsAskedFor)
+{
+    cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(RemoteVoiceFN::gAudioBrowser);
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    EXPECT_TRUE(window->LogDisplay->isVisible());
+    EXPECT_FALSE(browser->isVisible()) << "nothing stands over the log after the login";
+    const QRect main = window->frameGeometry();
+    EXPECT_EQ(browser->frameGeometry().right(), main.right()) << "placed at the main window's right edge";
+
+    // Insert > Cart asks for the cart: the browser shows; Escape closes it with nothing chosen.
+    bool shownForTheCart = false;
+    Whenever escape([&] {
+        if (!browser->isVisible())
+            return false;
+        shownForTheCart = true;
+        QTest::keyClick(browser, Qt::Key_Escape);
+        return true;
+    });
+    const int before = server->receivedLines().size();
+    window->LogDisplay->ProcessAction(37, -1, 0, false);
+    EXPECT_TRUE(shownForTheCart);
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_TRUE(browser->Cancelled);
+    EXPECT_TRUE(server->receivedLines().mid(before).filter(QStringLiteral("KIVC_ADDHDITEM")).isEmpty());
 }
