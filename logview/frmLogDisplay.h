@@ -112,8 +112,6 @@ public:
     std::function<bool()> IsConnected;
     std::function<void(int32_t TabReference, int32_t ButtonReference, bool Enabled)> MainSetTabButtonEnabled;
     std::function<void()> ActivateLogTab;
-    // The hour-export tool's path (a setting); empty: the tool is not offered.
-    QString HourExportToolSetting;
     // The one folder whose small text files notes may name; empty: none are read.
     QString NotesFolder;
 

@@ -907,16 +907,17 @@ void frmMain::OpenLogAction(const QString& Entry)
     if (!mSettings->VCUseDBLevelTrigger)
         gStationSettings->TriggerLevel =
             mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
-    LogDisplay->ProcessAction(3, -1, 0, false);
-    // The floating browser lists the carts of the database now open.
-    if (gAudioBrowser)
-        gAudioBrowser->ctlBrowser->setSearchText(gAudioBrowser->ctlBrowser->SearchText());
     // The engine window lives while a station database is open; its menus' entries are log actions.
+    // It is there before the log window's settings, which give its menus the station's figures.
     TAEWindowHost::SyncWithStationLog(this);
     if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
         if (ILogDashboard* dash = LogDisplay->Dashboard())
             dash->BindEngineWindow(engine);
     }
+    LogDisplay->ProcessAction(3, -1, 0, false);
+    // The floating browser lists the carts of the database now open.
+    if (gAudioBrowser)
+        gAudioBrowser->ctlBrowser->setSearchText(gAudioBrowser->ctlBrowser->SearchText());
 }
 
 void frmMain::learnStationClock()

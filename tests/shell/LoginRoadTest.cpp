@@ -26,6 +26,7 @@
 #include "shell/frmMain.h"
 #include "station/cRemoteStationDatabase.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -607,4 +608,25 @@ TEST_F(LoginRoad, TheAudioBrowserWaitsHiddenUntilACartIsAskedFor)
     EXPECT_FALSE(browser->isVisible());
     EXPECT_TRUE(browser->Cancelled);
     EXPECT_TRUE(server->receivedLines().mid(before).filter(QStringLiteral("KIVC_ADDHDITEM")).isEmpty());
+}
+
+// The item menu's hook-player entry counts what the station's settings allow.
+TEST_F(LoginRoad, TheHookPlayerEntryFollowsTheStationsLimit)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    auto row = server->store().database(QStringLiteral("Main"));
+    ASSERT_TRUE(row);
+    cStationSettings settings;
+    settings.LoadFromText(row->Settings);
+    settings.HookPlayerMaxItems = 5;
+    row->Settings = settings.SaveToText();
+    server->store().putDatabase(*row, 1);
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_TRUE(TAEWindowHost::EngineWindow());
+    const QAction* entry = TAEWindowHost::EngineWindow()->MenuEntry(QStringLiteral("mnuLogHookPlayer"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), QStringLiteral("Cue no more than 5 'Hooked' items in a Hook Player"));
 }
