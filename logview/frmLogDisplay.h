@@ -111,6 +111,7 @@ public:
     std::function<void()> OpenStationDatabase;
     std::function<bool()> IsConnected;
     std::function<void(int32_t TabReference, int32_t ButtonReference, bool Enabled)> MainSetTabButtonEnabled;
+    // Makes the window the main window's current one, on the Log tab.
     std::function<void()> ActivateLogTab;
     // The one folder whose small text files notes may name; empty: none are read.
     QString NotesFolder;
@@ -222,6 +223,8 @@ public:
     void clsCurrentUser_PreferencesChanged(int32_t ApplicationMask, const QString& PreferenceName);
     void clsCurrentUser_PermissionsChanged(int32_t, const QString&) {}
     void cmdOpenDatabase_Click();
+    // The window became the active one of the main window.
+    void Form_Activate();
     void Form_Resize();
 
     // Controls.

@@ -412,6 +412,10 @@ bool frmMain::Load()
         return true;
     };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
+    LogDisplay->ActivateLogTab = [this] {
+        CurrentWindow = LogDisplay;
+        SetActiveTab(ltLog, false);
+    };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     // Every log action goes through the editing half's dispatcher; the players' actions come back here.
     {
@@ -483,6 +487,10 @@ bool frmMain::Load()
     };
     LogDisplayWindow = mdiClient->addSubWindow(LogDisplay, Qt::FramelessWindowHint);
     LogDisplayWindow->setObjectName(QStringLiteral("frmLogDisplayWindow"));
+    connect(mdiClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        if (active && active == LogDisplayWindow && LogDisplay)
+            LogDisplay->Form_Activate();
+    });
     LogDisplayWindow->hide();
     gRemoteConnection->ClearStatusMessages = [this] {
         if (LogDisplay)
@@ -611,6 +619,15 @@ void frmMain::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
         fitToScreen();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Back from another window: the log window, the active child, is activated again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && LogDisplay && LogDisplayWindow &&
+        mdiClient->currentSubWindow() == LogDisplayWindow)
+        LogDisplay->Form_Activate();
 }
 
 void frmMain::showRunningWindows()

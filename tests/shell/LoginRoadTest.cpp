@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -629,4 +630,35 @@ TEST_F(LoginRoad, TheHookPlayerEntryFollowsTheStationsLimit)
     const QAction* entry = TAEWindowHost::EngineWindow()->MenuEntry(QStringLiteral("mnuLogHookPlayer"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->text(), QStringLiteral("Cue no more than 5 'Hooked' items in a Hook Player"));
+}
+
+// Coming back to the main window from another window makes the log window
+// the current one again, with the keys on the list rather than on the
+// control that held them before.
+TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    frmLogDisplay* log = window->LogDisplay;
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
+    log->rtfLogNotes->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
+
+    // The engine window, shown by the log's action, takes the activation.
+    ASSERT_TRUE(log->ProcessAction(30, -1, 0, false));
+    frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow();
+    ASSERT_TRUE(engine && engine->isVisible());
+    engine->activateWindow();
+    ASSERT_TRUE(waitFor([engine] { return engine->isActiveWindow(); }));
+    window->CurrentWindow = nullptr;
+
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(window->CurrentWindow.data(), static_cast<QWidget*>(log));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log)) << "the keys reach the log's list";
 }
