@@ -606,8 +606,9 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     // registry names, else the Tools folder beside the program.
     mstrHourExportTool.clear();
     const QString toolFolder = cRegistryFunctions::GetRegistryString(
-        cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT, QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
-        QStringLiteral("AppLocation"), kzos::programFolder() + QStringLiteral("/Tools/Pindle"));
+        cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
+        QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"), QStringLiteral("AppLocation"),
+        kzos::programFolder() + QStringLiteral("/Tools/Pindle"));
     const QFileInfo tool(toolFolder + QStringLiteral("/Pindle4"));
     if (!toolFolder.isEmpty() && tool.isFile() && tool.isExecutable())
         mstrHourExportTool = tool.filePath();

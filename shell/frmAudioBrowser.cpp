@@ -2,9 +2,7 @@
 
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
-#include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
-#include "platform/sorrel/cHDItem.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 
@@ -111,22 +109,9 @@ void frmAudioBrowser::ctlBrowser_ItemChosen()
     hide();
 }
 
-void LoadHDItemIntoPlayers(const QString& HDReference)
-{
-    const std::shared_ptr<cPlayers> players = AudioPlayer_FN::gPlayers;
-    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
-    if (!players || !audio)
-        return;
-    const std::shared_ptr<cHDItem> cart = audio->GetHDItem(HDReference, 3, false);
-    const int16_t free = AudioPlayer_FN::FindFreePlayer();
-    if (cart && free > 0 && AudioPlayer_FN::gPlayers == players)
-        if (cPlayer* player = players->Item(free))
-            player->Cue(cart, false);
-}
-
 void frmAudioBrowser::ctlBrowser_LoadPlayerRequested(const QString& HDReference)
 {
-    LoadHDItemIntoPlayers(HDReference);
+    AudioPlayer_FN::LoadHDItem(HDReference);
 }
 
 void frmAudioBrowser::showEvent(QShowEvent* event)

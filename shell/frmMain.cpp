@@ -108,6 +108,8 @@ int px(int twips)
     return kzos::twipsToPixels(twips);
 }
 
+constexpr int32_t kPlayersStatusReference = 20;
+
 int tw(int pixels)
 {
     return kzos::pixelsToTwips(pixels);
@@ -379,7 +381,7 @@ bool frmMain::Load()
     LogDisplay->NotesFolder = QuickWebLinks::NotesFolder();
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
     // The browser's chosen carts go to the players; the window's keys ask the program first.
-    LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
+    LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { AudioPlayer_FN::LoadHDItem(ref); };
     LogDisplay->HandleKeyCommand = [](int key, int shift, bool takeDigits) {
         bool hotKey = false;
         return RemoteVoiceFN::HandleKeyCommand(key, shift, QString(), takeDigits, hotKey);
@@ -511,12 +513,14 @@ bool frmMain::Load()
     Players->hide();
     Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
     wirePlayers();
-    // A kept recording that could not be uploaded is reported in the log window's status panel.
+    // A kept recording that could not be uploaded, and a cart that could not be
+    // loaded into a player, are reported in the log window's status panel.
     AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
         if (!log)
             return;
         tyStatusMessage message;
-        message.Reference = 6;
+        // A reference of its own: the transfers' messages come and go without taking it along.
+        message.Reference = kPlayersStatusReference;
         message.Message = text;
         message.Clickable = true;
         message.Status = cmtCaution;

@@ -414,9 +414,10 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     f.write("#!/bin/sh\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
-                                                       QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
-                                                       QStringLiteral("AppLocation"), dir.path()));
+    ASSERT_TRUE(
+        cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
+                                               QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
+                                               QStringLiteral("AppLocation"), dir.path()));
     window->LoadSettings(false);
     actions->ProfileName = QString();
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");

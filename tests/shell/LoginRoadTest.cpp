@@ -96,6 +96,14 @@ protected:
         });
     }
 
+    // The demo user logs in through the dialog; the one database opens.
+    void logInToMain()
+    {
+        script({[this](frmConnect* d) { connectAs(d, demo); }});
+        ASSERT_TRUE(window->Load());
+        ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    }
+
     bool waitFor(const std::function<bool()>& condition)
     {
         return kzos::waitUntil(condition, 10000) == kzos::WaitResult::Condition;
@@ -583,9 +591,7 @@ TEST_F(LoginRoad, TheAudioBrowserWaitsHiddenUntilACartIsAskedFor)
     cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
     server = startPeer(1);
     ASSERT_TRUE(server);
-    script({[this](frmConnect* d) { connectAs(d, demo); }});
-    ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_NO_FATAL_FAILURE(logInToMain());
     QApplication::processEvents();
     ASSERT_TRUE(RemoteVoiceFN::gAudioBrowser);
     frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
@@ -623,9 +629,7 @@ TEST_F(LoginRoad, TheHookPlayerEntryFollowsTheStationsLimit)
     settings.HookPlayerMaxItems = 5;
     row->Settings = settings.SaveToText();
     server->store().putDatabase(*row, 1);
-    script({[this](frmConnect* d) { connectAs(d, demo); }});
-    ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_NO_FATAL_FAILURE(logInToMain());
     ASSERT_TRUE(TAEWindowHost::EngineWindow());
     const QAction* entry = TAEWindowHost::EngineWindow()->MenuEntry(QStringLiteral("mnuLogHookPlayer"));
     ASSERT_TRUE(entry);
@@ -639,9 +643,7 @@ TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
 {
     server = startPeer(1);
     ASSERT_TRUE(server);
-    script({[this](frmConnect* d) { connectAs(d, demo); }});
-    ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_NO_FATAL_FAILURE(logInToMain());
     frmLogDisplay* log = window->LogDisplay;
     window->activateWindow();
     ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
