@@ -5,12 +5,14 @@
 // from both cart browsers and by drops on the players' faces, and what the
 // presenter is told when a load cannot be done.
 #include "ShellTestSupport.h"
+#include "tests/logedit/WokenDashLogWindow.h"
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
 #include "tests/support/Drags.h"
 
 #include "controls/render/uStatus.h"
 #include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
+#include "logedit/uDashboard.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
@@ -431,6 +433,50 @@ TEST_F(PresenterRoad, APlayersFaceTakesCartsAndTagsOnlyEntriesOfTheOpenLog)
     EXPECT_EQ(p->HDItem()->HDReference, entry->HDReference);
     EXPECT_EQ(p->State(), psCued);
     EXPECT_DOUBLE_EQ(p->LogReference, 0);
+}
+
+// An entry pulled from the dashboard's Next row onto a player's face is cued
+// there, tied to the entry, as one from the list would be.
+TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    log->mbUseDashboard = true;
+    auto woken = std::make_unique<cWokenDashLogWindow>(*log);
+    cWokenDashLogWindow* face = woken.get();
+    log->setDashboard(std::move(woken));
+    // On air: the entry just before one with a cart, which is then the Next row.
+    double ref = log->HighlightReference;
+    std::shared_ptr<cLogItem> next;
+    for (int i = 0; i < 200 && ref > 0 && !face->Current; ++i) {
+        next = gPlaySysLog->GetNextLogItem(ref, false);
+        if (next && !next->HDReference.isEmpty() && next->ItemType != 9 && next->ItemType != 97 &&
+            next->ItemType != 98)
+            face->Current = ref;
+        else
+            ref = next ? next->Reference : 0;
+    }
+    ASSERT_GT(face->Current, 0);
+    log->UpdateDisplay(true, true, true);
+    uDashboard* dash = face->Dash();
+    ASSERT_TRUE(dash->DashLogItem(2));
+    ASSERT_DOUBLE_EQ(dash->DashLogItem(2)->Reference, next->Reference);
+
+    uPlayer* target = window->Players->ctlPlayer.at(1);
+    kztest::DropLanding landing(target, target->rect().center());
+    QWidget* row = dash->picDashLog[2];
+    const QPoint from = row->rect().center();
+    QTest::mousePress(row, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
+                     QPointF(row->mapToGlobal(from + QPoint(0, 12))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(row, &move);
+    ASSERT_EQ(landing.Texts.size(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return holding(next->HDReference) != nullptr; }, 30000))
+        << said().join('|').toStdString();
+    cPlayer* p = holding(next->HDReference);
+    EXPECT_EQ(p->Index(), 2);
+    EXPECT_EQ(p->State(), psCued);
+    EXPECT_DOUBLE_EQ(p->LogReference, next->Reference);
 }
 
 } // namespace
