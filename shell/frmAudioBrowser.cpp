@@ -1,5 +1,6 @@
 #include "shell/frmAudioBrowser.h"
 
+#include "net/cRemoteConnection.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"

@@ -10,9 +10,11 @@
 #include "tests/support/Drags.h"
 
 #include "controls/render/uStatus.h"
+#include "dialogs/frmItemDetails.h"
 #include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
 #include "logedit/uDashboard.h"
+#include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
@@ -37,6 +39,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -143,6 +146,15 @@ protected:
             texts << m.Message;
         return texts;
     }
+    // The players, each playing into a sink of its own: the bed's shared sink is recorded elsewhere.
+    cPlayers* privatePlayers()
+    {
+        const auto& players = AudioPlayer_FN::gPlayers;
+        if (players)
+            for (int16_t i = 1; i <= players->Count(); ++i)
+                players->Item(i)->DeviceName = privateSinkDevice();
+        return players.get();
+    }
 
     QString folder;
     std::unique_ptr<peer::PeerThread> server;
@@ -165,11 +177,8 @@ protected:
 TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
 {
     REQUIRE_AUDIO_BED();
-    auto& players = AudioPlayer_FN::gPlayers;
+    cPlayers* players = privatePlayers();
     ASSERT_TRUE(players);
-    // The bed's shared sink is recorded elsewhere: this test plays into a sink of its own.
-    for (int16_t i = 1; i <= players->Count(); ++i)
-        players->Item(i)->DeviceName = privateSinkDevice();
 
     // Preview: the log window's action cues the entry's cart in a preview player.
     const auto entry = cartEntry();
@@ -477,6 +486,33 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
     EXPECT_EQ(p->Index(), 2);
     EXPECT_EQ(p->State(), psCued);
     EXPECT_DOUBLE_EQ(p->LogReference, next->Reference);
+}
+
+TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const QString cart = entry->HDReference;
+    ASSERT_EQ(players->FindPlayerByCart(cart), 0);
+
+    // The log's item details open the window; the presenter clicks its speaker.
+    ASSERT_TRUE(LogFunctions::OpenItemDetails(cart, 0));
+    frmItemDetails* details = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
+            details = d;
+    ASSERT_TRUE(details);
+    auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
+    ASSERT_TRUE(hear);
+    ASSERT_TRUE(hear->isVisible());
+    QTest::mouseClick(hear, Qt::LeftButton);
+    int16_t cued = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
+    EXPECT_EQ(players->Item(cued)->State(), psCued);
+    details->close();
 }
 
 } // namespace
