@@ -124,6 +124,8 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     cPlayer* p = players->Item(preview);
     EXPECT_TRUE(p->PreviewMode);
     EXPECT_EQ(p->State(), psCued);
+    // The cue is made on the player's own thread; the cued event says when it is ready.
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
     // The presenter presses play on its face and hears it in real time.
     window->Players->ctlPlayer[preview - 1]->press(uPlayer::btPlay);
     ASSERT_EQ(p->State(), psPlaying) << p->LastError().toStdString();

@@ -3,6 +3,7 @@
 #include "PlayersTestSupport.h"
 
 #include "audio/MultimediaJorAdditions.h"
+#include "platform/jor/cJorAudioFormat.h"
 #include "platform/sorrel/players/AlsaPcm.h"
 #include "platform/sorrel/players/cPlayers.h"
 #include "platform/sorrel/players/frmAudioSettings.h"
@@ -16,6 +17,18 @@
 using namespace playertest;
 
 namespace {
+
+// A player that played to its end (or never started): the cue is no longer on its way.
+bool finished(const cPlayer* p)
+{
+    return !p->IsCueing() && p->State() == psStopped;
+}
+
+// The cue is made on the player's own thread; the cued event says when it is ready.
+bool ready(const cPlayer* p)
+{
+    return !p->IsCueing() && p->State() == psCued;
+}
 
 struct Event {
     int16_t player;
@@ -146,23 +159,48 @@ TEST_F(PlayersTest, PlaysTheCartSampleForSampleFromItsCuePoint)
         QStringLiteral("pcm.kzplay_out { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
             .arg(out));
     const auto samples = tone(44100, 1.0, 440, 12000, 660);
-    auto item = cart("11", samples);
-    item->StartPoint(1) = 0.25f;
+    // The same tone as a compressed file, which the player seeks in rather than decoding from its start.
+    const QString mp3 = folder + "/tal00012.mp3";
+    {
+        cJorAudioFile f;
+        cJorAudioFormat format;
+        ASSERT_TRUE(f.SetMP3Format(format));
+        ASSERT_TRUE(f.CreateFile(mp3, jftMp3));
+        ASSERT_TRUE(f.WriteSamples(samples));
+        f.CloseFile();
+    }
+    struct Case {
+        const char* name;
+        std::shared_ptr<cHDItem> item;
+        std::vector<int16_t> decoded; // the whole file as the decoder gives it
+    } cases[] = {
+        {"WAV", cart("11", samples), samples},
+        {"MP3", std::make_shared<cHDItem>(), readAudio(mp3)},
+    };
+    cases[1].item->HDReference = "12";
+    cases[1].item->AudioFileName = mp3;
     cPlayer* p = players.Item(1);
     p->DeviceName = "kzplay_out";
-    ASSERT_TRUE(p->Cue(item));
-    EXPECT_EQ(p->State(), psCued);
-    ASSERT_TRUE(p->Play());
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray heard = f.readAll();
-    const size_t from = 11025 * 2;
-    const QByteArray expected(reinterpret_cast<const char*>(samples.data() + from),
-                              qsizetype((samples.size() - from) * sizeof(int16_t)));
-    EXPECT_EQ(heard.size(), expected.size());
-    EXPECT_TRUE(heard == expected);
-    EXPECT_EQ(codes(1), (std::vector<int32_t>{pevLoaded, pevCued, pevPlaying, pevPlayStart, pevStopped}));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        events.clear();
+        c.item->StartPoint(1) = 0.25f;
+        ASSERT_TRUE(p->Cue(c.item));
+        ASSERT_TRUE(pumpUntil([&] { return ready(p); }));
+        ASSERT_TRUE(p->Play());
+        ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray heard = f.readAll();
+        const size_t from = 11025 * 2;
+        ASSERT_GT(c.decoded.size(), from);
+        const QByteArray expected(reinterpret_cast<const char*>(c.decoded.data() + from),
+                                  qsizetype((c.decoded.size() - from) * sizeof(int16_t)));
+        EXPECT_EQ(heard.size(), expected.size());
+        EXPECT_TRUE(heard == expected);
+        EXPECT_EQ(codes(1), (std::vector<int32_t>{pevLoaded, pevCued, pevPlaying, pevPlayStart, pevStopped}));
+    }
 }
 
 TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
@@ -172,7 +210,7 @@ TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
     // A buffer that rides out a loaded machine, so the stream never runs dry.
     p->BufferFrames = 16384;
     ASSERT_TRUE(p->Play(cart("12", tone(44100, 1.2, 500, 8000))));
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
     std::vector<Event> ticks;
     for (const Event& e : events)
         if (e.player == 2 && e.code == pevTimeUpdate)
@@ -188,32 +226,62 @@ TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
         EXPECT_GE(ticks[i].v1, ticks[i - 1].v1);
 }
 
-TEST_F(PlayersTest, MarkersArriveInOrderAndAHookPlayStopsAtItsEnd)
+TEST_F(PlayersTest, MarkerEventsAreThoseOfTheAudioPlayed)
 {
-    const QString out = folder + "/hook.raw";
-    addAlsaConfig(
-        QStringLiteral("pcm.kzplay_hook { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
-            .arg(out));
+    addAlsaConfig(QStringLiteral("pcm.kzplay_marks { type file slave.pcm \"null\" file \"/dev/null\" }\n"));
     auto item = cart("13", tone(44100, 2.0, 300, 6000));
     item->IntroEnd(1) = 0.3f;
     item->HookStart(1) = 0.5f;
     item->HookEnd(1) = 1.0f;
     item->Extro(1) = 1.5f;
     cPlayer* p = players.Item(1);
-    p->DeviceName = "kzplay_hook";
-    ASSERT_TRUE(p->Play(item));
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
-    auto c = codes(1);
-    std::vector<int32_t> marks;
-    for (int32_t x : c)
-        if (x == pevIntroEnd || x == pevHookStart || x == pevHookEnd || x == pevExtro)
-            marks.push_back(x);
-    EXPECT_EQ(marks, (std::vector<int32_t>{pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}));
+    p->DeviceName = "kzplay_marks";
+    struct Case {
+        const char* name;
+        std::function<bool()> start;
+        std::vector<int32_t> marks;
+    } cases[] = {
+        {"a full play passes every marker",
+         [&] { return p->Play(item); },
+         {pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}},
+        // Cued exactly at the hook, so its start is heard; the extro never is.
+        {"a hook play", [&] { return p->PlayHook(item); }, {pevHookStart, pevHookEnd}},
+        {"a play from a cue point on a marker",
+         [&] { return p->CueAt(item, 0.5) && p->Play(); },
+         {pevHookStart, pevHookEnd, pevExtro}},
+        {"a play from a cue point past the hook's start",
+         [&] { return p->CueAt(item, 0.7) && p->Play(); },
+         {pevHookEnd, pevExtro}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        ASSERT_TRUE(c.start());
+        ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
+        std::vector<int32_t> marks;
+        for (int32_t x : codes(1))
+            if (x == pevIntroStart || x == pevIntroEnd || x == pevHookStart || x == pevHookEnd ||
+                x == pevExtro)
+                marks.push_back(x);
+        EXPECT_EQ(marks, c.marks);
+    }
+}
 
+TEST_F(PlayersTest, AHookPlayStopsAtItsEnd)
+{
+    const QString out = folder + "/hook.raw";
+    addAlsaConfig(
+        QStringLiteral("pcm.kzplay_hook { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
+            .arg(out));
+    auto item = cart("13", tone(44100, 2.0, 300, 6000));
+    item->HookStart(1) = 0.5f;
+    item->HookEnd(1) = 1.0f;
+    cPlayer* p = players.Item(1);
+    p->DeviceName = "kzplay_hook";
     // The hook alone: from its start to its end, sample for sample.
     ASSERT_TRUE(p->PlayHook(item));
     EXPECT_TRUE(p->StopAtHookEnd);
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.size(), qint64(22050) * 4);
@@ -229,9 +297,11 @@ TEST_F(PlayersTest, FadeEndsTheCartEarlyAndASecondStopStopsAtOnce)
     EXPECT_TRUE(p->IsFading());
     EXPECT_EQ(p->State(), psPlaying);
     ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }, 3000));
-    EXPECT_LT(p->Position(), 1.5);
+    ASSERT_TRUE(p->PlayInfo());
+    EXPECT_LT(p->PlayInfo()->PlayedLength, 1.5) << "the fade ended it early";
     // A second stop during a fade stops at once.
     ASSERT_TRUE(p->Play());
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psPlaying; }));
     ASSERT_TRUE(p->Stop(2.0));
     ASSERT_TRUE(p->IsFading());
     ASSERT_TRUE(p->Stop(0));
@@ -243,10 +313,13 @@ TEST_F(PlayersTest, ADeviceThatCannotOpenReportsAStreamError)
     REQUIRE_AUDIO_BED();
     cPlayer* p = players.Item(1);
     p->DeviceName = "kzbed_missing";
-    EXPECT_FALSE(p->Play(cart("15", tone(44100, 0.2, 400, 8000))));
+    // The device is opened on the player's thread, so the refusal comes as the stream error.
+    ASSERT_TRUE(p->Play(cart("15", tone(44100, 0.2, 400, 8000))));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto c = codes(1);
+        return std::find(c.begin(), c.end(), pevError) != c.end();
+    }));
     EXPECT_NE(p->State(), psPlaying);
-    const auto c = codes(1);
-    EXPECT_NE(std::find(c.begin(), c.end(), pevError), c.end());
     EXPECT_FALSE(p->LastError().isEmpty());
 }
 
@@ -278,8 +351,7 @@ TEST_F(PlayersTest, TwoPlayersAtOnceMixToTheSumOfTheirTones)
     players.Item(2)->DeviceName = "kzplay_mix";
     ASSERT_TRUE(players.Item(1)->Play(cart("16", tone(44100, 1.5, 440, 6000))));
     ASSERT_TRUE(players.Item(2)->Play(cart("17", tone(44100, 1.5, 1000, 4000))));
-    EXPECT_TRUE(pumpUntil(
-        [&] { return players.Item(1)->State() == psStopped && players.Item(2)->State() == psStopped; }));
+    EXPECT_TRUE(pumpUntil([&] { return finished(players.Item(1)) && finished(players.Item(2)); }));
     done = true;
     reader.join();
     monitor.Close();
@@ -411,6 +483,7 @@ TEST_F(PlayersTest, FunctionKeysDrivePlayerByNumberAndLeaveOtherKeys)
     const auto first = cart("16", tone(44100, 3.0, 400, 8000));
     const auto second = cart("17", tone(44100, 3.0, 600, 8000));
     ASSERT_TRUE(p->Cue(first));
+    ASSERT_TRUE(pumpUntil([&] { return ready(p); }));
     std::vector<int32_t> asked;
     QObject::connect(&players, &cPlayers::CheckPlayerKeyCommand, &players,
                      [&](int16_t, int32_t command, bool&) { asked.push_back(command); });
@@ -436,6 +509,8 @@ TEST_F(PlayersTest, FunctionKeysDrivePlayerByNumberAndLeaveOtherKeys)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(players.HandleKey(r.key, r.shift, r.cart), r.left);
+        // A cue is ready a moment later, on the player's own thread.
+        pumpUntil([&] { return p->State() == r.state; }, 5000);
         EXPECT_EQ(p->State(), r.state);
         ASSERT_TRUE(p->HDItem());
         EXPECT_EQ(p->HDItem()->HDReference, r.holds);
