@@ -9,6 +9,7 @@
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
+#include "platform/os/WaitUntil.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/players/uPlayer.h"
@@ -319,6 +320,9 @@ bool frmPlayers::QueryUnload()
     if (answer == 2)
         return false;
     recorder->Stop(answer == 6 ? cRecorder::kKeep : cRecorder::kAbandon);
+    // The take is finished (and a kept one uploaded) before the program goes.
+    const QPointer<cRecorder> guard(recorder);
+    kzos::waitUntil([guard] { return !guard || guard->State() == psStopped; }, -1);
     return true;
 }
 

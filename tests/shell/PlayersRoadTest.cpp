@@ -160,8 +160,9 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     EXPECT_TRUE(window->mnuStopRecording->isEnabled());
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
     window->mnuStopRecording->trigger();
+    // The capture thread finishes the take; the stopped event then keeps and uploads it.
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     const float length = r->RecordedLength();
-    EXPECT_EQ(r->State(), psStopped);
     EXPECT_TRUE(window->mnuQuickRecord->isEnabled());
     EXPECT_FALSE(window->mnuStopRecording->isEnabled());
 

@@ -282,6 +282,8 @@ TEST_F(PlayersStrip, AKeptRecordingArrivesAtThePeerAsTheToneItHeard)
     QString target = "7";
     AudioPlayer_FN::hooks().RecordingMoved = [&](const QString&, const QString& to) { target = to; };
     strip->ctlRecorder->press(uRecorder::btStop);
+    // The capture thread finishes the take; the stopped event then keeps it.
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     const QString cached = gPlaySysAudio->GetHDAudioFileName(target, 2);
     const float length = r->RecordedLength();
     EXPECT_EQ(uploads, 1);
@@ -343,6 +345,7 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
              ASSERT_TRUE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
              ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.3; }));
              strip->ctlRecorder->press(uRecorder::btAbandon);
+             ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
          },
          false},
         {"upload failed",
@@ -351,6 +354,7 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
              ASSERT_TRUE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
              ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.3; }));
              strip->ctlRecorder->press(uRecorder::btStop);
+             ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
              failUpload = false;
              EXPECT_EQ(statusMessages, QStringList{"Failed to Upload Voice Link"});
          },
@@ -466,6 +470,7 @@ TEST_F(PlayersStrip, ARecordingIntoAFreeCartStaysUnderItsNumberWithANewTitle)
     ASSERT_TRUE(AudioPlayer_FN::StartRecording("30", &wav, 0, 0, 2, QString()));
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.5; }));
     ASSERT_TRUE(r->PressStop());
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     EXPECT_TRUE(moved.isEmpty());
     EXPECT_TRUE(statusMessages.isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(peerAudio("30")); }));
@@ -696,6 +701,7 @@ TEST_F(PlayersStrip, QuickRecordRefusesWithItsTextsAndAsksBeforeOverwriting)
         EXPECT_EQ(asked, c.question.isEmpty() ? QStringList() : QStringList{c.question});
         EXPECT_EQ(r->State(), c.recording ? psPlaying : psStopped);
         r->Stop(cRecorder::kAbandon);
+        ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     }
     EXPECT_EQ(uploads, 0);
 }

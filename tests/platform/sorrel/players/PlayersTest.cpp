@@ -404,6 +404,7 @@ TEST_F(PlayersTest, LevelTriggerStartsTheRecordingAtTheSoundAndKeepsItBesideTheC
     ASSERT_TRUE(pumpUntil([&] { return r->State() == psPlaying; }));
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 1.3; }, 5000));
     ASSERT_TRUE(r->PressStop());
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     qunsetenv("KZ_CAPTURE_INFILE");
     std::vector<int32_t> c;
     for (const Event& e : recorderEvents)
@@ -422,6 +423,52 @@ TEST_F(PlayersTest, LevelTriggerStartsTheRecordingAtTheSoundAndKeepsItBesideTheC
     QFile f(item->AudioFileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
+}
+
+TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceDelivers)
+{
+    REQUIRE_AUDIO_BED();
+    cRecorder* r = players.Recorder();
+    cAudioFormat format;
+    format.FormatType = 2;
+    // The bed's default input is its tone; kzbed_burst hands its tone over in
+    // bursts of about two seconds, as many network and USB sources do.
+    struct Case {
+        const char* device;
+        double seconds;
+    } cases[] = {{"default", 1.3}, {"default", 2.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + ", " + std::to_string(c.seconds) + " s");
+        r->DeviceName = QString::fromLatin1(c.device);
+        auto item = std::make_shared<cHDItem>();
+        item->HDReference = "24";
+        item->AudioFileName = folder + "/tal00024.wav";
+        ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString())) << r->LastError().toStdString();
+        QElapsedTimer pressed;
+        pressed.start();
+        ASSERT_TRUE(pumpUntil([&] { return pressed.elapsed() >= qint64(c.seconds * 1000); }));
+        const double held = pressed.nsecsElapsed() / 1e9;
+        ASSERT_TRUE(r->PressStop());
+        // The window goes on at once; the capture thread ends the take and says so.
+        ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }, 15000));
+        ASSERT_EQ(recorderEvents.back().code, revStopped);
+        ASSERT_EQ(recorderEvents.back().v1, 1.0f);
+        int rate = 0;
+        const auto take = readAudio(r->RecordingFileName(), &rate);
+        ASSERT_EQ(rate, 44100);
+        const double length = double(take.size() / 2) / rate;
+        // Within a period and the sound server's own latency.
+        EXPECT_NEAR(length, held, 1024.0 / 44100 + 0.1);
+        EXPECT_NEAR(r->RecordedLength(), length, 1e-3);
+        // Tone from the first 10 ms to the last: nothing dropped, nothing padded.
+        const size_t window = 441;
+        for (size_t at = 0; at + window <= take.size() / 2; at += window) {
+            const std::vector<int16_t> part(take.begin() + at * 2, take.begin() + (at + window) * 2);
+            ASSERT_GT(amplitudeAt(part, 2, 0, rate, 1000), 1000) << "at frame " << at;
+        }
+        QFile::remove(r->RecordingFileName());
+        recorderEvents.clear();
+    }
 }
 
 TEST_F(PlayersTest, RecorderRefusesADeviceThatCannotOpenAndAbandonLeavesNoFile)
@@ -444,6 +491,7 @@ TEST_F(PlayersTest, RecorderRefusesADeviceThatCannotOpenAndAbandonLeavesNoFile)
     EXPECT_EQ(r->State(), psPlaying);
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.2; }));
     ASSERT_TRUE(r->Stop(cRecorder::kAbandon));
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     EXPECT_EQ(recorderEvents.back().code, revStopped);
     EXPECT_EQ(recorderEvents.back().v1, 0.0f);
     EXPECT_FALSE(QFileInfo::exists(r->RecordingFileName()));
@@ -466,6 +514,7 @@ TEST_F(PlayersTest, ARecordingLeftFromAnEarlierRunIsNeverRecordedOver)
     cRecorder* r = players.Recorder();
     ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString()));
     ASSERT_TRUE(r->Stop(cRecorder::kAbandon));
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     const QStringList kept = QDir(folder).entryList({"tal00023.recording-*.wav"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_NEAR(dominant(readAudio(folder + "/" + kept[0]), 2, 44100, 500, 900), 700, 10);
