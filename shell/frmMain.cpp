@@ -917,6 +917,8 @@ void frmMain::OpenLogAction(const QString& Entry)
         if (ILogDashboard* dash = LogDisplay->Dashboard())
             dash->BindEngineWindow(engine);
     }
+    // A voice link an earlier run could not upload is offered again, once the log is shown.
+    QTimer::singleShot(0, this, [] { AudioPlayer_FN::OfferUnsentRecordings(); });
 }
 
 void frmMain::learnStationClock()

@@ -27,56 +27,71 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 
 using namespace playertest;
 
 namespace {
 
-class PresenterRoad : public ::testing::Test {
-protected:
-    void SetUp() override
+// The real main window, connected through its own dialog to a station peer
+// (here or in the parent process) and logged in with the sample's user.
+struct ConnectedWindow {
+    std::unique_ptr<frmMain> window;
+    int passes = 0;
+
+    bool open(quint16 commandPort, quint16 dataPort, const QString& cache)
     {
         QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
         cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK /NOHDBROWSER"));
         RemoteVoiceFN::gStartupPauseMs = 0;
-        folder = kztest::newTempDir(QStringLiteral("sample"));
-        QString error;
-        ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
-        server = std::make_unique<peer::StationPeer>();
-        ASSERT_TRUE(server->openStation(folder));
-        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0, 0));
         {
             // The sample has two databases; the profile remembers the first.
             cKivClientSettings profile;
             profile.ReadSettings(QStringLiteral("Profile1"));
             profile.RememberLastDB = true;
-            ASSERT_TRUE(profile.WriteSettings(QStringLiteral("Profile1")));
+            if (!profile.WriteSettings(QStringLiteral("Profile1")))
+                return false;
             profile.setLastDBName(QStringLiteral("Main"));
         }
         window = std::make_unique<frmMain>();
-        const QString cache = kztest::newTempDir(QStringLiteral("cache"));
         QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
-                         [this, cache](frmConnect* d) {
-                             QTimer::singleShot(0, d, [this, d, cache] {
+                         [this, commandPort, dataPort, cache](frmConnect* d) {
+                             QTimer::singleShot(0, d, [this, d, commandPort, dataPort, cache] {
                                  if (passes++ > 0) {
                                      d->cmdCancel_Click();
                                      return;
                                  }
                                  d->cboServerClosed->setEditText(QStringLiteral("127.0.0.1"));
-                                 d->txtCmdPort->setText(QString::number(server->commandPort()));
-                                 d->txtDataPort->setText(QString::number(server->dataPort()));
+                                 d->txtCmdPort->setText(QString::number(commandPort));
+                                 d->txtDataPort->setText(QString::number(dataPort));
                                  d->uFilePathBrowse1->setFilePath(cache);
                                  d->txtUsernameClosed->setText(QString::fromLatin1(peer::kSampleUser));
                                  d->txtPasswordClosed->setText(QString::fromLatin1(peer::kSamplePassword));
                                  d->cmdConnect_Click();
                              });
                          });
-        ASSERT_TRUE(window->Load());
-        ASSERT_TRUE(pumpUntil([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }));
+        return window->Load() &&
+               pumpUntil([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }, 30000);
+    }
+};
+
+class PresenterRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = kztest::newTempDir(QStringLiteral("sample"));
+        QString error;
+        ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
+        server = std::make_unique<peer::StationPeer>();
+        ASSERT_TRUE(server->openStation(folder));
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0, 0));
+        ASSERT_TRUE(connected.open(server->commandPort(), server->dataPort(),
+                                   kztest::newTempDir(QStringLiteral("cache"))));
+        window = connected.window.get();
     }
     void TearDown() override
     {
-        window.reset();
+        connected.window.reset();
         server.reset();
     }
 
@@ -96,8 +111,8 @@ protected:
 
     QString folder;
     std::unique_ptr<peer::StationPeer> server;
-    std::unique_ptr<frmMain> window;
-    int passes = 0;
+    ConnectedWindow connected;
+    frmMain* window = nullptr;
 };
 
 TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
@@ -174,6 +189,149 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     EXPECT_NEAR(double(audio.size() / 2) / rate, length, 1024.0 / 44100 + 0.05);
     EXPECT_NEAR(dominant(audio, 2, rate, 500, 2000), 1000, 10);
     const auto row = server->store().cart(QStringLiteral("Main"), link.toInt());
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
+}
+
+// The crash road runs the program in child processes of this test: the first
+// records a voice link and is killed while its upload waits for the station,
+// the second starts afresh on the same cache.
+namespace crashroad {
+
+constexpr char kCart[] = "150";
+
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// The program of the first run: a take into a free cart, stopped from the menu.
+void recordAndHang()
+{
+    ConnectedWindow connected;
+    ASSERT_TRUE(connected.open(env("KZ_CRASH_CMD").toUShort(), env("KZ_CRASH_DATA").toUShort(),
+                               env("KZ_CRASH_CACHE")));
+    frmMain* window = connected.window.get();
+    window->AskRecordCart = [](QString& ref) {
+        ref = QString::fromLatin1(kCart);
+        return true;
+    };
+    window->mnuQuickRecord->trigger();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
+    window->mnuStopRecording->trigger();
+    // The upload waits for the station's answer until this process is killed.
+    pumpUntil([] { return false; }, 120000);
+    ADD_FAILURE() << "the run was not ended during its upload";
+}
+
+// The program of the second run: it offers the take and the presenter says Yes.
+void startAgain()
+{
+    QStringList asked;
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return 6;
+    };
+    ConnectedWindow connected;
+    ASSERT_TRUE(connected.open(env("KZ_CRASH_CMD").toUShort(), env("KZ_CRASH_DATA").toUShort(),
+                               env("KZ_CRASH_CACHE")));
+    const QString take = env("KZ_CRASH_TAKE");
+    EXPECT_TRUE(pumpUntil([&] { return !asked.isEmpty() && !QFileInfo::exists(take); }, 30000));
+    QFile out(env("KZ_CRASH_OUT"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(asked.join(QLatin1Char('|')).toUtf8());
+    AudioPlayer_FN::hooks() = {};
+}
+
+} // namespace crashroad
+
+TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedAtTheNextStart)
+{
+    REQUIRE_AUDIO_BED();
+    const QString role = crashroad::env("KZ_CRASH_ROLE");
+    if (role == QLatin1String("record"))
+        return crashroad::recordAndHang();
+    if (role == QLatin1String("again"))
+        return crashroad::startAgain();
+
+    const QString folder = kztest::newTempDir(QStringLiteral("sample"));
+    QString error;
+    ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
+    peer::StationPeer server;
+    ASSERT_TRUE(server.openStation(folder));
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0, 0));
+    // The station holds its answer to the upload's save, keeping the client waiting.
+    server.faults().Delay.insert(QStringLiteral("KIVC_NEWAUDIO"), 600000);
+    server.faults().KeepAliveEveryMs = 500;
+    server.faults().RefuseTakenCarts = false;
+    const QString cache = kztest::newTempDir(QStringLiteral("cache"));
+    const QString cacheFolder = cache + QStringLiteral("/127.0.0.1/");
+    const QString take = cacheFolder + QStringLiteral("tal00150.recording.wav");
+    const QString cached = cacheFolder + QStringLiteral("tal00150.wav");
+    const QString out = kztest::newTempDir(QStringLiteral("crash")) + QStringLiteral("/asked.txt");
+    auto run = [&](const char* role) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KZ_CRASH_ROLE"), QString::fromLatin1(role));
+        e.insert(QStringLiteral("KZ_CRASH_CMD"), QString::number(server.commandPort()));
+        e.insert(QStringLiteral("KZ_CRASH_DATA"), QString::number(server.dataPort()));
+        e.insert(QStringLiteral("KZ_CRASH_CACHE"), cache);
+        e.insert(QStringLiteral("KZ_CRASH_TAKE"), take);
+        e.insert(QStringLiteral("KZ_CRASH_OUT"), out);
+        child->setProcessEnvironment(e);
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashRoad.*")});
+        return child;
+    };
+    auto saveAsked = [&] {
+        for (const QString& line : server.receivedLines())
+            if (line.startsWith(QLatin1String("KIVC_NEWAUDIO")))
+                return true;
+        return false;
+    };
+
+    // First run: killed while the upload of its take waits.
+    auto first = run("record");
+    ASSERT_TRUE(pumpUntil([&] { return saveAsked() || first->state() == QProcess::NotRunning; }, 90000));
+    ASSERT_TRUE(saveAsked()) << first->readAll().toStdString();
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    // The take is under its own name, whole, and the cart's cache slot does not hold it.
+    ASSERT_TRUE(QFileInfo::exists(take)) << QDir(cacheFolder).entryList().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
+    EXPECT_FALSE(QFileInfo::exists(cached));
+    int rate = 0;
+    const auto heard = readAudio(take, &rate);
+    ASSERT_GT(rate, 0);
+    EXPECT_GE(double(heard.size() / 2) / rate, 1.0);
+    EXPECT_NEAR(dominant(heard, 2, rate, 500, 2000), 1000, 10);
+
+    // Second run: the station answers again; the take is offered and, taken, uploaded.
+    server.faults().Delay.clear();
+    server.clearReceived();
+    auto second = run("again");
+    ASSERT_TRUE(pumpUntil([&] { return second->state() == QProcess::NotRunning; }, 90000));
+    const QString log = QString::fromUtf8(second->readAll());
+    EXPECT_EQ(second->exitCode(), 0) << log.toStdString();
+    QFile asked(out);
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    const QString question = QString::fromUtf8(asked.readAll());
+    EXPECT_TRUE(question.startsWith(QStringLiteral("A voice link recorded into cart 150 on ")))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains(QLatin1Char('|'))) << "offered once";
+    EXPECT_FALSE(QFileInfo::exists(take));
+    EXPECT_FALSE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
+    // The take, normalised for the station, became the cart's cached audio.
+    const auto local = readAudio(cached);
+    EXPECT_EQ(local.size(), heard.size());
+    EXPECT_NEAR(dominant(local, 2, rate, 500, 2000), 1000, 10);
+    // The station has it (as the voice-link format codes it, in whole blocks).
+    const auto received = readAudio(folder + QStringLiteral("/audio/150.wav"));
+    EXPECT_NEAR(double(received.size()), double(heard.size()), 2 * 2048.0);
+    const auto row = server.store().cart(QStringLiteral("Main"), 150);
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
 }

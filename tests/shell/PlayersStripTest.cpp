@@ -60,11 +60,12 @@ protected:
         };
         AudioPlayer_FN::hooks().StatusMessage = [this](const QString& m) { statusMessages << m; };
         AudioPlayer_FN::hooks().UpdateHDCache = [this](const QString& ref, int32_t) { return cache(ref); };
-        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item) {
+        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item,
+                                                const QString& take) {
             ++uploads;
             // A failed upload: the cart is accepted, the data port does not answer.
             mSettings->ServerDataPort = failUpload ? 1 : mPeer->dataPort();
-            const bool ok = mChannel->SaveAudio(ref, item, 3, true, true);
+            const bool ok = mChannel->SaveAudio(ref, item, 3, true, true, take);
             mSettings->ServerDataPort = mPeer->dataPort();
             return ok;
         };
