@@ -7,6 +7,9 @@
 
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
+#include "engine/TAEFunctions.h"
+#include "engine/sim/TAESimulation.h"
+#include "general/DragTexts.h"
 #include "general/kzGeneral.h"
 #include "net/cNetClientCmdChannel.h"
 #include "peer/StationStore.h"
@@ -18,6 +21,7 @@
 #include "platform/sorrel/players/cPlayInfo.h"
 #include "platform/sorrel/players/uHDItem.h"
 #include "platform/sorrel/players/uRecorder.h"
+#include "platform/wendlock/cUserManager.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmListPlayerList.h"
@@ -31,6 +35,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QWheelEvent>
 
 using namespace playertest;
@@ -210,6 +215,141 @@ TEST_F(PlayersStrip, OnDemandPlayersComeAndGoAndStopKeysStopAtOnce)
         strip->clsEvPlayers_CheckPlayerKeyCommand(1, command, allow);
         EXPECT_TRUE(allow) << command;
     }
+}
+
+TEST_F(PlayersStrip, ACartDroppedOnAPlayerIsCuedAndTaggedOnlyWithAnEntryOfThisStationDatabase)
+{
+    openStation();
+    gPlaySysLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    ASSERT_TRUE(cache("3"));
+    constexpr double kEntry = 46012.25;
+    uPlayer* face = strip->ctlPlayer[0];
+    cPlayer* p = AudioPlayer_FN::gPlayers->Item(1);
+    struct Case {
+        const char* name;
+        QString text;
+        double dragging; // the log window's entry being dragged, 0 for none
+        bool offered;    // the drag over the face is taken
+        bool cued;
+        double tag;
+    } cases[] = {
+        {"a cart of this station's log", DragTexts::CartText("3", "Main", kEntry), kEntry, true, true,
+         kEntry},
+        {"the same database in another case", DragTexts::CartText("3", "MAIN", kEntry), kEntry, true, true,
+         kEntry},
+        {"no log drag running", DragTexts::CartText("3", "Main", kEntry), 0, true, true, 0},
+        {"a cart of another station database", DragTexts::CartText("3", "Second", kEntry), kEntry, true, true,
+         0},
+        {"a cart the station does not have", DragTexts::CartText("8888", "Main", kEntry), kEntry, true, false,
+         0},
+        {"cart 0", " !KZHardDiskItem Reference=0 StationDatabase=Main", kEntry, false, false, 0},
+        {"a hook list", " !KZHardDiskItem Reference=HookList StationDatabase=Main", kEntry, false, false, 0},
+        {"a log entry that is no cart", DragTexts::LogEntryText(2, "Main", kEntry), kEntry, false, false, 0},
+        {"not a drag text", "3", kEntry, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->Clear();
+        p->LogReference = 0;
+        AudioPlayer_FN::gPlayerLogTagsChanged = false;
+        RemoteVoiceFN::gDragLogReference = c.dragging;
+        QMimeData data;
+        data.setText(c.text);
+        const QPointF at(face->width() / 2.0, face->height() / 2.0);
+        QDragEnterEvent over(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(face, &over);
+        EXPECT_EQ(over.isAccepted(), c.offered);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(face, &drop);
+        RemoteVoiceFN::gDragLogReference = 0;
+        EXPECT_EQ(drop.isAccepted(), c.cued);
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); }));
+        EXPECT_EQ(p->State(), c.cued ? psCued : psStopped);
+        EXPECT_EQ(p->HDItem() ? p->HDItem()->HDReference : QString(), c.cued ? "3" : "");
+        EXPECT_EQ(p->LogReference, c.tag);
+        EXPECT_EQ(AudioPlayer_FN::gPlayerLogTagsChanged, c.tag != 0);
+    }
+}
+
+TEST_F(PlayersStrip, PressesAndKeysGoToTheEngineFirstAndStopsFadeAsTheUserAsks)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    ASSERT_TRUE(cache("3"));
+    const auto cart = gPlaySysAudio->GetHDItem("3", 3, false);
+    ASSERT_TRUE(cart);
+    cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName("3", -1);
+    cPlayer* p = AudioPlayer_FN::gPlayers->Item(2);
+    auto keyAllowed = [&](int32_t command) {
+        bool allow = false;
+        strip->clsEvPlayers_CheckPlayerKeyCommand(2, command, allow);
+        return allow;
+    };
+
+    // The engine takes a start of the player that holds its next entry as its own GO.
+    {
+        TAESim::cTAESimulation sim;
+        constexpr double R = 46000.5;
+        sim.AddCart("1001", 200, 180);
+        sim.Wake(TAEFunctions::tmAutomation);
+        auto& next = sim.Players->Player(2);
+        next.Load(sim.Carts->GetHDItem("1001", 3, false), 100);
+        next.Tag(R + 1, "K2");
+        TAEFunctions::TAE_Events[1].Index = R + 1;
+        TAEFunctions::TAE_Events[1].Action.Cart = "1001";
+        ASSERT_TRUE(p->Cue(cart));
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); }));
+        EXPECT_FALSE(keyAllowed(pcPlay)) << "the engine's GO, not the player's";
+        EXPECT_TRUE(keyAllowed(pcPause));
+        strip->ctlPlayer[1]->press(uPlayer::btPlay);
+        EXPECT_EQ(p->State(), psCued) << "the press went to the engine";
+    }
+    // Without the engine the press is the player's.
+    EXPECT_TRUE(keyAllowed(pcPlay));
+    strip->ctlPlayer[1]->press(uPlayer::btPlay);
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psPlaying; }));
+
+    struct Case {
+        const char* name;
+        bool onKey, onButton;
+        float fadeTime;
+        bool keyStops, buttonStops;
+    } cases[] = {
+        {"no user rule", false, false, 2, true, true},
+        {"the stop key fades", true, false, 2, false, true},
+        {"the stop button fades", false, true, 2, true, false},
+        {"a fade of no time stops", true, false, 0, true, true},
+    };
+    auto manager = std::make_shared<cUserManager>();
+    auto user = manager->NewUser();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteVoiceFN::gUserSecurity = std::string_view(c.name) == "no user rule" ? nullptr : manager;
+        user->AudioPermissions().FadeOnStopKey = c.onKey;
+        user->AudioPermissions().FadeOnStopButton = c.onButton;
+        user->AudioPermissions().StopFadeTime = c.fadeTime;
+        for (const bool button : {false, true}) {
+            if (p->State() != psPlaying) {
+                p->Play(cart);
+                ASSERT_TRUE(pumpUntil([&] { return p->State() == psPlaying; }));
+            }
+            bool stops = true;
+            if (button) {
+                bool cancel = false;
+                strip->ctlPlayer_StopPressed(2, cancel);
+                stops = !cancel;
+            } else {
+                stops = keyAllowed(pcStop);
+            }
+            EXPECT_EQ(stops, button ? c.buttonStops : c.keyStops) << (button ? "button" : "key");
+            EXPECT_EQ(p->IsFading(), !stops);
+            // A second stop during the fade stops at once.
+            if (!stops)
+                EXPECT_TRUE(keyAllowed(pcStop));
+            p->Stop(0);
+        }
+    }
+    RemoteVoiceFN::gUserSecurity.reset();
 }
 
 TEST_F(PlayersStrip, QuickRecordButtonIsRefusedWithItsText)
