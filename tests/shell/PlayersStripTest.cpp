@@ -5,6 +5,8 @@
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
 #include "tests/station/StationFixture.h"
 
+#include "controls/render/ControlSupport.h"
+#include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "engine/TAEFunctions.h"
@@ -17,6 +19,7 @@
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/players/cPlayInfo.h"
 #include "platform/sorrel/players/uHDItem.h"
@@ -562,6 +565,65 @@ TEST(ListPlayerWindow, StacksTheEntriesToComeAboveThePlayer)
     EXPECT_FALSE(w.window.picCarts->isVisibleTo(&w.window));
     w.window.cListPlayer_PlayerEvent(lpeHide);
     EXPECT_FALSE(w.window.Minimised());
+}
+
+TEST(ListPlayerWindow, TakesItsColoursFromItsPanelsRenderer)
+{
+    ListWindow w({0, 0}, 1);
+    w.window.UpdateDisplay();
+    const auto renderer = w.window.pnlBack->GraphicsRenderer();
+    ASSERT_TRUE(renderer);
+    auto inner = [&] { return w.window.picCarts->palette().color(QPalette::Window); };
+    EXPECT_EQ(inner(), brenlow::toQColor(renderer->InnerColour()));
+    EXPECT_EQ(w.window.pnlMinimise->GraphicsRenderer(), renderer);
+    for (const uHDItem* row : w.window.ctlHDItem)
+        EXPECT_EQ(row->GraphicsRenderer(), renderer);
+    // A new scheme reaches the list at its next refill.
+    const OleColour before = renderer->InnerColour();
+    renderer->SetToColour(0x206020);
+    ASSERT_NE(renderer->InnerColour(), before);
+    w.window.UpdateDisplay();
+    EXPECT_EQ(inner(), brenlow::toQColor(renderer->InnerColour()));
+    renderer->SetToColour(0xA0A0A0);
+}
+
+TEST_F(PlayersStrip, AListPlayersWindowRefillsWhenItsPlayerCuesAndStarts)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    ASSERT_TRUE(cache("3") && cache("4"));
+    auto list = std::make_shared<cHDItems>();
+    for (const char* ref : {"3", "4"}) {
+        auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
+        ASSERT_TRUE(cart);
+        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
+        list->Add(cart);
+    }
+    cPlayer* p = AudioPlayer_FN::gPlayers->Item(1);
+    frmListPlayerList* window = strip->mfrmListPlayers[0];
+    std::vector<int32_t> listEvents;
+    QObject::connect(p->ListPlayer(), &cListPlayer::PlayerEvent, window,
+                     [&](int32_t code) { listEvents.push_back(code); });
+    ASSERT_TRUE(p->LoadList(list));
+    auto shown = [&] {
+        QStringList tags;
+        for (const uHDItem* row : window->ctlHDItem)
+            if (row->isVisibleTo(window))
+                tags << row->Tag;
+        return tags;
+    };
+    EXPECT_EQ(shown(), (QStringList{"2", "1"}));
+    // An entry the window has not been told of shows once the player reports a cue, then a start.
+    auto extra = std::make_shared<cHDItem>(*list->Item(1));
+    p->ListPlayer()->Add(extra, 0);
+    ASSERT_TRUE(p->Cue(nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); }));
+    EXPECT_EQ(shown(), (QStringList{"3", "2", "1"}));
+    p->ListPlayer()->Add(extra, 0);
+    ASSERT_TRUE(p->Play());
+    EXPECT_EQ(shown(), (QStringList{"4", "3", "2", "1"}));
+    EXPECT_EQ(listEvents, (std::vector<int32_t>{lpeShow, lpeCued, lpePlayStart}));
+    p->Stop(0);
 }
 
 TEST(ListPlayerWindow, PlayedEntriesStayAndAShortEntryGoesWithItsCart)
