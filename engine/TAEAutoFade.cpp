@@ -255,7 +255,7 @@ void collect(tyTimingPass& Pass)
                 ++dropCounter;
         }
         if ((s.AutoFadeAnyEnding || cart.EndingType == 2 || cart.EndingType == 8) &&
-            (it.ItemFlags & 2) == 0) {
+            !it.MayNotBeFaded()) {
             tyTAEAFCandidate& c = TAE_AF_FadeList(++TAE_AF_FadeCount);
             c = {it.Reference, it.HDReference, cart.Extro(1), fadeCounter, it.ItemFlags};
             if (fadeCounter < 10)
@@ -340,7 +340,7 @@ void fadeItems(tyTimingPass& Pass)
         for (int32_t i = Pass.Items->Count(); i >= 1; --i) {
             cLogItem& it = *Pass.Items->Item(i);
             const bool last = it.Reference <= clsTAE->NextReference;
-            if (eligible(it) && it.ItemStatus == 2 && (it.ItemFlags & 2) == 0) {
+            if (eligible(it) && it.ItemStatus == 2 && !it.MayNotBeFaded()) {
                 loadCartWhenUnset(it);
                 if (it.HDItem && mayFade(*it.HDItem, anything)) {
                     if (it.ExtroOverride > 0)
@@ -380,11 +380,14 @@ void fadeItems(tyTimingPass& Pass)
                     continue;
                 if (it->ExtroOverride > 0)
                     it->HDItem->Extro(1) = it->ExtroOverride;
+                // The share of the rest is worked out over the candidates
+                // left besides this one, counted before it leaves the list.
+                const int16_t candidates = TAE_AF_FadeCount;
                 double fadePoint = 0;
                 fadeBy(Pass, *it, share, true, fadePoint);
                 if (fadePoint <= 0)
-                    share = TAE_AF_FadeCount < 2 ? round2(Pass.StillToShave)
-                                                 : round2(Pass.StillToShave / (TAE_AF_FadeCount - 1));
+                    share = candidates < 2 ? round2(Pass.StillToShave)
+                                           : round2(Pass.StillToShave / (candidates - 1));
             }
         }
     }

@@ -17,16 +17,6 @@ using namespace detail;
 
 namespace {
 
-void start(const char* Name)
-{
-    trace(QStringLiteral("Start TAEFunctions:") + QLatin1String(Name), 10, 1);
-}
-
-void finish(const char* Name)
-{
-    trace(QStringLiteral("Finish TAEFunctions:") + QLatin1String(Name), 10, 2);
-}
-
 tyTAEAction makeActive(double Reference)
 {
     tyTAEAction a;
@@ -113,7 +103,7 @@ int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem)
 {
     if (!LogItem)
         return 0;
-    start("TAE_Cue_Ab_Time");
+    traceStart(QStringLiteral("TAE_Cue_Ab_Time"));
     const cLogItem& it = *LogItem;
     const double ref = it.Reference;
     const tyTAEEvent& current = TAE_Events[0];
@@ -173,7 +163,7 @@ int32_t TAE_Cue_Ab_Time(const std::shared_ptr<cLogItem>& LogItem)
     next.Action.LogRef = ref;
     resetRemoveInfo(next, ref);
     itemTail(next, it, 0);
-    finish("TAE_Cue_Ab_Time");
+    traceFinish(QStringLiteral("TAE_Cue_Ab_Time"));
     return 0;
 }
 
@@ -181,7 +171,7 @@ int32_t TAE_Cue_Hardware_Event(const std::shared_ptr<cLogItem>& LogItem)
 {
     if (!LogItem)
         return 0;
-    start("TAE_Cue_Hardware_Event");
+    traceStart(QStringLiteral("TAE_Cue_Hardware_Event"));
     const cLogItem& it = *LogItem;
     const tyTAEEvent& current = TAE_Events[0];
     tyTAEEntry e = itemEntry(it, tgPerform, current.Group);
@@ -202,7 +192,7 @@ int32_t TAE_Cue_Hardware_Event(const std::shared_ptr<cLogItem>& LogItem)
     }
     if (clsTAE)
         clsTAE->NextReference = it.Reference;
-    finish("TAE_Cue_Hardware_Event");
+    traceFinish(QStringLiteral("TAE_Cue_Hardware_Event"));
     return 0;
 }
 
@@ -213,7 +203,7 @@ int32_t cueCommandOrSocial(const std::shared_ptr<cLogItem>& LogItem, bool Social
     if (!LogItem)
         return 0;
     const char* name = Social ? "TAE_Cue_Social_Event" : "TAE_Cue_Command_Event";
-    start(name);
+    traceStart(QLatin1String(name));
     const cLogItem& it = *LogItem;
     const double ref = it.Reference;
 
@@ -268,7 +258,7 @@ int32_t cueCommandOrSocial(const std::shared_ptr<cLogItem>& LogItem, bool Social
     next.HDItem = it.HDItem;
     resetRemoveInfo(next, ref);
     itemTail(next, it, it.ExtroOverride);
-    finish(name);
+    traceFinish(QLatin1String(name));
     return 0;
 }
 
@@ -307,7 +297,7 @@ int32_t TAE_Cue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kin
 {
     if (!LogItem)
         return 0;
-    start("TAE_Cue_Split_Item");
+    traceStart(QStringLiteral("TAE_Cue_Split_Item"));
     const cLogItem& it = *LogItem;
     const double ref = it.Reference;
     const auto& s = gTAE.StationSettings;
@@ -380,7 +370,7 @@ int32_t TAE_Cue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kin
         if (it.ActualEndType == 0)
             TAE_Events[1].StopAtEnd = true;
     }
-    finish("TAE_Cue_Split_Item");
+    traceFinish(QStringLiteral("TAE_Cue_Split_Item"));
     return 0;
 }
 
@@ -388,7 +378,7 @@ int32_t TAE_Cue_Hour_Start(const std::shared_ptr<cLogItem>& LogItem)
 {
     if (!LogItem)
         return 0;
-    start("TAE_Cue_Hour_Start");
+    traceStart(QStringLiteral("TAE_Cue_Hour_Start"));
     const cLogItem& it = *LogItem;
     const double ref = it.Reference;
     tyTAEEntry play = itemEntry(it, tgPerform, tgPerform);
@@ -417,7 +407,7 @@ int32_t TAE_Cue_Hour_Start(const std::shared_ptr<cLogItem>& LogItem)
         trace(QStringLiteral("Have On-Air Control so Removing Play Markers"), 5, 0);
         gTAE.Log->RemoveLogItemsPlayMarkers(ref, false);
     }
-    finish("TAE_Cue_Hour_Start");
+    traceFinish(QStringLiteral("TAE_Cue_Hour_Start"));
     return 0;
 }
 

@@ -252,9 +252,7 @@ tyTAENode TAE_Event_Tree(int Which, const tyTAEEvent& E)
     TAE_Add_Index_Information(n, {E.Index, E.Group});
     TAE_Add_Action_Details(n, E.Action);
     n.Add(QStringLiteral("StartTime : ") +
-          (E.StartTime.day > 0
-               ? QLocale::system().toString(kzos::splitDateToDateTime(E.StartTime), QLocale::ShortFormat)
-               : QStringLiteral("-")));
+          (E.StartTime.day > 0 ? cDateTimeFunctions::FormatSplitDate(E.StartTime, 1) : QStringLiteral("-")));
     n.Add(QStringLiteral("EstimatedLength : ") + seconds(E.EstimatedLength, 1));
     const std::pair<bool, const char*> flags[] = {
         {E.StopAtEnd, "StopAtEnd : "},     {E.IsSweeper, "IsSweeper : "},     {E.ItemDone, "ItemDone : "},

@@ -123,6 +123,14 @@ bool TAE_LogTimesBusy();
 namespace detail {
 kzos::tySplitDate now();
 void trace(const QString& Message, int32_t Level = 10, int32_t Indent = 0);
+// A routine's trace pair at level 10: "Start TAEFunctions:" and its name
+// first; "Finish TAEFunctions:" and its name (and Tail) last, or on an early
+// exit "Exit TAEFunctions:", its name, " - " and the reason.
+void traceStart(const QString& Name);
+void traceFinish(const QString& Name, const QString& Tail = QString());
+void traceExit(const QString& Name, const QString& Reason);
+// Player P of the players; nothing outside 1 to their count.
+ITAEPlayer* player(int32_t P);
 void sendToNetwork(const QString& Line);
 bool hasOnAirControl();
 int32_t controlFlags();
@@ -141,6 +149,9 @@ void playerRange(int32_t ItemType, int16_t& First, int16_t& Last);
 // event has an end test a new play entry chains to.
 tyTAEEntry itemEntry(const cLogItem& Item, int32_t Group, int32_t RemoveGroup);
 bool chained();
+// A sweeper's cart action plays it at its own fades, ducking nothing: no
+// duck or restore, its fade in and early fade.
+void sweeperFades(tyTAEAction& Action, const cLogItem& Sweeper);
 // Whole-day split dates and their ISO text.
 QString isoDateTime(double Day, double Seconds);
 } // namespace detail

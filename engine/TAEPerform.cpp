@@ -29,11 +29,6 @@ int32_t playerCount()
     return gTAE.Players ? gTAE.Players->Count() : 0;
 }
 
-ITAEPlayer* player(int32_t p)
-{
-    return gTAE.Players && p >= 1 && p <= gTAE.Players->Count() ? gTAE.Players->Item(p) : nullptr;
-}
-
 // The player a cart or hook-list action works on: P is set, the level and
 // the range chosen. Returns false when the cart text is empty.
 struct PlayerChoice {

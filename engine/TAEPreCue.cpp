@@ -1,5 +1,6 @@
 // Pre-cueing the item after the next one, and keeping it right while the
 // log is edited.
+#include "engine/TAECueRules.h"
 #include "engine/TAEFunctions.h"
 #include "engine/cTAEWindowLogic.h"
 
@@ -10,32 +11,25 @@
 
 namespace TAEFunctions {
 
-std::shared_ptr<cLogItem> preCueWalk(double From, std::shared_ptr<cLogItem>& Sweeper);
-
 using namespace detail;
 
 namespace {
 
-const QString kModule = QStringLiteral("TAEFunctions:");
-
-void start(const QString& Name)
+// The walk from the pre-cue reference to the first item that the pre-cue's
+// narrower kind rules give an action.
+std::shared_ptr<cLogItem> preCueWalk(double From, std::shared_ptr<cLogItem>& Sweeper)
 {
-    trace(QStringLiteral("Start ") + kModule + Name, 10, 1);
-}
-
-void finish(const QString& Name, const QString& Tail = QString())
-{
-    trace(QStringLiteral("Finish ") + kModule + Name + Tail, 10, 2);
-}
-
-void exitWith(const QString& Name, const QString& Reason)
-{
-    trace(QStringLiteral("Exit ") + kModule + Name + QStringLiteral(" - ") + Reason, 10, 2);
-}
-
-ITAEPlayer* player(int32_t p)
-{
-    return gTAE.Players && p >= 1 && p <= gTAE.Players->Count() ? gTAE.Players->Item(p) : nullptr;
+    using namespace cueRules;
+    for (auto item = gTAE.Log->GetLogItem(From, true); item;
+         item = gTAE.Log->GetNextLogItem(item->Reference, true)) {
+        if (!takesPart(*item, false) || !preCueableType(item->ItemType))
+            continue;
+        Sweeper.reset();
+        auto cue = applyKindRules(item, true, Sweeper);
+        if (cue->EngineAction != 0)
+            return cue;
+    }
+    return nullptr;
 }
 
 bool sameCart(const QString& a, const QString& b)
@@ -61,25 +55,25 @@ void unloadItem(const std::shared_ptr<cLogItem>& Item)
 int32_t TAE_PreCue_Next_Item(bool UpdateDisplay)
 {
     const QString name = QStringLiteral("TAE_PreCue_Next_Item");
-    start(name);
+    traceStart(name);
     if (!gTAE.Log) {
-        exitWith(name, QStringLiteral("no Station Database"));
+        traceExit(name, QStringLiteral("no Station Database"));
         return 0;
     }
     if (!clsTAE) {
-        exitWith(name, QStringLiteral("no TAE"));
+        traceExit(name, QStringLiteral("no TAE"));
         return 0;
     }
     if (clsTAE->Mode == tmStandby) {
-        exitWith(name, QStringLiteral("TAE in Standby"));
+        traceExit(name, QStringLiteral("TAE in Standby"));
         return 0;
     }
     if (!(clsTAE->NextReference > 0)) {
-        exitWith(name, QStringLiteral("No CueAfterReference"));
+        traceExit(name, QStringLiteral("No CueAfterReference"));
         return 0;
     }
     if (!gTAE.Players || gTAE.Players->AvailableCount(11) < 1) {
-        exitWith(name, QStringLiteral("No Available Players"));
+        traceExit(name, QStringLiteral("No Available Players"));
         return -1;
     }
     TAE_PreCuedItem.reset();
@@ -98,7 +92,7 @@ int32_t TAE_PreCue_Next_Item(bool UpdateDisplay)
             gTAE.LogWindow->UpdateDisplay(true, true, true);
     }
     if (!item) {
-        finish(name);
+        traceFinish(name);
         return 0;
     }
     int32_t result = 0;
@@ -149,16 +143,16 @@ int32_t TAE_PreCue_Next_Item(bool UpdateDisplay)
     }
     if (gTAE.LogWindow)
         gTAE.LogWindow->SendCurrentLogItemInformation(true, true);
-    finish(name);
+    traceFinish(name);
     return result;
 }
 
 int32_t TAE_PreCue_Next_Cart(const std::shared_ptr<cLogItem>& LogItem)
 {
     const QString name = QStringLiteral("TAE_PreCue_Next_Cart");
-    start(name);
+    traceStart(name);
     if (!LogItem) {
-        exitWith(name, QStringLiteral("no NextItem"));
+        traceExit(name, QStringLiteral("no NextItem"));
         return 0;
     }
     const cLogItem& it = *LogItem;
@@ -207,9 +201,7 @@ int32_t TAE_PreCue_Next_Cart(const std::shared_ptr<cLogItem>& LogItem)
         playerRange(9, first, last);
         const int32_t vcHeld = gTAE.Players->FindPlayer(it.VCHDReference, it.VCReference);
         if (vcHeld > 0) {
-            trace(QStringLiteral("Exit TAEFunctions:TAE_PreCue_Next_Cart - Voice Link already in player %1")
-                      .arg(vcHeld),
-                  10, 2);
+            traceExit(name, QStringLiteral("Voice Link already in player %1").arg(vcHeld));
             return vcHeld;
         }
         int32_t v = gTAE.Players->FindFreePlayer(18, first, last);
@@ -226,7 +218,7 @@ int32_t TAE_PreCue_Next_Cart(const std::shared_ptr<cLogItem>& LogItem)
             gTAE.Players->SetPlayerLogReference(v, it.VCReference, QString());
         }
     }
-    finish(name);
+    traceFinish(name);
     return p;
 }
 
@@ -235,7 +227,7 @@ int32_t TAE_PreCue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
     if (!LogItem || LogItem->HDReference.isEmpty() || !gTAE.Players)
         return 0;
     const QString name = QStringLiteral("TAE_PreCue_AutoHook");
-    start(name);
+    traceStart(name);
     const cLogItem& it = *LogItem;
     const auto& audio = gTAE.AudioSettings;
     int16_t first = audio.DefaultPlayerFirst;
@@ -246,7 +238,7 @@ int32_t TAE_PreCue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
     }
     const int32_t held = gTAE.Players->FindPlayer(QString(), it.Reference);
     if (held > 0) {
-        exitWith(name, QStringLiteral("Already precued"));
+        traceExit(name, QStringLiteral("Already precued"));
         return held;
     }
     int32_t p = gTAE.Players->FindFreePlayer(18, first, last);
@@ -278,7 +270,7 @@ int32_t TAE_PreCue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
         cart->HDReference = QStringLiteral("HookList");
     gTAE.Players->SetPlayerLogReference(p, it.Reference, it.ItemKey);
     gForceDisplayUpdate = true;
-    finish(name);
+    traceFinish(name);
     return p;
 }
 
@@ -289,27 +281,27 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
               vbBool(UpdateDisplay),
           10, 1);
     if (!gTAE.Log) {
-        exitWith(name, QStringLiteral("no Station Database"));
+        traceExit(name, QStringLiteral("no Station Database"));
         return false;
     }
     if (!clsTAE) {
-        exitWith(name, QStringLiteral("no TAE"));
+        traceExit(name, QStringLiteral("no TAE"));
         return false;
     }
     if (clsTAE->Mode == tmStandby) {
-        exitWith(name, QStringLiteral("TAE in Standby"));
+        traceExit(name, QStringLiteral("TAE in Standby"));
         return false;
     }
     gTAE.Log->setDatabaseSetting(QStringLiteral("OnAirLogEdited"), false);
     const double from =
         TAE_Events[0].Index > 0 ? TAE_Events[0].Index : (TAE_Events[1].Index > 0 ? TAE_Events[1].Index : 0);
     if (from == 0) {
-        exitWith(name, QStringLiteral("nothing in Current or Next"));
+        traceExit(name, QStringLiteral("nothing in Current or Next"));
         return false;
     }
     double c = TAE_Next_PreCueable_Reference(from);
     if (c == 0) {
-        exitWith(name, QStringLiteral("no NextPrecueableItem"));
+        traceExit(name, QStringLiteral("no NextPrecueableItem"));
         return false;
     }
     trace(QStringLiteral("NextPrecueableItem=") + kzos::DoubleToString(c), 10, 0);
@@ -321,12 +313,12 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
     if (!TAE_PreCuedItem && !TAE_PreCuedSweeper) {
         if ((SendInformation || changed) && gTAE.LogWindow)
             gTAE.LogWindow->SendCurrentLogItemInformation(true, true);
-        exitWith(name, QStringLiteral("nothing is precued yet"));
+        traceExit(name, QStringLiteral("nothing is precued yet"));
         return false;
     }
     auto n = gTAE.Log->GetLogItem(clsTAE->PreCueReference, true);
     if (!n) {
-        exitWith(name, QStringLiteral("couldn't read NextCueableItem From Log"));
+        traceExit(name, QStringLiteral("couldn't read NextCueableItem From Log"));
         return false;
     }
     bool wrong = false;
@@ -338,12 +330,12 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
         if (right) {
             c = TAE_Next_PreCueable_Reference(sw->Reference);
             if (c == 0) {
-                exitWith(name, QStringLiteral("no Next PreCueableSweeper"));
+                traceExit(name, QStringLiteral("no Next PreCueableSweeper"));
                 return false;
             }
             n = gTAE.Log->GetLogItem(c, true);
             if (!n) {
-                exitWith(name, QStringLiteral("couldn't read NextSweeperPreCueableItem From Log"));
+                traceExit(name, QStringLiteral("couldn't read NextSweeperPreCueableItem From Log"));
                 return false;
             }
         } else {
@@ -377,10 +369,10 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
         trace(QStringLiteral("Need to precue something"), 10, 0);
         if (TAE_PreCue_Next_Item(UpdateDisplay) == 0)
             trace(QStringLiteral("TAE_PreCue_Next_Item Succeeded"), 10, 0);
-        finish(name);
+        traceFinish(name);
         return true;
     }
-    finish(name, QStringLiteral(" - Nothing to remove"));
+    traceFinish(name, QStringLiteral(" - Nothing to remove"));
     return false;
 }
 

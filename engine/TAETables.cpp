@@ -51,6 +51,30 @@ void trace(const QString& Message, int32_t Level, int32_t Indent)
         kzGeneral::WriteDebugLog(Message, Level, Indent);
 }
 
+namespace {
+const QString kModule = QStringLiteral("TAEFunctions:");
+}
+
+void traceStart(const QString& Name)
+{
+    trace(QStringLiteral("Start ") + kModule + Name, 10, 1);
+}
+
+void traceFinish(const QString& Name, const QString& Tail)
+{
+    trace(QStringLiteral("Finish ") + kModule + Name + Tail, 10, 2);
+}
+
+void traceExit(const QString& Name, const QString& Reason)
+{
+    trace(QStringLiteral("Exit ") + kModule + Name + QStringLiteral(" - ") + Reason, 10, 2);
+}
+
+ITAEPlayer* player(int32_t P)
+{
+    return gTAE.Players && P >= 1 && P <= gTAE.Players->Count() ? gTAE.Players->Item(P) : nullptr;
+}
+
 void sendToNetwork(const QString& Line)
 {
     if (gTAE.Network)

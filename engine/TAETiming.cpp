@@ -21,11 +21,6 @@ using namespace detail;
 
 namespace {
 
-ITAEPlayer* player(int32_t p)
-{
-    return gTAE.Players && p >= 1 && p <= gTAE.Players->Count() ? gTAE.Players->Item(p) : nullptr;
-}
-
 float earlyDeath(const tyTAEEvent& Event)
 {
     const auto& audio = gTAE.AudioSettings;

@@ -4,6 +4,7 @@
 #include "engine/TAEFunctions.h"
 #include "engine/TAESplit.h"
 
+#include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cLogItem.h"
 
@@ -39,10 +40,14 @@ template <class F> void cTAEWindowLogic::guarded(const char* Where, F&& Work)
     }
 }
 
-void cTAEWindowLogic::Load()
+bool cTAEWindowLogic::Load()
 {
     if (mLoaded)
-        return;
+        return true;
+    if (frmTAE && frmTAE != this && frmTAE->Loaded()) {
+        trace(QStringLiteral("TempoAudioEngine:Load refused - another engine window is loaded"), 5, 0);
+        return false;
+    }
     mLoaded = true;
     frmTAE = this;
     TAE_Initialise();
@@ -54,11 +59,12 @@ void cTAEWindowLogic::Load()
     }
     const auto control = gTAE.Log ? gTAE.Log->OnAirControl() : nullptr;
     if (!control)
-        return;
+        return true;
     if (control->HasOnAirControl())
         evOnAirControl_OnAirControlGranted();
     else
         evOnAirControl_OnAirControlEnded();
+    return true;
 }
 
 void cTAEWindowLogic::Unload()
@@ -167,21 +173,31 @@ void cTAEWindowLogic::tick()
         gForceDisplayUpdate = false;
     }
 
-    // The hardware end test presses GO once for the current item: a held
-    // input would otherwise press it again on every tick.
+    // The current item's hardware end inputs press GO when one comes into
+    // its wanted state, once: a held input would otherwise press it on
+    // every tick, and so run through every item after it that ends on the
+    // same input. Letting it go makes the next press count.
+    const tyTAEEvent current = TAE_Events[0];
+    bool pressed = false;
     for (int i = 1; i <= 2; ++i) {
-        const tyTAEEvent& current = TAE_Events[0];
-        const int16_t line = current.HardwareEndTestNumber(i);
-        if (line == 0)
+        tyHeldInput& held = mHardwareHeld[i - 1];
+        const tyHeldInput input{current.HardwareEndTestNumber(i), current.HardwareEndTestState(i)};
+        bool holds = false;
+        if (input.Line != 0) {
+            const int32_t state = (gTAE.Hooks ? gTAE.Hooks->GetHardwareLineState(input.Line) : 0) & 0xFFFF;
+            holds = (state != 0 && input.Wanted == 1) || (state == 0 && input.Wanted == 0);
+        }
+        if (!holds) {
+            held = {};
             continue;
-        const int32_t state = (gTAE.Hooks ? gTAE.Hooks->GetHardwareLineState(line) : 0) & 0xFFFF;
-        const int16_t wanted = current.HardwareEndTestState(i);
-        if ((state != 0 && wanted == 1) || (state == 0 && wanted == 0)) {
-            if (mHardwareGoIndex != current.Index) {
-                mHardwareGoIndex = current.Index;
-                TAE_Go_Pressed(gsHardwareTest);
-            }
-            break;
+        }
+        if (held == input)
+            continue;
+        held = input;
+        // One GO a tick: the next tick looks at the item the GO made current.
+        if (!pressed) {
+            pressed = true;
+            TAE_Go_Pressed(gsHardwareTest);
         }
     }
 
@@ -225,7 +241,7 @@ void cTAEWindowLogic::tmrMarkDone_Timer()
                 continue;
             trace(QStringLiteral("TempoAudioEngine:MarkDone: Add to Reconciliation File ") +
                       logItem->ItemTitle + QStringLiteral(", ") +
-                      isoDateTime(item.PlayedAt.day, item.PlayedAt.seconds),
+                      cDateTimeFunctions::FormatSplitDate(item.PlayedAt, 2),
                   10, 0);
             gTAE.Log->AddAdvertToReconciliationFile(item.PlayedAt, item.PlayedLength,
                                                     kzos::DoubleToString(kzos::Val(logItem->HDReference)),

@@ -23,8 +23,10 @@ public:
     explicit cTAEWindowLogic(QObject* parent = nullptr);
     ~cTAEWindowLogic() override;
 
-    // The window's load (after its list is set up) and unload.
-    void Load();
+    // The window's load (after its list is set up) and unload. There is one
+    // engine window at a time: while another one's logic is loaded this one
+    // is refused (false), so the engine and the players' event stay with it.
+    bool Load();
     void Unload();
     bool Loaded() const { return mLoaded; }
 
@@ -97,8 +99,14 @@ private:
     bool mTickEnabled = false;
     bool mMarkDoneEnabled = false;
     kzos::tySplitDate mMarkDoneArmedAt;
-    // The current item whose hardware end input has pressed GO already.
-    double mHardwareGoIndex = -1;
+    // The hardware end inputs (line and wanted state) that were in their
+    // wanted state at the last tick and have pressed GO for it.
+    struct tyHeldInput {
+        int16_t Line = 0;
+        int16_t Wanted = 0;
+        bool operator==(const tyHeldInput&) const = default;
+    };
+    tyHeldInput mHardwareHeld[2];
 };
 
 } // namespace TAEFunctions

@@ -6,6 +6,7 @@
 #include "logview/LogSegueLink.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WindowFrame.h"
 #include "platform/sorrel/segue/uSegueEditor.h"
 
 #include <QCloseEvent>
@@ -22,13 +23,16 @@ void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
 
 frmSegueEditor::frmSegueEditor(frmLogDisplay* LogWindow, QWidget* Owner)
     : QWidget(Owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
+                         Qt::WindowCloseButtonHint),
       mLog(LogWindow)
 {
     setObjectName(QStringLiteral("frmSegueEditor"));
     setWindowTitle(QStringLiteral("Segue Editor"));
     // Showing it leaves the focus where the presenter was working.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Resized by its edges; the frame has no minimise or maximise button.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
     setMinimumSize(kzos::twipsToPixels(7000), kzos::twipsToPixels(6000));
     resize(kzos::twipsToPixels(10530), kzos::twipsToPixels(6000));
     ctlSegEdit = new uSegueEditor(this);

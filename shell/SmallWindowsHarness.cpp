@@ -1,8 +1,10 @@
 // Shows one of the program's small windows with sample content, so the
 // screenshot run can look at each without a station: options, progress,
-// splash, about, input, inputlist, preview, social, web.
+// splash, about, input, inputlist, preview, social, web, and the pop-out
+// segue editor's frame (segue, its editor empty).
 #include "general/QuickWebLinks.h"
 #include "general/modGoodInputBox.h"
+#include "logedit/frmSegueEditor.h"
 #include "net/cKivClientSettings.h"
 #include "shell/frmAbout.h"
 #include "shell/frmOptions.h"
@@ -77,6 +79,12 @@ int main(int argc, char** argv)
         const int rc = QApplication::exec();
         QuickWebLinks::SetNotesFolder(QString());
         return rc;
+    }
+    if (which == QStringLiteral("segue")) {
+        frmSegueEditor popout(nullptr, nullptr);
+        popout.move(80, 80);
+        popout.show();
+        return QApplication::exec();
     }
     if (which == QStringLiteral("about")) {
         frmAbout a;

@@ -11,6 +11,8 @@
 #include "platform/sorrel/cLogItems.h"
 #include "platform/sorrel/cStationSettings.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 
 namespace TAESim {
@@ -491,14 +493,46 @@ void cSimStationLog::UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour
                           Description);
 }
 
+// The condition and order are run against the log held as a table, as the
+// station's database would run them; a text it cannot run gives nothing.
 std::shared_ptr<cLogItems> cSimStationLog::GetLogItemsBySQL(const QString& Where, const QString& Order, bool)
 {
     SqlAsked << Where + QStringLiteral(" ORDER BY ") + Order;
-    // The clock markers AutoFill asks for: hour starts and clock rules, latest first.
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open(":memory:", &raw);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (opened != SQLITE_OK)
+        return nullptr;
+    const char* table = "CREATE TABLE Log (Reference REAL, ItemType INTEGER, ItemStatus INTEGER, "
+                        "ItemFlags INTEGER, ScheduledHour INTEGER, HDReference TEXT)";
+    if (sqlite3_exec(db.get(), table, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    auto statement = [&db](const QString& Sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.get(), Sql.toUtf8().constData(), -1, &st, nullptr);
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, sqlite3_finalize);
+    };
+    const auto insert = statement(QStringLiteral("INSERT INTO Log VALUES (?, ?, ?, ?, ?, ?)"));
+    for (const auto& [reference, item] : Items) {
+        sqlite3_bind_double(insert.get(), 1, reference);
+        sqlite3_bind_int(insert.get(), 2, item->ItemType);
+        sqlite3_bind_int(insert.get(), 3, item->ItemStatus);
+        sqlite3_bind_int(insert.get(), 4, item->ItemFlags);
+        sqlite3_bind_int64(insert.get(), 5, item->ScheduledHour().toLongLong());
+        const QByteArray cart = item->HDReference.toUtf8();
+        sqlite3_bind_text(insert.get(), 6, cart.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert.get());
+        sqlite3_reset(insert.get());
+    }
+    const auto select = statement(QStringLiteral("SELECT Reference FROM Log WHERE ") + Where +
+                                  QStringLiteral(" ORDER BY ") + Order);
+    if (!select)
+        return nullptr;
     auto list = std::make_shared<cLogItems>();
-    for (auto it = Items.rbegin(); it != Items.rend(); ++it)
-        if (it->second->ItemType == 98 || it->second->ItemType == 6)
-            list->Add(it->second);
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        if (const auto item = GetLogItem(sqlite3_column_double(select.get(), 0), false))
+            list->Add(item);
+    }
     return list;
 }
 
@@ -586,10 +620,10 @@ std::shared_ptr<cHDItem> cSimCartStore::GetHDItem(const QString& HDRef, int32_t,
 void cSimHooks::PerformHardwareEvent(int32_t EventType, int32_t Value, const QVariant& A, const QVariant& B,
                                      const QVariant& C)
 {
-    HardwareEvents << QStringLiteral("%1 %2 %3 %4 %5")
-                          .arg(EventType)
-                          .arg(Value)
-                          .arg(A.toString(), B.toString(), C.toString());
+    mHardware.Add(QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(EventType)
+                      .arg(Value)
+                      .arg(A.toString(), B.toString(), C.toString()));
 }
 
 QVariant cSimHooks::AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& TemplateName,
@@ -609,12 +643,12 @@ QVariant cSimHooks::AddQuicklayHour(kzos::tySplitDate& NewHour, const QString& T
 
 // ---- The kit ----
 
-cTAESimulation::cTAESimulation(int32_t PlayerCount)
+cTAESimulation::cTAESimulation(int32_t PlayerCount, cTAEWindowLogic* WindowLogic)
     : Players(std::make_shared<cSimPlayers>(PlayerCount, Commands)),
       Log(std::make_shared<cSimStationLog>(Reports)), Carts(std::make_shared<cSimCartStore>()),
       General(std::make_shared<cSimGeneral>()), Host(std::make_shared<cSimHost>()),
-      Network(std::make_shared<cSimNetwork>(Lines)), Hooks(std::make_shared<cSimHooks>()),
-      StationSettings(std::make_shared<cStationSettings>())
+      Network(std::make_shared<cSimNetwork>(Lines)), Hooks(std::make_shared<cSimHooks>(Hardware)),
+      StationSettings(std::make_shared<cStationSettings>()), Window(WindowLogic ? *WindowLogic : mOwnWindow)
 {
     Log->Carts = Carts;
     HourStart = Clock.Day + 10.0 / 24.0;
@@ -645,7 +679,8 @@ cTAESimulation::cTAESimulation(int32_t PlayerCount)
     Window.setSimulatedTimers(true);
     QObject::connect(&Window, &cTAEWindowLogic::TimeUntilSegueChanged,
                      [this](float t) { TimeSegueChanges << num(t); });
-    Window.Load();
+    if (!WindowLogic)
+        Window.Load();
 }
 
 cTAESimulation::~cTAESimulation()
@@ -697,6 +732,9 @@ std::shared_ptr<cLogItem> cTAESimulation::AddItem(int32_t ItemType, double Secon
     item->ItemKey = QStringLiteral("K") + HDRef;
     item->DuckAt = -1;
     item->RestoreAt = -1;
+    const auto hour = Log->GetHourStartSD(item->Reference);
+    item->ScheduledDay = hour.day;
+    item->ScheduledSeconds = hour.seconds;
     if (!HDRef.isEmpty())
         item->HDItem = Carts->GetHDItem(HDRef, 3, false);
     Log->Items[item->Reference] = item;

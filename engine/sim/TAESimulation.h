@@ -197,10 +197,12 @@ public:
     bool SetLogItemPlayed(double Reference, const kzos::tySplitDate& PlayedAt, float PlayedLength,
                           int16_t ComputerID) override;
     bool SetLogItemStartTime(double Reference, const kzos::tySplitDate& StartTime) override;
-    bool AddAdvertToReconciliationFile(const kzos::tySplitDate&, float, const QString&, const QString&,
-                                       const QString&, bool, int32_t) override
+    bool AddAdvertToReconciliationFile(const kzos::tySplitDate&, float PlayedLength, const QString& CartText,
+                                       const QString& Title, const QString&, bool, int32_t) override
     {
-        return false;
+        mReports.Add(QStringLiteral("Reconciled %1 %2 length %3")
+                         .arg(CartText, Title, QString::number(PlayedLength, 'f', 2)));
+        return true;
     }
     bool RemoveFromLog(const kzos::tySplitDate&, const kzos::tySplitDate&, const QString&) override
     {
@@ -245,6 +247,7 @@ public:
     std::shared_ptr<ITAEQuicklay> Chooser;
     // Split information handed in, one text per call.
     QStringList SplitInfo;
+    // The conditions asked of GetLogItemsBySQL, each with its order.
     QStringList SqlAsked;
     bool RejectSaves = false;
     int16_t PlayLevel = 100, DeadLevel = 20;
@@ -281,11 +284,12 @@ public:
 class cSimHost : public ITAEHost {
 public:
     void setHasControl(bool Value) override { HasControl = Value; }
-    bool CreateAdvertRecLogs() override { return false; }
+    bool CreateAdvertRecLogs() override { return AdvertRecLogs; }
     bool LogGOPressesInDirectory() override { return LogGoPresses; }
     bool CanBeDisplayedApproachingEnd(int32_t) override { return false; }
     bool HasControl = false;
     bool LogGoPresses = false;
+    bool AdvertRecLogs = false;
 };
 
 class cSimNetwork : public ITAENetwork {
@@ -298,13 +302,13 @@ public:
     }
     // Whether the transport reports a line as handed over.
     bool Confirm = true;
-    void PerformCommandPending(const QString& Command, const QString&) override
+    void PerformCommandPending(const QString& Command, const QString& Source) override
     {
-        mLines.Add("COMMAND " + Command);
+        mLines.Add(QStringLiteral("COMMAND [%1] FROM %2").arg(Command, Source));
     }
-    void SendSocialMessage(const QString& Reference, const QString&) override
+    void SendSocialMessage(const QString& Reference, const QString& Message) override
     {
-        mLines.Add("SOCIAL " + Reference);
+        mLines.Add(QStringLiteral("SOCIAL [%1] [%2]").arg(Reference, Message));
     }
     void SendLogMode(int32_t Mode) override { mLines.Add(QStringLiteral("LOGMODE %1").arg(Mode)); }
 
@@ -312,8 +316,10 @@ private:
     cSimJournal& mLines;
 };
 
+// The hardware lines and events go into a journal of their own.
 class cSimHooks : public ITAEHooks {
 public:
+    explicit cSimHooks(cSimJournal& Hardware) : mHardware(Hardware) {}
     int32_t GetHardwareLineState(int32_t Line) override { return LineStates.value(Line, 0); }
     void PerformHardwareEvent(int32_t EventType, int32_t Value, const QVariant& A, const QVariant& B,
                               const QVariant& C) override;
@@ -321,7 +327,7 @@ public:
                              float& StartOffset) override;
     void PerformHardwareLine(double Line, double Action) override
     {
-        HardwareEvents << QStringLiteral("Line %1 %2").arg(Line).arg(Action);
+        mHardware.Add(QStringLiteral("Line %1 %2").arg(Line).arg(Action));
     }
     void NotifyShowChange(const QString& ShowName, const QString& ShowTitle) override
     {
@@ -329,10 +335,12 @@ public:
     }
     QStringList ShowChanges;
     QMap<int32_t, int32_t> LineStates;
-    QStringList HardwareEvents;
     // Adds an hour to the log when set; unset, no hour is added (as in the client).
     std::function<bool(const kzos::tySplitDate& NewHour, const QString& TemplateName)> AddHour;
     QStringList HoursAsked;
+
+private:
+    cSimJournal& mHardware;
 };
 
 class cSimLogWindow : public ITAELogWindow {
@@ -352,12 +360,17 @@ public:
 };
 
 // The whole kit, wired into the engine's surroundings. Creating it loads the
-// engine as the window's load would; the engine stays in Standby until
-// Wake gives its state object a mode and a host exists.
+// engine through a window logic of its own, as the window's load would. Given
+// the window logic of an engine window, the kit drives that one instead and
+// the window's load loads it (one logic a loaded window); either way its
+// timers run only as the kit steps its clock. The engine stays in Standby
+// until Wake gives its state object a mode and a host exists.
 class cTAESimulation {
 public:
-    explicit cTAESimulation(int32_t PlayerCount = 4);
+    explicit cTAESimulation(int32_t PlayerCount = 4, cTAEWindowLogic* WindowLogic = nullptr);
     ~cTAESimulation();
+    cTAESimulation(const cTAESimulation&) = delete;
+    cTAESimulation& operator=(const cTAESimulation&) = delete;
 
     // Log building. References are hour start + seconds; carts are made in
     // the store with the given length and extro (segue point).
@@ -379,6 +392,7 @@ public:
     cSimJournal Lines{Clock};
     cSimJournal Reports{Clock};
     cSimJournal Trace{Clock};
+    cSimJournal Hardware{Clock};
     std::shared_ptr<cSimPlayers> Players;
     std::shared_ptr<cSimStationLog> Log;
     std::shared_ptr<cSimCartStore> Carts;
@@ -388,7 +402,13 @@ public:
     std::shared_ptr<cSimHooks> Hooks;
     cSimLogWindow LogWindow;
     std::shared_ptr<cStationSettings> StationSettings;
-    cTAEWindowLogic Window;
+
+private:
+    cTAEWindowLogic mOwnWindow;
+
+public:
+    // The window logic the kit drives: its own, or the engine window's.
+    cTAEWindowLogic& Window;
     double HourStart = 0; // log reference of the first hour
     QStringList TimeSegueChanges;
 

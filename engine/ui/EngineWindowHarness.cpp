@@ -1,7 +1,9 @@
 // Shows the engine window on the simulation kit, as the log window's display
 // command shows it, so that its views can be looked at without a station.
-// With --woken the engine runs a short log first, so the views show its
-// tables just after the next song was cued. A test and screenshot harness; it is not
+// The kit drives the window's own logic, stepping its timers on the kit's
+// clock. With --woken the engine runs a short log for 179 s of that clock
+// first, so the views show its tables just after the next song was cued;
+// then the clock stands still. A test and screenshot harness; it is not
 // installed.
 #include "engine/TAEFunctions.h"
 #include "engine/sim/TAESimulation.h"
@@ -14,8 +16,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    TAESim::cTAESimulation sim;
     frmTempoAudioEngine window;
+    TAESim::cTAESimulation sim(4, &window.Logic());
     window.Load();
     if (app.arguments().contains(QStringLiteral("--woken"))) {
         using namespace TAEFunctions;

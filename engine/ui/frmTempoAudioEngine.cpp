@@ -7,9 +7,12 @@
 #include "engine/ui/TAEPlaySysAdapters.h"
 
 #include "controls/render/GraphicFunctions.h"
+#include "controls/render/PropertyBag.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
+#include "controls/render/uSplitPanel.h"
 #include "controls/render/uTabStrip.h"
+#include "platform/os/WindowFrame.h"
 #include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 
@@ -21,8 +24,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
-#include <QSplitter>
 #include <QTreeWidget>
 
 using namespace TAEFunctions;
@@ -48,13 +51,42 @@ QTreeWidget* newTree(QWidget* parent, const QString& name)
     return tree;
 }
 
+// A split panel with its design properties, kept as the panel keeps them
+// (its own pixels): both panes at least 200 wide, the separator at Separator.
+uSplitPanel* newSplitPanel(QWidget* parent, const QString& name, int Separator)
+{
+    auto* panel = new uSplitPanel(parent);
+    panel->setObjectName(name);
+    PropertyBag design;
+    design.WriteProperty(QStringLiteral("MinLeftWidth"), 200);
+    design.WriteProperty(QStringLiteral("MinRightWidth"), 200);
+    design.WriteProperty(QStringLiteral("SeparatorPosition"), Separator);
+    panel->ReadProperties(design);
+    return panel;
+}
+
+// Each pane more than 60 twips wide and high holds its control 30 twips
+// inside its edges; a smaller pane leaves its control where it was.
+void placePane(const tyPOSITION& Pane, QWidget* Control)
+{
+    if (Pane.Width > 60 && Pane.Height > 60)
+        Control->setGeometry(px(Pane.Left + 30), px(Pane.Top + 30), px(Pane.Width - 60),
+                             px(Pane.Height - 60));
+}
+
+void placePanes(const uSplitPanel* Panel, QWidget* Left, QWidget* Right)
+{
+    placePane(Panel->LeftPanel(), Left);
+    placePane(Panel->RightPanel(), Right);
+}
+
 } // namespace
 
 int16_t frmTempoAudioEngine::TAE_ViewRows = 0;
 
 frmTempoAudioEngine::frmTempoAudioEngine(QWidget* Owner)
-    : QWidget(Owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowStaysOnTopHint)
+    : QWidget(Owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmTempoAudioEngine"));
     setWindowTitle(QStringLiteral("Kestrane 'Tempo' Audio Engine"));
@@ -62,6 +94,9 @@ frmTempoAudioEngine::frmTempoAudioEngine(QWidget* Owner)
     setMinimumSize(px(9075), px(4000));
     setMaximumSize(px(50000), px(50000));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Neither minimised nor maximised: the frame has no button for either.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
 
     tbsView = new uTabStrip(this);
     tbsView->setObjectName(QStringLiteral("tbsView"));
@@ -76,27 +111,20 @@ frmTempoAudioEngine::frmTempoAudioEngine(QWidget* Owner)
         tbsView->setTabCaption(i, tabs[i - 1]);
     tbsView->setSelectedTab(1);
 
-    splitTAEActive = new QSplitter(Qt::Horizontal, tbsView);
-    splitTAEActive->setObjectName(QStringLiteral("splitTAEActive"));
-    for (int i = 0; i < 2; ++i) {
+    splitTAEActive = newSplitPanel(tbsView, QStringLiteral("splitTAEActive"), 349);
+    for (int i = 0; i < 2; ++i)
         treeActive[i] = newTree(splitTAEActive, QStringLiteral("treeActive%1").arg(i));
-        splitTAEActive->addWidget(treeActive[i]);
-    }
-    SplitMain = new QSplitter(Qt::Horizontal, tbsView);
-    SplitMain->setObjectName(QStringLiteral("SplitMain"));
+    SplitMain = newSplitPanel(tbsView, QStringLiteral("SplitMain"), 445);
     SplitMain->setVisible(false);
     lvwTAE = new QTreeWidget(SplitMain);
     lvwTAE->setObjectName(QStringLiteral("lvwTAE"));
     lvwTAE->setRootIsDecorated(false);
     lvwTAE->setUniformRowHeights(true);
     treeTAEEntry = newTree(SplitMain, QStringLiteral("treeTAEEntry"));
-    SplitMain->addWidget(lvwTAE);
-    SplitMain->addWidget(treeTAEEntry);
-    for (QSplitter* s : {splitTAEActive, SplitMain}) {
-        s->setChildrenCollapsible(false);
-        for (int i = 0; i < 2; ++i)
-            s->widget(i)->setMinimumWidth(px(200));
-    }
+    connect(splitTAEActive, &uSplitPanel::VerticalSeparatorMoved, this,
+            [this] { placePanes(splitTAEActive, treeActive[0], treeActive[1]); });
+    connect(SplitMain, &uSplitPanel::VerticalSeparatorMoved, this,
+            [this] { placePanes(SplitMain, lvwTAE, treeTAEEntry); });
 
     pnlInfo = new uPanel(this);
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
@@ -206,7 +234,7 @@ void frmTempoAudioEngine::buildMenus()
     mnuLogEditSelPopup = menus.value(QStringLiteral("mnuLogEditSelPopup"));
 }
 
-void frmTempoAudioEngine::Load()
+bool frmTempoAudioEngine::Load()
 {
     // No menu bar: the three menus exist only to be popped up.
     for (QMenu* m : {mnuLogHourStartPopup, mnuLogEditPopup, mnuLogEditSelPopup})
@@ -228,7 +256,15 @@ void frmTempoAudioEngine::Load()
         row->setData(0, Qt::UserRole, QStringLiteral("%1R").arg(n));
         row->setCheckState(0, Qt::Unchecked);
     }
-    mLogic.Load();
+    // The developer's test message (action 510) is a box the operator
+    // closes; the engine waits for it. A host that shows it its own way keeps it.
+    if (!gTAE.ShowMessage) {
+        gTAE.ShowMessage = [](const QString& Title, const QString& Text) {
+            QMessageBox box(QMessageBox::Warning, Title, Text, QMessageBox::Ok);
+            box.exec();
+        };
+    }
+    return mLogic.Load();
 }
 
 void frmTempoAudioEngine::Unload()
@@ -351,7 +387,7 @@ void frmTempoAudioEngine::tbsView_Resize()
 {
     // Below the tabs the strip's band holds the views.
     const int top = tbsView->BandWidth() > 0 ? tbsView->BandWidth() + px(60) : px(600);
-    for (QSplitter* s : {splitTAEActive, SplitMain})
+    for (uSplitPanel* s : {splitTAEActive, SplitMain})
         s->setGeometry(px(60) + 4, top, tbsView->width() - px(480), tbsView->height() - top - px(120));
 }
 
@@ -397,6 +433,12 @@ void frmTempoAudioEngine::keyPressEvent(QKeyEvent* event)
 void frmTempoAudioEngine::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layoutFrame();
+}
+
+void frmTempoAudioEngine::layoutFrame()
+{
+    // Minimised, nothing moves; the restore lays the window out again.
     if (isMinimized())
         return;
     const int w = width();
@@ -418,6 +460,8 @@ void frmTempoAudioEngine::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         UpdateDisplay();
+    else if (event->type() == QEvent::WindowStateChange)
+        layoutFrame();
 }
 
 // ---- The program's hold on the window ----

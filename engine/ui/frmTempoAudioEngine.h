@@ -16,10 +16,10 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QSplitter;
 class QTreeWidget;
 class cGraphicsRenderer;
 class uPanel;
+class uSplitPanel;
 class uTabStrip;
 
 class frmTempoAudioEngine : public QWidget {
@@ -30,7 +30,8 @@ public:
 
     // The window's load (the engine starts, the window stays hidden) and
     // unload (the engine stops). Unload is the only way the window goes.
-    void Load();
+    // False when another engine window is loaded: this one stays unloaded.
+    bool Load();
     void Unload();
 
     void UpdateColours();
@@ -51,8 +52,8 @@ public:
     std::function<int32_t(int32_t KeyCode, int32_t Shift)> HandleKeyCommand;
 
     uTabStrip* tbsView = nullptr;
-    QSplitter* splitTAEActive = nullptr;
-    QSplitter* SplitMain = nullptr;
+    uSplitPanel* splitTAEActive = nullptr;
+    uSplitPanel* SplitMain = nullptr;
     QTreeWidget* treeActive[2] = {nullptr, nullptr};
     QTreeWidget* lvwTAE = nullptr;
     QTreeWidget* treeTAEEntry = nullptr;
@@ -73,6 +74,8 @@ protected:
 private:
     void buildMenus();
     void layoutInfoPanel();
+    // The information panel and the tab strip laid out for the window's size.
+    void layoutFrame();
     void tbsView_Click();
     void tbsView_Resize();
     void lvwTAE_ItemClick(int Row);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -123,6 +124,15 @@ QString cDateTimeFunctions::FormatSeconds(double Seconds, int32_t Layout)
         }
     }
     return negative && value > 0 ? QLatin1Char('-') + text : text;
+}
+
+QString cDateTimeFunctions::FormatSplitDate(const kzos::tySplitDate& Date, int32_t Layout)
+{
+    const QDateTime at = kzos::splitDateToDateTime(Date);
+    if (Layout == 1)
+        return QLocale::system().toString(at, QLocale::ShortFormat);
+    return QLocale::system().toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           FormatSeconds(Date.seconds, 2);
 }
 
 double cDateTimeFunctions::FileTimeToDate(int64_t FileTime)

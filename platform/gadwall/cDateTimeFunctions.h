@@ -26,6 +26,10 @@ public:
     // 2 "hh:mm:ss". Whole-second layouts round to the nearest second; negative
     // seconds get a "-". Other codes give layout 2.
     static QString FormatSeconds(double Seconds, int32_t Layout);
+    // A split date as the operator reads it: layout 1 the system's short
+    // date and time; layout 2 (and other codes) the system's short date, a
+    // blank and the time of day in seconds layout 2 ("hh:mm:ss").
+    static QString FormatSplitDate(const kzos::tySplitDate& Date, int32_t Layout);
 
     // File stamps (100-ns ticks since 1601 UTC) and local OLE dates.
     static double FileTimeToDate(int64_t FileTime);

@@ -90,7 +90,8 @@ public:
     tyIndexed<int32_t, 2> HardwareEndTestNumber;
     tyIndexed<int32_t, 2> HardwareEndTestState;
 
-    bool IsFadeable() const { return (ItemFlags & 2) != 0; }
+    // Flag bit 2: neither AutoFade nor the station's forced fade may fade the entry.
+    bool MayNotBeFaded() const { return (ItemFlags & 2) != 0; }
     double ReferenceDate() const;
     float ReferenceTime() const; // seconds of the day of Reference
     kzos::tySplitDate ReferenceSD() const;

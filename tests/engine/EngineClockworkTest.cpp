@@ -431,17 +431,49 @@ TEST_F(Standby, EveryEntryPointStopsAtItsGuard)
     EXPECT_EQ(v2, 0);
 }
 
-TEST_F(Standby, AHeldHardwareEndInputPressesGoOnce)
+// The current item's two hardware end inputs, line 3 and line 4, each wanted
+// set: a held input presses GO once, not on every tick; letting it go and
+// pressing it again presses GO again; the second input is watched while the
+// first is held; an input still held when the next item, ended by the same
+// input, becomes current does not end that one too.
+TEST_F(Standby, AHardwareEndInputPressesGoOncePerPress)
 {
+    const struct {
+        const char* What;
+        std::vector<std::pair<int32_t, int32_t>> Ticks; // states of lines 3 and 4
+        int Presses;
+        size_t NextItemAt = 99; // the tick before which the next item is current
+    } cases[] = {
+        {"held", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, 1},
+        {"let go and pressed again", {{1, 0}, {1, 0}, {0, 0}, {1, 0}, {1, 0}}, 2},
+        {"the second while the first is held", {{1, 0}, {1, 0}, {1, 1}, {1, 1}}, 2},
+        {"both at once", {{1, 1}, {1, 1}}, 1},
+        {"held into the next item", {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {1, 0}}, 2, 2},
+    };
     sim.Wake(tmAutomation);
     sim.Host->LogGoPresses = true;
-    TAE_Events[0].Index = 5;
-    TAE_Events[0].HardwareEndTestNumber(1) = 3;
-    TAE_Events[0].HardwareEndTestState(1) = 1;
-    sim.Hooks->LineStates[3] = 1;
-    for (int i = 0; i < 5; ++i)
-        sim.Window.tmrTAECheck_Timer();
-    EXPECT_EQ(sim.Hooks->HardwareEvents, QStringList({"4 19 Go Pressed (HardwareTest) 1"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        sim.Hardware.Lines.clear();
+        sim.Hooks->LineStates.clear();
+        sim.Window.tmrTAECheck_Timer(); // nothing held between the cases
+        TAE_Events[0].Index = 5;
+        for (int i = 1; i <= 2; ++i) {
+            TAE_Events[0].HardwareEndTestNumber(i) = static_cast<int16_t>(2 + i);
+            TAE_Events[0].HardwareEndTestState(i) = 1;
+        }
+        for (size_t t = 0; t < c.Ticks.size(); ++t) {
+            const auto [three, four] = c.Ticks[t];
+            if (t == c.NextItemAt)
+                TAE_Events[0].Index = 6;
+            sim.Hooks->LineStates[3] = three;
+            sim.Hooks->LineStates[4] = four;
+            sim.Window.tmrTAECheck_Timer();
+        }
+        EXPECT_EQ(sim.Hardware.FindAll("4 19 Go Pressed (HardwareTest)").size(),
+                  static_cast<size_t>(c.Presses))
+            << sim.Hardware.Texts().join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -140,11 +140,13 @@ TEST_F(Cueing, ForcedFadesFollowTheStationRule)
 {
     sim.StationSettings->ForceFadeMode = 2;
     sim.StationSettings->AutoFadeLength = 5;
-    song->ItemFlags = 2;
     song->EngineAction = taCartAction;
     float at = 0;
     EXPECT_FALSE(TAE_Add_Fade_Entry(song, true, false, at)) << "mode 2 needs AutoFade";
     clsTAE->AutoFade = true;
+    song->ItemFlags = 2;
+    EXPECT_FALSE(TAE_Add_Fade_Entry(song, true, false, at)) << "a song that may not be faded";
+    song->ItemFlags = 0;
     ASSERT_TRUE(TAE_Add_Fade_Entry(song, true, false, at));
     EXPECT_FLOAT_EQ(at, 176);
     const tyTAEEntry* fade = findEntry(tgForceFade, song->Reference);

@@ -5,11 +5,14 @@
 #include "engine/TAEFunctions.h"
 #include "engine/sim/TAESimulation.h"
 
+#include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
 
 #include <QRegularExpression>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,69 @@ TEST_F(Items, ASweeperPlaysOverTheIntroOrIsKilledWhenLate)
     gTAE.AudioSettings.AutoDuck = false;
 }
 
+// How a 30 s song, a sweeper and the song it sweeps into are played, by
+// the players available and the markers: over the host's intro (timed so
+// that the sweeper ends with the intro when one player is left), the
+// sweeper first with the host starting at its segue point less the host's
+// intro, or, with one player and no room, the sweeper dropped.
+TEST_F(Items, ASweeperIsPairedWithItsHostByThePlayersAndTheMarkers)
+{
+    const struct {
+        const char* What;
+        int32_t Available, Mode;
+        float Intro, IntroStart, IntroEnd, SweeperExtro, Tail;
+        double SweeperAt, HostAt;
+        float SweeperStartAt;
+    } cases[] = {
+        {"two players, intro too short: sweeper first", 2, 0, 5, 0, 5, 8, 10, 30, 33, -1},
+        {"one player, room in the intro", 1, 0, 8, 2, 10, 6, 1, 34, 30, 4},
+        {"one player, mode 1: it still ends with the intro", 1, 1, 8, 2, 10, 6, 1, 34, 30, 2.01f},
+        {"one player, no room: dropped", 1, 0, 6, 2, 10, 6, 0, -1, 30, -1},
+        {"one player, no intro start: sweeper first", 1, 0, 3, 0, 3, 6, 1, 30, 33, -1},
+    };
+    const QRegularExpression play(QStringLiteral("^P\\d Play (SW|1002)$"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        const double began = sim.Clock.Elapsed();
+        sim.Players->Available = c.Available;
+        sim.StationSettings->SweeperMode = static_cast<int16_t>(c.Mode);
+        first->HDItem->TailLength(1) = 30 + c.Tail;
+        sim.AddCart("SW", c.SweeperExtro, c.SweeperExtro);
+        auto hostCart = sim.AddCart("1002", 190, 170, c.IntroEnd);
+        hostCart->Intro(1) = c.Intro;
+        hostCart->IntroStart(1) = c.IntroStart;
+        auto sweeper = sim.AddItem(2, 2, "SW", 100);
+        auto host = sim.AddItem(7, 3, "1002", 50);
+        Start();
+        sim.Run(40);
+        std::map<QString, double> started;
+        for (const auto& line : sim.Commands.Lines) {
+            const auto m = play.match(line.Text);
+            if (m.hasMatch() && !started.count(m.captured(1)))
+                started[m.captured(1)] = line.At - began;
+        }
+        const QString journal = sim.Commands.Texts().join('\n');
+        if (c.SweeperAt < 0) {
+            EXPECT_FALSE(started.count("SW")) << journal.toStdString();
+            EXPECT_EQ(sweeper->EngineAction, 0);
+        } else {
+            ASSERT_TRUE(started.count("SW")) << journal.toStdString();
+            EXPECT_NEAR(started["SW"], c.SweeperAt, 0.11) << journal.toStdString();
+        }
+        ASSERT_TRUE(started.count("1002")) << journal.toStdString();
+        EXPECT_NEAR(started["1002"], c.HostAt, 0.11) << journal.toStdString();
+        if (c.SweeperStartAt >= 0) {
+            EXPECT_FLOAT_EQ(host->SweeperStartAt, c.SweeperStartAt);
+        }
+        TAE_Reset();
+        clsTAE->NextReference = 0;
+        for (int p = 1; p <= sim.Players->Count(); ++p)
+            sim.Players->Player(p).Clear();
+        sim.Commands.Lines.clear();
+    }
+}
+
 // A voice link laid over the start of a song: the song is ducked from the
 // link's start for its length and restored afterwards.
 TEST_F(Items, AVoiceLinkDucksTheSongUnderItAndRestoresIt)
@@ -104,6 +170,110 @@ TEST_F(Items, AVoiceLinkDucksTheSongUnderItAndRestoresIt)
                 levels.contains("P2 Level 11 at 10.50 for 0.50 from 30 to 100"))
         << levels.join('\n').toStdString();
     gTAE.AudioSettings.AutoDuck = false;
+}
+
+// The station fades every song early (force-fade mode 4) unless its entry's
+// flags say it may not be faded: the first song is faded 4 s before its
+// segue point, the second, flagged, plays to it.
+TEST_F(Items, TheStationsForcedFadeSparesASongThatMayNotBeFaded)
+{
+    sim.StationSettings->ForceFadeMode = 4;
+    sim.StationSettings->AutoFadeLength = 5; // audible for 4 s at levels 100 and 20
+    sim.AddCart("1002", 40, 30);
+    sim.AddCart("1003", 40, 30);
+    first->ItemFlags = 0;
+    sim.AddItem(7, 2, "1002")->ItemFlags = 2;
+    sim.AddItem(7, 3, "1003");
+    Start();
+    sim.Run(62);
+    const QStringList fades = sim.Commands.Texts().filter(" FadeOut ");
+    EXPECT_EQ(fades, QStringList({"P1 FadeOut at 26.00 for 5.00 kind 3"}))
+        << sim.Commands.Texts().join('\n').toStdString();
+    EXPECT_NEAR(at("P1 FadeOut"), 26, 0.051);
+    EXPECT_NEAR(at("P2 Play 1002"), 30, 0.051);
+    EXPECT_NEAR(at("P1 Play 1003"), 60, 0.051) << "the flagged song plays to its segue point";
+}
+
+// The look-ahead from a voice link passes over a script and a link without
+// cart or text (both marked passed over) to the song, which takes the link
+// as its voice cart: loaded with it, and played 3 s into it.
+TEST_F(Items, AVoiceLinkReachesItsSongPastAScriptAndAnEmptyLink)
+{
+    sim.AddCart("VL", 8, 8);
+    sim.AddCart("1002", 190, 170, 12);
+    auto link = sim.AddItem(9, 2, "VL");
+    link->Information(2) = 3;
+    auto script = sim.AddItem(8, 2.5);
+    auto empty = sim.AddItem(3, 2.7);
+    auto song = sim.AddItem(7, 3, "1002", 50);
+    Start();
+    sim.Run(40);
+    EXPECT_EQ(script->ItemStatus, 1);
+    EXPECT_EQ(empty->ItemStatus, 1);
+    EXPECT_EQ(song->VCReference, link->Reference);
+    EXPECT_NEAR(at("P2 Load 1002"), 20, 0.051) << sim.Commands.Texts().join('\n').toStdString();
+    EXPECT_NEAR(at("P3 Load VL"), 20, 0.051);
+    EXPECT_NEAR(at("P2 Play 1002"), 30, 0.051);
+    EXPECT_NEAR(at("P3 Play VL"), 33, 0.051);
+    EXPECT_EQ(sim.Commands.FindAll("P3 Play VL").size(), 1u) << "the link plays only over its song";
+}
+
+// What the log hands to the station when it reaches an item without audio,
+// after a song of 30 s: a command (sent trimmed, with the log reference as
+// its source; done at once, or held until GO), a social post, and a
+// hardware line switched together with the start of the song after it, its
+// action handed over as it stands.
+TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
+{
+    const struct {
+        const char* What;
+        int32_t Type;
+        double Done; // Information(1)
+        const char* Line;
+        bool Hardware, NeedsGo;
+    } cases[] = {
+        {"command done at once", 11, 1, "COMMAND [Start the news] FROM TAE:%1", false, false},
+        {"command done on GO", 11, 0, "COMMAND [Start the news] FROM TAE:%1", false, true},
+        {"social post", 51, 0, "SOCIAL [Start the news] [Good morning]", false, false},
+        {"hardware line 12, action unrounded", 5, 12, "Line 12 2.6", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        const double began = sim.Clock.Elapsed();
+        sim.AddCart("1002", 190, 170);
+        auto item = sim.AddItem(c.Type, 2);
+        item->CommandText = " Start the news ";
+        item->InformationString(1) = " Good morning ";
+        item->Information(1) = c.Done;
+        item->Information(2) = 2.6f;
+        sim.AddItem(7, 3, "1002");
+        Start();
+        sim.Run(40);
+        const cSimJournal& journal = c.Hardware ? sim.Hardware : sim.Lines;
+        QString text = QString::fromLatin1(c.Line);
+        text.replace(QStringLiteral("%1"), kzos::DoubleToString(item->Reference));
+        const auto sent = journal.FindAll(text.section(QLatin1Char(' '), 0, 0));
+        ASSERT_EQ(sent.size(), 1u) << journal.Texts().join('\n').toStdString();
+        EXPECT_EQ(sent.front().Text, text);
+        EXPECT_NEAR(sent.front().At - began, 30, 0.051);
+        if (c.NeedsGo) {
+            EXPECT_LT(at("P2 Play 1002"), 0) << "the log halts after the command";
+            ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+            sim.Run(0.2);
+            EXPECT_NEAR(at("P2 Play 1002") - began, 40, 0.11);
+        } else {
+            EXPECT_NEAR(at("P2 Play 1002") - began, 30, 0.11)
+                << sim.Commands.Texts().join('\n').toStdString();
+        }
+        TAE_Reset();
+        clsTAE->NextReference = 0;
+        for (int p = 1; p <= sim.Players->Count(); ++p)
+            sim.Players->Player(p).Clear();
+        sim.Lines.Lines.clear();
+        sim.Hardware.Lines.clear();
+        sim.Commands.Lines.clear();
+    }
 }
 
 // A song of 30 s, then an absolute time at 10:01:00: the next song waits

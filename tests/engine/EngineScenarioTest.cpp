@@ -8,6 +8,8 @@
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace TAEFunctions;
@@ -162,6 +164,35 @@ TEST(HookList, PlaysThroughBetweenTwoSongs)
     EXPECT_TRUE(sim.Reports.Find("Played " + ref(song->Reference))) << reports.toStdString();
     EXPECT_TRUE(sim.Reports.Find("Played " + ref(hooks->Reference))) << reports.toStdString();
     EXPECT_EQ(clsTAE->CurrentReference, after->Reference);
+}
+
+// With advert reconciliation on, a played advert break is reported played
+// and added to the reconciliation file with the length it played, and the
+// trace gives its title and when it started as the system's short date and
+// the time to the second.
+TEST(MarkPlayed, AnAdvertBreakPlayedIsReconciled)
+{
+    cTAESimulation sim;
+    sim.AddCart("0042", 22, 20);
+    sim.AddCart("1002", 190, 170);
+    sim.AddHourStart(0);
+    auto ads = sim.AddItem(4, 1, "0042", 50);
+    ads->ItemTitle = "Morning ads";
+    sim.AddItem(7, 2, "1002", 50);
+    sim.Wake(tmAutomation);
+    sim.Host->AdvertRecLogs = true;
+    sim.Window.evOnAirControl_OnAirControlGranted();
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    sim.Run(23);
+    const auto reconciled = sim.Reports.Find("Reconciled 42 Morning ads length 20.0");
+    ASSERT_TRUE(reconciled) << sim.Reports.Texts().join('\n').toStdString();
+    EXPECT_NEAR(reconciled->At, 21.5, 0.051);
+    const QString day = QLocale::system().toString(kzos::splitDateToDateTime({sim.Clock.Day, 0}).date(),
+                                                   QLocale::ShortFormat);
+    EXPECT_TRUE(sim.Trace.Find("TempoAudioEngine:MarkDone: Add to Reconciliation File Morning ads, " + day +
+                               " 10:00:00"))
+        << sim.Trace.Texts().filter("MarkDone").join('\n').toStdString();
 }
 
 TEST(CurrentTiming, TimeRemainingCountsDownToTheEarlyDeath)

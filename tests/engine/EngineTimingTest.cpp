@@ -13,12 +13,49 @@
 #include "platform/sorrel/cStationSettings.h"
 #include "tests/dialogs/StationDbFixture.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 using namespace TAEFunctions;
 using namespace TAESim;
 
 namespace {
+
+// The station's AutoFade settings (songs take part; fades of 5 s, audible
+// for 4 s at levels 100 and 20) on a station log that holds on-air control.
+void autoFadeStation(cTAESimulation& sim)
+{
+    auto& s = *sim.StationSettings;
+    s.AutoFadeItemTypes = {7};
+    s.AutoFadeLength = 5;
+    s.AutoFadeMaxPerItem = 30;
+    s.AutoFadeMinTimeLeft = 0;
+    sim.Log->HasDatabase = true;
+    sim.Log->TimePointType = 99;
+    sim.Log->Control->HasControl = true;
+    sim.Log->Control->Flags = 0;
+    sim.Log->SplitInfo.clear();
+}
+
+// Wakes the engine in AutoFade with Current and Next as its events, in the
+// hour of 10:00.
+void wakeOnEvents(cTAESimulation& sim, const cLogItem& Current, const cLogItem& Next)
+{
+    sim.Wake(tmAutomation, true);
+    TAE_Events[0].Index = Current.Reference;
+    TAE_Events[1].Index = Next.Reference;
+    clsTAE->CurrentReference = Current.Reference;
+    clsTAE->NextReference = Next.Reference;
+    clsTAE->CurrentHourStart = {sim.Clock.Day, 36000};
+}
+
+// The time point Seconds from now.
+void setPointIn(cTAESimulation& sim, cLogItem& Point, double Seconds)
+{
+    Point.ItemDate = sim.Clock.Day;
+    Point.ItemTime = static_cast<float>(sim.Clock.Seconds + Seconds);
+}
 
 // A woken engine in AutoFade: the current song, the next song N (25 s), a
 // fixed link F (10 s) and three songs of 20, 25 and 40 s before a time
@@ -27,16 +64,7 @@ class Timing : public ::testing::Test {
 public:
     void SetUp() override
     {
-        auto& s = *sim.StationSettings;
-        s.AutoFadeItemTypes = {7};
-        s.AutoFadeLength = 5; // audible for 4 s at levels 100 and 20
-        s.AutoFadeMaxPerItem = 30;
-        s.AutoFadeMinTimeLeft = 0;
-        sim.Log->HasDatabase = true;
-        sim.Log->TimePointType = 99;
-        sim.Log->Control->HasControl = true;
-        sim.Log->Control->Flags = 0;
-        sim.Log->SplitInfo.clear();
+        autoFadeStation(sim);
         sim.AddCart("C", 200, 180);
         sim.AddCart("N", 30, 25);
         sim.AddCart("F", 10, 10);
@@ -51,12 +79,7 @@ public:
         songs[1] = sim.AddItem(7, 5, "S2");
         songs[2] = sim.AddItem(7, 6, "S3");
         point = sim.AddItem(99, 7);
-        sim.Wake(tmAutomation, true);
-        TAE_Events[0].Index = current->Reference;
-        TAE_Events[1].Index = next->Reference;
-        clsTAE->CurrentReference = current->Reference;
-        clsTAE->NextReference = next->Reference;
-        clsTAE->CurrentHourStart = {sim.Clock.Day, 36000};
+        wakeOnEvents(sim, *current, *next);
         setPointIn(120 - 30);
         sim.Trace.Lines.clear();
     }
@@ -65,11 +88,7 @@ public:
         TAE_SplitLengthsWanted = 0;
         TAE_SplitRepliesCount = 0;
     }
-    void setPointIn(double Seconds)
-    {
-        point->ItemDate = sim.Clock.Day;
-        point->ItemTime = static_cast<float>(sim.Clock.Seconds + Seconds);
-    }
+    void setPointIn(double Seconds) { ::setPointIn(sim, *point, Seconds); }
     cTAESimulation sim;
     std::shared_ptr<cLogItem> current, next, songs[3], point;
 };
@@ -151,6 +170,42 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         EXPECT_EQ(written.size(), c.Ending == 2 ? 4 : 1);
         EXPECT_FALSE(current->Changed || next->Changed || songs[1]->Changed);
     }
+}
+
+// Four fade candidates and 16 s to shave: the last song takes 16 - 3 x 4 s;
+// the 5 s song cannot give 4 s and is dropped instead (its flag keeps it
+// from the drop list only); the 7 s still to shave are shared by the two
+// songs left, 3.5 s each, so the log meets its time point.
+TEST(SharedFades, ADroppedCandidateLeavesItsShareToThoseStillToFade)
+{
+    cTAESimulation sim;
+    autoFadeStation(sim);
+    sim.StationSettings->AutoFadeAnyEnding = true;
+    sim.AddCart("L", 10, 10);
+    sim.AddCart("A", 6, 5);
+    sim.AddCart("S", 110, 100);
+    sim.AddHourStart(0);
+    auto current = sim.AddItem(3, 1, "L");
+    auto next = sim.AddItem(3, 2, "L");
+    auto a = sim.AddItem(7, 3, "A");
+    a->ItemFlags = 1; // may not be dropped
+    auto b = sim.AddItem(7, 4, "S");
+    auto d = sim.AddItem(7, 5, "S");
+    auto e = sim.AddItem(7, 6, "S");
+    auto point = sim.AddItem(99, 7);
+    wakeOnEvents(sim, *current, *next);
+    // 10 + 5 + 3 x 100 s of log before a time point 299 s away.
+    setPointIn(sim, *point, 315 - 16);
+
+    ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+    EXPECT_NEAR(e->AutoFadeStart, 100 - (4 + 4), 1e-4);
+    EXPECT_EQ(a->ItemStatus, 2 | 16);
+    EXPECT_NEAR(b->AutoFadeStart, 100 - (3.5 + 4), 1e-4);
+    EXPECT_NEAR(d->AutoFadeStart, 100 - (3.5 + 4), 1e-4);
+    const QStringList left = sim.Trace.Texts().filter("Time still to shave       : ");
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_EQ(left.last(), "Time still to shave       : 0");
+    EXPECT_NEAR(clsTAE->LogTimeRemaining, 315 - 16, 1e-3) << "the log runs to its time point";
 }
 
 TEST_F(Timing, AShortLogGetsItsDropsAndFadesBackBeforeAnythingElse)
@@ -273,10 +328,16 @@ protected:
 
 TEST_F(AutoFill, TheHoursClockRulesNameThePresetAndChosenAudioGoesBeforeTheTimePoint)
 {
+    // Clock rules after the time point belong to what follows it.
+    sim.AddItem(6, 8)->CommandText = "Other";
     ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+    const QString hour = QDate(1899, 12, 30).addDays(sim.Clock.Day).toString("yyyyMMdd") + "10";
+    EXPECT_EQ(sim.Log->SqlAsked, QStringList({"Reference<=" + kzos::DoubleToString(point->Reference) +
+                                              " AND ScheduledHour=" + hour +
+                                              " AND (ItemType=98 OR ItemType=6) ORDER BY Reference DESC"}));
     EXPECT_EQ(chooser->Loaded, "Evening Mix");
     EXPECT_EQ(chooser->Asked, 32);
-    EXPECT_EQ(chooser->Context[1], 1) << "the time point and what follows";
+    EXPECT_EQ(chooser->Context[1], 2) << "the time point and the clock rules after it";
     // The song is saved just before the time point (the range ends in a
     // song); the command is passed over and counts nothing.
     const auto filler = std::find_if(sim.Log->Items.begin(), sim.Log->Items.end(),

@@ -1,19 +1,27 @@
 // The engine window: its frame, its hiding, its tabs and the three menus
 // with the code every entry raises.
+#include "engine/TAEDisplay.h"
 #include "engine/TAEFunctions.h"
 #include "engine/sim/TAESimulation.h"
 #include "engine/ui/TAEMenus.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 
+#include "controls/render/uPanel.h"
+#include "controls/render/uSplitPanel.h"
 #include "controls/render/uTabStrip.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
-#include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +29,12 @@ using namespace TAEFunctions;
 
 namespace {
 
+// The window over the kit, which drives the window's own logic.
 class EngineWindow : public ::testing::Test {
 protected:
-    void SetUp() override { window.Load(); }
-    TAESim::cTAESimulation sim;
+    void SetUp() override { ASSERT_TRUE(window.Load()); }
     frmTempoAudioEngine window;
+    TAESim::cTAESimulation sim{4, &window.Logic()};
 };
 
 TEST_F(EngineWindow, LoadsHiddenTopMostWithItsListAndStartsTheEngine)
@@ -44,6 +53,89 @@ TEST_F(EngineWindow, LoadsHiddenTopMostWithItsListAndStartsTheEngine)
     EXPECT_TRUE(window.splitTAEActive->isVisibleTo(&window));
     EXPECT_FALSE(window.SplitMain->isVisibleTo(&window));
     EXPECT_EQ(window.InfoLabels.value("lblSegueTime")->text(), QStringLiteral("--:--:--.--"));
+}
+
+// A second engine window is refused: the engine, the players' event and the
+// kit's stepped ticks stay with the first.
+TEST_F(EngineWindow, ASecondWindowLeavesTheEngineWithTheFirst)
+{
+    frmTempoAudioEngine other;
+    EXPECT_FALSE(other.Load());
+    EXPECT_FALSE(other.Logic().Loaded());
+    EXPECT_EQ(frmTAE, &window.Logic());
+    EXPECT_TRUE(sim.Trace.Find("TempoAudioEngine:Load refused - another engine window is loaded"));
+    sim.AddCart("1001", 200, 180);
+    sim.AddHourStart(0);
+    sim.AddItem(7, 1, "1001", 50);
+    sim.Wake(tmAutomation);
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    sim.Run(1);
+    EXPECT_TRUE(window.Logic().TickEnabled()) << "the players' event reached the window's logic";
+    EXPECT_FALSE(other.Logic().TickEnabled());
+    EXPECT_NEAR(clsTAE->CurrentElapsed, 1, 0.051) << "ticked on the kit's clock";
+}
+
+// The window over a kit that has run 179 s into the first of three songs,
+// the second pre-cued and cued: the event trees show the playing song and
+// the one cued after it, the Perform view the active entries, the GO views
+// what a GO would do now and once the next song plays; the counts are the
+// view's.
+TEST_F(EngineWindow, ItsViewsFillOverARunningKit)
+{
+    sim.AddCart("1001", 200, 180);
+    sim.AddCart("1002", 190, 170);
+    sim.AddCart("1003", 180, 160);
+    sim.AddHourStart(0);
+    sim.AddItem(7, 1, "1001", 50)->ItemTitle = "First song";
+    sim.AddItem(7, 2, "1002", 50)->ItemTitle = "Second song";
+    sim.AddItem(7, 3, "1003", 50);
+    sim.Wake(tmAutomation);
+    ASSERT_EQ(TAE_Cue_Next_Item(), 0);
+    ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
+    sim.Run(179);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto tree = [](QTreeWidget* t) {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(t); *it; ++it)
+            texts << (*it)->text(0);
+        return texts;
+    };
+    const QStringList current = tree(window.treeActive[0]);
+    ASSERT_FALSE(current.isEmpty());
+    EXPECT_EQ(current.first(), "Current Event");
+    EXPECT_TRUE(current.contains("Item - Cart Action")) << current.join('|').toStdString();
+    EXPECT_TRUE(current.contains("Play Cart : 1001")) << current.join('|').toStdString();
+    EXPECT_TRUE(tree(window.treeActive[1]).contains("Play Cart : 1002"));
+
+    struct View {
+        int16_t Tab;
+        const tyTAEEntry* Table;
+        int Rows;
+    };
+    for (const View& v : {View{2, &TAE_Active(1), kActiveSlots}, View{3, &TAE_GoList[0](1), kGoSlots},
+                          View{4, &TAE_GoList[1](1), kGoSlots}}) {
+        SCOPED_TRACE(v.Tab);
+        int16_t previous = window.tbsView->SelectedTab();
+        window.tbsView->setSelectedTab(v.Tab);
+        emit window.tbsView->Click(previous);
+        int shown = 0;
+        for (int r = 0; r < v.Rows; ++r) {
+            const tyTAEEntry& e = v.Table[r];
+            const QTreeWidgetItem* row = window.lvwTAE->topLevelItem(r);
+            ASSERT_NE(row, nullptr);
+            if (e.Test.Code == 0)
+                continue;
+            ++shown;
+            EXPECT_EQ(row->text(1), TAE_Get_Test_Type(e.Test.Code)) << r;
+            EXPECT_EQ(row->checkState(0), e.Disabled ? Qt::Unchecked : Qt::Checked) << r;
+        }
+        EXPECT_GT(shown, 0) << "the view has entries to show";
+        EXPECT_EQ(window.InfoLabels.value("lblTotalCount")->text(), QString::number(shown));
+    }
+    EXPECT_EQ(window.InfoLabels.value("lblPreCued")->text(), "Second song");
 }
 
 TEST_F(EngineWindow, CloseAndEscapeOnlyHideIt)
@@ -83,6 +175,123 @@ TEST_F(EngineWindow, TabsChooseTheViewAndItsRows)
     }
 }
 
+// The developer's test message: an entry whose action is 510 shows its box
+// with the exclamation icon, and the check pass waits until it is closed.
+TEST_F(EngineWindow, TheTestMessageActionShowsItsBoxAndWaitsForIt)
+{
+    tyTAEEntry e = TAE_EmptyEntry;
+    e.Index = 7;
+    e.Group = tgPerform;
+    e.Test = TAE_NoAction;
+    e.Actions(1).Code = taDisplayDebugMessage;
+    e.Actions(1).Param(1) = 42.5;
+    ASSERT_FALSE(TAE_Add_Entry(e, 0));
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool heldWhileOpen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        heldWhileOpen = TAE_Active(1).Test.Code != 0;
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    EXPECT_TRUE(TAE_Check_Pass());
+    EXPECT_EQ(title, "TAE Test Message");
+    EXPECT_EQ(text, "TAE - Test Message.\nTAE_Perform_Action Reports : 42.5");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(heldWhileOpen) << "the pass waits for the box";
+    EXPECT_EQ(TAE_Active(1).Test.Code, 0) << "the entry is done once the box is closed";
+}
+
+// The split panels keep their design separators and minimums, and each lays
+// its two controls into its panes, 30 twips inside; a pane of 60 twips or
+// less leaves its control where it was.
+TEST_F(EngineWindow, TheSplitPanelsLayTheirControlsIntoTheirPanes)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const auto& [panel, separator] : {std::pair{window.splitTAEActive, 349}, {window.SplitMain, 445}}) {
+        EXPECT_EQ(panel->SeparatorPosition(), separator * 15);
+        EXPECT_EQ(panel->MinLeftWidth(), 200 * 15);
+        EXPECT_EQ(panel->MinRightWidth(), 200 * 15);
+    }
+    uSplitPanel* panel = window.splitTAEActive;
+    const QRect left = window.treeActive[0]->geometry();
+    const QRect right = window.treeActive[1]->geometry();
+    EXPECT_EQ(left.topLeft(), QPoint(4 + 2, 4 + 2));
+    EXPECT_LT(left.right(), 349 - 4) << "left of the separator";
+    EXPECT_GT(right.left(), 349 + 4) << "right of it";
+    EXPECT_LE(right.right(), panel->width() - 6);
+
+    // 360 pixels wide: the right pane is a pixel wide and its tree stays put.
+    panel->resize(360, 200);
+    EXPECT_EQ(window.treeActive[1]->geometry(), right);
+    EXPECT_EQ(window.treeActive[0]->geometry(), QRect(6, 6, left.width(), 200 - 6 - 4 - 4));
+}
+
+// Minimised, the window moves no control; restored, it lays them out for
+// the size it has then.
+TEST_F(EngineWindow, MinimisedItMovesNothingAndRestoredItLaysOutAgain)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect tabs = window.tbsView->geometry();
+    const QRect info = window.pnlInfo->geometry();
+    window.showMinimized();
+    window.resize(window.width() + 150, window.height() + 90);
+    EXPECT_EQ(window.tbsView->geometry(), tabs);
+    EXPECT_EQ(window.pnlInfo->geometry(), info);
+    window.showNormal();
+    EXPECT_EQ(window.pnlInfo->width(), window.width() - 16);
+    EXPECT_EQ(window.pnlInfo->y(), window.height() - 8 - info.height());
+    EXPECT_EQ(window.tbsView->width(), window.width() - 16);
+}
+
+// A row click shows its entry on the Perform view; on the GO views a row
+// past the tenth leaves the entry tree as it was.
+TEST_F(EngineWindow, ARowClickShowsItsEntryWhereTheViewHasOne)
+{
+    auto entry = [](double Index) {
+        tyTAEEntry e = TAE_EmptyEntry;
+        e.Index = Index;
+        e.Group = tgPerform;
+        e.Test = TAE_NoAction;
+        e.Actions(1).Code = taCueNextItem;
+        return e;
+    };
+    for (int i = 1; i <= kActiveSlots; ++i)
+        TAE_Active(i) = entry(100 + i);
+    TAE_GoList[0](1) = entry(201);
+    auto click = [this](int16_t Tab, int Row) {
+        int16_t previous = window.tbsView->SelectedTab();
+        window.tbsView->setSelectedTab(Tab);
+        if (previous != Tab)
+            emit window.tbsView->Click(previous);
+        emit window.lvwTAE->itemClicked(window.lvwTAE->topLevelItem(Row - 1), 0);
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(window.treeTAEEntry); *it; ++it)
+            texts << (*it)->text(0);
+        return texts.join('|');
+    };
+    EXPECT_TRUE(click(2, 15).contains("Index : 115")) << click(2, 15).toStdString();
+    EXPECT_TRUE(click(2, 20).contains("Index : 120"));
+    for (const int16_t tab : {int16_t(3), int16_t(4)}) {
+        SCOPED_TRACE(tab);
+        const QString shown = click(tab, 1);
+        EXPECT_EQ(click(tab, 11), shown);
+        EXPECT_EQ(click(tab, 20), shown);
+    }
+    EXPECT_TRUE(click(3, 1).contains("Index : 201"));
+}
+
 TEST_F(EngineWindow, EveryMenuEntryRaisesItsCodeOnce)
 {
     QSignalSpy spy(&window.Logic(), &cTAEWindowLogic::MenuSelected);
@@ -94,8 +303,9 @@ TEST_F(EngineWindow, EveryMenuEntryRaisesItsCodeOnce)
         QAction* a = window.MenuEntry(QLatin1String(e.Name));
         ASSERT_NE(a, nullptr);
         hidden += e.Hidden;
-        if (e.Parent)
+        if (e.Parent) {
             EXPECT_EQ(a->isVisible(), !e.Hidden);
+        }
         a->trigger();
         if (e.Code >= 0) {
             ++raised;
