@@ -165,6 +165,8 @@ bool uploadTake(const QString& ref, const std::shared_ptr<cHDItem>& item, const 
             gPlaySysAudio->SaveHDItem(ref, restore, 0x83, false, false, true);
         }
         item->HDReference = ref;
+        // Peaks made for the upload are made again for the next try.
+        QFile::remove(cPeakFile::PeakFileName(take));
         statusMessage(QStringLiteral("Failed to Upload Voice Link"));
         return true;
     }

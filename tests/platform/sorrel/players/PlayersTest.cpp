@@ -435,19 +435,33 @@ TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceD
     // bursts of about two seconds, as many network and USB sources do.
     struct Case {
         const char* device;
-        double seconds;
-    } cases[] = {{"default", 1.3}, {"default", 2.7}};
+        std::vector<double> held; // seconds recording, paused, recording, ...
+    } cases[] = {
+        {"default", {1.3}},
+        {"default", {2.7}},
+        {"default", {1.0, 0.8, 0.7}},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.device) + ", " + std::to_string(c.seconds) + " s");
+        SCOPED_TRACE(std::string(c.device) + ", " + std::to_string(c.held.size()) + " parts from " +
+                     std::to_string(c.held.front()) + " s");
         r->DeviceName = QString::fromLatin1(c.device);
         auto item = std::make_shared<cHDItem>();
         item->HDReference = "24";
         item->AudioFileName = folder + "/tal00024.wav";
         ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString())) << r->LastError().toStdString();
-        QElapsedTimer pressed;
-        pressed.start();
-        ASSERT_TRUE(pumpUntil([&] { return pressed.elapsed() >= qint64(c.seconds * 1000); }));
-        const double held = pressed.nsecsElapsed() / 1e9;
+        double recorded = 0;
+        std::vector<double> joins; // where the take goes on after a pause
+        for (size_t part = 0; part < c.held.size(); ++part) {
+            QElapsedTimer pressed;
+            pressed.start();
+            ASSERT_TRUE(pumpUntil([&] { return pressed.elapsed() >= qint64(c.held[part] * 1000); }));
+            if (part % 2 == 0) {
+                recorded += pressed.nsecsElapsed() / 1e9;
+                joins.push_back(recorded);
+            }
+            if (part + 1 < c.held.size())
+                ASSERT_TRUE(r->PressRecord()); // pause, or go on
+        }
         ASSERT_TRUE(r->PressStop());
         // The window goes on at once; the capture thread ends the take and says so.
         ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }, 15000));
@@ -458,11 +472,17 @@ TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceD
         ASSERT_EQ(rate, 44100);
         const double length = double(take.size() / 2) / rate;
         // Within a period and the sound server's own latency.
-        EXPECT_NEAR(length, held, 1024.0 / 44100 + 0.1);
+        EXPECT_NEAR(length, recorded, 1024.0 / 44100 + 0.1);
         EXPECT_NEAR(r->RecordedLength(), length, 1e-3);
-        // Tone from the first 10 ms to the last: nothing dropped, nothing padded.
+        // Tone from the first 10 ms to the last, but where a pause joins two
+        // parts: nothing dropped, nothing padded.
         const size_t window = 441;
         for (size_t at = 0; at + window <= take.size() / 2; at += window) {
+            const double t = double(at) / rate;
+            if (std::any_of(joins.begin(), joins.end() - 1, [&](double j) {
+                    return std::abs(t - j) < 0.05 || std::abs(t + 0.01 - j) < 0.05;
+                }))
+                continue;
             const std::vector<int16_t> part(take.begin() + at * 2, take.begin() + (at + window) * 2);
             ASSERT_GT(amplitudeAt(part, 2, 0, rate, 1000), 1000) << "at frame " << at;
         }
