@@ -23,6 +23,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <numbers>
 #include <utility>
@@ -139,11 +140,16 @@ bool libavEncode(const QString& wav, const QString& out, int bitRate)
 }
 
 // A side's seconds, or -1 when it failed.
+// CPU seconds of the whole process, so other work on a shared machine weighs on neither side.
 double timed(const std::function<bool()>& run)
 {
-    QElapsedTimer t;
-    t.start();
-    return run() ? t.nsecsElapsed() / 1e9 : -1.0;
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+    };
+    const double start = now();
+    return run() ? now() - start : -1.0;
 }
 
 } // namespace
@@ -165,7 +171,7 @@ int main(int argc, char** argv)
     cAudioCompress compress;
     compress.WMAPrxFile = prx;
     const int profile = 2; // stereo, 96 kbit/s
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 9;
 
     std::printf("\n%d s stereo, 44100 Hz, WMA profile %d of %s\n", kSeconds, profile, qPrintable(prx));
     const auto encode = benchstats::alternate(
@@ -174,7 +180,8 @@ int main(int argc, char** argv)
             return timed([&] { return compress.CompressFile(wav, dir + "/ours.wma", profile, false, 0, 0); });
         },
         [&] { return timed([&] { return libavEncode(wav, dir + "/libav.wma", 96000); }); });
-    benchstats::report("WMA encode", "cAudioCompress (s)", "FFmpeg libraries direct (s)", "s", encode, 1.15);
+    benchstats::report("WMA encode", "cAudioCompress (CPU s)", "FFmpeg libraries direct (CPU s)", "s", encode,
+                       1.05);
     const auto decode = benchstats::alternate(
         kRounds,
         [&] {
@@ -182,8 +189,8 @@ int main(int argc, char** argv)
                 [&] { return compress.DeCompressFile(dir + "/ours.wma", dir + "/ours.wav", -1, 0); });
         },
         [&] { return timed([&] { return benchlibav::decode(dir + "/ours.wma", dir + "/libav.raw"); }); });
-    benchstats::report("WMA decode to a file", "cAudioCompress (s)", "FFmpeg libraries direct (s)", "s",
-                       decode, 1.15);
+    benchstats::report("WMA decode to a file", "cAudioCompress (CPU s)", "FFmpeg libraries direct (CPU s)",
+                       "s", decode, 1.15);
     cPeakFile peaks;
     const auto scan = benchstats::alternate(
         kRounds,
@@ -199,7 +206,7 @@ int main(int argc, char** argv)
                 return benchlibav::decode(dir + "/ours.wma", QString(), &peak);
             });
         });
-    benchstats::report("peak scan", "cPeakFile::ScanAudioFile (s)", "FFmpeg decode and peak (s)", "s", scan,
-                       1.3);
+    benchstats::report("peak scan", "cPeakFile::ScanAudioFile (CPU s)", "FFmpeg decode and peak (CPU s)", "s",
+                       scan, 1.1);
     return 0;
 }

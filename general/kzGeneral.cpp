@@ -2,6 +2,8 @@
 // and the general helpers.
 #include "general/kzGeneral.h"
 
+#include "platform/os/TextScan.h"
+
 #include "general/cSystemChecks.h"
 #include "general/kzGeneralTesting.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
@@ -420,8 +422,9 @@ QList<tyAttributeView> SplitAttributes(QStringView Text)
             ++i;
         }
         const qsizetype valueStart = i;
-        while (i < size && at[i] != end)
-            ++i;
+        // Values run long (a log section in one): searched a word at a time.
+        const char16_t* from = Text.utf16();
+        i = kzos::findChar(from + i, from + size, end.unicode()) - from;
         list.append({name, Text.sliced(valueStart, i - valueStart)});
         if (i < size)
             ++i; // past the closing quote or blank

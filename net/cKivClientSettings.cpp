@@ -1,6 +1,7 @@
 // One connection profile: Settings.ini, connection files and the audio cache.
 #include "net/cKivClientSettings.h"
 
+#include "audio/MultimediaAPI.h"
 #include "general/kzGeneral.h"
 #include "net/RemoteVoiceFN.h"
 #include "platform/os/Folders.h"
@@ -79,16 +80,22 @@ int32_t quotaFromText(const QString& text, int32_t def)
 // "1" to "9999" (leading zeros allowed) as five digits; empty otherwise.
 QString cartDigits(const QString& HDRef)
 {
-    const QString t = HDRef.trimmed();
+    // Read in place: a log section names a cart file for every entry.
+    const QStringView t = QStringView(HDRef).trimmed();
     if (t.isEmpty() || t.size() > 5)
         return QString();
-    for (QChar c : t)
+    int n = 0;
+    for (QChar c : t) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return QString();
-    const int n = t.toInt();
+        n = n * 10 + (c.unicode() - '0');
+    }
     if (n < 1 || n > 9999)
         return QString();
-    return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+    QChar digits[5];
+    for (int i = 4; i >= 0; --i, n /= 10)
+        digits[i] = QChar(u'0' + n % 10);
+    return QString(digits, 5);
 }
 
 // True when path is a real folder strictly inside root (after resolving links).
@@ -112,7 +119,8 @@ qint64 folderSize(const QString& folder)
     return total;
 }
 
-// Removes every file of folder called stem followed by "." and anything.
+// Removes every file of folder called stem followed by "." and anything (a
+// peak file's unfinished copies).
 void removeFilesOf(const QString& folder, const QString& stem)
 {
     const QString prefix = stem + QLatin1Char('.');
@@ -120,6 +128,18 @@ void removeFilesOf(const QString& folder, const QString& stem)
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (name.startsWith(prefix))
             QFile::remove(dir.filePath(name));
+}
+
+// Removes a cart's own files from its server folder: its audio in any format
+// the cache holds, a download's left-over and its marker. A take recorded into
+// the cart (stem.recording*.wav) is the presenter's until its upload is
+// accepted, and is never one of them.
+void removeCartFiles(const QString& folder, const QString& stem)
+{
+    const QDir dir(folder);
+    for (const int32_t format : {affWAV, affMP3, affOGG, affWMA, affMP2})
+        QFile::remove(dir.filePath(stem + QLatin1Char('.') + MultimediaAPI::AudioFileExtension(format)));
+    QFile::remove(dir.filePath(stem + QStringLiteral(".dlf")));
 }
 
 } // namespace
@@ -364,7 +384,7 @@ void cKivClientSettings::CheckCacheQuota(double Now)
         if (!marker.exists())
             continue;
         const QString stem = marker.completeBaseName();
-        removeFilesOf(marker.path(), stem);
+        removeCartFiles(marker.path(), stem);
         const QString peakFolder = marker.path() + QStringLiteral("/PeakFiles");
         const QString peak = stem + QStringLiteral(".ppk");
         // A PeakFiles link that leads out of the cache is not followed.

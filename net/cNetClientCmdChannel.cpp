@@ -2,6 +2,8 @@
 // reader, the reply dispatcher and every log, edit and login request.
 #include "net/cNetClientCmdChannel.h"
 
+#include "platform/os/TextScan.h"
+
 #include "audio/MultimediaAPI.h"
 #include "audio/cAudioCompress.h"
 #include "audio/cCopyAudioFileJor.h"
@@ -25,7 +27,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +38,14 @@ using namespace std::chrono;
 using namespace chtext;
 
 namespace {
+
+// The first CR or LF from from on, or -1.
+qsizetype lineEnd(const QByteArray& buffer, qsizetype from)
+{
+    const char* end = buffer.constData() + buffer.size();
+    const char* at = kzos::findLineEnd(buffer.constData() + from, end);
+    return at == end ? -1 : at - buffer.constData();
+}
 
 // A prx file is a small XML profile; anything beyond this is not one.
 constexpr qsizetype kMaxPrxFile = 1024 * 1024;
@@ -53,6 +65,66 @@ QString flag(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// Each request and the reply keywords that answer it. A line answers a
+// request only with one of its own keywords as well as its message id.
+const QHash<QString, QStringList>& repliesByRequest()
+{
+    static const QHash<QString, QStringList> table{
+        {QStringLiteral("KIVC_CONNECT"),
+         {QStringLiteral("KIVS_CONNECTED"), QStringLiteral("KIVS_CONNECTFAIL")}},
+        {QStringLiteral("KIVC_LOGIN"), {QStringLiteral("KIVS_LOGGEDIN"), QStringLiteral("KIVS_LOGINFAIL")}},
+        {QStringLiteral("KIVC_GETDBLIST"), {QStringLiteral("KIVS_DBLIST")}},
+        {QStringLiteral("KIVC_SELECTDB"),
+         {QStringLiteral("KIVS_DBSELECTED"), QStringLiteral("KIVS_DBSELECTFAIL")}},
+        {QStringLiteral("KIVC_GETCURRENTHOUR"), {QStringLiteral("KIVS_CURRENTHOUR")}},
+        {QStringLiteral("KIVC_GETLOGSECTION"), {QStringLiteral("KIVS_LOGSECTION")}},
+        {QStringLiteral("KIVC_ISLOGEMPTY"), {QStringLiteral("KIVS_LOGISEMPTY")}},
+        {QStringLiteral("KIVC_GETLOGITEMNOTES"), {QStringLiteral("KIVS_LOGITEMNOTES")}},
+        {QStringLiteral("KIVC_GETLOGREFERENCE"), {QStringLiteral("KIVC_LOGREFERENCE")}},
+        {QStringLiteral("KIVC_GETLOGHOURINFO"), {QStringLiteral("KIVC_LOGHOURINFO")}},
+        {QStringLiteral("KIVC_GETLOGREFOFFSET"), {QStringLiteral("KIVC_LOGREFOFFSET")}},
+        {QStringLiteral("KIVC_SENDLOGENTRY"),
+         {QStringLiteral("KIVS_LOGENTRYOK"), QStringLiteral("KIVS_LOGENTRYBAD")}},
+        {QStringLiteral("KIVC_DELETERESTOREITEM"),
+         {QStringLiteral("KIVS_ITEMDELETED"), QStringLiteral("KIVS_ITEMDELETEFAIL")}},
+        {QStringLiteral("KIVC_MOVELOGITEM"),
+         {QStringLiteral("KIVS_LOGITEMMOVED"), QStringLiteral("KIVS_LOGITEMMOVEFAIL")}},
+        {QStringLiteral("KIVC_CONVERTITEMTOVOICELINK"), {QStringLiteral("KIVS_CONVTOVOICELINK")}},
+        {QStringLiteral("KIVC_DELETERESTOREHOUR"), {QStringLiteral("KIVS_HOURDELETED")}},
+        {QStringLiteral("KIVC_CHANGEHOURMODE"), {QStringLiteral("KIVS_HOURMODECHANGED")}},
+        {QStringLiteral("KIVC_ADDHDITEM"), {QStringLiteral("KIVS_ITEMADDED")}},
+        {QStringLiteral("KIVC_ADDHDORLIBITEM"), {QStringLiteral("KIVS_ITEMADDED")}},
+        {QStringLiteral("KIVC_FINDNEXTEMPTYHDBYITEMTYPE"), {QStringLiteral("KIVS_NEXTEMPTYHDBYITEMTYPE")}},
+        {QStringLiteral("KIVC_GETHDREFERENCE"), {QStringLiteral("KIVS_SENDHDREFERENCE")}},
+        {QStringLiteral("KIVC_GETAUDIO"),
+         {QStringLiteral("KIVS_AUDIOREADY"), QStringLiteral("KIVS_HDREFUNAVAIL")}},
+        {QStringLiteral("KIVC_NEWAUDIO"),
+         {QStringLiteral("KIVS_SENDAUDIO"), QStringLiteral("KIVS_HDREFUNAVAIL")}},
+        {QStringLiteral("KIVC_GETHDMODIFIED"), {QStringLiteral("KIVS_HDMODIFIED")}},
+        {QStringLiteral("KIVC_DELETEHDITEM"), {QStringLiteral("KIVS_HDITEMDELETED")}},
+        {QStringLiteral("KIVC_ISHDREFVALID"),
+         {QStringLiteral("KIVS_HDREFVALID"), QStringLiteral("KIVS_HDREFINVALID")}},
+        {QStringLiteral("KIVC_GETHDITEMNOTES"), {QStringLiteral("KIVS_HDITEMNOTES")}},
+    };
+    return table;
+}
+
+const QLatin1String kKeepAlive("KIVS_KEEPALIVE");
+
+// Every keyword a server line may carry: the replies above, the keep-alive
+// that holds any request open, and the receipt of an upload, which answers none.
+bool isKnownReply(const QString& key)
+{
+    static const QSet<QString> known = [] {
+        QSet<QString> all{kKeepAlive, QStringLiteral("KIVS_AUDIORECEIVED")};
+        for (const QStringList& replies : repliesByRequest())
+            for (const QString& reply : replies)
+                all.insert(reply);
+        return all;
+    }();
+    return known.contains(key);
+}
+
 } // namespace
 
 cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
@@ -65,8 +137,10 @@ cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
     ConnectTransferHandlers();
     connect(clsSocket.get(), &cSocketControl::Connected, this, [this] { SocketConnected = true; });
     connect(clsSocket.get(), &cSocketControl::Closed, this, [this] {
-        // A close under a request still waiting is a lost connection, not an end.
-        const bool lost = AwaitsAnswer();
+        // The server ending a connection it accepted, or one whose answer is
+        // still awaited, has lost it for the presenter: said at once, whether
+        // a request waits or not. Only a refused connection closes quietly.
+        const bool lost = AwaitsAnswer() || ServerAccepted;
         CloseConnection(false);
         mClosedByServer = !lost;
         if (lost)
@@ -200,6 +274,8 @@ QString cNetClientCmdChannel::SendCommand(const QString& Keyword, const QString&
         return QString();
     const QString id = QString::number(mNextMessageID++);
     RegisterRequest(id);
+    if (const int32_t i = FindRequest(id))
+        mRequests[i].Keyword = Keyword.toUpper();
     QString line = addParameter(Keyword, QStringLiteral("msgid"), id);
     if (!Params.isEmpty())
         line = addParameter(line, QStringLiteral("params"), Params);
@@ -352,10 +428,8 @@ qsizetype cNetClientCmdChannel::LineLimit(qsizetype from) const
 
 void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
 {
-    QByteArray data = incoming;
-    data.replace("\r\n", "\r");
-    data.replace('\n', '\r');
-    ReceiveBuffer += data;
+    // A line ends at CR, LF or both: an empty line between them is passed over below.
+    ReceiveBuffer += incoming;
     if (ReaderBusy)
         return;
     ReaderBusy = true;
@@ -372,7 +446,7 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
     // read of many lines costs no more than its length.
     qsizetype pos = 0;
     qsizetype cr;
-    while ((cr = ReceiveBuffer.indexOf('\r', std::max(pos, mScanned))) >= 0) {
+    while ((cr = lineEnd(ReceiveBuffer, std::max(pos, mScanned))) >= 0) {
         mScanned = 0;
         const qsizetype length = cr - pos;
         if (const qsizetype limit = LineLimit(pos); length > limit) {
@@ -385,19 +459,36 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
             continue;
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         const QString keyword = blank < 0 ? line : line.left(blank);
+        const QString key = keyword.toUpper();
         QString msgID;
         QString params;
         const bool plus = keyword.startsWith(QLatin1Char('+'));
         if (plus) {
+            if (key != QLatin1String("+CONNECTREFUSED")) {
+                trace(QStringLiteral("Line dropped: the notice %1 is not known").arg(keyword.left(64)));
+                continue;
+            }
             params = blank < 0 ? QString() : line.mid(blank);
         } else {
+            if (!isKnownReply(key)) {
+                trace(QStringLiteral("Line dropped: %1 is no reply keyword").arg(keyword.left(64)));
+                continue;
+            }
             // One pass over the line: a log section's params run to hundreds of kilobytes.
             const QList<kzGeneral::tyAttribute> entries = kzGeneral::ReadAttributes(line);
             msgID = kzGeneral::AttributeValue(entries, u"messageid");
             const int32_t slot = FindRequest(msgID);
             const bool waited = slot > 0 && !mRequests[slot].Answered;
             const bool selection = !msgID.isEmpty() && msgID == mSelectionMsgID;
-            if (selection)
+            // A line with a request's id answers it only with one of its replies.
+            const QString request = waited      ? mRequests[slot].Keyword
+                                    : selection ? QStringLiteral("KIVC_SELECTDB")
+                                                : QString();
+            if (!request.isEmpty() && key != kKeepAlive && !repliesByRequest().value(request).contains(key)) {
+                trace(QStringLiteral("Reply dropped: %1 does not answer %2").arg(keyword.left(64), request));
+                continue;
+            }
+            if (selection && key != kKeepAlive)
                 mSelectionMsgID.clear();
             if (!waited && !selection) {
                 // Only what the server sends unasked is taken without a request.
@@ -531,8 +622,14 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
             emit DatabaseOpenFail(nullptr, QStringLiteral("There are no databases available"));
         else if (list->Count() == 1)
             chosen = list->Item(1)->Name;
-        else
+        else {
+            // The choice may run the event loop; a connection lost or a channel
+            // gone meanwhile sends nothing.
+            QPointer<cNetClientCmdChannel> self(this);
             emit ChooseDatabase(list, chosen);
+            if (!self || ConnectionClosed)
+                return;
+        }
         if (!chosen.isEmpty()) {
             QString params = addParameter(QString(), QStringLiteral("DBID"), chosen);
             const QString id = SendCommand(QStringLiteral("KIVC_SELECTDB"), params);

@@ -51,6 +51,7 @@ struct tyPendingRequest {
     double ReplyReference = 0;
     QString ReplyText;
     float ReplySingle = 0;
+    QString Keyword;      // the request's keyword: only its own replies answer it
     QString ReplyKeyword; // the keyword of the line that answered, in upper case
     bool Awaited = false; // a caller waits for the answer
     int32_t MaxItems = 0; // most log items the answer is taken with; 0: kMaxSectionItems

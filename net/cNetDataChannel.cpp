@@ -162,7 +162,11 @@ bool cNetDataChannel::PutData(const QString& strRef)
             CloseTransfer(false);
             return false;
         }
+        // Every turn of the event loop below may release this channel.
+        QPointer<cNetDataChannel> self(this);
         QCoreApplication::processEvents();
+        if (!self)
+            return false;
         const qint64 total = file.size();
         qint64 sent = 0;
         bool cancel = false;
@@ -177,7 +181,6 @@ bool cNetDataChannel::PutData(const QString& strRef)
                 CloseTransfer(false);
                 return false;
             }
-            QPointer<cNetDataChannel> self(this);
             pumpUntil([this, self] { return !self || mSendComplete || !isConnected(); },
                       std::chrono::hours(24));
             if (!self)
@@ -186,6 +189,8 @@ bool cNetDataChannel::PutData(const QString& strRef)
                 sent += block.size();
             emit SendProgress(static_cast<int32_t>(std::min(file.pos() + 1, total)),
                               static_cast<int32_t>(total), cancel);
+            if (!self)
+                return false;
         }
         file.close();
         const bool whole = sent == total && !cancel;
@@ -195,7 +200,10 @@ bool cNetDataChannel::PutData(const QString& strRef)
     }
     if (type == drtText) {
         const bool written = clsSocket->SendData(header("PUT", strRef) + kzos::toCp1252(data));
+        const QPointer<cNetDataChannel> self(this);
         QCoreApplication::processEvents();
+        if (!self)
+            return false;
         CloseTransfer(false);
         return written;
     }

@@ -8,6 +8,7 @@
 #include "general/kzGeneral.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cmath>
 
@@ -37,15 +38,22 @@ void cRemoteConnection::Connect()
     if (!mSettings || mbConnectBusy)
         return;
     mbConnectBusy = true;
+    // The connect waits with the event loop running, in which this object may be released.
+    const QPointer<cRemoteConnection> self(this);
     if (mSettings->ServerAddress.trimmed().isEmpty()) {
         emit DisplaySettings();
     } else if (!clsCmdChannel->Connect(mSettings->ServerAddress, mSettings->ServerPort)) {
+        if (!self)
+            return;
         kzGeneral::ShowMessage(
             QStringLiteral("Unable to connect to the Remote Edit Server!\r\nPlease check your settings."),
             kzGeneral::MessageIcon::Warning);
+        if (!self)
+            return;
         emit DisplaySettings();
     }
-    mbConnectBusy = false;
+    if (self)
+        mbConnectBusy = false;
 }
 
 void cRemoteConnection::Disconnect()
@@ -89,11 +97,15 @@ bool cRemoteConnection::UpdateHDCache(const QString& HDRef, int32_t AudioPart)
         file = base + QStringLiteral(".wav");
     const QFileInfo info(file);
     const QString marker = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dlf");
+    // The requests wait with the event loop running, in which this object may be released.
+    const QPointer<cRemoteConnection> self(this);
     bool current = false;
     if (!file.isEmpty() && info.exists() && QFileInfo::exists(marker)) {
         const int32_t parts = RemoteVoiceFN::ReadCacheMarkerAudioParts(marker);
         if ((AudioPart & parts) == AudioPart) {
             const double server = clsCmdChannel->GetAudioLastModified(HDRef);
+            if (!self)
+                return false;
             const double local = kzos::dateTimeToOle(info.lastModified());
             const double apart = std::fabs(std::round((server - local) * 86400.0));
             current = server != 0 && apart <= 2;
@@ -104,6 +116,8 @@ bool cRemoteConnection::UpdateHDCache(const QString& HDRef, int32_t AudioPart)
         if (CancelButtonVisible)
             CancelButtonVisible(true);
         result = clsCmdChannel->GetAudio(HDRef, 3, true, AudioPart) != nullptr;
+        if (!self)
+            return false;
         if (CancelButtonVisible)
             CancelButtonVisible(false);
     }

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -468,7 +469,12 @@ bool frmConnect::ShowSettings(const std::shared_ptr<cKivClientSettings>& clsSett
     CancelPressed = false;
     setModal(true);
     show();
-    kzos::waitUntil([this] { return OKPressed || CancelPressed || !isVisible(); }, -1);
+    // The dialog may be deleted while it waits (the program ending).
+    const QPointer<frmConnect> self(this);
+    kzos::waitUntil([self] { return !self || self->OKPressed || self->CancelPressed || !self->isVisible(); },
+                    -1);
+    if (!self)
+        return false;
     setModal(false);
     if (OKPressed)
         SaveSettings(clsSettings);

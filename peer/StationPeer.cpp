@@ -242,6 +242,8 @@ void StationPeer::handleLine(Session* session, const QString& line)
     const int delay = mFaults.Delay.value(keyword, 0);
     if (delay <= 0) {
         sendLines(session, lines);
+        if (mFaults.CloseAfter.contains(keyword) && session->Socket)
+            session->Socket->disconnectFromHost();
         return;
     }
     QPointer<QTcpSocket> socket = session->Socket;
@@ -321,7 +323,7 @@ void StationPeer::writeBytes(Session* session, const QByteArray& bytes)
         s->Socket->flush();
         s->Outgoing.remove(0, 1);
     });
-    timer->start(1);
+    timer->start(std::max(mFaults.ByteEveryMs, 1));
 }
 
 QStringList StationPeer::answer(Session* session, const QString& keyword, const QString& msgID,

@@ -40,8 +40,11 @@ struct PeerFaults {
     QSet<QString> Drop;
     // The connection is closed as soon as one of these arrives.
     QSet<QString> CloseOn;
-    // Replies go out one byte at a time.
+    // The connection is closed right after the reply to one of these went out.
+    QSet<QString> CloseAfter;
+    // Replies go out one byte at a time, a byte every ByteEveryMs.
     bool ByteByByte = false;
+    int ByteEveryMs = 1;
     QByteArray LineEnd = QByteArrayLiteral("\r\n");
     // Lines sent in place of the reply to a keyword, in one write; "{id}" stands for the message id.
     QMap<QString, QStringList> Replace;

@@ -745,11 +745,17 @@ bool frmMain::DisplayConnect()
         const qint64 t0 = QDateTime::currentSecsSinceEpoch();
         gRemoteConnection->LoginFailed = false;
         gRemoteConnection->LoggedIn = false;
+        mConnectionFailSaid = false;
         gRemoteConnection->Connect();
+        if (!dialog || mUnloaded)
+            break;
         if (clsCmdChannel && clsCmdChannel->IsConnected() && !clsCmdChannel->ServerAcceptedConnection()) {
-            // Refused: the refusal has been shown, and nothing the server says later counts.
+            // Refused, or no answer the channel could take: nothing the server
+            // says later counts, and a silence is said as one.
             gRemoteConnection->Disconnect();
             gRemoteConnection->LoginFailed = true;
+            if (!mConnectionFailSaid)
+                warn(QStringLiteral("Timed out attempting to connect to the server!"));
         } else if (clsCmdChannel && clsCmdChannel->IsConnected()) {
             const auto done = [] { return gRemoteConnection->LoggedIn || gRemoteConnection->LoginFailed; };
             bool timedOut = false;
@@ -795,9 +801,11 @@ void frmMain::QueueAction(const QString& Text)
 void frmMain::tmrNetworkResponse_Timer()
 {
     tmrNetworkResponse->stop();
-    // Entries put back during the drain wait for a later tick.
+    // Entries put back during the drain wait for a later tick. An action's
+    // waits run the event loop, in which the program may be unloaded: the
+    // drain ends there.
     QStringList later;
-    while (!ActionQueue.isEmpty()) {
+    while (!ActionQueue.isEmpty() && !mUnloaded) {
         const QString entry = ActionQueue.takeFirst();
         const QString action = kzGeneral::GetParameterValue(entry, QStringLiteral("action"),
                                                             QStringLiteral("="), true, QStringLiteral(" "))
@@ -819,6 +827,8 @@ void frmMain::tmrNetworkResponse_Timer()
                           kzGeneral::dlNormal);
         }
     }
+    if (mUnloaded)
+        return;
     for (const QString& entry : later)
         QueueAction(entry);
     if (mbReconnectPending) {
@@ -853,7 +863,7 @@ void frmMain::LoginAction()
     } else {
         status = clsCmdChannel->Login(mSettings->UserName, mSettings->Password);
     }
-    if (!clsCmdChannel)
+    if (mUnloaded)
         return; // unloaded while the login waited
     if (status == lsLoggedIn) {
         LogEvent(QStringLiteral("Command Login Succeeded"));
@@ -879,7 +889,11 @@ void frmMain::LoginAction()
         }
         SetConnectionState(true, false);
         LogDisplay->ProcessAction(0, -1, 0, false);
+        if (mUnloaded)
+            return;
         OpenStationDatabase();
+        if (mUnloaded)
+            return;
     } else {
         if (gAudioBrowser)
             gAudioBrowser->ctlBrowser->setCurrentUser(nullptr);
@@ -891,23 +905,36 @@ void frmMain::LoginAction()
 
 void frmMain::OpenLogAction(const QString& Entry)
 {
-    gPlaySysLog = gPlaySysGeneral->GetNewLog();
-    mclsRemoteStationDatabase = std::dynamic_pointer_cast<cRemoteStationDatabase>(gPlaySysLog);
+    if (mUnloaded || !gPlaySysGeneral || !clsCmdChannel)
+        return;
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysGeneral->GetNewLog();
+    if (!log)
+        return;
+    gPlaySysLog = log;
+    mclsRemoteStationDatabase = std::dynamic_pointer_cast<cRemoteStationDatabase>(log);
     if (mclsRemoteStationDatabase)
         connect(mclsRemoteStationDatabase.get(), &cRemoteStationDatabase::LogItemsCacheChanged, this,
                 &frmMain::mclsRemoteStationDatabase_LogItemsCacheChanged);
     // The text form went in escaped, so it comes back unescaped.
-    gPlaySysLog->DatabaseInfo()->LoadFromText(
+    log->DatabaseInfo()->LoadFromText(
         kzGeneral::GetParameterValueEx(Entry, QStringLiteral("database"), QStringLiteral("="), true));
-    gStationSettings = gPlaySysLog->Settings();
-    gStationSettings->LoadFromText(clsCmdChannel->DatabaseSettingsSerial());
-    learnStationClock();
-    gStationSettings->ClientSettingA = 99;
-    gStationSettings->ClientSettingB = 1;
+    const std::shared_ptr<cStationSettings> settings = log->Settings();
+    gStationSettings = settings;
+    settings->LoadFromText(clsCmdChannel->DatabaseSettingsSerial());
+    settings->ClientSettingA = 99;
+    settings->ClientSettingB = 1;
     if (!mSettings->VCUseDBLevelTrigger)
-        gStationSettings->TriggerLevel =
-            mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
+        settings->TriggerLevel = mSettings->VCUseLevelTrigger ? mSettings->VCTriggerLevel : int16_t(0);
+    // Each wait below runs the event loop: the connection may be lost (which
+    // closes this log) or the program unloaded meanwhile, and then the
+    // opening stops where it is.
+    const auto stillOpen = [this, &log] { return !mUnloaded && gPlaySysLog == log; };
+    learnStationClock();
+    if (!stillOpen())
+        return;
     LogDisplay->ProcessAction(3, -1, 0, false);
+    if (!stillOpen())
+        return;
     // The floating browser lists the carts of the database now open.
     if (gAudioBrowser)
         gAudioBrowser->ctlBrowser->setSearchText(gAudioBrowser->ctlBrowser->SearchText());
@@ -1141,6 +1168,7 @@ void frmMain::clsCmdChannel_ConnectionClose()
 
 void frmMain::clsCmdChannel_ConnectionFail(const QString& strReason)
 {
+    mConnectionFailSaid = true;
     setWindowTitle(BuildCaption(false, QString()));
     LogEvent(QStringLiteral("Command Connection Failed: ") + strReason);
     CloseStationDatabase();
@@ -1163,6 +1191,9 @@ void frmMain::clsCmdChannel_ChooseDatabase(const std::shared_ptr<cDatabaseList>&
     cListChooser chooser;
     strChosenID = chooser.ChooseItem(22, QString(), QString(), 0, *clsDBList, 0,
                                      ConnectDialog ? static_cast<QWidget*>(ConnectDialog.data()) : this);
+    // The chooser runs the event loop: an unload meanwhile chooses nothing.
+    if (mUnloaded)
+        strChosenID.clear();
     if (strChosenID.isEmpty())
         return;
     LogDisplay->cmdOpenDatabase->setEnabled(false);

@@ -233,6 +233,8 @@ private:
     bool mbLoggedIn = false;
     bool mUnloaded = false;
     bool mbReconnectPending = false;
+    // The channel reported a failure since the last connect attempt began.
+    bool mConnectionFailSaid = false;
     double mdNetInactiveDeadline = 0;
     int32_t mlRequestCurrent = 0;
     int32_t mlRequestsPending = 0;

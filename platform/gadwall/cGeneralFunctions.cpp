@@ -1,6 +1,8 @@
 // The general utility object.
 #include "platform/gadwall/cGeneralFunctions.h"
 
+#include "platform/os/TextScan.h"
+
 #include "platform/os/Cp1252.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
@@ -254,32 +256,36 @@ QString cGeneralFunctions::UnescapeText(const QString& Text)
 
 QString cGeneralFunctions::UnescapeText(QStringView Text)
 {
-    const qsizetype first = Text.indexOf(QLatin1Char('%'));
-    if (first < 0)
+    const char16_t* from = Text.utf16();
+    const char16_t* const end = from + Text.size();
+    const char16_t* next = kzos::findChar(from, end, u'%');
+    if (next == end)
         return Text.toString();
     // Written in place: the text never grows, and long lists are read often.
     QString out(Text.size(), Qt::Uninitialized);
-    QChar* to = out.data();
-    const QChar* from = Text.data();
-    const qsizetype size = Text.size();
-    std::copy(from, from + first, to);
-    qsizetype n = first;
-    for (qsizetype i = first; i < size; ++i) {
-        const QChar c = from[i];
-        if (c == QLatin1Char('%') && i + 2 < size) {
-            const int hi = hexValue(from[i + 1]);
-            const int lo = hexValue(from[i + 2]);
-            if (hi >= 0 && lo >= 0) {
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    while (true) {
+        to = std::copy(from, next, to);
+        from = next;
+        if (from == end)
+            break;
+        if (end - from > 2) {
+            const int hi = hexValue(QChar(from[1]));
+            const int lo = hexValue(QChar(from[2]));
+            if ((hi | lo) >= 0) {
                 const int byte = hi * 16 + lo;
                 // The wire is Windows-1252: bytes above 127 stand for its characters.
-                to[n++] = byte < 128 ? QChar(byte) : kzos::fromCp1252Char(static_cast<unsigned char>(byte));
-                i += 2;
+                *to++ = byte < 128 ? char16_t(byte)
+                                   : kzos::fromCp1252Char(static_cast<unsigned char>(byte)).unicode();
+                from += 3;
+                next = kzos::findChar(from, end, u'%');
                 continue;
             }
         }
-        to[n++] = c;
+        *to++ = *from++;
+        next = kzos::findChar(from, end, u'%');
     }
-    out.truncate(n);
+    out.truncate(to - reinterpret_cast<const char16_t*>(out.constData()));
     return out;
 }
 

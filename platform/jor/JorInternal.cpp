@@ -202,7 +202,7 @@ int16_t floatTo16(float v)
     return static_cast<int16_t>(std::lrintf(x));
 }
 
-void appendFrame(const AVFrame* fr, int channels, JorSamples& out)
+template <typename Samples> void appendFrame(const AVFrame* fr, int channels, Samples& out)
 {
     const auto fmt = static_cast<AVSampleFormat>(fr->format);
     const bool planar = av_sample_fmt_is_planar(fmt);
@@ -241,7 +241,7 @@ public:
     AVPacket* pkt = nullptr;
     AVFrame* frame = nullptr;
     int stream = -1;
-    JorSamples buf;
+    RawSamples buf;
     size_t bufPos = 0; // samples of buf already handed out
     bool ended = false;
     bool flushing = false;
@@ -417,17 +417,22 @@ public:
         return false;
     }
 
+    // Decodes until buf holds samples not yet handed out; false at the end.
+    bool fill()
+    {
+        while (bufPos >= buf.size()) {
+            buf.clear();
+            bufPos = 0;
+            if (!decodeMore())
+                return false;
+        }
+        return true;
+    }
+
     int64_t read(JorSamples& out, int64_t frames) override
     {
         int64_t got = 0;
-        while (got < frames) {
-            if (bufPos >= buf.size()) {
-                buf.clear();
-                bufPos = 0;
-                if (!decodeMore())
-                    break;
-                continue;
-            }
+        while (got < frames && fill()) {
             const int64_t avail = int64_t(buf.size() - bufPos) / channels;
             const int64_t take = std::min(avail, frames - got);
             out.insert(out.end(), buf.begin() + bufPos, buf.begin() + bufPos + size_t(take * channels));
@@ -437,6 +442,16 @@ public:
         if (got == 0 && !error.isEmpty())
             return -1;
         return got;
+    }
+
+    int64_t view(const int16_t*& data, int64_t frames) override
+    {
+        if (frames <= 0 || !fill())
+            return error.isEmpty() ? 0 : -1;
+        const int64_t take = std::min(int64_t(buf.size() - bufPos) / channels, frames);
+        data = buf.data() + bufPos;
+        bufPos += size_t(take * channels);
+        return take;
     }
 
     bool seek(int64_t target) override
@@ -484,38 +499,48 @@ public:
     }
 };
 
-// Interleaved 16-bit into the encoder's own sample format.
+// Interleaved 16-bit into the encoder's own sample format: the format is
+// chosen once a frame, the loops run per sample.
+template <typename T, typename Convert>
+void fillAs(AVFrame* fr, const int16_t* in, int n, int channels, bool planar, Convert convert)
+{
+    if (planar) {
+        for (int c = 0; c < channels; ++c) {
+            T* out = reinterpret_cast<T*>(fr->extended_data[c]);
+            const int16_t* s = in + c;
+            for (int i = 0; i < n; ++i, s += channels)
+                out[i] = convert(*s);
+        }
+    } else {
+        T* out = reinterpret_cast<T*>(fr->extended_data[0]);
+        const size_t count = size_t(n) * size_t(channels);
+        for (size_t i = 0; i < count; ++i)
+            out[i] = convert(in[i]);
+    }
+}
+
 void fillFrame(AVFrame* fr, const int16_t* in, int n, int channels)
 {
     const auto fmt = static_cast<AVSampleFormat>(fr->format);
     const bool planar = av_sample_fmt_is_planar(fmt);
-    for (int c = 0; c < channels; ++c) {
-        uint8_t* base = planar ? fr->extended_data[c] : fr->extended_data[0];
-        const int stride = planar ? 1 : channels;
-        const int off = planar ? 0 : c;
-        for (int i = 0; i < n; ++i) {
-            const int16_t s = in[size_t(i) * channels + c];
-            const int k = i * stride + off;
-            switch (av_get_packed_sample_fmt(fmt)) {
-            case AV_SAMPLE_FMT_U8:
-                base[k] = uint8_t((s >> 8) + 128);
-                break;
-            case AV_SAMPLE_FMT_S16:
-                reinterpret_cast<int16_t*>(base)[k] = s;
-                break;
-            case AV_SAMPLE_FMT_S32:
-                reinterpret_cast<int32_t*>(base)[k] = int32_t(s) << 16;
-                break;
-            case AV_SAMPLE_FMT_FLT:
-                reinterpret_cast<float*>(base)[k] = float(s) / 32768.0f;
-                break;
-            case AV_SAMPLE_FMT_DBL:
-                reinterpret_cast<double*>(base)[k] = double(s) / 32768.0;
-                break;
-            default:
-                break;
-            }
-        }
+    switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_U8:
+        fillAs<uint8_t>(fr, in, n, channels, planar, [](int16_t s) { return uint8_t((s >> 8) + 128); });
+        break;
+    case AV_SAMPLE_FMT_S16:
+        fillAs<int16_t>(fr, in, n, channels, planar, [](int16_t s) { return s; });
+        break;
+    case AV_SAMPLE_FMT_S32:
+        fillAs<int32_t>(fr, in, n, channels, planar, [](int16_t s) { return int32_t(s) << 16; });
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        fillAs<float>(fr, in, n, channels, planar, [](int16_t s) { return float(s) / 32768.0f; });
+        break;
+    case AV_SAMPLE_FMT_DBL:
+        fillAs<double>(fr, in, n, channels, planar, [](int16_t s) { return double(s) / 32768.0; });
+        break;
+    default:
+        break;
     }
 }
 
@@ -722,15 +747,26 @@ public:
     {
         if (closed)
             return false;
-        pending.insert(pending.end(), samples, samples + frames * format.channels);
         const size_t chunk = size_t(frameSize) * format.channels;
+        const size_t count = size_t(frames) * format.channels;
         size_t at = 0;
         bool ok = true;
-        while (ok && pending.size() - at >= chunk) {
-            ok = encode(pending.data() + at, frameSize);
+        // What waits from the last block is topped up to one frame; whole frames of
+        // the new block are encoded where they lie, and only the rest is kept.
+        if (!pending.empty()) {
+            at = std::min(count, chunk - pending.size());
+            pending.insert(pending.end(), samples, samples + at);
+            if (pending.size() == chunk) {
+                ok = encode(pending.data(), frameSize);
+                pending.clear();
+            }
+        }
+        while (ok && count - at >= chunk) {
+            ok = encode(samples + at, frameSize);
             at += chunk;
         }
-        pending.erase(pending.begin(), pending.begin() + at);
+        if (ok)
+            pending.insert(pending.end(), samples + at, samples + count);
         if (ok)
             framesWritten += frames;
         return ok;
@@ -781,6 +817,14 @@ void quietLogs()
 }
 
 } // namespace
+
+int64_t Source::view(const int16_t*& data, int64_t frames)
+{
+    viewed.clear();
+    const int64_t n = read(viewed, frames);
+    data = viewed.data();
+    return n;
+}
 
 QString avErrorText(int code)
 {

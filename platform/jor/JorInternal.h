@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct SwrContext;
 
@@ -49,8 +51,27 @@ public:
     QString error;
     // Appends up to frames frames; returns the frames appended, 0 at the end, -1 on error.
     virtual int64_t read(JorSamples& out, int64_t frames) = 0;
+    // Up to frames frames without a copy where the source can: data points at them
+    // until the next call. Same returns as read.
+    virtual int64_t view(const int16_t*& data, int64_t frames);
     virtual bool seek(int64_t frame) = 0;
+
+protected:
+    JorSamples viewed; // what view hands out for sources that only copy
 };
+
+// A vector whose growth leaves new samples uninitialised: they are written at once.
+template <typename T> struct UninitAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using RawSamples = std::vector<int16_t, UninitAllocator<int16_t>>;
 
 // 16-bit PCM WAV files are read directly: null (and no error) for anything else.
 std::unique_ptr<Source> openPcmWav(const QString& path, QString& error);

@@ -306,6 +306,25 @@ bool cJorAudioFile::ReadSamples(int32_t Count, JorSamples& Block)
     return true;
 }
 
+bool cJorAudioFile::ReadSamplesView(int32_t Count, const int16_t*& Data, int32_t& Frames)
+{
+    Frames = 0;
+    Data = nullptr;
+    if (!mSource || mResampler || Count <= 0) {
+        if (!ReadSamples(Count, mViewBlock))
+            return false;
+        Data = mViewBlock.data();
+        Frames = int32_t(mViewBlock.size() / size_t(std::max<int16_t>(mChannels, 1)));
+        return true;
+    }
+    const int64_t n = mSource->view(Data, Count);
+    if (n < 0)
+        return fail(mSource->error);
+    Frames = int32_t(n);
+    mPosition += n;
+    return true;
+}
+
 bool cJorAudioFile::WriteSamples(const JorSamples& Block)
 {
     if (!mSink)

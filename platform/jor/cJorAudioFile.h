@@ -53,6 +53,9 @@ public:
         ReadSamples(Count, b);
         return b;
     }
+    // As ReadSamples, without a copy where the file allows: Data points at Frames
+    // frames (0 at the end) that stay valid until the next read.
+    bool ReadSamplesView(int32_t Count, const int16_t*& Data, int32_t& Frames);
     bool WriteSamples(const JorSamples& Block);
     bool SeekFrame(int64_t Frame, int32_t Origin);
 
@@ -83,6 +86,7 @@ private:
     int16_t mChannels = 0;
     std::unique_ptr<jor::Resampler> mResampler;
     JorSamples mBuffer;
+    JorSamples mViewBlock;
     bool mFlushed = false;
     int64_t mPosition = 0; // frames read
     int64_t mFramesWritten = 0;

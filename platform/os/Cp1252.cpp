@@ -2,6 +2,8 @@
 #include "platform/os/Cp1252.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace kzos {
 
@@ -57,11 +59,24 @@ QByteArray toCp1252(const QString& text)
 
 QString fromCp1252(const char* data, qsizetype size)
 {
-    QString out;
-    out.resize(size);
-    QChar* p = out.data();
-    for (qsizetype i = 0; i < size; ++i)
-        p[i] = fromCp1252Char(static_cast<unsigned char>(data[i]));
+    // Latin-1 by Qt's vector code, then the few bytes where 1252 differs.
+    QString out = QString::fromLatin1(data, size);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    QChar* p = nullptr;
+    qsizetype i = 0;
+    // Eight plain ASCII bytes at a time: text on the wire is mostly that.
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i] - 0x80) < 0x20) {
+            if (!p)
+                p = out.data();
+            p[i] = QChar(kHigh[bytes[i] - 0x80]);
+        }
     return out;
 }
 

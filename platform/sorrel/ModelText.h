@@ -95,6 +95,28 @@ template <class T> void fieldFromView(QStringView escaped, T& v)
     }
 }
 
+// Names compare without regard to case; they are ASCII nearly always, so that
+// case is settled here and anything else goes to Qt's full folding.
+inline bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 128 || y >= 128)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 // The fields a model class reads from its text form, by name. A text is split
 // into its entries once and each entry goes to its field: unknown names are
 // skipped, the first entry of a name counts (as with GetParameterValueEx).
@@ -161,7 +183,7 @@ private:
     int find(QStringView name) const
     {
         for (const int id : mBuckets[hashOf(name) % kBuckets])
-            if (name.compare(mNames[id], Qt::CaseInsensitive) == 0)
+            if (sameName(name, mNames[id]))
                 return id;
         return -1;
     }

@@ -172,7 +172,7 @@ bool cLogItem::Deserialise(QStringView Text, bool ReadCarts, bool& Result)
     cLogItem item;
     bool refSeen = false, cartSeen = false, linkCartSeen = false;
     fieldTable().read(Text, item, [&](const kzGeneral::tyAttributeView& a) {
-        auto is = [&a](const QString& name) { return a.Name.compare(name, Qt::CaseInsensitive) == 0; };
+        auto is = [&a](const QString& name) { return sameName(a.Name, name); };
         if (is(kRef) && !std::exchange(refSeen, true)) {
             const QString value = unescape(a.Value);
             Result = !value.isEmpty();

@@ -220,6 +220,27 @@ TEST_F(CacheTest, AudioWithoutAMarkerIsNeverEvicted)
     EXPECT_FALSE(cartPresent(marked));
 }
 
+TEST_F(CacheTest, EvictionKeepsTheTakesRecordedIntoTheCart)
+{
+    // Takes that were never uploaded: the current one and one kept aside by a
+    // later recording. They belong to the presenter, not to the cache.
+    settings.CacheQuotaMB = 0;
+    const QString base = addCart(7, 100, kNow - 3);
+    const QStringList takes{base + QStringLiteral(".recording.wav"),
+                            base + QStringLiteral(".recording-20250101-101500.wav")};
+    for (const QString& take : takes)
+        writeBytes(take, 5000);
+    const QString peak = settings.GetHDRefPeakBaseFilename(QStringLiteral("7"));
+    writeBytes(peak + QStringLiteral(".ppk.aB3xQz"), 1); // an unfinished peak file of the cart
+    settings.CheckCacheQuota(kNow);
+    for (const char* own : {".wav", ".wma", ".dlf"})
+        EXPECT_FALSE(QFileInfo::exists(base + QString::fromLatin1(own))) << own;
+    EXPECT_FALSE(QFileInfo::exists(peak + QStringLiteral(".ppk")));
+    EXPECT_FALSE(QFileInfo::exists(peak + QStringLiteral(".ppk.aB3xQz")));
+    for (const QString& take : takes)
+        EXPECT_TRUE(QFileInfo::exists(take)) << take.toStdString();
+}
+
 TEST_F(CacheTest, LargeQuotaIsComparedWithoutOverflow)
 {
     // 5000 MB is above 2^31 bytes; a 32-bit product would go negative and trim.

@@ -65,14 +65,7 @@ protected:
     // The user types into the compact layout and presses Connect.
     void connectAs(frmConnect* d, const Credentials& who)
     {
-        d->cboServerClosed->setEditText(QStringLiteral("127.0.0.1"));
-        d->txtCmdPort->setText(QString::number(server->commandPort()));
-        d->txtDataPort->setText(QString::number(server->dataPort()));
-        d->uFilePathBrowse1->setFilePath(cache);
-        d->txtUsernameClosed->setText(who.user);
-        QTest::mouseClick(d->txtPasswordClosed, Qt::LeftButton); // typing mode, whatever was saved
-        QTest::keyClicks(d->txtPasswordClosed, who.password);
-        QTest::mouseClick(d->cmdConnect, Qt::LeftButton);
+        shelltest::connectAs(d, {server->commandPort(), server->dataPort(), cache, who.user, who.password});
     }
 
     void cancel(frmConnect* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); }

@@ -2,7 +2,10 @@
 // messages the program shows, and a user at the connection dialog.
 #pragma once
 
+#include "controls/input/uHoverButton.h"
 #include "general/kzGeneral.h"
+#include "general/uFilePathBrowse.h"
+#include "net/frmConnect.h"
 #include "net/modCrypt.h"
 #include "peer/StationPeer.h"
 #include "peer/StationStore.h"
@@ -12,10 +15,13 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -68,6 +74,28 @@ inline std::unique_ptr<peer::StationPeer> startPeer(int Databases, bool AllowBla
     if (!server->listen(QHostAddress::LocalHost, 0, 0))
         return nullptr;
     return server;
+}
+
+// What the user types into the connection dialog.
+struct ConnectTo {
+    quint16 commandPort = 0;
+    quint16 dataPort = 0;
+    QString cache;
+    QString user;
+    QString password;
+};
+
+// The user types into the compact layout and presses Connect.
+inline void connectAs(frmConnect* d, const ConnectTo& to)
+{
+    d->cboServerClosed->setEditText(QStringLiteral("127.0.0.1"));
+    d->txtCmdPort->setText(QString::number(to.commandPort));
+    d->txtDataPort->setText(QString::number(to.dataPort));
+    d->uFilePathBrowse1->setFilePath(to.cache);
+    d->txtUsernameClosed->setText(to.user);
+    QTest::mouseClick(d->txtPasswordClosed, Qt::LeftButton); // typing mode, whatever was saved
+    QTest::keyClicks(d->txtPasswordClosed, to.password);
+    QTest::mouseClick(d->cmdConnect, Qt::LeftButton);
 }
 
 // Collects what the program shows in message boxes instead of showing them.

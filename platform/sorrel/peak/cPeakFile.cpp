@@ -50,24 +50,26 @@ bool cPeakFile::ScanAudioFile(const QString& AudioFile, int32_t& FramesPerPeak, 
     int64_t frames = 0;
     int32_t lastPercent = -1;
     bool ok = true;
-    JorSamples block;
-    // Whole slices per read keep the inner loop simple.
+    // Whole slices per read keep the inner loop simple; the decoded samples are
+    // scanned where the decoder left them.
     const int32_t blockFrames = perPeak * 50;
     while (!mCancel) {
-        if (!in.ReadSamples(blockFrames, block)) {
+        const int16_t* block = nullptr;
+        int32_t got = 0;
+        if (!in.ReadSamplesView(blockFrames, block, got)) {
             ok = false;
             break;
         }
-        if (block.empty())
+        if (got <= 0)
             break;
-        const size_t n = block.size() / size_t(channels);
+        const size_t n = size_t(got);
         size_t at = 0;
         while (at < n) {
             // Up to the end of the current slice. Layouts that fit eight lanes are
             // scanned eight samples at a time (the compiler turns this into vector
             // instructions); others one channel at a time.
             const size_t take = std::min(n - at, size_t(perPeak - inSlice));
-            const int16_t* base = block.data() + at * size_t(channels);
+            const int16_t* base = block + at * size_t(channels);
             if (8 % channels == 0) {
                 int16_t lo[8], hi[8];
                 for (int l = 0; l < 8; ++l) {

@@ -2,8 +2,11 @@
 // closing mid-wait, the re-entry rule, unknown replies, and line framing.
 #include "PeerFixture.h"
 
+#include "general/kzGeneral.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/sorrel/cLogItems.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -20,6 +23,11 @@ protected:
         ASSERT_NE(mLink, 0);
     }
     QString notes() { return mChannel->GetLogItemNotes(mLink, 1); }
+    static QString traceText()
+    {
+        QFile trace(kzGeneral::DebugLogFile());
+        return trace.open(QIODevice::ReadOnly) ? QString::fromLatin1(trace.readAll()) : QString();
+    }
     const QString kNotes = QStringLiteral("Read the travel news");
     const QString kNotesKeyword = QStringLiteral("KIVC_GETLOGITEMNOTES");
     double mLink = 0;
@@ -140,20 +148,42 @@ TEST_F(Waiting, ARequestFromAReplyHandlerIsAnsweredOnlyAfterTheHandlerReturns)
     EXPECT_FALSE(mChannel->IsLogEmpty()); // later requests are answered again
 }
 
-TEST_F(Waiting, AReplyWithAnUnknownKeywordEndsItsRequestWithNothingStored)
+TEST_F(Waiting, OnlyALineWithOneOfItsRepliesAnswersARequest)
 {
-    // Unanswered, this would wait the full 10 s.
-    mPeer->faults().Replace[kNotesKeyword] = {
-        QStringLiteral("KIVS_SOMETHINGELSE messageid={id} params=%20notes%3Dx")};
-    EXPECT_EQ(notes(), QString());
-    mPeer->faults().Replace[QStringLiteral("KIVC_SENDLOGENTRY")] = {
-        QStringLiteral("KIVS_SOMETHINGELSE messageid={id}")};
-    auto item = mChannel->GetLogItem(mLink, false);
-    ASSERT_TRUE(item);
-    EXPECT_FALSE(mChannel->SendLogItem(item));
+    // Each stray line comes first, under the request's own id; the real reply
+    // follows it. Taken as the answer, a stray line would end the wait with
+    // nothing, and the real reply would then be dropped.
+    cGeneralFunctions::SetDebugMode(5);
+    struct Case {
+        const char* name;
+        QString stray;
+        QString traced;
+    };
+    const Case cases[] = {
+        {"no keyword", QStringLiteral("messageid={id}"), QStringLiteral("messageid=")},
+        {"an unknown keyword", QStringLiteral("KIVS_SOMETHINGELSE messageid={id} params=%20notes%3Dx"),
+         QStringLiteral("KIVS_SOMETHINGELSE")},
+        {"another request's reply", QStringLiteral("KIVS_HDITEMNOTES messageid={id} params=%20notes%3Dx"),
+         QStringLiteral("KIVS_HDITEMNOTES does not answer KIVC_GETLOGITEMNOTES")},
+        {"an unknown notice", QStringLiteral("+NOTICE messageid={id}"), QStringLiteral("+NOTICE")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mPeer->faults().Replace[kNotesKeyword] = {
+            c.stray, QStringLiteral("KIVS_LOGITEMNOTES messageid={id} params=%20notes%3Dright")};
+        EXPECT_EQ(notes(), QStringLiteral("right"));
+        EXPECT_TRUE(traceText().contains(c.traced));
+    }
+    // Only the deletion's own reply counts, and its refusal is an answer too.
     mPeer->faults().Replace[QStringLiteral("KIVC_DELETERESTOREITEM")] = {
-        QStringLiteral("KIVS_HOURDELETED messageid={id} params=%20result%3D1")};
-    EXPECT_FALSE(mChannel->DeleteRestoreItem(mLink, false, false)); // only the deletion's own reply counts
+        QStringLiteral("KIVS_HOURDELETED messageid={id} params=%20result%3D1"),
+        QStringLiteral("KIVS_ITEMDELETED messageid={id}")};
+    EXPECT_TRUE(mChannel->DeleteRestoreItem(mLink, false, false));
+    mPeer->faults().Replace[QStringLiteral("KIVC_DELETERESTOREITEM")] = {
+        QStringLiteral("KIVS_ITEMDELETEFAIL messageid={id}")};
+    EXPECT_FALSE(mChannel->DeleteRestoreItem(mLink, false, false));
+    EXPECT_FALSE(traceText().contains(QStringLiteral("KIVS_ITEMDELETEFAIL")));
+    cGeneralFunctions::SetDebugMode(0);
 }
 
 TEST_F(Waiting, RequestTableGrowsByTenAndReusesSlots)

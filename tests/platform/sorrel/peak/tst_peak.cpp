@@ -14,47 +14,70 @@ using namespace kzaudiotest;
 
 namespace {
 
+// The same samples as 32-bit float WAV, which goes through the decoder rather
+// than the plain PCM reader.
+bool writeFloatWav(const QString& path, int rate, int channels, const JorSamples& s)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const uint32_t bytes = uint32_t(s.size() * 4);
+    auto u32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(3) + u16(uint16_t(channels)) +
+            u32(uint32_t(rate)) + u32(uint32_t(rate * channels * 4)) + u16(uint16_t(channels * 4)) + u16(32) +
+            "data" + u32(bytes));
+    for (const int16_t v : s) {
+        const float x = float(v) / 32768.0f;
+        f.write(reinterpret_cast<const char*>(&x), 4);
+    }
+    return f.error() == QFileDevice::NoError;
+}
+
 TEST(PeakFile, ScanWritesMinAndMaxPerSliceOfEachChannel)
 {
-    const QString dir = kztest::newTempDir();
-    const QString wav = dir + "/tal00042.wav";
-    // Left: a click of +20000 at 0.505 s; right: -12000 from 1.0 s on.
-    JorSamples s = silence(44100, 2, 2.0);
-    s[size_t(std::llround(0.505 * 44100)) * 2] = 20000;
-    for (size_t f = 44100; f < 88200; ++f)
-        s[f * 2 + 1] = -12000;
-    ASSERT_TRUE(writeWav(wav, 44100, 2, s));
+    for (const bool decoded : {false, true}) {
+        SCOPED_TRACE(decoded ? "float WAV through the decoder" : "16-bit PCM WAV");
+        const QString dir = kztest::newTempDir();
+        const QString wav = dir + "/tal00042.wav";
+        // Left: a click of +20000 at 0.505 s; right: -12000 from 1.0 s on.
+        JorSamples s = silence(44100, 2, 2.0);
+        s[size_t(std::llround(0.505 * 44100)) * 2] = 20000;
+        for (size_t f = 44100; f < 88200; ++f)
+            s[f * 2 + 1] = -12000;
+        ASSERT_TRUE(decoded ? writeFloatWav(wav, 44100, 2, s) : writeWav(wav, 44100, 2, s));
 
-    cPeakFile peaks;
-    QSignalSpy start(&peaks, &cPeakFile::ScanAudioStart), progress(&peaks, &cPeakFile::ScanAudioProgress),
-        end(&peaks, &cPeakFile::ScanAudioEnd);
-    int32_t perPeak = 0, count = 0, lengthMs = 0;
-    ASSERT_TRUE(peaks.ScanAudioFile(wav, perPeak, count, lengthMs));
-    EXPECT_EQ(start.count(), 1);
-    EXPECT_EQ(end.count(), 1);
-    ASSERT_GE(progress.count(), 2);
-    EXPECT_EQ(progress.last().at(0).toInt(), 100);
-    EXPECT_EQ(perPeak, 441);
-    EXPECT_EQ(count, 200);
-    EXPECT_EQ(lengthMs, 2000);
+        cPeakFile peaks;
+        QSignalSpy start(&peaks, &cPeakFile::ScanAudioStart), progress(&peaks, &cPeakFile::ScanAudioProgress),
+            end(&peaks, &cPeakFile::ScanAudioEnd);
+        int32_t perPeak = 0, count = 0, lengthMs = 0;
+        ASSERT_TRUE(peaks.ScanAudioFile(wav, perPeak, count, lengthMs));
+        EXPECT_EQ(start.count(), 1);
+        EXPECT_EQ(end.count(), 1);
+        ASSERT_GE(progress.count(), 2);
+        EXPECT_EQ(progress.last().at(0).toInt(), 100);
+        EXPECT_EQ(perPeak, 441);
+        EXPECT_EQ(count, 200);
+        EXPECT_EQ(lengthMs, 2000);
 
-    const QString ppk = dir + "/PeakFiles/tal00042.ppk";
-    EXPECT_EQ(cPeakFile::PeakFileName(wav), ppk);
-    tyPeakData d;
-    ASSERT_TRUE(cPeakFile::ReadPeakFile(ppk, d));
-    EXPECT_EQ(d.SampleRate, 44100u);
-    EXPECT_EQ(d.Channels, 2u);
-    EXPECT_EQ(d.TotalFrames, 88200u);
-    ASSERT_EQ(d.PeakCount(), 200u);
-    auto at = [&](size_t slice, size_t channel, size_t minOrMax) {
-        return d.MinMax[(slice * 2 + channel) * 2 + minOrMax];
-    };
-    EXPECT_EQ(at(50, 0, 1), 20000); // 0.505 s lies in slice 50
-    EXPECT_EQ(at(49, 0, 1), 0);
-    EXPECT_EQ(at(51, 0, 1), 0);
-    EXPECT_EQ(at(99, 1, 0), 0);
-    EXPECT_EQ(at(100, 1, 0), -12000);
-    EXPECT_EQ(at(199, 1, 1), -12000);
+        const QString ppk = dir + "/PeakFiles/tal00042.ppk";
+        EXPECT_EQ(cPeakFile::PeakFileName(wav), ppk);
+        tyPeakData d;
+        ASSERT_TRUE(cPeakFile::ReadPeakFile(ppk, d));
+        EXPECT_EQ(d.SampleRate, 44100u);
+        EXPECT_EQ(d.Channels, 2u);
+        EXPECT_EQ(d.TotalFrames, 88200u);
+        ASSERT_EQ(d.PeakCount(), 200u);
+        auto at = [&](size_t slice, size_t channel, size_t minOrMax) {
+            return d.MinMax[(slice * 2 + channel) * 2 + minOrMax];
+        };
+        EXPECT_EQ(at(50, 0, 1), 20000); // 0.505 s lies in slice 50
+        EXPECT_EQ(at(49, 0, 1), 0);
+        EXPECT_EQ(at(51, 0, 1), 0);
+        EXPECT_EQ(at(99, 1, 0), 0);
+        EXPECT_EQ(at(100, 1, 0), -12000);
+        EXPECT_EQ(at(199, 1, 1), -12000);
+    }
 }
 
 TEST(PeakFile, EveryChannelLayoutKeepsItsChannelsApart)

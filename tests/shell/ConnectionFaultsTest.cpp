@@ -1,0 +1,252 @@
+// A station that goes quiet, trickles, answers with lines that answer nothing,
+// or closes at any byte of the road to the first log section: each attempt
+// ends with the window saying why and the connection dialog back, and closing
+// the dialog ends the program without a fault.
+#include "ShellTestSupport.h"
+
+#include "general/kzGeneralUi.h"
+#include "logview/frmLogDisplay.h"
+#include "net/ChannelText.h"
+#include "net/cNetClientCmdChannel.h"
+#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysLog.h"
+#include "shell/RemoteVoiceFN.h"
+#include "shell/frmMain.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
+
+using namespace shelltest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kTimedOut = QStringLiteral("Timed out attempting to connect to the server!");
+
+QString lostConnectionMessage()
+{
+    return QStringLiteral(
+               "The connection to the Remote Talven system failed!\r\n\r\nThe problem was reported "
+               "as \"") +
+           cNetClientCmdChannel::LostConnectionText() + QLatin1Char('"');
+}
+
+// A station of one database whose texts are short, so the road from the
+// connect request to the first section is short too; its log is empty, so
+// every reply on the road has the same length at any hour.
+std::unique_ptr<peer::StationPeer> smallStation()
+{
+    auto server = startPeer(1);
+    if (!server)
+        return nullptr;
+    auto user = *server->store().user(QStringLiteral("demo"));
+    user.VCard = QStringLiteral("BEGIN:VCARD\nFN:Demo\nEND:VCARD");
+    server->store().putUser(user);
+    cDatabaseInfo main;
+    main.Name = QStringLiteral("Main");
+    server->store().putDatabase({main.Name, main.SaveToText(), QString()}, 1);
+    return server;
+}
+
+// The presenter reads each message box as the program shows it, modal with
+// its own loop running, and presses OK after a moment: longer than the
+// program's deferred-action tick, so what the program queued before the box
+// runs inside the box's loop, as it does for a presenter at the screen.
+class BoxReader {
+public:
+    BoxReader()
+    {
+        kzGeneralUi::install();
+        mPoll.setInterval(10);
+        QObject::connect(&mPoll, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (box != mShown) {
+                mShown = box;
+                mSince.start();
+                texts.append(box->text());
+            }
+            if (mSince.elapsed() < kReadingMs)
+                return;
+            mShown = nullptr;
+            box->button(QMessageBox::Ok)->click();
+        });
+        mPoll.start();
+    }
+    ~BoxReader() { kzGeneral::SetMessageSink({}); }
+    QStringList texts;
+
+private:
+    static constexpr qint64 kReadingMs = 100;
+    QTimer mPoll;
+    QPointer<QMessageBox> mShown;
+    QElapsedTimer mSince;
+};
+
+// What the presenter met in one run of the program.
+struct Visit {
+    bool loaded = false;        // Load() came back with the user logged in
+    int dialogs = 0;            // times the connection dialog was shown
+    bool dialogEnabled = false; // the dialog came back ready for another attempt
+    bool unloaded = false;      // the program ended once the dialog was closed
+    QStringList messages;
+    QStringList history;
+    QString title; // the main window's caption as the run ended
+};
+
+class ConnectionFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
+        cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK /NOHDBROWSER"));
+        RemoteVoiceFN::gStartupPauseMs = 0;
+        mCache = kztest::newTempDir(QStringLiteral("cache"));
+    }
+
+    // A fresh program connects once; a dialog that comes back is closed.
+    // Before is run on the new window before it connects. The run ends when the
+    // program has ended, or, for a road that is not cut, when Arrived holds.
+    Visit runProgram(peer::StationPeer& server, const std::function<void(frmMain&)>& before = {},
+                     const std::function<bool(frmMain&)>& arrived = {})
+    {
+        Visit run;
+        BoxReader messages;
+        auto window = std::make_unique<frmMain>();
+        QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(), [&](frmConnect* d) {
+            const int pass = run.dialogs++;
+            QTimer::singleShot(0, d, [&, d, pass] {
+                if (pass > 0) {
+                    run.dialogEnabled = d->cmdConnect->isEnabled();
+                    d->close();
+                    return;
+                }
+                if (before)
+                    before(*window);
+                connectAs(d, {server.commandPort(), server.dataPort(), mCache, QStringLiteral("demo"),
+                              QStringLiteral("demo")});
+            });
+        });
+        run.loaded = window->Load();
+        kzos::waitUntil([&] { return window->IsUnloaded() || (arrived && arrived(*window)); }, 20000);
+        run.unloaded = window->IsUnloaded();
+        run.messages = messages.texts;
+        run.history = window->HistoryLines();
+        run.title = window->windowTitle();
+        return run;
+    }
+
+    QString mCache;
+};
+
+} // namespace
+
+TEST_F(ConnectionFaults, AnAttemptThatGetsNoAnswerSaysWhyAndTheDialogComesBack)
+{
+    auto server = startPeer(1);
+    ASSERT_TRUE(server);
+    struct Case {
+        const char* name;
+        std::function<void(peer::PeerFaults&)> fault;
+        QString said;
+    };
+    const Case cases[] = {
+        {"silent after the accept",
+         [](peer::PeerFaults& f) { f.Drop.insert(QStringLiteral("KIVC_CONNECT")); }, kTimedOut},
+        {"a byte at a time",
+         [](peer::PeerFaults& f) {
+             f.ByteByByte = true;
+             f.ByteEveryMs = 50;
+         },
+         kTimedOut},
+        {"an answer under an unknown message id",
+         [](peer::PeerFaults& f) {
+             f.Replace[QStringLiteral("KIVC_CONNECT")] = {QStringLiteral("KIVS_CONNECTED messageid=999999")};
+         },
+         kTimedOut},
+        {"a line without a keyword",
+         [](peer::PeerFaults& f) {
+             f.Replace[QStringLiteral("KIVC_CONNECT")] = {QStringLiteral("messageid={id}")};
+         },
+         kTimedOut},
+        {"closed right after the acceptance",
+         [](peer::PeerFaults& f) { f.CloseAfter.insert(QStringLiteral("KIVC_CONNECT")); },
+         lostConnectionMessage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->faults() = peer::PeerFaults();
+        c.fault(server->faults());
+        const Visit run = runProgram(*server, [](frmMain& w) { w.clsCmdChannel->setConnectTimeout(300ms); });
+        EXPECT_FALSE(run.loaded);
+        EXPECT_EQ(run.dialogs, 2);
+        EXPECT_TRUE(run.dialogEnabled);
+        EXPECT_TRUE(run.unloaded);
+        EXPECT_EQ(run.messages, QStringList{c.said}) << run.history.join('|').toStdString();
+        EXPECT_FALSE(run.history.contains(QStringLiteral("Command Login Succeeded")));
+    }
+}
+
+TEST_F(ConnectionFaults, ALineWithoutAReplyKeywordDoesNotAnswerTheDatabaseList)
+{
+    auto server = smallStation();
+    ASSERT_TRUE(server);
+    QString list = chtext::addParameter(QString(), QStringLiteral("count"), QStringLiteral("1"));
+    list = chtext::addParameter(list, QStringLiteral("database1"), server->store().databases().at(0).Info);
+    server->faults().Replace[QStringLiteral("KIVC_GETDBLIST")] = {
+        QStringLiteral("messageid={id}"),
+        chtext::addParameter(QStringLiteral("KIVS_DBLIST messageid={id}"), QStringLiteral("params"), list)};
+    const Visit run = runProgram(*server, {}, [](frmMain&) { return gPlaySysLog != nullptr; });
+    EXPECT_TRUE(run.loaded);
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join('|').toStdString();
+    EXPECT_TRUE(run.history.contains(QStringLiteral("Opened Station Database: Main")));
+    EXPECT_EQ(run.title, QStringLiteral("Talven Kiv - 127.0.0.1 - Main"));
+}
+
+// The road is cut after every byte the station sends, the offsets shared out
+// among processes so the road takes a fraction of the time.
+constexpr int kShards = 16;
+
+class RoadCut : public ConnectionFaults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RoadCut, EveryCutIsSaidAndClosingTheDialogEndsTheProgram)
+{
+    auto server = smallStation();
+    ASSERT_TRUE(server);
+    // The whole road once, uncut: connect, login, database list and selection,
+    // the station's hour, the log's references and its first section.
+    const auto sectionShown = [](frmMain& w) {
+        return !w.HistoryLines().filter(QStringLiteral("Received Log Section")).isEmpty();
+    };
+    const qint64 before = server->commandBytesSent();
+    const Visit whole = runProgram(*server, {}, sectionShown);
+    ASSERT_TRUE(whole.loaded);
+    ASSERT_FALSE(whole.unloaded);
+    ASSERT_TRUE(whole.messages.isEmpty()) << whole.messages.join('|').toStdString();
+    const qint64 total = server->commandBytesSent() - before;
+    ASSERT_GT(total, 0);
+    for (const char* request : {"KIVC_GETCURRENTHOUR", "KIVC_GETLOGREFERENCE", "KIVC_GETLOGSECTION"})
+        ASSERT_FALSE(server->receivedLines().filter(QString::fromLatin1(request)).isEmpty()) << request;
+    if (GetParam() == 0)
+        std::printf("cutting a road of %lld bytes\n", static_cast<long long>(total));
+
+    QStringList unsaid;
+    for (qint64 k = GetParam(); k < total; k += kShards) {
+        server->faults().CutCommandAfter = k;
+        const Visit run = runProgram(*server);
+        const bool said = run.messages == QStringList{lostConnectionMessage()};
+        if (!said || run.dialogs != 2 || !run.unloaded)
+            unsaid << QStringLiteral("%1 (dialogs %2, unloaded %3): %4")
+                          .arg(k)
+                          .arg(run.dialogs)
+                          .arg(run.unloaded)
+                          .arg(run.messages.join(QLatin1Char('|')));
+    }
+    EXPECT_TRUE(unsaid.isEmpty()) << unsaid.size() << " cuts went wrong:\n"
+                                  << unsaid.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, RoadCut, ::testing::Range(0, kShards));
