@@ -1,5 +1,6 @@
 #include "platform/gadwall/uWebBrowser.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -26,16 +28,26 @@ extern "C" const char* __asan_default_options()
 
 namespace {
 
+bool runsAsRoot()
+{
+    return geteuid() == 0;
+}
+
 // Chromium refuses to start its sandbox as root; a process running as root
 // (the test machines, containers) gets the engine without it, no one else.
 void allowRootWithoutSandbox()
 {
     static const bool done = [] {
-        if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        if (runsAsRoot() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         return true;
     }();
     (void)done;
+}
+
+bool isWeb(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 constexpr int kScriptWaitMs = 5000;
@@ -52,7 +64,8 @@ public:
         QWebEngineScript watch;
         watch.setName(QStringLiteral("kz-edit-watch"));
         watch.setInjectionPoint(QWebEngineScript::DocumentReady);
-        watch.setWorldId(QWebEngineScript::MainWorld);
+        // The program's own world: it runs while the page's scripts are off.
+        watch.setWorldId(QWebEngineScript::ApplicationWorld);
         watch.setRunsOnSubFrames(false);
         watch.setSourceCode(
             QStringLiteral("(function(){if(window.__kzEditWatch)return;window.__kzEditWatch=1;"
@@ -60,13 +73,40 @@ public:
                            "true);})();")
                 .arg(mToken));
         scripts().insert(watch);
+
+        // A local page reads no other local file and reaches no web address.
+        QWebEngineSettings* s = settings();
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        if (isMainFrame)
+        if (url.isLocalFile() && !(isMainFrame && mOwner->isRequested(url))) {
+            // A page never takes the view to a local file it was not given: not
+            // by a link, a refresh, a form or a frame. A file it may open (a
+            // link between notes) is opened as if it had been given, since a
+            // local page itself reaches no other file.
+            const bool may = mOwner->PageMayOpenFile && mOwner->PageMayOpenFile(url.toLocalFile());
+            if (!may)
+                emit mOwner->NavigationRefused(url);
+            else if (isMainFrame)
+                QTimer::singleShot(0, mOwner, [owner = QPointer<uWebBrowser>(mOwner), url] {
+                    if (owner)
+                        owner->Navigate(url.toString());
+                });
+            return false;
+        }
+        if (isMainFrame) {
+            // Web pages keep their scripts; local pages (the station's notes)
+            // need none, so theirs never run.
+            settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, isWeb(url));
             emit mOwner->BeforeNavigate(mOwner, url);
+        }
         return true;
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
@@ -107,12 +147,23 @@ uWebBrowser::uWebBrowser(QWidget* parent) : QWidget(parent)
 
 uWebBrowser::~uWebBrowser() = default;
 
+QString uWebBrowser::SandboxOffReason()
+{
+    if (runsAsRoot())
+        return QStringLiteral("the program runs as root");
+    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        return QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX is set");
+    if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox")))
+        return QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS holds --no-sandbox");
+    return QString();
+}
+
 void uWebBrowser::Navigate(const QString& URL, int, const QString&, const QByteArray& PostData,
                            const QString& Headers)
 {
     const QUrl url = QUrl::fromUserInput(URL);
-    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    if (!web) {
+    mRequested = url;
+    if (!isWeb(url)) {
         mView->load(url);
         return;
     }
@@ -128,6 +179,12 @@ void uWebBrowser::Navigate(const QString& URL, int, const QString&, const QByteA
         }
     }
     mView->load(request);
+}
+
+bool uWebBrowser::isRequested(const QUrl& url) const
+{
+    return url.isLocalFile() && mRequested.isLocalFile() &&
+           QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(mRequested.toLocalFile());
 }
 
 void uWebBrowser::Reset()

@@ -49,21 +49,33 @@ public:
     // The printer PrintDocument uses; tests hand a PDF printer.
     static std::function<std::unique_ptr<QPrinter>()> MakePrinter;
 
+    // Which local files a page may move the view to (a link, a refresh, a
+    // frame): none unless this says yes. The address given to Navigate opens
+    // whatever this says.
+    std::function<bool(const QString& LocalFile)> PageMayOpenFile;
+    // The engine runs without its sandbox (as it must when the process runs as
+    // root); the reason, or empty when the sandbox is on. Starts no engine.
+    static QString SandboxOffReason();
+
 signals:
     void DocumentChanged();
     void BeforeNavigate(uWebBrowser* Browser, const QUrl& URL);
     void DocumentComplete(uWebBrowser* Browser, const QUrl& URL);
     // A print started by PrintDocument has ended.
     void PrintFinished(bool Success);
+    // A page tried to move the view to a local file PageMayOpenFile refuses.
+    void NavigationRefused(const QUrl& URL);
 
 private:
     class Page;
     QVariant runScript(const QString& Script);
     void applyEditMode();
+    bool isRequested(const QUrl& url) const;
 
     QWebEngineView* mView = nullptr;
     Page* mPage = nullptr;
     std::unique_ptr<QPrinter> mPrinter;
+    QUrl mRequested; // the address Navigate was last given
     bool mPageLoaded = false;
     bool mEditMode = false;
 };
