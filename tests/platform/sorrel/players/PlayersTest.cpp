@@ -431,8 +431,9 @@ TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceD
     cRecorder* r = players.Recorder();
     cAudioFormat format;
     format.FormatType = 2;
-    // The bed's default input is its tone; kzbed_burst hands its tone over in
-    // bursts of about two seconds, as many network and USB sources do.
+    // The bed's default input hands its tone over a few tens of ms at a time,
+    // as a microphone does; kzbed_burst in bursts of about two seconds, as many
+    // network and USB sources do.
     struct Case {
         const char* device;
         std::vector<double> held; // seconds recording, paused, recording, ...
@@ -440,6 +441,9 @@ TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceD
         {"default", {1.3}},
         {"default", {2.7}},
         {"default", {1.0, 0.8, 0.7}},
+        {"kzbed_burst", {1.3}},
+        {"kzbed_burst", {2.7}},
+        {"kzbed_burst", {1.0, 0.8, 0.7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + ", " + std::to_string(c.held.size()) + " parts from " +
