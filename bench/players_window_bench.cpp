@@ -221,10 +221,11 @@ struct StopFigures {
     double windowMs = 0, finishedMs = 0;
 };
 
-StopFigures ourStop(const QString& dir)
+StopFigures ourStop(const QString& dir, const char* device)
 {
     cPlayers players;
     cRecorder* r = players.Recorder();
+    r->DeviceName = QString::fromLatin1(device);
     r->PeriodFrames = kPeriod;
     r->BufferFrames = kBuffer;
     auto item = std::make_shared<cHDItem>();
@@ -247,13 +248,13 @@ StopFigures ourStop(const QString& dir)
 }
 
 // arecord on the same device, period and buffer, ended the way a user ends it.
-double arecordStop(const QString& dir)
+double arecordStop(const QString& dir, const char* device)
 {
     const std::string out = (dir + QStringLiteral("/arecord.wav")).toStdString();
     const pid_t pid = fork();
     if (pid == 0) {
         freopen("/dev/null", "w", stderr);
-        execlp("arecord", "arecord", "-q", "-D", "default", "-f", "S16_LE", "-r", "44100", "-c", "2",
+        execlp("arecord", "arecord", "-q", "-D", device, "-f", "S16_LE", "-r", "44100", "-c", "2",
                "--period-size=1024", "--buffer-size=4096", out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -337,30 +338,37 @@ int main(int argc, char** argv)
                     window.median(), window.low(), window.high());
     }
 
-    std::vector<StopFigures> stops;
-    benchstats::Series arecord;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            stops.push_back(ourStop(dir));
-            arecord.values.push_back(arecordStop(dir));
-        } else {
-            arecord.values.push_back(arecordStop(dir));
-            stops.push_back(ourStop(dir));
+    // The bed's default input hands its audio over a few tens of ms at a time;
+    // kzbed_burst in bursts of about two seconds.
+    for (const char* device : {"default", "kzbed_burst"}) {
+        std::vector<StopFigures> stops;
+        benchstats::Series arecord;
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2 == 0) {
+                stops.push_back(ourStop(dir, device));
+                arecord.values.push_back(arecordStop(dir, device));
+            } else {
+                arecord.values.push_back(arecordStop(dir, device));
+                stops.push_back(ourStop(dir, device));
+            }
         }
+        if (stops.front().windowMs < 0) {
+            std::printf("Stop on %s: the device does not record here\n", device);
+            continue;
+        }
+        benchstats::Series window, finished, frames;
+        for (const StopFigures& f : stops) {
+            window.values.push_back(f.windowMs);
+            finished.values.push_back(f.finishedMs);
+            frames.values.push_back(f.windowMs / kFrameMs);
+        }
+        std::printf("Stop of a %d ms recording on %s, period %u, buffer %u (medians of %d rounds)\n",
+                    kRecordMs, device, kPeriod, kBuffer, rounds);
+        benchstats::printSeries("ours: in Stop, window thread", window, "ms");
+        benchstats::printSeries("ours: until the take is finished", finished, "ms");
+        benchstats::printSeries("arecord: SIGINT to its exit", arecord, "ms");
+        std::printf("  window thread / one frame: ratio %.3f (spread %.3f .. %.3f), goal at most 1\n",
+                    frames.median(), frames.low(), frames.high());
     }
-    benchstats::Series window, finished, frames;
-    for (const StopFigures& f : stops) {
-        window.values.push_back(f.windowMs);
-        finished.values.push_back(f.finishedMs);
-        frames.values.push_back(f.windowMs / kFrameMs);
-    }
-    std::printf(
-        "Stop of a %d ms recording on the default input, period %u, buffer %u (medians of %d rounds)\n",
-        kRecordMs, kPeriod, kBuffer, rounds);
-    benchstats::printSeries("ours: in Stop, window thread", window, "ms");
-    benchstats::printSeries("ours: until the take is finished", finished, "ms");
-    benchstats::printSeries("arecord: SIGINT to its exit", arecord, "ms");
-    std::printf("  window thread / one frame: ratio %.3f (spread %.3f .. %.3f), goal at most 1\n",
-                frames.median(), frames.low(), frames.high());
     return 0;
 }
