@@ -23,7 +23,6 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include <algorithm>
 

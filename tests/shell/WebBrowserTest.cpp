@@ -22,8 +22,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolBar>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -123,16 +121,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // Types into the page as a user would in edit mode (the page's own input event).
 void typeIntoPage(frmQuickWebBrowser* w, const QString& text)
 {
-    bool done = false;
     // In the program's own world: the notes page's own scripts are off.
-    w->wbBrowser->view()->page()->runJavaScript(
+    w->wbBrowser->RunScript(
         QStringLiteral(
             "document.body.focus(); var r=document.createRange(); r.selectNodeContents(document.body);"
             "r.collapse(false); var s=getSelection(); s.removeAllRanges(); s.addRange(r);"
             "document.execCommand('insertText', false, '%1');")
-            .arg(text),
-        QWebEngineScript::ApplicationWorld, [&done](const QVariant&) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+            .arg(text));
 }
 
 class WebWindow : public ::testing::Test {
@@ -345,11 +340,8 @@ TEST_F(WebWindow, ANotesPageOpensOtherNotesButNoOtherFile)
         open(QStringLiteral("menu"), menu);
         auto l = QObject::connect(w->wbBrowser, &uWebBrowser::DocumentComplete, w, [&] { loaded = true; });
         if (c.click) {
-            bool clicked = false;
-            w->wbBrowser->view()->page()->runJavaScript(
-                QStringLiteral("document.getElementById('%1').click();").arg(QLatin1String(c.click)),
-                QWebEngineScript::ApplicationWorld, [&](const QVariant&) { clicked = true; });
-            ASSERT_TRUE(waitFor([&] { return clicked; }));
+            w->wbBrowser->RunScript(
+                QStringLiteral("document.getElementById('%1').click();").arg(QLatin1String(c.click)));
         }
         if (c.opens) {
             ASSERT_TRUE(waitFor([&] { return loaded; }));
@@ -535,7 +527,9 @@ TEST(WebView, PrintsThePage)
     view.show();
     bool loaded = false;
     QObject::connect(&view, &uWebBrowser::DocumentComplete, [&] { loaded = true; });
-    view.view()->setHtml(QStringLiteral("<html><body><h1>Printed page</h1></body></html>"));
+    const QString html = kztest::newTempDir(QStringLiteral("printed")) + QStringLiteral("/page.htm");
+    writeFile(html, "<html><body><h1>Printed page</h1></body></html>");
+    view.Navigate(html);
     ASSERT_TRUE(waitFor([&] { return loaded; }));
     bool finished = false;
     bool ok = false;
