@@ -1,18 +1,29 @@
-// CPU cost of the capture library per second of 48 kHz stereo audio: the
-// filters and the meter on their own beside a plain copy of the same samples;
-// and whole recordings of the audio bed's steady tone beside arecord on the
-// same device with the same ALSA period and buffer, in alternating rounds.
-// A round's figure is the CPU time of the recording process plus that of the
-// sound server (where each mixer write costs), per second of wall time.
+// CPU cost of the capture library: the filters and the meter per second of
+// 48 kHz stereo beside a plain copy of the same samples; one write of the
+// automatic gain to the mixer beside one plain ALSA control write of the same
+// element; and recordings of the audio bed's steady tone beside arecord on the
+// same device with the same ALSA period and buffer, over the whole recording
+// and over its steady stretch once the gain has settled. Figures are CPU time
+// of the recording process plus that of the sound server (where mixer writes
+// cost), less what the server spends at rest; medians of alternating rounds.
+// Goals: a mixer write under 1 ms of CPU in all; recording with everything on
+// within 1.2x arecord.
 //
-// The recordings need the bed:
+// The mixer writes and the recordings need the bed:
 //   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start
-//   export ALSA_CONFIG_PATH=$XDG_RUNTIME_DIR/audio-bed/asoundrc
-//   export PULSE_SERVER=$(scripts/audio-bed servers)
-//   build/bin/bench_capture; scripts/audio-bed stop
+//   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$XDG_RUNTIME_DIR/audio-bed/asoundrc
+//   export PULSE_SERVER=$(scripts/audio-bed servers) PULSE_CLIENTCONFIG=$(scripts/audio-bed client-config)
+//   build-rel/bin/bench_capture [--section=mixer|recordings]; scripts/audio-bed stop
+// --section=mixer-library or mixer-plain runs one side of the mixer writes
+// once, and --writes=N sets how many it makes: strace -f -c of N writes less
+// that of none counts a write's system calls.
+#include "BenchStats.h"
 #include "capture/CAudioRecord2.h"
 #include "capture/CaptureMath.h"
+#include "capture/MixerDevice.h"
 #include "capture/Tarnwick.h"
+
+#include <alsa/asoundlib.h>
 
 #include <benchmark/benchmark.h>
 
@@ -26,10 +37,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick;
@@ -97,12 +108,176 @@ void BM_FiltersAndMeterOneSecond(benchmark::State& state)
 }
 BENCHMARK(BM_FiltersAndMeterOneSecond)->Unit(benchmark::kMicrosecond);
 
+const char* const kBedPcm = "kzbed_agc";
+const char* const kBedCtl = "kzbed_agc";
+const char* const kBedDescription = "Bed AGC tone input";
+
+double seconds(const timeval& t)
+{
+    return t.tv_sec + t.tv_usec * 1e-6;
+}
+
+double selfCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU time of a process, to the nanosecond: the sum over its threads now.
+double taskCpuSeconds(long pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return 0;
+    double total = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long ns = 0;
+        if (stat >> ns)
+            total += double(ns) * 1e-9;
+    }
+    closedir(dir);
+    return total;
+}
+
+// The sound server's, from the pid file under the bed's folder (its threads
+// live as long as the bed, so none is lost from the sum).
+double serverCpuSeconds()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime)
+        return 0;
+    std::ifstream pidFile(std::string(runtime) + "/audio-bed/pulseaudio.pid");
+    long pid = 0;
+    return pidFile >> pid ? taskCpuSeconds(pid) : 0;
+}
+
+// What the server spends per wall second with nothing recording: the bed's
+// clock and tone run all the time, and that belongs to neither side.
+double serverAtRest()
+{
+    const double cpuBefore = serverCpuSeconds(), wallBefore = wallSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return (serverCpuSeconds() - cpuBefore) / (wallSeconds() - wallBefore);
+}
+
+// CPU of a recorder and of the server over a stretch of wall time, the
+// server's rest taken off.
+class CpuMeter {
+public:
+    CpuMeter(double serverRest, double recorderCpu)
+        : mRest(serverRest), mRecorder(recorderCpu), mServer(serverCpuSeconds()), mWall(wallSeconds())
+    {
+    }
+    double wall() const { return wallSeconds() - mWall; }
+    double cpu(double recorderCpu) const
+    {
+        return recorderCpu - mRecorder + serverCpuSeconds() - mServer - mRest * wall();
+    }
+    double corePercent(double recorderCpu) const { return 100.0 * cpu(recorderCpu) / wall(); }
+
+private:
+    double mRest, mRecorder, mServer, mWall;
+};
+
+// ---------------------------------------------------------------------------
+// One mixer write: the automatic gain's, through the connection its thread
+// keeps, beside a plain write of the same control element. Writes are a tick
+// apart, as the gain makes them, so each one's change notice is handled alone.
+
+int gWrites = 40;
+constexpr auto kWriteGap = std::chrono::milliseconds(50);
+
+int32_t writeVolume(int i)
+{
+    return i % 2 ? 40000 : 41000;
+}
+
+double libraryWrites(double rest)
+{
+    const mixer::MixerInfo info{kBedCtl, kBedDescription};
+    mixer::MixerSession session(info);
+    mixer::Mixer m;
+    if (!m.open(info))
+        return -1;
+    const CpuMeter meter(rest, selfCpuSeconds());
+    for (int i = 0; i < gWrites; ++i) {
+        session.refresh();
+        int16_t balance = 50;
+        if (!mixer::writeLineVolume(m, 0, writeVolume(i), &balance))
+            return -1;
+        std::this_thread::sleep_for(kWriteGap);
+    }
+    session.refresh();
+    return 1000.0 * meter.cpu(selfCpuSeconds()) / std::max(gWrites, 1);
+}
+
+double plainWrites(double rest)
+{
+    snd_ctl_t* ctl = nullptr;
+    if (snd_ctl_open(&ctl, kBedCtl, 0) < 0)
+        return -1;
+    snd_ctl_elem_value_t* value = nullptr;
+    snd_ctl_elem_value_alloca(&value);
+    snd_ctl_elem_value_set_interface(value, SND_CTL_ELEM_IFACE_MIXER);
+    snd_ctl_elem_value_set_name(value, "Capture Volume");
+    const CpuMeter meter(rest, selfCpuSeconds());
+    bool ok = true;
+    for (int i = 0; i < gWrites && ok; ++i) {
+        const long raw = std::lround(writeVolume(i) * 65536.0 / 65535.0);
+        snd_ctl_elem_value_set_integer(value, 0, raw);
+        snd_ctl_elem_value_set_integer(value, 1, raw);
+        ok = snd_ctl_elem_write(ctl, value) >= 0;
+        std::this_thread::sleep_for(kWriteGap);
+    }
+    const double ms = 1000.0 * meter.cpu(selfCpuSeconds()) / std::max(gWrites, 1);
+    snd_ctl_close(ctl);
+    return ok ? ms : -1;
+}
+
+void mixerWrites(double rest)
+{
+    const benchstats::Pair p = benchstats::alternate(
+        7, [&] { return libraryWrites(rest); }, [&] { return plainWrites(rest); });
+    std::printf("\n");
+    benchstats::report("One mixer write, CPU of the writer plus the sound server", "library (automatic gain)",
+                       "plain ALSA control write", "ms", p, 0);
+    if (!p.failed)
+        std::printf("  library write: goal under 1 ms of CPU in all: %s\n",
+                    p.measured.median() < 1.0 ? "met" : "NOT met");
+}
+
+// ---------------------------------------------------------------------------
+// Recordings of the steady tone: each figure over the whole recording (the
+// device's open and close, the gain settling from full volume) and over the
+// steady stretch from 2 s to 9 s, after the gain has settled.
+
+constexpr double kRoundSeconds = 10.0;
+constexpr double kSteadyFrom = 2.0, kSteadyTo = 9.0;
+constexpr int kRounds = 7;
+
 struct Receiver : AudioRecord2EventsSink {
     IAudioRecord2* object = nullptr;
     std::vector<int16_t> last;
-    int gainChanges = 0;
+    double start = 0;
+    std::vector<double> gainTimes; // seconds from the start
+    int32_t levelLeft = 0, levelRight = 0;
     void EndArrayRecord(int32_t) override { object->ReceiveArray(&last); }
-    void GainChange(int32_t) override { ++gainChanges; }
+    void GainChange(int32_t) override { gainTimes.push_back(wallSeconds() - start); }
+    void Timer(int32_t, int32_t left, int32_t right) override
+    {
+        levelLeft = left;
+        levelRight = right;
+    }
 };
 
 int16_t deviceNamed(IAudioRecord2* o, const std::string& name)
@@ -119,66 +294,25 @@ int16_t deviceNamed(IAudioRecord2* o, const std::string& name)
     return -1;
 }
 
-constexpr double kRoundSeconds = 5.0;
-constexpr int kRounds = 5;
-const char* const kBedPcm = "kzbed_agc";
-const char* const kBedDescription = "Bed AGC tone input";
-
-double seconds(const timeval& t)
-{
-    return t.tv_sec + t.tv_usec * 1e-6;
-}
-
-double selfCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-// The sound server's CPU time, from its pid file under the bed's folder.
-double serverCpuSeconds()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime)
-        return 0;
-    std::ifstream pidFile(std::string(runtime) + "/audio-bed/pulseaudio.pid");
-    long pid = 0;
-    if (!(pidFile >> pid))
-        return 0;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoul(field);
-        if (i == 15)
-            stime = std::stoul(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 struct Round {
-    double corePercent = 0; // recorder and sound server, per wall second
-    int gainChanges = 0;
+    double whole = -1, steady = -1; // recorder and sound server, % of a core
+    int gainChanges = 0, steadyGainChanges = 0;
+    double lastGain = 0; // seconds from the start to the last gain write
+    int32_t level = 0;   // the meter's last mean level, 0..90
 };
 
-// arecord as a whole process, same device, format, period and buffer.
-Round arecordRound()
+void sleepUntil(double wall)
 {
-    const double serverBefore = serverCpuSeconds();
-    const double wallBefore = wallSeconds();
+    const double left = wall - wallSeconds();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+// arecord as a whole process, same device, format, period and buffer.
+Round arecordRound(double rest)
+{
+    const CpuMeter whole(rest, 0);
+    const double start = wallSeconds();
     const pid_t child = fork();
     if (child == 0) {
         const std::string duration = std::to_string(static_cast<int>(kRoundSeconds));
@@ -187,26 +321,37 @@ Round arecordRound()
                static_cast<char*>(nullptr));
         _exit(127);
     }
+    sleepUntil(start + kSteadyFrom);
+    const CpuMeter steady(rest, taskCpuSeconds(child));
+    sleepUntil(start + kSteadyTo);
+    Round r;
+    const double steadyPercent = steady.corePercent(taskCpuSeconds(child));
     int status = 0;
     rusage u{};
     wait4(child, &status, 0, &u);
-    const double wall = wallSeconds() - wallBefore;
-    Round r;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "arecord failed (status %d)\n", status);
         return r;
     }
-    const double cpu = seconds(u.ru_utime) + seconds(u.ru_stime) + serverCpuSeconds() - serverBefore;
-    r.corePercent = 100.0 * cpu / wall;
+    r.whole = whole.corePercent(seconds(u.ru_utime) + seconds(u.ru_stime));
+    r.steady = steadyPercent;
     return r;
 }
 
+// Runs the client's loop: it sleeps until a tick comes, as a poll loop on the
+// descriptor does.
+void dispatchUntil(double wall)
+{
+    for (double now = wallSeconds(); now < wall; now = wallSeconds())
+        TwkDispatchMessages(static_cast<int>((wall - now) * 1000) + 1);
+}
+
 // The library as a client uses it: start, take each block as it is
-// announced, stop, drain. The count runs from the start to the end of the
-// drain, as arecord's from its open to its close; the object's creation and the
-// choice of the device (a one-off per object, the client's own listing of
-// every device) come before.
-Round libraryRound(bool everything)
+// announced, stop, drain. The whole count runs from the start to the end of
+// the drain, as arecord's from its open to its close; the object's creation
+// and the choice of the device (a one-off per object, the client's own listing
+// of every device) come before.
+Round libraryRound(bool everything, double rest)
 {
     void* p = nullptr;
     CreateAudioRecord2(IID_IAudioRecord2, &p);
@@ -243,64 +388,104 @@ Round libraryRound(bool everything)
     point->Release(); // the creator's reference to the sink stays, for its count
     static_cast<IConnectionPointContainer*>(container)->Release();
 
-    const double serverBefore = serverCpuSeconds();
-    const double cpuBefore = selfCpuSeconds();
-    const double wallBefore = wallSeconds();
+    const CpuMeter whole(rest, selfCpuSeconds());
+    const double start = sink->start = wallSeconds();
     o->StartDevice();
-    // The client sleeps until a tick comes, as a poll loop on the descriptor does.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRoundSeconds);
-    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
-        TwkDispatchMessages(
-            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+    dispatchUntil(start + kSteadyFrom);
+    const CpuMeter steady(rest, selfCpuSeconds());
+    dispatchUntil(start + kSteadyTo);
+    r.steady = steady.corePercent(selfCpuSeconds());
+    dispatchUntil(start + kRoundSeconds);
     o->StopDevice();
     std::vector<int16_t> block;
     do
         o->ReceiveArray(&block);
     while (!block.empty());
-    const double wall = wallSeconds() - wallBefore;
-    const double cpu = selfCpuSeconds() - cpuBefore + serverCpuSeconds() - serverBefore;
+    r.whole = whole.corePercent(selfCpuSeconds());
     o->Release();
-    r.corePercent = 100.0 * cpu / wall;
-    r.gainChanges = sink->gainChanges;
+    r.gainChanges = static_cast<int>(sink->gainTimes.size());
+    for (const double t : sink->gainTimes)
+        if (t >= kSteadyFrom && t < kSteadyTo)
+            ++r.steadyGainChanges;
+    r.lastGain = sink->gainTimes.empty() ? 0 : sink->gainTimes.back();
+    r.level = (sink->levelLeft + sink->levelRight) / 2;
     sink->Release();
     return r;
 }
 
-struct Summary {
-    double median, low, high;
-};
-
-Summary summarise(std::vector<double> v)
+void printRatio(const char* name, const benchstats::Series& ratio)
 {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {median, v.front(), v.back()};
+    const double r = ratio.median();
+    std::printf("  %-38s %.2f (spread %.2f .. %.2f), goal <= 1.20: %s\n", name, r, ratio.low(), ratio.high(),
+                r <= 1.2 ? "met" : "NOT met");
 }
 
-void recordingsBesideArecord()
+void recordingsBesideArecord(double rest)
 {
-    std::vector<double> arecord, plain, everything, gains;
-    for (int round = 0; round < kRounds; ++round) {
-        arecord.push_back(arecordRound().corePercent);
-        plain.push_back(libraryRound(false).corePercent);
-        const Round all = libraryRound(true);
-        everything.push_back(all.corePercent);
-        gains.push_back(all.gainChanges);
+    struct Side {
+        benchstats::Series whole, steady;
+    } arecord, plain, everything;
+    benchstats::Series wholeRatio, steadyRatio, plainRatio, gains, steadyGains, lastGain, level;
+    bool failed = false;
+    for (int round = 0; round < kRounds && !failed; ++round) {
+        Round a, pl, all;
+        // Each side goes first in turn.
+        for (int side = 0; side < 3; ++side) {
+            switch ((side + round) % 3) {
+            case 0:
+                a = arecordRound(rest);
+                break;
+            case 1:
+                pl = libraryRound(false, rest);
+                break;
+            default:
+                all = libraryRound(true, rest);
+                break;
+            }
+        }
+        if (a.whole <= 0 || a.steady <= 0 || pl.whole < 0 || all.whole < 0) {
+            failed = true;
+            break;
+        }
+        arecord.whole.values.push_back(a.whole);
+        arecord.steady.values.push_back(a.steady);
+        plain.whole.values.push_back(pl.whole);
+        plain.steady.values.push_back(pl.steady);
+        everything.whole.values.push_back(all.whole);
+        everything.steady.values.push_back(all.steady);
+        wholeRatio.values.push_back(all.whole / a.whole);
+        steadyRatio.values.push_back(all.steady / a.steady);
+        plainRatio.values.push_back(pl.whole / a.whole);
+        gains.values.push_back(all.gainChanges);
+        steadyGains.values.push_back(all.steadyGainChanges);
+        lastGain.values.push_back(all.lastGain);
+        level.values.push_back(all.level);
     }
-    const Summary a = summarise(arecord), p = summarise(plain), e = summarise(everything),
-                  g = summarise(gains);
-    std::printf("\nRecording the bed's steady tone, 48 kHz stereo, period 10 ms, buffer 500 ms, %d rounds of "
-                "%.0f s\n",
-                kRounds, kRoundSeconds);
-    std::printf("  (%% of a core: recorder plus sound server, per wall second; median [min .. max])\n");
-    std::printf("  arecord                        %6.2f%% [%.2f .. %.2f]\n", a.median, a.low, a.high);
-    std::printf("  library, plain                 %6.2f%% [%.2f .. %.2f]\n", p.median, p.low, p.high);
-    std::printf("  library, everything on         %6.2f%% [%.2f .. %.2f]  gain writes %.0f [%.0f .. %.0f]\n",
-                e.median, e.low, e.high, g.median, g.low, g.high);
-    if (a.median > 0)
-        std::printf("  ratio everything on / arecord  %.2fx (goal: within 1.2x); plain / arecord %.2fx\n",
-                    e.median / a.median, p.median / a.median);
+    std::printf(
+        "\nRecording the bed's steady tone, 48 kHz stereo, period 10 ms, buffer 500 ms, %.0f s a round "
+        "(medians of %zu rounds)\n",
+        kRoundSeconds, wholeRatio.values.size());
+    if (failed) {
+        std::printf("  a run FAILED\n");
+        return;
+    }
+    std::printf(
+        "  (%% of a core: recorder plus sound server per wall second, less the server's %.2f%% at rest)\n",
+        100.0 * rest);
+    benchstats::printSeries("arecord, whole recording", arecord.whole, "%");
+    benchstats::printSeries("library plain, whole", plain.whole, "%");
+    benchstats::printSeries("library everything on, whole", everything.whole, "%");
+    benchstats::printSeries("ratio plain / arecord, whole", plainRatio, "x");
+    printRatio("ratio everything on / arecord, whole", wholeRatio);
+    benchstats::printSeries("arecord, 2 s to 9 s", arecord.steady, "%");
+    benchstats::printSeries("library plain, 2 s to 9 s", plain.steady, "%");
+    benchstats::printSeries("library everything on, 2 s to 9 s", everything.steady, "%");
+    printRatio("ratio everything on / arecord, 2-9 s", steadyRatio);
+    std::printf("  automatic gain from the tone at full volume: %.0f writes (spread %.0f .. %.0f), the last "
+                "%.2f s after the start, %.0f from 2 s to 9 s; the level then %.0f dB below full scale "
+                "(limits -10 and -30)\n",
+                gains.median(), gains.low(), gains.high(), lastGain.median(), steadyGains.high(),
+                90 - level.median());
 }
 
 } // namespace
@@ -308,11 +493,30 @@ void recordingsBesideArecord()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::string section = "all";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--section=", 10) == 0)
+            section = argv[i] + 10;
+        if (std::strncmp(argv[i], "--writes=", 9) == 0)
+            gWrites = std::max(0, std::atoi(argv[i] + 9));
+    }
+    if (section == "all")
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (std::getenv("PULSE_SERVER") && std::getenv("ALSA_CONFIG_PATH"))
-        recordingsBesideArecord();
-    else
-        std::printf("\nThe recordings need the audio bed (see the top of bench_capture.cpp).\n");
+    if (!std::getenv("PULSE_SERVER") || !std::getenv("ALSA_CONFIG_PATH")) {
+        std::printf(
+            "\nThe mixer writes and the recordings need the audio bed (see the top of bench_capture.cpp).\n");
+        return 0;
+    }
+    const double rest = serverAtRest();
+    if (section == "all" || section == "mixer")
+        mixerWrites(rest);
+    // One side alone, once, for counting its system calls.
+    if (section == "mixer-library")
+        std::printf("library: %.3f ms a write\n", libraryWrites(rest));
+    if (section == "mixer-plain")
+        std::printf("plain: %.3f ms a write\n", plainWrites(rest));
+    if (section == "all" || section == "recordings")
+        recordingsBesideArecord(rest);
     return 0;
 }

@@ -7,8 +7,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace tarnwick::mixer {
+
+// A capture volume written straight to its control element: one write of the
+// element's values instead of the simple mixer's read and write of every
+// element of the line (through a sound server each is a round trip or two).
+// The values the element holds are known here: from the load, from each write
+// made here and from each change notice. The simple mixer's own copy is stale
+// after such a write until a notice comes.
+struct DirectVolume {
+    snd_hctl_elem_t* helem = nullptr;
+    std::vector<long> known; // raw, one per value of the element
+    bool selemStale = false;
+};
 
 namespace {
 
@@ -47,6 +60,35 @@ long fromUnits(int32_t units, long min, long max)
 {
     const double u = std::clamp(double(units), 0.0, 65535.0);
     return min + static_cast<long>(std::round(u * double(max - min) / 65535.0));
+}
+
+// The capture volume the simple mixer reads for channel i, raw.
+std::vector<long> selemCaptureVolumes(snd_mixer_elem_t* e, size_t count)
+{
+    std::vector<long> raw(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        snd_mixer_selem_get_capture_volume(e, static_cast<snd_mixer_selem_channel_id_t>(i), &raw[i]);
+    return raw;
+}
+
+// A change notice of a line written straight, after the simple mixer read the
+// line again: its values are now known, whether they are another program's or
+// the ones written here (a sound server's plugin sends no notice of those; a
+// card's costs only that read).
+int onDirectVolumeChange(snd_mixer_elem_t* e, unsigned int mask)
+{
+    auto* volume = static_cast<DirectVolume*>(snd_mixer_elem_get_callback_private(e));
+    if (!volume)
+        return 0;
+    if (mask == SND_CTL_EVENT_MASK_REMOVE) {
+        volume->helem = nullptr;
+        return 0;
+    }
+    if (mask & SND_CTL_EVENT_MASK_VALUE) {
+        volume->known = selemCaptureVolumes(e, volume->known.size());
+        volume->selemStale = false;
+    }
+    return 0;
 }
 
 } // namespace
@@ -112,12 +154,23 @@ struct Mixer::State {
     std::string ctl, product;
     std::vector<Line> lines; // [0] is the capture destination
     std::vector<Control> controls;
+    std::map<snd_mixer_elem_t*, DirectVolume> direct;
     ~State()
     {
         if (handle)
             snd_mixer_close(handle);
     }
     void build();
+    void findDirectVolume(snd_mixer_elem_t* e);
+    DirectVolume* directFor(snd_mixer_elem_t* e)
+    {
+        auto it = direct.find(e);
+        return it == direct.end() || !it->second.helem ? nullptr : &it->second;
+    }
+    // Before the simple mixer writes a line, from its own copy of every value.
+    void resync(snd_mixer_elem_t* e);
+    bool writeDirect(snd_mixer_elem_t* e, DirectVolume& volume, uint32_t channels,
+                     const std::vector<int32_t>& values);
 };
 
 namespace {
@@ -248,6 +301,7 @@ void Mixer::State::build()
     for (const Line& line : lines) {
         snd_mixer_elem_t* e = line.elem;
         if (e && snd_mixer_selem_has_capture_volume(e)) {
+            findDirectVolume(e);
             const uint32_t flags =
                 (snd_mixer_selem_is_capture_mono(e) || snd_mixer_selem_has_capture_volume_joined(e))
                     ? kFlagUniform
@@ -268,6 +322,83 @@ void Mixer::State::build()
             addPlayback(line.info.lineId, e);
         }
     }
+}
+
+void Mixer::State::findDirectVolume(snd_mixer_elem_t* e)
+{
+    // A volume shared by playback and capture is left to the simple mixer.
+    if (!snd_mixer_selem_has_capture_volume(e) || snd_mixer_selem_has_common_volume(e))
+        return;
+    snd_hctl_t* hctl = nullptr;
+    if (snd_mixer_get_hctl(handle, ctl.c_str(), &hctl) < 0)
+        return;
+    // The simple mixer's names: "Capture Volume" is the line "Capture", "Mic
+    // Capture Volume" the line "Mic".
+    const std::string name = snd_mixer_selem_get_name(e);
+    const std::string element = name == "Capture" ? "Capture Volume" : name + " Capture Volume";
+    snd_ctl_elem_id_t* id = nullptr;
+    snd_ctl_elem_id_alloca(&id);
+    snd_ctl_elem_id_set_interface(id, SND_CTL_ELEM_IFACE_MIXER);
+    snd_ctl_elem_id_set_name(id, element.c_str());
+    snd_ctl_elem_id_set_index(id, snd_mixer_selem_get_index(e));
+    snd_hctl_elem_t* helem = snd_hctl_find_elem(hctl, id);
+    if (!helem)
+        return;
+    snd_ctl_elem_info_t* info = nullptr;
+    snd_ctl_elem_info_alloca(&info);
+    long min = 0, max = 0;
+    snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+    if (snd_hctl_elem_info(helem, info) < 0 ||
+        snd_ctl_elem_info_get_type(info) != SND_CTL_ELEM_TYPE_INTEGER ||
+        !snd_ctl_elem_info_is_writable(info) || snd_ctl_elem_info_get_count(info) < 1 ||
+        snd_ctl_elem_info_get_min(info) != min || snd_ctl_elem_info_get_max(info) != max)
+        return;
+    DirectVolume& volume = direct[e];
+    volume.helem = helem;
+    volume.known = selemCaptureVolumes(e, snd_ctl_elem_info_get_count(info));
+    snd_mixer_elem_set_callback_private(e, &volume);
+    snd_mixer_elem_set_callback(e, onDirectVolumeChange);
+}
+
+void Mixer::State::resync(snd_mixer_elem_t* e)
+{
+    DirectVolume* volume = directFor(e);
+    if (!volume || !volume->selemStale)
+        return;
+    for (size_t i = 0; i < volume->known.size(); ++i)
+        snd_mixer_selem_set_capture_volume(e, static_cast<snd_mixer_selem_channel_id_t>(i), volume->known[i]);
+    volume->selemStale = false;
+}
+
+// Equal channels set every value of the element, two different ones its first
+// two; the element is written only when a value changes.
+bool Mixer::State::writeDirect(snd_mixer_elem_t* e, DirectVolume& volume, uint32_t channels,
+                               const std::vector<int32_t>& values)
+{
+    long min = 0, max = 0;
+    snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+    std::vector<long> next = volume.known;
+    if (channels >= 2 && values.size() >= 2 && next.size() >= 2 && values[0] != values[1]) {
+        next[0] = fromUnits(values[0], min, max);
+        next[1] = fromUnits(values[1], min, max);
+    } else {
+        std::fill(next.begin(), next.end(), fromUnits(values[0], min, max));
+    }
+    if (next == volume.known)
+        return true;
+    snd_ctl_elem_id_t* id = nullptr;
+    snd_ctl_elem_id_alloca(&id);
+    snd_ctl_elem_value_t* value = nullptr;
+    snd_ctl_elem_value_alloca(&value);
+    snd_hctl_elem_get_id(volume.helem, id);
+    snd_ctl_elem_value_set_id(value, id);
+    for (size_t i = 0; i < next.size(); ++i)
+        snd_ctl_elem_value_set_integer(value, static_cast<unsigned int>(i), next[i]);
+    if (snd_hctl_elem_write(volume.helem, value) < 0)
+        return false;
+    volume.known = std::move(next);
+    volume.selemStale = true;
+    return true;
 }
 
 uint32_t Mixer::destinationCount() const
@@ -337,6 +468,12 @@ bool Mixer::readValues(const ControlInfo& control, uint32_t channels, std::vecto
     case kTypeVolume: {
         long min = 0, max = 0;
         snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+        if (const DirectVolume* direct = mState->directFor(e)) {
+            for (uint32_t i = 0; i < std::min<uint32_t>(channels, 2); ++i)
+                values->push_back(
+                    toUnits(direct->known[std::min<size_t>(i, direct->known.size() - 1)], min, max));
+            return true;
+        }
         const snd_mixer_selem_channel_id_t ids[2] = {SND_MIXER_SCHN_FRONT_LEFT, SND_MIXER_SCHN_FRONT_RIGHT};
         for (uint32_t i = 0; i < std::min<uint32_t>(channels, 2); ++i) {
             long raw = 0;
@@ -388,6 +525,10 @@ bool Mixer::writeValues(const ControlInfo& control, uint32_t channels, const std
     if (!c || values.empty())
         return false;
     snd_mixer_elem_t* e = c->elem;
+    if (c->info.type == kTypeVolume)
+        if (DirectVolume* direct = mState->directFor(e))
+            return mState->writeDirect(e, *direct, channels, values);
+    mState->resync(e);
     switch (c->info.type) {
     case kTypeVolume: {
         long min = 0, max = 0;

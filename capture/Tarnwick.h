@@ -32,7 +32,21 @@
  * until it gives an empty array: it hands out the remaining complete blocks,
  * then the partly filled last one, and the empty array closes the device.
  * After the stop nSamplesCurrent gives every frame recorded, so once the
- * recording is drained nSamplesReceive equals it. */
+ * recording is drained nSamplesReceive equals it.
+ *
+ * Names. The names of the C interface begin with Twk, TWK_ or AudioRecord2_;
+ * beside them stand the type library's own names of its enumerations and event
+ * identifiers (FrequencyConstants, FQ_44_KHZ, STEREO, NOERRORS, DISPID_Timer,
+ * ...): in C, and in C++ that takes the C interface alone, at file scope; with
+ * the C++ interface, in namespace tarnwick instead. Only BUSY has no such name
+ * at file scope, for <scsi/scsi.h> defines it as a macro: use TWK_ERR_BUSY.
+ *
+ * C++. The C++ interface (namespace tarnwick, after the C functions) passes
+ * std::string and std::vector, so it is there only for programs built with
+ * libstdc++ and its C++11 string ABI, as the library is; the header stops any
+ * other C++ build. A C++ program built otherwise (libc++, or
+ * -D_GLIBCXX_USE_CXX11_ABI=0) defines TARNWICK_C_ONLY before including this
+ * header and uses the C functions, which any program can. */
 #ifndef TARNWICK_H
 #define TARNWICK_H
 
@@ -127,6 +141,14 @@ TARNWICK_API extern const TwkGUID IID_NULL;
 #define TWK_PROGID "Tarnwick.AudioRecord2.2"
 #define TWK_VERSION_INDEPENDENT_PROGID "Tarnwick.AudioRecord2"
 
+/* The type library's names beside the TWK_ ones, as members of the same
+ * enumerations (see Names above). */
+#if !defined(__cplusplus) || defined(TARNWICK_C_ONLY)
+#define TWK_TYPELIB_NAMES 1
+#else
+#define TWK_TYPELIB_NAMES 0
+#endif
+
 /* Sample rates (Hz) of SetFormatArray. 88200 and 96000 are listed by the type
  * library but refused with TWK_E_FORMATNOTSUPPORT. */
 typedef enum TwkFrequency {
@@ -142,9 +164,32 @@ typedef enum TwkFrequency {
     TWK_FQ_11_KHZ = 11025,
     TWK_FQ_8_KHZ = 8000,
     TWK_FQ_6_KHZ = 6000
+#if TWK_TYPELIB_NAMES
+    ,
+    FQ_96_KHZ = TWK_FQ_96_KHZ,
+    FQ_88_KHZ = TWK_FQ_88_KHZ,
+    FQ_48_KHZ = TWK_FQ_48_KHZ,
+    FQ_44_KHZ = TWK_FQ_44_KHZ,
+    FQ_32_KHZ = TWK_FQ_32_KHZ,
+    FQ_24_KHZ = TWK_FQ_24_KHZ,
+    FQ_22_KHZ = TWK_FQ_22_KHZ,
+    FQ_16_KHZ = TWK_FQ_16_KHZ,
+    FQ_12_KHZ = TWK_FQ_12_KHZ,
+    FQ_11_KHZ = TWK_FQ_11_KHZ,
+    FQ_8_KHZ = TWK_FQ_8_KHZ,
+    FQ_6_KHZ = TWK_FQ_6_KHZ
+#endif
 } TwkFrequency;
 
-typedef enum TwkChannels { TWK_MONO = 1, TWK_STEREO = 2 } TwkChannels;
+typedef enum TwkChannels {
+    TWK_MONO = 1,
+    TWK_STEREO = 2
+#if TWK_TYPELIB_NAMES
+    ,
+    MONO = TWK_MONO,
+    STEREO = TWK_STEREO
+#endif
+} TwkChannels;
 
 /* The codes LastErrorNum gives. */
 typedef enum TwkError {
@@ -165,10 +210,45 @@ typedef enum TwkError {
     TWK_ERR_INDEXOUTOFRANGE = -23,
     TWK_ERR_STREAM = -24,
     TWK_ERR_UNEXPECTED = -40
+#if TWK_TYPELIB_NAMES
+    ,
+    NOERRORS = TWK_ERR_NOERRORS,
+    MEMORY = TWK_ERR_MEMORY,
+    FORMATFILE = TWK_ERR_FORMATFILE,
+    FORMATNOTSUPPORT = TWK_ERR_FORMATNOTSUPPORT,
+    OUTDRIVER = TWK_ERR_OUTDRIVER,
+    INPDRIVER = TWK_ERR_INPDRIVER,
+    MIXERDRIVER = TWK_ERR_MIXERDRIVER,
+    ACMDRIVER = TWK_ERR_ACMDRIVER,
+    FILEACCESS = TWK_ERR_FILEACCESS,
+    INVALIDOPERATION = TWK_ERR_INVALIDOPERATION,
+    INVALIDPARAM = TWK_ERR_INVALIDPARAM,
+    ASPIDRIVER = TWK_ERR_ASPIDRIVER,
+    CONTROLNOTINSTALLED = TWK_ERR_CONTROLNOTINSTALLED,
+    INDEXOUTOFRANGE = TWK_ERR_INDEXOUTOFRANGE,
+    STREAM = TWK_ERR_STREAM,
+    UNEXPECTED = TWK_ERR_UNEXPECTED
+#endif
 } TwkError;
 
+#if TWK_TYPELIB_NAMES
+typedef TwkFrequency FrequencyConstants;
+typedef TwkChannels ChannelsConstants;
+typedef TwkError ErrorConstants;
+#endif
+
 /* Dispatch identifiers of the events. */
-enum { TWK_DISPID_EndArrayRecord = 1, TWK_DISPID_Timer = 2, TWK_DISPID_GainChange = 3 };
+enum {
+    TWK_DISPID_EndArrayRecord = 1,
+    TWK_DISPID_Timer = 2,
+    TWK_DISPID_GainChange = 3
+#if TWK_TYPELIB_NAMES
+    ,
+    DISPID_EndArrayRecord = TWK_DISPID_EndArrayRecord,
+    DISPID_Timer = TWK_DISPID_Timer,
+    DISPID_GainChange = TWK_DISPID_GainChange
+#endif
+};
 
 /* Variants: the few types the late-bound interface passes. Strings are UTF-8
  * and owned by the variant; TwkVariantClear frees them. */
@@ -389,19 +469,21 @@ TARNWICK_API TwkHRESULT AudioRecord2_put_srcAdvancedValue(AudioRecord2* object, 
 
 #ifdef __cplusplus
 } /* extern "C" */
+#endif
 
+#if defined(__cplusplus) && !defined(TARNWICK_C_ONLY)
 /* ------------------------------------------------------------------------ */
 /* C++. The interfaces below are the object's own, called through its virtual
  * table; they pass std::string and std::vector, so the client must use the
  * same C++ library as Tarnwick: libstdc++ with its C++11 string ABI. The check
- * below stops a build with another one (use the C functions from there). The
- * helpers after the interfaces are inline, over the C functions. */
+ * below stops a build with another one (see C++ at the top). The helpers
+ * after the interfaces are inline, over the C functions. */
 #include <cstring>
 #include <string>
 #include <vector>
 
 #if defined(_LIBCPP_VERSION) || (defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI)
-#error "Tarnwick's C++ interface needs libstdc++ with _GLIBCXX_USE_CXX11_ABI=1; use its C functions instead"
+#error "Tarnwick's C++ interface needs libstdc++ with _GLIBCXX_USE_CXX11_ABI=1; else define TARNWICK_C_ONLY"
 #endif
 
 namespace tarnwick {
@@ -737,6 +819,6 @@ private:
 };
 
 } // namespace tarnwick
-#endif /* __cplusplus */
+#endif /* the C++ interface */
 
 #endif /* TARNWICK_H */

@@ -208,7 +208,7 @@ void SetupWarningsGrid(FlexGrid* Grid)
 
 void ShowSeparationWarnings(const StationDatabase& Db, FlexGrid* Grid, const tyItemHistoryStats& Stats,
                             int32_t ItemType, int32_t ItemNumber, int16_t Category, double ItemDate,
-                            int32_t SchedulerReference, const QString& RuleSetName)
+                            int32_t SchedulerReference, const QString& RuleSetName, QString* RulesError)
 {
     if (!Grid || !Db.Connection)
         return;
@@ -221,7 +221,7 @@ void ShowSeparationWarnings(const StationDatabase& Db, FlexGrid* Grid, const tyI
     rules.ItemType = ItemType;
     rules.Category = Category;
     std::copy(std::begin(Stats.ArtistNumber), std::end(Stats.ArtistNumber), rules.ArtistNumber);
-    ReadGlobalRules(Db, RuleSetName, rules);
+    ReadGlobalRules(Db, RuleSetName, rules, RulesError);
 
     showNearest(w, 2, 0, ItemDate, Stats.PreviousPlay, Stats.NextPlay, rules.ItemSeparation);
 

@@ -195,7 +195,7 @@ bool ReadGlobalRules(tyGlobalRules& Rules)
     return ReadGlobalRules(CurrentStationDatabase(), name, Rules);
 }
 
-bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules)
+bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules, QString* Error)
 {
     const tyGlobalRules caller = Rules;
     Rules = tyGlobalRules{};
@@ -209,6 +209,8 @@ bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGl
         return false;
     if (!Db.Connection) {
         kzGeneral::WriteDebugLog(QStringLiteral("Global rules not read (no station database)"), 5);
+        if (Error)
+            *Error = QStringLiteral("no station database");
         return false;
     }
     // The rule set's name comes from the station's settings: a bound value, never part of the text.
@@ -220,6 +222,8 @@ bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGl
     ADODB::Recordset rs;
     if (!rs.Open(cmd, -1, -1, -1)) {
         kzGeneral::WriteDebugLog(QStringLiteral("Global rules not read: ") + rs.LastError(), 5);
+        if (Error)
+            *Error = rs.LastError();
         return false;
     }
     auto seconds = [&rs](const char* column) {

@@ -108,9 +108,11 @@ QString NearestPlayOnDayQuery(int32_t Mode, int32_t Number, double AtTime, int32
 
 // The separation rules of the rule set in force for one item (type 3 or 7).
 // False when there is no station log, the item type has no rules or the read
-// failed (the rules are then all 0 and a trace line says why).
+// failed (the rules are then all 0 and a trace line says why); a failed read
+// also leaves its reason in Error.
 bool ReadGlobalRules(tyGlobalRules& Rules);
-bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules);
+bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules,
+                     QString* Error = nullptr);
 QString GlobalRulesQuery(int32_t ItemType, int32_t Category);
 
 // Plays of an item around a date: the history grid filled day by hour, the
@@ -128,9 +130,12 @@ QString RoundedQuotient(double Value);
 
 // The warnings grid: laid out once, filled once for the item on show.
 void SetupWarningsGrid(FlexGrid* Grid);
+// RulesError: why the rules could not be read (the cells then show no rule
+// as broken), empty when they were.
 void ShowSeparationWarnings(const StationDatabase& Db, FlexGrid* Grid, const tyItemHistoryStats& Stats,
                             int32_t ItemType, int32_t ItemNumber, int16_t Category, double ItemDate,
-                            int32_t SchedulerReference, const QString& RuleSetName);
+                            int32_t SchedulerReference, const QString& RuleSetName,
+                            QString* RulesError = nullptr);
 
 bool GetNearestPlays(const StationDatabase& Db, int32_t Mode, int32_t Number, double AtDate,
                      int32_t ExcludeItemNumber, double& PreviousDate, float& PreviousSeconds,

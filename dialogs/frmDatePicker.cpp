@@ -3,7 +3,9 @@
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
+#include "general/cTextBoxInput.h"
 #include "general/kzGeneral.h"
+#include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 
 #include <QCalendarWidget>
@@ -13,7 +15,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -23,7 +24,7 @@
 namespace {
 
 const QDate kDayZero(1899, 12, 30);
-constexpr double kLastSecondOfDay = 86399.99;
+constexpr double kLastSecondOfDay = 86399;
 
 int px(int twips)
 {
@@ -38,20 +39,10 @@ QFont arial(double points, bool bold)
     return f;
 }
 
-// The leading number of a box's text; 0 when there is none.
-int leadingNumber(const QString& Text)
+// A box's value: the leading number of its text, rounded (0 when there is none).
+int boxNumber(const QLineEdit* Box)
 {
-    int value = 0;
-    int i = 0;
-    const QString t = Text.trimmed();
-    bool negative = false;
-    if (i < t.size() && t[i] == QLatin1Char('-')) {
-        negative = true;
-        ++i;
-    }
-    for (; i < t.size() && t[i].isDigit() && value < 100000; ++i)
-        value = value * 10 + t[i].digitValue();
-    return negative ? -value : value;
+    return static_cast<int>(std::clamp(kzos::roundHalfEven(kzos::Val(Box->text())), -1e6, 1e6));
 }
 
 QString twoDigits(int Value)
@@ -130,9 +121,7 @@ frmDatePicker::frmDatePicker(QWidget* Owner) : QDialog(Owner)
         box->setFont(arial(24, true));
         box->setAlignment(Qt::AlignCenter);
         box->setMaxLength(2);
-        // Only digits reach the box, as the keys are filtered.
-        box->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), box));
+        cTextBoxInput::FilterKeys(box, 1);
         box->installEventFilter(this);
         return box;
     };
@@ -242,9 +231,10 @@ void frmDatePicker::Prepare(const kzos::tySplitDate& StartDate, int32_t DisplayF
         txtDate->setText(QLocale().toString(dtMonth->selectedDate(), QStringLiteral("dd MMM yyyy")));
         mDateUpdating = false;
         txtDate_LostFocus();
-        // A preset past the day's end stands for its last minute, never the next day's hours.
-        const double seconds = std::clamp(static_cast<double>(StartDate.seconds), 0.0, kLastSecondOfDay);
-        const auto whole = static_cast<int>(std::floor(seconds));
+        // The seconds rounded to whole ones; a preset past the day's end stands
+        // for its last minute, never the next day's hours.
+        const auto whole = static_cast<int>(
+            std::clamp(kzos::roundHalfEven(static_cast<double>(StartDate.seconds)), 0.0, kLastSecondOfDay));
         txtHours->setText(twoDigits(whole / 3600));
         txtMinutes->setText(twoDigits((whole % 3600) / 60));
     }
@@ -257,10 +247,10 @@ kzos::tySplitDate frmDatePicker::Result() const
     const auto day = static_cast<int32_t>(kDayZero.daysTo(dtMonth->selectedDate()));
     if (!(mFields & 2))
         return {day, 0};
-    double seconds = std::clamp(leadingNumber(txtHours->text()), 0, 23) * 3600.0;
+    double seconds = std::clamp(boxNumber(txtHours), 0, 23) * 3600.0;
     // Minutes past 59 stop at 59: they never carry into the next hour.
     if (mFields & 4)
-        seconds += std::clamp(leadingNumber(txtMinutes->text()), 0, 59) * 60.0;
+        seconds += std::clamp(boxNumber(txtMinutes), 0, 59) * 60.0;
     return {day, static_cast<float>(seconds)};
 }
 
@@ -272,7 +262,7 @@ void frmDatePicker::cancel()
 
 void frmDatePicker::cmdOK_Click()
 {
-    const int hours = leadingNumber(txtHours->text());
+    const int hours = boxNumber(txtHours);
     if (hours < 0 || hours > 23) {
         const QString text = QStringLiteral("You must enter a time from 0 to 23");
         if (Warn)
@@ -323,7 +313,7 @@ void frmDatePicker::txtHours_Change()
     if (mHoursUpdating)
         return;
     mScrollUpdating = true;
-    scrollHours->setValue(std::clamp(leadingNumber(txtHours->text()), 0, 23));
+    scrollHours->setValue(std::clamp(boxNumber(txtHours), 0, 23));
     mScrollUpdating = false;
 }
 
@@ -338,12 +328,12 @@ void frmDatePicker::scrollHours_Change()
 
 void frmDatePicker::step(QLineEdit* Box, int Change, int Maximum)
 {
-    Box->setText(twoDigits(std::clamp(leadingNumber(Box->text()) + Change, 0, Maximum)));
+    Box->setText(twoDigits(std::clamp(boxNumber(Box) + Change, 0, Maximum)));
 }
 
 void frmDatePicker::clampBox(QLineEdit* Box, int Maximum)
 {
-    Box->setText(twoDigits(std::clamp(leadingNumber(Box->text()), 0, Maximum)));
+    Box->setText(twoDigits(std::clamp(boxNumber(Box), 0, Maximum)));
 }
 
 bool frmDatePicker::eventFilter(QObject* Watched, QEvent* Event)

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -274,6 +275,13 @@ frmItemDetails::frmItemDetails(QWidget* parent) : QDialog(parent)
     warnTitle->adjustSize();
     grdNewItemWarnings = new FlexGrid(history);
     grdNewItemWarnings->setGeometry(px(180), px(5940), px(6435), px(2835));
+    lblRulesProblem = new QLabel(history);
+    lblRulesProblem->setObjectName(QStringLiteral("lblRulesProblem"));
+    lblRulesProblem->setFont(tahoma(8.25, true));
+    lblRulesProblem->setStyleSheet(QStringLiteral("color: #a00000"));
+    lblRulesProblem->setWordWrap(true);
+    lblRulesProblem->setGeometry(px(180), px(8820), px(6435), px(450));
+    lblRulesProblem->hide();
 
     tmrClock_ = new QTimer(this);
     tmrClock_->setInterval(50);
@@ -374,7 +382,13 @@ void frmItemDetails::DisplayInformation(const QString& Reference, int32_t ItemTy
     if (ItemDate <= 0)
         ItemDate = kzos::oleNow();
     std::shared_ptr<cHDItem> cart;
+    std::optional<cLibraryItem> entry;
     const double number = kzos::Val(Reference);
+    auto* library = gPlaySysLog ? qobject_cast<cMusicLibrary*>(gPlaySysLog->Library()) : nullptr;
+    auto firstOf = [&entry](const std::shared_ptr<cLibraryItemList>& list) {
+        if (list && list->FirstItem())
+            entry = *list->FirstItem();
+    };
     switch (ItemType) {
     case 2:
     case 41:
@@ -383,26 +397,37 @@ void frmItemDetails::DisplayInformation(const QString& Reference, int32_t ItemTy
             return;
         if (gPlaySysAudio)
             cart = gPlaySysAudio->GetHDItem(Reference, 0xFFFF, false);
-        // This client's station log has no music library to look the cart up in.
+        if (cart && library)
+            firstOf(library->GetItems(2, Reference, 13));
         break;
     case 3:
     case 7:
         if (!gPlaySysLog || !gPlaySysLog->ADOConnection() || number <= 0)
             return;
+        // A song or a link is found in the library, and its cart through it.
+        if (library)
+            firstOf(library->GetItems(ItemType,
+                                      QStringLiteral("[ItemNumber]=") + QString::number(qint64(number)),
+                                      0xFFFF));
+        if (entry && gPlaySysAudio)
+            cart = gPlaySysAudio->GetHDItem(entry->HDReference, 0xFFFF, false);
         break;
     default:
         break;
     }
+    const cLibraryItem* libraryItem = entry ? &*entry : nullptr;
     if (cart) {
         fillCart(*cart);
         if (historyEnabled_)
-            FillSchedulingHistory(trimmed(cart->HDReference), nullptr, ItemDate);
+            FillSchedulingHistory(trimmed(cart->HDReference), libraryItem, ItemDate);
     } else {
         if (historyEnabled_)
-            FillSchedulingHistory(QString(), nullptr, 0);
+            FillSchedulingHistory(QString(), libraryItem, 0);
         pnlPictures_->hide();
         currentPictureFile_.clear();
     }
+    if (libraryItem)
+        ShowLibraryItem(*libraryItem);
     placeNotesButtons();
 }
 
@@ -522,12 +547,14 @@ void frmItemDetails::FillSchedulingHistory(const QString& HDReference, const cLi
     const QString ruleSet =
         gPlaySysLog->DatabaseSetting(QStringLiteral("Schedule.DefaultGlobalRules"), QString()).toString();
     double reference = ItemDate;
+    QString rulesProblem;
     if (!LibraryItem) {
         const auto number = int32_t(kzos::roundHalfEven(kzos::Val(HDReference)));
         const auto stats =
             Report_FN::GetItemHistory(connection, grdHistory, nullptr, nullptr, Report_FN::hmCart, number,
                                       false, reference, 0, false, false, 0, 0);
-        Report_FN::ShowSeparationWarnings(db, grdNewItemWarnings, stats, 2, number, 0, reference, 0, ruleSet);
+        Report_FN::ShowSeparationWarnings(db, grdNewItemWarnings, stats, 2, number, 0, reference, 0, ruleSet,
+                                          &rulesProblem);
     } else {
         const int32_t mode = LibraryItem->ItemType == 7 ? Report_FN::hmSongAndArtists : Report_FN::hmLink;
         const auto stats =
@@ -535,8 +562,14 @@ void frmItemDetails::FillSchedulingHistory(const QString& HDReference, const cLi
                                       true, reference, 0, false, false, 0, 0);
         Report_FN::ShowSeparationWarnings(db, grdNewItemWarnings, stats, LibraryItem->ItemType,
                                           LibraryItem->ItemNumber, LibraryItem->Category, reference, 0,
-                                          ruleSet);
+                                          ruleSet, &rulesProblem);
     }
+    lblRulesProblem->setText(rulesProblem.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("The scheduling rules could not be read (%1), so no warning "
+                                                  "is given for a rule.")
+                                       .arg(rulesProblem));
+    lblRulesProblem->setVisible(!rulesProblem.isEmpty());
 }
 
 void frmItemDetails::ClearWarningsRow(const QString& Text)

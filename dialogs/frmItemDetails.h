@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/cMusicLibrary.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -18,22 +19,6 @@ class QTimer;
 class cHDItem;
 class uHoverButton;
 class uPanel;
-
-// The library entry the window shows, as the station's music library gives it.
-struct cLibraryItem {
-    int32_t ItemNumber = 0;
-    int32_t ItemType = 0;
-    QString Title;
-    QString Artists;
-    QString HDReference;
-    int16_t Category = 0;
-    int16_t TypeCode = 0;
-    int16_t GenderCode = 0;
-    QString Notes;
-    QString WebNotes;
-    int16_t Year = 0;
-    QString Album;
-};
 
 class frmItemDetails : public QDialog {
     Q_OBJECT
@@ -54,10 +39,13 @@ public:
     // Where the program's web search and players are reached from this window.
     std::function<void(const QString&)> onArtistLink;
     std::function<void(const QString&)> onTrackLink;
+    // The speaker icon: the cart to cue in a player.
     std::function<void(const std::shared_ptr<cHDItem>&)> onCue;
 
     FlexGrid* grdHistory = nullptr;
     FlexGrid* grdNewItemWarnings = nullptr;
+    // Says when the scheduling rules could not be read, so the warnings are not taken for clear.
+    QLabel* lblRulesProblem = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

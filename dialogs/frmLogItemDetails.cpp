@@ -1,5 +1,6 @@
 #include "dialogs/frmLogItemDetails.h"
 
+#include "general/cTextBoxInput.h"
 #include "general/kzGeneral.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
@@ -174,12 +175,6 @@ QString valueText(const QVariant& v)
     return v.toString();
 }
 
-// Digits, the point and the sign: the boxes hold fractions of seconds and negative values.
-bool numericKey(QChar c)
-{
-    return c.isDigit() || c == u'.' || c == u'-';
-}
-
 const int kStatusBits[] = {0, 1, 2, 16, 4}; // Empty, Bad, Good, Dropped, Deleted
 
 } // namespace
@@ -263,8 +258,11 @@ void frmLogItemDetails::build()
                 box->edit->setReadOnly(def.kind == Kind::ReadOnly);
                 w = box->edit;
                 connect(box->edit, &QLineEdit::textChanged, this, [this, b = box.get()] { boxChanged(*b); });
-                if (def.filter != Filter::None)
+                if (def.filter != Filter::None) {
                     box->edit->installEventFilter(this);
+                    // Digits, the point and the sign: the boxes hold fractions of seconds and negative values.
+                    cTextBoxInput::FilterKeys(box->edit, 2);
+                }
             }
             grid->addWidget(w, row, beside ? 2 : 1);
         }
@@ -590,14 +588,10 @@ bool frmLogItemDetails::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
         if (key->key() == Qt::Key_Escape) {
             hide();
             return true;
         }
-        if (text.size() == 1 && text[0].isPrint() && !numericKey(text[0]))
-            return true; // a number box drops what cannot be part of a number
-        Q_UNUSED(watched);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/frmLogItemProperties.h"
 
+#include "general/cTextBoxInput.h"
 #include "general/kzGeneral.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -45,18 +46,6 @@ const QString kAdvertText = QStringLiteral(
 int px(int twips)
 {
     return kzos::twipsToPixels(twips);
-}
-
-// A number as the dialog's boxes read one: leading digits, 0 when none.
-double leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    int end = 0;
-    while (end < t.size() && (t[end].isDigit() || (end == 0 && (t[end] == u'-' || t[end] == u'+'))))
-        ++end;
-    bool ok = false;
-    const double value = t.left(end).toDouble(&ok);
-    return ok ? value : 0.0;
 }
 
 int32_t wholeNumber(double value)
@@ -248,8 +237,10 @@ frmLogItemProperties::frmLogItemProperties(QWidget* parent) : QDialog(parent)
         connect(browse, &QPushButton::clicked, this, [this, target] { this->browse(target); });
     }
     for (QLineEdit* b : {txtAHNumberItems, txtAHNumberHours, txtAHStartHDRef, txtAHSeparatorHDRef,
-                         txtAHEndHDRef, txtAHAlternateHDRef})
+                         txtAHEndHDRef, txtAHAlternateHDRef}) {
         b->installEventFilter(this);
+        cTextBoxInput::FilterKeys(b, 1);
+    }
 
     // Command.
     fraCommandProperties = frame(page, 3255, 675);
@@ -401,10 +392,10 @@ bool frmLogItemProperties::ShowAutoHook(int16_t& NumberItems, int32_t& ItemSelec
     PreparePage(fraAutoHook, QStringLiteral("Auto-Hook"), DialogBackColour);
     if (!showAndWait())
         return false;
-    NumberItems = static_cast<int16_t>(wholeNumber(leadingNumber(txtAHNumberItems->text())));
+    NumberItems = static_cast<int16_t>(wholeNumber(kzos::Val(txtAHNumberItems->text())));
     ItemSelection = comboAHItemSelection->currentData().toInt();
     NumberHours = static_cast<int16_t>(
-        cGeneralFunctions::MaxLong(1, wholeNumber(leadingNumber(txtAHNumberHours->text()))));
+        cGeneralFunctions::MaxLong(1, wholeNumber(kzos::Val(txtAHNumberHours->text()))));
     StartHDReference = txtAHStartHDRef->text().trimmed();
     SeparatorHDReference = txtAHSeparatorHDRef->text().trimmed();
     EndHDReference = txtAHEndHDRef->text().trimmed();
@@ -492,7 +483,7 @@ bool frmLogItemProperties::ShowHardware(int16_t& HardwareLine, int32_t& Hardware
         return false;
     int32_t next = 0;
     HardwareLine = static_cast<int16_t>(wholeNumber(
-        leadingNumber(cGeneralFunctions::GetNextToken(comboHardware->currentText(), 1, " ", next))));
+        kzos::Val(cGeneralFunctions::GetNextToken(comboHardware->currentText(), 1, " ", next))));
     HardwareMode = comboHWAction->currentData().toInt();
     return true;
 }
@@ -537,12 +528,12 @@ bool frmLogItemProperties::ShowSplitCartGroup(int32_t& GroupNumber, int32_t Dial
 bool frmLogItemProperties::checkPage()
 {
     if (mPage == fraAutoHook) {
-        const double items = leadingNumber(txtAHNumberItems->text());
+        const double items = kzos::Val(txtAHNumberItems->text());
         if (!(items > 0 && items < 100)) {
             message(QStringLiteral("You must enter a maximum number of items to 'hook' from 1 to 99"), false);
             return false;
         }
-        if (!(leadingNumber(txtAHNumberHours->text()) > 0)) {
+        if (!(kzos::Val(txtAHNumberHours->text()) > 0)) {
             message(QStringLiteral("You must enter how many hours to include in the Auto-Hook"), false);
             return false;
         }
@@ -567,7 +558,7 @@ bool frmLogItemProperties::checkPage()
         }
         int32_t next = 0;
         const QString number = cGeneralFunctions::GetNextToken(comboHardware->currentText(), 1, " ", next);
-        if (comboHardware->currentIndex() < 0 || leadingNumber(number) < 0) {
+        if (comboHardware->currentIndex() < 0 || kzos::Val(number) < 0) {
             message(QStringLiteral("You must select a valid Hardware Line"), false);
             return false;
         }
@@ -613,15 +604,6 @@ bool frmLogItemProperties::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (auto* b = qobject_cast<QLineEdit*>(watched))
             QTimer::singleShot(0, b, &QLineEdit::selectAll);
-    } else if (event->type() == QEvent::KeyPress && watched != mtxtTime) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.size() == 1 && text[0].unicode() >= 32) {
-            int32_t kept = 0;
-            cGeneralFunctions::FilterKeyAscii(text[0].unicode(), 1, kept);
-            if (kept == 0)
-                return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -2,8 +2,10 @@
 
 #include "general/kzGeneral.h"
 #include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/os/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -14,11 +16,48 @@ namespace {
 const QString kProgramKey =
     QStringLiteral("Software\\Kestrane\\Talven v4\\Tools\\Remote Editing\\Dorid Ezodide");
 const QString kNotesFolderValue = QStringLiteral("NotesFolder");
+const QString kSocialPostFolderValue = QStringLiteral("SocialPostFolder");
+// Links followed before a path counts as going round.
+constexpr int kMaxLinks = 40;
 
 bool isWeb(const QString& text)
 {
     return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Where a write to Path would land: the real folder of the file, and the
+// target of the file itself when it is a link (followed again, even when that
+// target does not exist yet). Empty when a folder on the way is missing or the
+// links go round.
+QString resolved(const QString& Path, int depth = 0)
+{
+    if (depth > kMaxLinks || Path.isEmpty())
+        return QString();
+    const QFileInfo file(QDir::cleanPath(Path));
+    const QString name = file.fileName();
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+        return QString();
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QString();
+    const QFileInfo real(folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name);
+    if (real.isSymLink())
+        return resolved(real.symLinkTarget(), depth + 1);
+    return real.filePath();
+}
+
+// A folder setting under the program's key of the current user.
+QString setting(const QString& name)
+{
+    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey, name)
+        .trimmed();
+}
+
+bool setSetting(const QString& name, const QString& value)
+{
+    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey, name,
+                                                  value);
 }
 
 } // namespace
@@ -27,15 +66,22 @@ std::function<void(const QString&, const QString&)> ShowNotesPage;
 
 QString NotesFolder()
 {
-    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                 kNotesFolderValue)
-        .trimmed();
+    return setting(kNotesFolderValue);
 }
 
 bool SetNotesFolder(const QString& Folder)
 {
-    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                  kNotesFolderValue, Folder);
+    return setSetting(kNotesFolderValue, Folder);
+}
+
+QString SocialPostFolder()
+{
+    return setting(kSocialPostFolderValue);
+}
+
+bool SetSocialPostFolder(const QString& Folder)
+{
+    return setSetting(kSocialPostFolderValue, Folder);
 }
 
 bool IsLocal(const QString& Url)
@@ -59,17 +105,26 @@ bool IsInsideFolder(const QString& Path, const QString& Folder)
     const QString root = QFileInfo(Folder).canonicalFilePath();
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return false;
-    // A file that does not exist yet is judged by its folder; one that does
-    // (perhaps a link) by where it really is.
-    const QFileInfo file(QDir::cleanPath(Path));
-    QString real = file.exists() ? file.canonicalFilePath() : QString();
-    if (real.isEmpty()) {
-        const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-        if (parent.isEmpty() || file.fileName().isEmpty() || file.fileName() == QLatin1String(".."))
-            return false;
-        real = parent + QLatin1Char('/') + file.fileName();
+    return resolved(Path).startsWith(root + QLatin1Char('/'));
+}
+
+bool WriteInsideFolder(const QString& Path, const QString& Folder, const QByteArray& Bytes, QString* Error)
+{
+    const QString real = resolved(Path);
+    if (real.isEmpty() || !IsInsideFolder(real, Folder)) {
+        if (Error)
+            *Error = QStringLiteral("the file is outside the notes folder");
+        return false;
     }
-    return real.startsWith(root + QLatin1Char('/'));
+    std::string why;
+    kzos::AtomicWriteOptions options;
+    options.createParents = false;
+    if (!kzos::atomicWriteFile(QFile::encodeName(real).toStdString(), Bytes.toStdString(), &why, options)) {
+        if (Error)
+            *Error = QString::fromLocal8Bit(why.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool OpenScriptNotes(const QString& Caption, const QString& Notes)

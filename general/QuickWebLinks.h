@@ -13,13 +13,24 @@ namespace QuickWebLinks {
 // current user (empty: no folder, so no local notes file is opened).
 QString NotesFolder();
 bool SetNotesFolder(const QString& Folder);
+// The social-post folder, the files a social post may include: the value
+// SocialPostFolder beside NotesFolder (empty: none, so nothing to include).
+QString SocialPostFolder();
+bool SetSocialPostFolder(const QString& Folder);
 
 // An absolute path or a file:// URL.
 bool IsLocal(const QString& Url);
 // The file path of a local address ("" for any other).
 QString LocalPath(const QString& Url);
-// Path (which need not exist yet) lies below Folder once links are resolved.
+// Path (which need not exist yet) lies below Folder once every link on the
+// way is resolved, a last link whose target is missing included.
 bool IsInsideFolder(const QString& Path, const QString& Folder);
+// Writes Bytes to Path when it lies inside Folder, through a temporary file
+// in the file's real folder renamed over it, so no link is followed at the
+// moment of writing. False with a reason in Error otherwise; the old file is
+// then untouched.
+bool WriteInsideFolder(const QString& Path, const QString& Folder, const QByteArray& Bytes,
+                       QString* Error = nullptr);
 
 // Shows a script item's notes (a web address, a file:// URL, a path or a bare
 // file name of the notes folder) in the web window, modeless and without an

@@ -1,5 +1,8 @@
-// Text box helpers: select all text, enable or grey out.
+// Text box helpers: select all text, enable or grey out, keep out the keys
+// a box of a kind of value cannot hold.
 #pragma once
+
+#include <cstdint>
 
 class QWidget;
 
@@ -9,4 +12,8 @@ public:
     static void SelectText(QWidget* TextBox);
     // Disabled boxes are drawn greyed by the style's disabled palette and take no input.
     static void EnableTextBox(QWidget* TextBox, bool Enabled);
+    // From now on a typed character that cGeneralFunctions::FilterKeyAscii
+    // refuses for Kind (1 whole numbers, 2 numbers with a point or a sign) never
+    // reaches the box; Backspace, Delete, Tab, Enter, Esc and moving keys do.
+    static void FilterKeys(QWidget* TextBox, int32_t Kind);
 };

@@ -577,7 +577,9 @@ QString SQLDateLiteral(double Date, bool ServerSyntax)
                        QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
     if (ServerSyntax)
         return QLatin1Char('\'') + dt.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) + QLatin1Char('\'');
-    const QString month = QLocale::system().monthName(dt.date().month(), QLocale::ShortFormat);
+    // English month names whatever the system's language: the database reads
+    // its literals in one fixed form, as it reads its numbers.
+    const QString month = QLocale::c().monthName(dt.date().month(), QLocale::ShortFormat);
     return QLatin1Char('#') + month + QLatin1Char(' ') + QString::number(dt.date().day()) + QLatin1Char(' ') +
            QString::number(dt.date().year()) + QLatin1Char(' ') + dt.toString(QStringLiteral("HH:mm:ss")) +
            QLatin1Char('#');

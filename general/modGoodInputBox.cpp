@@ -82,15 +82,7 @@ bool GoodInputBox(const QString& Prompt, const QString& Title, const QString& De
 {
     auto form = std::make_unique<frmGoodInputBox>(Owner);
     std::unique_ptr<PasswordStyle> style;
-    if (!Icon.isNull())
-        form->setWindowIcon(Icon);
-    else if (Owner)
-        form->setWindowIcon(Owner->window()->windowIcon());
-
-    QPalette palette = form->palette();
-    palette.setColor(QPalette::Window, kzos::vbColorToQColor(static_cast<uint32_t>(BackColour)));
-    form->setPalette(palette);
-    form->setAutoFillBackground(true);
+    prepare(form.get(), Owner, BackColour, Icon);
     form->setWindowTitle(Title.trimmed());
     form->lblCaption->setText(Prompt.trimmed());
 
@@ -106,23 +98,15 @@ bool GoodInputBox(const QString& Prompt, const QString& Title, const QString& De
     form->Text1->setFocus();
     centreOn(form.get(), Owner);
 
-    QPointer<frmGoodInputBox> guard(form.get());
-    if (Modal) {
-        form->setWindowModality(Qt::ApplicationModal);
-        form->exec();
-    } else {
-        form->show();
-        kzos::waitUntil([&] { return !guard || !guard->isVisible(); }, -1);
-    }
-
     bool cancelled = true;
-    if (guard) {
+    Result.clear();
+    if (showAndWait(form.get(), Modal)) {
         cancelled = form->CancelL.toInt() > 0;
-        Result = cancelled ? QString() : form->Tag;
+        if (!cancelled)
+            Result = form->Tag;
         form->Text1->setStyle(nullptr);
     } else {
         form.release(); // already deleted by someone else during the wait
-        Result.clear();
     }
     form.reset();
     if (Owner)

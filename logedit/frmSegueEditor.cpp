@@ -30,7 +30,9 @@ frmSegueEditor::frmSegueEditor(frmLogDisplay* LogWindow, QWidget* Owner)
     setWindowTitle(QStringLiteral("Segue Editor"));
     // Showing it leaves the focus where the presenter was working.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // Resized by its edges; the frame has no minimise or maximise button.
+    // Resized by its edges; the frame has no minimise button, and so no
+    // maximise either: openbox leaves minimise off only a tool bar or menu
+    // window, and takes maximise off those with it.
     winId();
     kzos::setFrameWithoutMinMax(*windowHandle());
     setMinimumSize(kzos::twipsToPixels(7000), kzos::twipsToPixels(6000));

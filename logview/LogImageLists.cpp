@@ -1,5 +1,6 @@
 #include "logview/LogImageLists.h"
 
+#include "controls/input/GifWriter.h"
 #include "platform/os/Folders.h"
 
 #include <QPainter>
@@ -431,6 +432,86 @@ QImage DrawIcon(const QString& List, const QString& Key)
         draw32(p, Key, s);
     }
     return image;
+}
+
+namespace {
+
+// The animation's colours; index 0 is transparent, so the panel shows through.
+constexpr uint32_t kSearchColours[] = {0x000000, 0xD8E0EC, 0x8898B8, 0x24406C, 0xB8E4F8, 0xFFFFFF, 0x70503A};
+constexpr int kSearchFrames = 16;
+
+// One frame: three log lines, and a magnifier passing over them, there and back.
+QImage searchFrame(int Frame, QSize Size)
+{
+    QImage image(Size, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(kSearchColours[0]));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto c = [](int i) { return QColor::fromRgb(kSearchColours[i]); };
+    const int w = Size.width(), h = Size.height();
+    for (int row = 0; row < 3; ++row) {
+        const int y = 10 + row * 14;
+        p.setPen(Qt::NoPen);
+        p.setBrush(c(1));
+        p.drawRect(8, y, w - 16, 9);
+        p.setBrush(c(2));
+        p.drawRect(12, y + 3, 14, 3);
+        p.drawRect(32, y + 3, w / 3 + row * 9, 3);
+    }
+    // Frames 0..7 go right, 8..15 come back.
+    const int step = Frame < kSearchFrames / 2 ? Frame : kSearchFrames - 1 - Frame;
+    const int r = h / 3;
+    const int cx = 8 + r + step * (w - 16 - 2 * r - 16) / (kSearchFrames / 2 - 1);
+    const int cy = h / 2 - 4;
+    p.setPen(QPen(c(6), 5));
+    p.drawLine(cx + r * 7 / 10, cy + r * 7 / 10, cx + r + 6, cy + r + 6);
+    p.setPen(QPen(c(3), 3));
+    p.setBrush(c(4));
+    p.drawEllipse(QPoint(cx, cy), r, r);
+    p.setPen(QPen(c(5), 2));
+    p.drawArc(QRect(cx - r / 2, cy - r / 2, r, r), 100 * 16, 70 * 16);
+    return image;
+}
+
+} // namespace
+
+QByteArray SearchAnimation()
+{
+    const QSize size(160, 56);
+    brenlow::gif::GifPalette palette{};
+    const uint32_t count = sizeof(kSearchColours) / sizeof(kSearchColours[0]);
+    for (uint32_t i = 0; i < count; ++i)
+        palette[i] = kSearchColours[i];
+    palette[256] = count;
+    QByteArray gif;
+    for (int k = 0; k < kSearchFrames; ++k) {
+        const QImage frame = searchFrame(k, size);
+        std::vector<uint8_t> pixels(size_t(size.width()) * size_t(size.height()));
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const uint32_t rgb = frame.pixel(x, y) & 0xFFFFFF;
+                uint8_t index = 0;
+                for (uint32_t i = 0; i < count; ++i)
+                    if (kSearchColours[i] == rgb)
+                        index = uint8_t(i);
+                pixels[size_t(y) * size_t(size.width()) + size_t(x)] = index;
+            }
+        // Each frame is a whole one-image GIF: header, screen, colour table
+        // (781 bytes), its control block (8), then the image up to the trailer.
+        const QByteArray one = brenlow::gif::EncodeIndexedGif(pixels.data(), size.width(), size.height(),
+                                                              size.width(), palette, true, 0);
+        constexpr int kHead = 781, kControl = 8;
+        if (k == 0) {
+            gif = one.left(kHead);
+            // Loops for ever.
+            gif.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+        }
+        // Restored to the background after each frame, shown for 80 ms, index 0 transparent.
+        gif.append("\x21\xF9\x04\x09\x08\x00\x00\x00", 8);
+        gif.append(one.mid(kHead + kControl, one.size() - kHead - kControl - 1));
+    }
+    gif.append(char(0x3B));
+    return gif;
 }
 
 } // namespace LogImageLists

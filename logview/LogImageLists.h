@@ -2,6 +2,7 @@
 // program's share folder (logview/<list>/<key>.png).
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QMap>
 #include <QSize>
@@ -42,5 +43,7 @@ QStringList KeysTabButtons(); // each base key with "hi" and "dis" forms
 // The drawn art of a list's key at the list's size (what the share files hold).
 QImage DrawIcon(const QString& List, const QString& Key);
 QSize ListSize(const QString& List);
+// The remote-activity animation: a magnifier passing over log lines, as a looping GIF.
+QByteArray SearchAnimation();
 
 } // namespace LogImageLists

@@ -24,11 +24,13 @@
 class QLabel;
 class QTextEdit;
 class QTimer;
+class cAudioSettings;
 class cGraRendSvc;
 class cGraphicsRenderer;
 class cLogItem;
 class cLogItems;
 class cUser;
+class uAnimatedGif;
 class uClockStrip;
 class uHoverButton;
 class uPanel;
@@ -116,6 +118,9 @@ public:
     QString HourExportToolSetting;
     // The one folder whose small text files notes may name; empty: none are read.
     QString NotesFolder;
+    // The players' settings (their volume and fade level shape edited lengths); unset: full volume, fade to
+    // 0.
+    std::function<std::shared_ptr<cAudioSettings>()> AudioSettings;
 
     void LoadSettings(bool UpdateLog);
     void SetTabButtonEnabled(int32_t ButtonReference, bool Enabled);
@@ -249,7 +254,7 @@ public:
     uPanel* pnlLogInner = nullptr;
     QWidget* pnlAnimation = nullptr;
     QWidget* picSearching = nullptr; // the animation's panel, as the main window knows it
-    QLabel* ctlAnim = nullptr;
+    uAnimatedGif* ctlAnim = nullptr;
     uPanel* pnlRunningInfo = nullptr;
     QLabel* lblTimeRemainingDesc = nullptr;
     QLabel* lblTimeRemaining = nullptr;
@@ -292,7 +297,7 @@ public:
     void pnlRunningInfo_Resize();
 
     // What the last redraw left, for the pointer code and the tests.
-    const tyLogDisplayLine& Line(int Index) const { return mLines.at(static_cast<size_t>(Index - 1)); }
+    const tyLogDisplayLine& Line(int Index) const { return mShownLines.at(static_cast<size_t>(Index - 1)); }
     const tyTabButton& TabButton(int Index) const { return mTabButtons.at(Index - 1); }
     int TabButtonCount() const { return static_cast<int>(mTabButtons.size()); }
     QString HourTitle() const;
@@ -320,11 +325,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     int LogLineAtY(int Y) const;
+    void statusIconClick(double Reference);
+    // The window's keys, taken before the control that has the focus: True when consumed.
+    bool previewKey(QObject* Watched, QEvent* Event);
+    QKeyEvent* mPreviewedKey = nullptr;
+    void invertLineFrame(const tyLogDisplayLine& Line);
     static bool IsXInElement(const tyLogDisplayElement& Element, int X);
     void DisplayAction(int32_t Action);
     void focusHolder();
@@ -352,7 +363,9 @@ private:
     void applyLayout();
     void pnlLogInner_Resize();
     void setPictureFont(const QFont& Font);
-    void redrawPass(bool ReRead, bool Forced);
+    // False when the picture drawn is already behind (the highlight moved on or the list was resized
+    // meanwhile).
+    bool redrawPass(bool ReRead, bool Forced);
     void paintStripSegment();
     void DrawSegueArrows(QPainter& p);
     void prepareNotes(const std::shared_ptr<cLogItem>& Item);
@@ -386,7 +399,10 @@ private:
     QFont mfntLogHighlightItem;
     int16_t miLastDrawnHighlightLine = 0;
     kzos::tySplitDate mdLastDisplayUpdate;
+    // The lines of the pass being drawn, and those of the picture on the screen.
     std::array<tyLogDisplayLine, kMaxLogLines> mLines{};
+    std::array<tyLogDisplayLine, kMaxLogLines> mShownLines{};
+    bool mbRedrawAsked = false;
     QList<tyTabButton> mTabButtons;
     QString mServerAddress;
     QList<int32_t> mDelayed;

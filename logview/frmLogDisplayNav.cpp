@@ -3,21 +3,30 @@
 #include "logview/frmLogDisplay.h"
 
 #include "controls/input/uHoverButton.h"
+#include "engine/TAEFunctions.h"
 #include "general/kzGeneral.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
+#include "logview/frmLogDisplayPrivate.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VirtualKeys.h"
+#include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
+#include "station/CurrentItemInformation.h"
 #include "station/PlaySysGlobals.h"
+#include "station/cOnAirControl.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -28,13 +37,6 @@ namespace {
 
 constexpr int kHourStart = 98;
 constexpr int kHourEnd = 97;
-
-// Holds a flag for the length of a handler, whichever way it leaves.
-struct Hold {
-    explicit Hold(bool& f) : flag(f) { flag = true; }
-    ~Hold() { flag = false; }
-    bool& flag;
-};
 
 } // namespace
 
@@ -56,6 +58,8 @@ void frmLogDisplay::wireNavigation()
     picLog->installEventFilter(this);
     picLog->setMouseTracking(false);
     setFocusPolicy(Qt::StrongFocus);
+    // The window sees the keys of its controls first (see eventFilter).
+    qApp->installEventFilter(this);
 }
 
 // ---- Entries, pages, hours ----
@@ -292,7 +296,7 @@ void frmLogDisplay::HWndGrab1_WindowsMouseWheel(int WheelDistance)
     UpdateUserLastActive();
     const QPointer<frmLogDisplay> self(this);
     {
-        Hold busy(mbInWheel);
+        LogDisplayPrivate::FlagGuard busy(mbInWheel);
         const int steps = std::abs(WheelDistance) / 120;
         auto refAt = [this](int line) {
             return line >= 1 && line <= kMaxLogLines ? Line(line).Reference : 0.0;
@@ -374,8 +378,46 @@ void frmLogDisplay::Form_KeyDown(int& KeyCode, int Shift)
         KeyCode = 0;
 }
 
+bool frmLogDisplay::event(QEvent* Event)
+{
+    // The frame the main window puts round the log hands the focus on to it,
+    // so the log's keys work as soon as its window is the active one.
+    if (Event->type() == QEvent::ParentChange)
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            frame->setFocusProxy(this);
+    return QWidget::event(Event);
+}
+
+bool frmLogDisplay::previewKey(QObject* Watched, QEvent* Event)
+{
+    // Each key reaches the filter first for the widget that has the focus,
+    // then for each parent it goes on to; only that first delivery counts.
+    if (!Watched->isWidgetType() || Watched != QApplication::focusWidget())
+        return false;
+    mPreviewedKey = nullptr;
+    auto* widget = static_cast<QWidget*>(Watched);
+    if (widget == this || !isAncestorOf(widget) || !isVisible())
+        return false;
+    // A box the presenter types into keeps its keys.
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+        (qobject_cast<QTextEdit*>(widget) && !static_cast<QTextEdit*>(widget)->isReadOnly()))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(Event);
+    int code = kzos::vkFromKeyEvent(*key);
+    if (code == 0)
+        return false;
+    // The key may come back to this window when the control leaves it: once is enough.
+    mPreviewedKey = key;
+    Form_KeyDown(code, kzos::shiftMaskFromQt(key->modifiers()));
+    return code == 0;
+}
+
 void frmLogDisplay::keyPressEvent(QKeyEvent* event)
 {
+    if (std::exchange(mPreviewedKey, nullptr) == event) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     int key = kzos::vkFromKeyEvent(*event);
     const int original = key;
     if (key != 0)
@@ -475,25 +517,28 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
     if (Button == 1) {
         if (!mbDragArmed)
             return;
-        if (IsXInElement(melStatusIcon, X)) {
-            if (!log || !LogFunctions::CanEditLogHour(l.Reference, false, false))
-                return;
-            const std::shared_ptr<cLogItem> item = log->GetLogItem(l.Reference, false);
-            if (!self || !item || item->IsPlaying)
-                return;
-            if (log->ToggleLogItemEndType(l.Reference) && self)
-                UpdateDisplay(true, true, true);
+        if (IsXInElement(melStatusIcon, X) && gPlaySysGeneral) {
+            statusIconClick(l.Reference);
             return;
         }
         if (IsXInElement(melInfoIcon, X)) {
-            // The script editor is not in this version: the click highlights nothing.
+            const std::shared_ptr<cLogItem> item = log ? log->GetLogItem(l.Reference, false) : nullptr;
+            if (!self || !item || item->ItemType == kHourStart || item->ItemType == kHourEnd)
+                return;
+            if (LogFunctions::EditScriptItem(l.Reference, true) && self)
+                UpdateDisplay(true, true, true);
             return;
         }
         if (IsXInElement(melTypeIcon, X)) {
-            if (!log || !LogFunctions::CanEditLogHour(l.Reference, false, false))
+            if (!log || !LogFunctions::CanEditLogHour(l.Reference, false, false) || !self)
                 return;
-            if (log->DeleteRestoreLogItem(l.Reference, false, false) && self)
+            if (!log->DeleteRestoreLogItem(l.Reference, false, false) || !self)
+                return;
+            TAEFunctions::TAE_UpdateLogTimes(true);
+            if (self)
                 UpdateDisplay(true, true, true);
+            TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
+            LogFunctions::SendCurrentLogItemInformation(true, true);
             return;
         }
         if (l.Reference <= 0)
@@ -501,8 +546,10 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
         mbDragArmed = false;
         HighlightLine = static_cast<int16_t>(line);
         HighlightReference = l.Reference;
+        // The entry a double-click edits is the one this click highlighted,
+        // even while a redraw still waits on the server.
+        LogEditTempoIndexNo = l.Reference;
         if (mlClipboardMode == 3) {
-            LogEditTempoIndexNo = l.Reference;
             ProcessAction(67, -1, 0, false);
         } else {
             UpdateDisplay(false, false, true);
@@ -518,6 +565,7 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
     if (l.Reference > 0) {
         if (!LogFunctions::CanEditLogHour(l.Reference, false, false) || !self)
             return;
+        invertLineFrame(l);
         LogEditTempoIndexNo = l.Reference;
         mdLastDisplayUpdate = kzos::tySplitDate{0, -1};
         if (l.ItemType == kHourStart) {
@@ -536,6 +584,58 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
     }
 }
 
+void frmLogDisplay::statusIconClick(double Reference)
+{
+    const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
+    const std::shared_ptr<IPlaySysGeneral> general = gPlaySysGeneral;
+    if (!log || !general || !LogFunctions::CanEditLogHour(Reference, false, false))
+        return;
+    const QPointer<frmLogDisplay> self(this);
+    const std::shared_ptr<cLogItem> item = log->GetLogItem(Reference, false);
+    if (!self || !item)
+        return;
+    // A link without text, a script or an advert break without a cart is
+    // played by hand: the presenter on air marks it done.
+    const bool manual =
+        item->HDReference.isEmpty() &&
+        ((item->ItemType == 3 && item->CommandText.isEmpty()) || item->ItemType == 8 || item->ItemType == 4);
+    const std::shared_ptr<cOnAirControl> onAir = log->OnAirControl();
+    if (manual && item->ItemStatus == 2 && onAir && onAir->HasControl()) {
+        const kzos::tySplitDate now = cDateTimeFunctions::NowSplitDate();
+        log->SetLogItemPlayed(Reference, now, 0, general->ComputerID());
+        if (self && item->ItemType == 4)
+            log->AddAdvertToReconciliationFile(
+                {kzos::joinSplitDate(now), 0, QString(), item->ItemTitle, item->ExtraText, true, 1});
+        if (self)
+            UpdateDisplay(true, true, true);
+        return;
+    }
+    // An entry being played elsewhere keeps its ending.
+    const int32_t playingOn = item->IsPlaying ? 1 : 0;
+    if (playingOn != 0 && playingOn != general->ComputerID())
+        return;
+    if (!log->ToggleLogItemEndType(Reference) || !self)
+        return;
+    TAEFunctions::TAE_UpdateLogTimes(true);
+    if (self)
+        UpdateDisplay(true, true, true);
+    LogFunctions::SendCurrentLogItemInformation(false, true);
+}
+
+void frmLogDisplay::invertLineFrame(const tyLogDisplayLine& l)
+{
+    // The menu's target: the line's edge drawn inverted, until the next
+    // redraw. Two pixels wide, as the edge's greys are near their own inverse.
+    QImage& image = picLog->Image();
+    const QRect line(QPoint(l.Left, l.Top), QPoint(l.Right, l.Bottom));
+    const QRect inside = line.adjusted(2, 2, -2, -2);
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x)
+            if (image.rect().contains(x, y) && !inside.contains(x, y))
+                image.setPixel(x, y, (~image.pixel(x, y) & 0xFFFFFFu) | 0xFF000000u);
+    picLog->repaint();
+}
+
 void frmLogDisplay::picLog_DblClick()
 {
     bool handled = false;
@@ -548,6 +648,8 @@ void frmLogDisplay::picLog_DblClick()
 
 bool frmLogDisplay::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::KeyPress)
+        return previewKey(Watched, Event);
     if ((Watched == imgInformationPic || Watched == picLogNotesEdit) &&
         Event->type() == QEvent::MouseButtonRelease) {
         imgInformationPic_Click();

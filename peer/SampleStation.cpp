@@ -140,8 +140,7 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
             false, false);
 
     const int day0 = firstDay != 0 ? firstDay : kzos::oleDay(kzos::oleNow());
-    const int showcaseHour =
-        firstDay != 0 ? -1 : static_cast<int>(kzos::oleTimeOfDay(kzos::oleNow()) * 24.0);
+    const int showcaseHour = firstDay != 0 ? -1 : static_cast<int>(kzos::oleTimeOfDay(kzos::oleNow()) * 24.0);
     const QStringList dbNames = {QStringLiteral("Main"), QStringLiteral("Second")};
     for (int d = 0; d < dbNames.size(); ++d) {
         const QString& db = dbNames[d];
@@ -151,13 +150,12 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
         cStationSettings settings;
         settings.TriggerLevel = 30;
         settings.NormalisePercentage = 95;
-        settings.LogTextColour = 0x000000;
-        settings.LogHighlightColour = 0x80F0FF; // pale amber
-        settings.LogHighlightTextColour = 0x000000;
+        // The log's colours are the settings' own: black text, a pale amber highlight.
         settings.CurrencyName = QStringLiteral("pound");
         settings.SplitLengthTolerance = 5;
         settings.LogDisplayMode = d == 0 ? 1 : 0; // the main studio's log is compact
-        // Presenters may put carts, songs and links in the log and mark songs and carts droppable or fadeable.
+        // Presenters may put carts, songs and links in the log and mark songs and carts droppable or
+        // fadeable.
         settings.CartItemsAllowed = true;
         settings.SongItemsAllowed = true;
         settings.LinkItemsAllowed = true;
@@ -235,8 +233,9 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                     if (type == 2 && item.ItemFlags == 0 && entry > 10)
                         item.ItemFlags |= 1;
                     fill(item);
-                    store.putItem(
-                        db, {item.Reference, hour, type, item.Serialise(false), item.StudioNotes, false});
+                    // The store keeps a soft delete apart from the entry's own text.
+                    store.putItem(db, {item.Reference, hour, type, item.Serialise(false), item.StudioNotes,
+                                       (item.ItemStatus & 4) != 0});
                     second += std::max(length, 1);
                 };
                 add(
@@ -304,7 +303,8 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                             5);
                 };
                 // The hour the demo starts in shows them all near its top, with a
-                // deleted entry, so the log window meets every face at once.
+                // deleted entry and one the automation added (drawn italic), so
+                // the log window meets every face at once.
                 if (day == 0 && h == showcaseHour) {
                     add(
                         7,
@@ -315,6 +315,15 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay)
                             i.ItemStatus |= 4;
                         },
                         180);
+                    add(
+                        7,
+                        [&](cLogItem& i) {
+                            i.HDReference = QString::number(kFirstSong + 1);
+                            i.ItemTitle = QString::fromLatin1(kSongs[1][0]);
+                            i.ArtistName(1) = QString::fromLatin1(kSongs[1][1]);
+                            i.ItemFlags |= 8;
+                        },
+                        187);
                     addRare();
                 }
                 for (int s = 0; s < 4; ++s) {

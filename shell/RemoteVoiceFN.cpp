@@ -5,6 +5,7 @@
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/gadwall/uWebBrowser.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
@@ -87,6 +88,10 @@ bool InitialiseTool(QObject* Application)
         exitTrace(QStringLiteral("IE4+ not Installed"));
         return false;
     }
+    // Said once at start, before any page is shown.
+    if (const QString why = uWebBrowser::SandboxOffReason(); !why.isEmpty())
+        WriteDebugLog(QStringLiteral("The web window's page engine runs without its sandbox: ") + why,
+                      kzGeneral::dlNormal);
     WriteDebugLog(QStringLiteral("Read StartupOptions ") + commandLine, kzGeneral::dlNormal);
 
     frmSplash& splash = frmSplash::Instance();
@@ -130,8 +135,10 @@ bool InitialiseTool(QObject* Application)
         return gAudioSettings ? gAudioSettings->DefaultAudioFormat.FormatType : int32_t{2};
     };
     gPlaySysGeneral = playSys;
-    // The notes folder: where notes files are read, shown and saved.
+    // The notes folder: where notes files are read, shown and saved; the
+    // social-post folder: the files a post may include.
     playSys->setFileLocation(3, QuickWebLinks::NotesFolder());
+    playSys->setFileLocation(12, QuickWebLinks::SocialPostFolder());
     QuickWebLinks::ShowNotesPage = [](const QString& caption, const QString& url) {
         frmQuickWebBrowser::ShowPage(caption, url, nullptr);
     };

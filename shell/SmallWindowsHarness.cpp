@@ -108,10 +108,11 @@ int main(int argc, char** argv)
         const QString file = QDir(dir.path()).filePath(QStringLiteral("Updates.rtf"));
         QFile f(file);
         if (f.open(QIODevice::WriteOnly))
-            f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Version 4.0.19\\par\\par "
+            f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red170\\green0\\blue0;}\\f0 "
+                    "\\qc{\\b\\fs32 Version 4.0.19}\\par\\pard\\par "
                     "{\\b New:} the options dialog sets your own level trigger.\\par "
-                    "Update notes now open here, and can be printed or saved.\\par "
-                    "Caf\\'e9 Radio: 5\\u8364? fixed a caf\\'e9 typo.\\par}");
+                    "{\\b New:} update notes now open here, and can be {\\i printed} or {\\ul saved}.\\par "
+                    "{\\cf1\\b Fixed:} Caf\\'e9 Radio: 5\\u8364? {\\strike caffe} typo.\\par}");
         f.close();
         frmPrintPreview p;
         p.DisplayFile(file, QStringLiteral("Talven Kiv Update Information"), 1, false);

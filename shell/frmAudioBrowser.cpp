@@ -1,5 +1,6 @@
 #include "shell/frmAudioBrowser.h"
 
+#include "net/cRemoteConnection.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
@@ -118,6 +119,11 @@ void LoadHDItemIntoPlayers(const QString& HDReference)
     if (!players || !audio)
         return;
     const std::shared_ptr<cHDItem> cart = audio->GetHDItem(HDReference, 3, false);
+    // A player cues only audio on this machine: the cart's audio comes down first.
+    if (cart && RemoteVoiceFN::gRemoteConnection)
+        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart->HDReference, -1);
+    if (cart && cart->AudioFileName.isEmpty() && gPlaySysAudio)
+        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(cart->HDReference, -1);
     const int16_t free = AudioPlayer_FN::FindFreePlayer();
     if (cart && free > 0 && AudioPlayer_FN::gPlayers == players)
         if (cPlayer* player = players->Item(free))

@@ -47,11 +47,11 @@
 #include "shell/SegueEditorWiring.h"
 #include "shell/cAudioSettings.h"
 #include "shell/frmAbout.h"
-#include "shell/frmQuickWebBrowser.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
 #include "shell/frmPrintPreview.h"
+#include "shell/frmQuickWebBrowser.h"
 #include "shell/frmSplash.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -377,6 +377,7 @@ bool frmMain::Load()
     // The log window goes into the client area; its status panel is cleared when the connection closes.
     LogDisplay = new frmLogDisplay(clsRenderer, mGraphicsRenderServices.get());
     LogDisplay->NotesFolder = QuickWebLinks::NotesFolder();
+    LogDisplay->AudioSettings = [] { return gAudioSettings; };
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
     // The browser's chosen carts go to the players; the window's keys ask the program first.
     LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
@@ -405,6 +406,11 @@ bool frmMain::Load()
         };
         details->onTrackLink = [](const QString& title) {
             RemoteVoiceFN::DisplayTrackInternetInformation(title);
+        };
+        // The speaker cues the cart in a free player.
+        details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
+            if (cart)
+                LoadHDItemIntoPlayers(cart->HDReference);
         };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();

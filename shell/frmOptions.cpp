@@ -4,14 +4,14 @@
 #include "general/cTextBoxInput.h"
 #include "general/kzGeneral.h"
 #include "net/cKivClientSettings.h"
-#include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "shell/RemoteVoiceFN.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -62,6 +62,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
     txtVCTriggerLevel->setGeometry(px(1020), px(840), px(495), px(315));
     txtVCTriggerLevel->setMaxLength(2);
     txtVCTriggerLevel->installEventFilter(this);
+    cTextBoxInput::FilterKeys(txtVCTriggerLevel, 1);
     lblLevelTriggerPercDesc = new QLabel(QStringLiteral("%"), fraMic);
     lblLevelTriggerPercDesc->setObjectName(QStringLiteral("lblLevelTriggerPercDesc"));
     lblLevelTriggerPercDesc->setGeometry(px(1575), px(870), px(255), px(255));
@@ -141,15 +142,6 @@ bool frmOptions::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtVCTriggerLevel) {
         if (event->type() == QEvent::FocusIn) {
             cTextBoxInput::SelectText(txtVCTriggerLevel);
-        } else if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            // Only typed characters are filtered; arrows, Tab and Delete move on.
-            if (text.size() == 1 && text.at(0).unicode() >= 32 && key->key() != Qt::Key_Delete) {
-                int32_t kept = 0;
-                if (!cGeneralFunctions::FilterKeyAscii(text.at(0).unicode(), 1, kept))
-                    return true;
-            }
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -162,7 +154,7 @@ void frmOptions::cmdOK_Click()
         Settings->VCUseDBLevelTrigger = !chkOverrideLevelTrigger->isChecked();
         Settings->VCUseLevelTrigger = chkVCLevelTrigger->isChecked();
         Settings->VCTriggerLevel =
-            static_cast<int16_t>(std::lround(txtVCTriggerLevel->text().trimmed().toDouble()));
+            static_cast<int16_t>(kzos::roundHalfEven(kzos::Val(txtVCTriggerLevel->text())));
         if (!Settings->WriteSettings())
             kzGeneral::ShowMessage(QStringLiteral("Unable to save your settings!"),
                                    kzGeneral::MessageIcon::Warning);

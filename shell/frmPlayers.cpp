@@ -11,10 +11,12 @@
 #include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cHDItems.h"
+#include "platform/sorrel/peak/cPeakFile.h"
 #include "platform/sorrel/players/uPlayer.h"
 #include "platform/sorrel/players/uRecorder.h"
 #include "platform/sorrel/segue/uSegueEditor.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/PeakScanProgress.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmListPlayerList.h"
 
@@ -516,14 +518,25 @@ void frmPlayers::clsEvPlayers_RecorderEvent(int32_t EventReference, const QStrin
                                             strValue2, nullptr);
         ind(0, 0, 1);
         return;
-    case revStopped:
+    case revStopped: {
         if (RecordingMenus)
             RecordingMenus(false);
-        // No audio wall settings here, so no peak scanner is made.
+        // The new audio's peaks are scanned when the audio-wall settings ask for
+        // it, with a progress window; this client's station gives no such
+        // settings, so no scanner is made here.
+        std::unique_ptr<cPeakFile> scanner;
+        QObject* belfry = gPlaySysAudio ? gPlaySysAudio->BelfrySettings() : nullptr;
+        cRecorder* recorder = clsEvPlayers ? clsEvPlayers->Recorder() : nullptr;
+        if (belfry && belfry->property("PeakScanEnabled").toBool() &&
+            belfry->property("PeakScanRecordings").toBool() && recorder && recorder->Kind() != 1) {
+            scanner = std::make_unique<cPeakFile>();
+            PeakScanProgress::Attach(*scanner, this);
+        }
         AudioPlayer_FN::HandleRecorderEvent(EventReference, HDReference, sValue1, sValue2, strValue1,
-                                            strValue2, nullptr);
+                                            strValue2, scanner.get());
         ind(0, 0, 0);
         return;
+    }
     case revStopRequest:
         AudioPlayer_FN::HandleRecorderEvent(EventReference, HDReference, sValue1, sValue2, strValue1,
                                             strValue2, nullptr);

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -38,6 +39,86 @@ QString plainText(const QByteArray& bytes)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? kzos::fromCp1252(bytes) : text;
+}
+
+Qt::Alignment alignmentOf(int Alignment)
+{
+    switch (Alignment) {
+    case raCentre:
+        return Qt::AlignHCenter;
+    case raRight:
+        return Qt::AlignRight;
+    case raJustified:
+        return Qt::AlignJustify;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+int alignmentOf(Qt::Alignment Alignment)
+{
+    if (Alignment & Qt::AlignHCenter)
+        return raCentre;
+    if (Alignment & Qt::AlignRight)
+        return raRight;
+    if (Alignment & Qt::AlignJustify)
+        return raJustified;
+    return raLeft;
+}
+
+// Rich text into the view, each run in its own format.
+void showParagraphs(QTextEdit* view, const QList<tyRtfParagraph>& paragraphs)
+{
+    QTextCursor c(view->document());
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        QTextBlockFormat block;
+        block.setAlignment(alignmentOf(paragraphs.at(i).Alignment));
+        if (i == 0)
+            c.setBlockFormat(block);
+        else
+            c.insertBlock(block, QTextCharFormat());
+        for (const tyRtfRun& run : paragraphs.at(i).Runs) {
+            QTextCharFormat f;
+            f.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
+            f.setFontItalic(run.Italic);
+            f.setFontUnderline(run.Underline);
+            f.setFontStrikeOut(run.Strike);
+            if (run.PointSize > 0)
+                f.setFontPointSize(run.PointSize);
+            if (run.Colour >= 0)
+                f.setForeground(QColor::fromRgb(static_cast<QRgb>(run.Colour) | 0xFF000000u));
+            c.insertText(run.Text, f);
+        }
+    }
+}
+
+// The view's text back as paragraphs of runs, for saving as rich text.
+QList<tyRtfParagraph> paragraphsOf(const QTextDocument& doc)
+{
+    QList<tyRtfParagraph> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        tyRtfParagraph p;
+        p.Alignment = alignmentOf(b.blockFormat().alignment());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat f = fragment.charFormat();
+            tyRtfRun run;
+            run.Text = fragment.text();
+            run.Bold = f.fontWeight() >= QFont::DemiBold;
+            run.Italic = f.fontItalic();
+            run.Underline = f.fontUnderline();
+            run.Strike = f.fontStrikeOut();
+            if (f.hasProperty(QTextFormat::FontPointSize))
+                run.PointSize = f.fontPointSize();
+            if (f.hasProperty(QTextFormat::ForegroundBrush))
+                run.Colour = static_cast<int32_t>(f.foreground().color().rgb() & 0xFFFFFF);
+            p.Runs.append(run);
+        }
+        out.append(p);
+    }
+    return out;
 }
 } // namespace
 
@@ -156,11 +237,6 @@ void frmPrintPreview::DisplayFile(const QString& Filename, const QString& Captio
     showWith(Modal, Floating);
 }
 
-QString frmPrintPreview::ReadRtf(const QByteArray& Rtf, bool* ok)
-{
-    return cRtfText::ToPlainText(Rtf, ok);
-}
-
 void frmPrintPreview::Reload()
 {
     clearView();
@@ -170,12 +246,11 @@ void frmPrintPreview::Reload()
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = f.readAll();
             bool ok = false;
-            QString text = ReadRtf(bytes, &ok);
-            if (!ok)
-                text = plainText(bytes);
-            // The reader ends paragraphs with CR LF; the view wants plain line feeds.
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            rtfFile->setPlainText(text);
+            const QList<tyRtfParagraph> paragraphs = cRtfText::ToParagraphs(bytes, &ok);
+            if (ok)
+                showParagraphs(rtfFile, paragraphs);
+            else
+                rtfFile->setPlainText(plainText(bytes));
         }
     }
     rtfFile->moveCursor(QTextCursor::Start);
@@ -206,14 +281,12 @@ void frmPrintPreview::Print()
         c.movePosition(QTextCursor::Start);
         rtfFile->setTextCursor(c);
     }
-    const QString text = selectionOnly && hasSelection ? rtfFile->textCursor().selection().toPlainText()
-                                                       : rtfFile->toPlainText();
+    // The view prints as it shows, its formatting with it.
     QTextDocument doc;
-    QFont courier(QStringLiteral("Courier"));
-    courier.setStyleHint(QFont::Courier);
-    courier.setPointSize(10);
-    doc.setDefaultFont(courier);
-    doc.setPlainText(text);
+    doc.setDefaultFont(rtfFile->document()->defaultFont());
+    QTextCursor(&doc).insertFragment(selectionOnly && hasSelection
+                                         ? rtfFile->textCursor().selection()
+                                         : QTextDocumentFragment(rtfFile->document()));
     // A document with a page size prints as it is, without added page numbers.
     doc.setPageSize(printer->pageLayout().paintRectPixels(printer->resolution()).size());
     QPainter probe;
@@ -237,9 +310,9 @@ void frmPrintPreview::Save()
     if (name.isEmpty())
         return;
     const bool rtf = QFileInfo(name).suffix().toLower() == QStringLiteral("rtf");
-    const QString text = rtfFile->toPlainText();
     QFile f(name);
-    const QByteArray bytes = rtf ? RtfWriter::FromPlainText(text) : text.toUtf8();
+    const QByteArray bytes =
+        rtf ? RtfWriter::FromParagraphs(paragraphsOf(*rtfFile->document())) : rtfFile->toPlainText().toUtf8();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         kzGeneral::ShowErrorMessage(QStringLiteral("saving the file to ") + name, f.errorString());
 }

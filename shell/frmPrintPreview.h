@@ -44,8 +44,6 @@ public:
     // The printer the print dialog starts from.
     static std::function<std::unique_ptr<QPrinter>()> MakePrinter;
 
-    // The plain text of a rich-text document; ok false when it is none.
-    static QString ReadRtf(const QByteArray& Rtf, bool* ok);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -23,10 +23,8 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace {
 
@@ -191,6 +189,12 @@ frmQuickWebBrowser::frmQuickWebBrowser(QWidget* owner) : QWidget(owner, Qt::Wind
     wbBrowser->setObjectName(QStringLiteral("wbBrowser"));
     wbBrowser->setGeometry(px(60), px(480), px(12135), px(8535));
     wbBrowser->view()->installEventFilter(this);
+    // A page from the notes folder may open other notes, nothing else on the disk.
+    wbBrowser->PageMayOpenFile = [this](const QString& file) { return mayWrite(file); };
+    connect(wbBrowser, &uWebBrowser::NavigationRefused, this, [](const QUrl& url) {
+        kzGeneral::WriteDebugLog(QStringLiteral("Web window: a page may not open ") + url.toString(),
+                                 kzGeneral::dlNormal);
+    });
 
     connect(cmdEditSave, &QAction::triggered, this,
             [this] { toolButtons_ButtonClick(QStringLiteral("save")); });
@@ -240,11 +244,8 @@ void frmQuickWebBrowser::Navigate(const QString& Caption, const QString& URL, co
         cFileFunctions::GetFileSize(path, size);
         // The view needs something to show and to edit; the file gets it only
         // where the program may write.
-        if (size <= 0 && mayWrite(path)) {
-            QFile f(path);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write(kNothingInDocument);
-        }
+        if (size <= 0 && mayWrite(path))
+            QuickWebLinks::WriteInsideFolder(path, QuickWebLinks::NotesFolder(), kNothingInDocument);
     }
     wbBrowser->Navigate(URL, 0, QString(), postData, headers);
     cmdEdit->setEnabled(local);
@@ -319,20 +320,21 @@ void frmQuickWebBrowser::saveEdited()
                                         QStringLiteral("Only files in the notes folder can be saved."));
             return;
         }
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            kzGeneral::ReportError(QStringLiteral("saving the file to ") + address, errno ? errno : EACCES);
-            return;
-        }
+        QByteArray bytes;
         if (ext == QLatin1String("txt")) {
             QString text = wbBrowser->DocumentText();
             if (text.endsWith(QLatin1Char('\n')))
                 text.chop(1);
-            f.write(kzos::toCp1252(text + QStringLiteral("\r\n")));
+            bytes = kzos::toCp1252(text + QStringLiteral("\r\n"));
         } else {
-            f.write(htmlBytes(wbBrowser->BodyInnerHtml() + QStringLiteral("\r\n")));
+            bytes = htmlBytes(wbBrowser->BodyInnerHtml() + QStringLiteral("\r\n"));
         }
-        f.close();
+        // Checked again as it is written: a link put in its place meanwhile is not followed.
+        QString why;
+        if (!QuickWebLinks::WriteInsideFolder(path, QuickWebLinks::NotesFolder(), bytes, &why)) {
+            kzGeneral::ShowErrorMessage(QStringLiteral("saving the file to ") + address, why);
+            return;
+        }
     }
     cmdEditSave->setEnabled(false);
 }

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace LogFunctions {
@@ -38,6 +39,11 @@ public:
     {
         mOk = mPainter.begin(&printer);
         mTwipsPerPixel = 1440.0 / printer.resolution();
+        // A printer's own default face is Arial; the columns are measured for
+        // it (a time, a kind and a four-digit cart fit the time column).
+        QFont face = mPainter.font();
+        face.setFamily(QStringLiteral("Arial"));
+        mPainter.setFont(face);
     }
     bool ok() const { return mOk; }
     double TX() const { return mTwipsPerPixel; }
@@ -308,17 +314,19 @@ bool PrintLogHour(double Reference)
                                  QLatin1Char(' ') + entry->DescriptionText(0);
         const QString lengthText = length > 0 ? lengthToText(length) : QString();
         page.x = timeColumn;
-        // Clipped before the cart column: a long entry text would print over the cart and the title.
-        page.print(page.fit(timeText, cartEdge - page.textWidth(QStringLiteral("00000")) - timeColumn),
-                   false);
+        // Neither the time column nor the cart number is clipped; where the
+        // printer's font makes them longer than their room, what follows moves
+        // right instead of printing over them.
+        const double gap = page.textWidth(QStringLiteral(" "));
+        page.print(timeText, false);
         if (!entry->HDReference.isEmpty()) {
-            page.x = cartEdge - page.textWidth(entry->HDReference);
+            page.x = std::max(cartEdge - page.textWidth(entry->HDReference), page.x + gap);
             page.print(entry->HDReference, false);
         }
-        page.x = titleColumn;
-        page.print(page.fit(description, artistColumn - titleColumn), false);
-        page.x = artistColumn;
-        page.print(page.fit(second, lengthColumn - artistColumn), false);
+        page.x = std::max(titleColumn, page.x + gap);
+        page.print(page.fit(description, artistColumn - page.x), false);
+        page.x = std::max(artistColumn, page.x + gap);
+        page.print(page.fit(second, lengthColumn - page.x), false);
         page.x = lengthColumn;
         page.print(page.fit(lengthText, rightEdge - lengthColumn), true);
     }

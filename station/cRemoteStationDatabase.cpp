@@ -121,10 +121,10 @@ bool cRemoteStationDatabase::UpdateCache(double Reference, int32_t NumItems, boo
     // A section that came back short for this start already reaches the end
     // of the log: asking again, for any number of entries, brings the same.
     const bool endKnown = mbDisplaySectionShort && mdDisplaySectionReference == Reference;
-    const bool needed = ForceUpdate ||
-                        (!endKnown && (!mCachedDisplayLogItems || mCachedDisplayLogItems->Count() < NumItems ||
-                                       !mCachedDisplayLogItems->Item(1) ||
-                                       mCachedDisplayLogItems->Item(1)->Reference != Reference));
+    const bool needed =
+        ForceUpdate || (!endKnown && (!mCachedDisplayLogItems || mCachedDisplayLogItems->Count() < NumItems ||
+                                      !mCachedDisplayLogItems->Item(1) ||
+                                      mCachedDisplayLogItems->Item(1)->Reference != Reference));
     if (needed) {
         std::shared_ptr<cLogItems> section;
         if (auto* c = channel())
@@ -158,12 +158,22 @@ bool cRemoteStationDatabase::UpdateCache(double Reference, int32_t NumItems, boo
 void cRemoteStationDatabase::RefreshCachedSection()
 {
     const auto full = mCachedLogItems;
-    if (!full || full->Count() < 1 || !full->Item(1))
+    if (!full || full->Count() < 1 || !full->Item(1)) {
+        dropDisplaySection();
         return;
+    }
     // The entries held whole are the edited ones' old state: reads ask the
     // server again until a section comes back.
     mbCachedLogItemsStale = true;
     UpdateCache(full->Item(1)->Reference, full->Count(), true);
+}
+
+void cRemoteStationDatabase::dropDisplaySection()
+{
+    // A new object: whoever still holds the old section keeps what it read.
+    mCachedDisplayLogItems = std::make_shared<cLogItems>();
+    mbDisplaySectionShort = false;
+    emit LogItemsCacheChanged();
 }
 
 std::shared_ptr<cLogItem> cRemoteStationDatabase::FindCachedLogItem(double Reference) const
@@ -831,6 +841,8 @@ double cRemoteStationDatabase::MoveLogItem(double SourceReference, double& DestI
     const auto full = mCachedLogItems;
     if (full && full->Count() >= 2 && full->Item(2))
         UpdateCache(full->Item(2)->Reference, full->Count() - 1, true);
+    else
+        dropDisplaySection();
     return moved;
 }
 

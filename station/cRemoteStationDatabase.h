@@ -117,7 +117,8 @@ public:
     bool EditLogHardware(double Reference, int32_t HardwareLineNumber, int32_t HardwareLineMode,
                          bool bEditExisting) override;
     bool EditLogItem(double Reference, const std::shared_ptr<cLogItem>& LogItem, bool bEditExisting) override;
-    bool EditLogCommand(double Reference, const QString& CommandName, bool AsyncMode, bool bEditExisting) override;
+    bool EditLogCommand(double Reference, const QString& CommandName, bool AsyncMode,
+                        bool bEditExisting) override;
     bool EditLogAutoHook(double Reference, const QString& StartHDRef, const QString& SepHDRef,
                          const QString& EndHDRef, const QString& AltHDRef, int32_t NumberItems,
                          int32_t ItemSelection, int32_t NumberHours, bool bEditExisting) override;
@@ -209,6 +210,9 @@ private:
     int16_t CachedItemIndex(double Reference) const;
     int16_t CachedDisplayItemIndex(double Reference) const;
     void RefreshCachedSection();
+    // After an edit whose refresh brought no section: the display cache held
+    // the log as it was, so the next display read asks the server again.
+    void dropDisplaySection();
 
     // Keeps this object alive across a request's nested wait, in which a
     // handler may release the program's last reference to it.

@@ -1,8 +1,9 @@
-// Writes the log window's image lists as PNG files into a share folder:
-// make-log-icons <share folder>.
+// Writes the log window's image lists as PNG files, and its activity
+// animation as a GIF, into a share folder: make-log-icons <share folder>.
 #include "logview/LogImageLists.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -31,6 +32,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "cannot write %s/%s\n", qPrintable(folder), qPrintable(key));
                 return 1;
             }
+    }
+    QFile gif(share + QStringLiteral("/logview/search.gif"));
+    if (!gif.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        gif.write(LogImageLists::SearchAnimation()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(gif.fileName()));
+        return 1;
     }
     return 0;
 }

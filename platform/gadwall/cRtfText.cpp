@@ -3,9 +3,10 @@
 #include "platform/os/Cp1252.h"
 
 #include <QSet>
-
 #include <QVector>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,40 +14,57 @@ namespace {
 const QSet<QByteArray>& skippedDestinations()
 {
     static const QSet<QByteArray> k = {
-        "fonttbl",   "colortbl",     "stylesheet",        "info",    "pict",      "header",  "footer",
-        "headerl",   "headerr",      "footerl",           "footerr", "footnote",  "object",  "themedata",
-        "xmlnstbl",  "listtable",    "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl",
-        "datastore", "latentstyles", "colorschememapping"};
+        "fonttbl",  "stylesheet",   "info",      "pict",      "header",  "footer",            "headerl",
+        "headerr",  "footerl",      "footerr",   "footnote",  "object",  "themedata",         "xmlnstbl",
+        "listtable", "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "datastore",
+        "latentstyles", "colorschememapping"};
     return k;
 }
 
+// What a group carries: where its text goes, and the character and
+// paragraph format in force.
 struct State {
     bool skip = false;
-    int uc = 1; // fallback characters after \uN
+    bool colours = false; // inside the colour table
+    int uc = 1;           // fallback characters after \uN
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int halfPoints = 0; // \fs; 0 for none
+    int colour = 0;     // index into the colour table; 0 is the default
+    int align = raLeft;
 };
 
 constexpr int kMaxDepth = 1000;
 
-} // namespace
+// One pass over a document, keeping both the plain text and the formatted paragraphs.
+class Reader {
+public:
+    explicit Reader(const QByteArray& rtf);
 
-QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
-{
-    QString out;
-    bool good = rtf.startsWith("{\\rtf");
-    QVector<State> stack;
+    bool good = false;
+    QString plain;
+    QList<tyRtfParagraph> paragraphs{tyRtfParagraph{}};
+
+private:
+    void put(QChar c);
+    void breakParagraph();
+    void controlWord(const QByteArray& word, bool hasParam, long long param);
+
     State st;
-    int depth = 0;
     int pendingSkip = 0; // fallback characters still to drop
+    QVector<int32_t> table;
+    int red = -1, green = -1, blue = -1; // the colour table entry being read
+};
+
+Reader::Reader(const QByteArray& rtf)
+{
+    good = rtf.startsWith("{\\rtf");
+    QVector<State> stack;
+    int depth = 0;
     const qsizetype n = rtf.size();
     qsizetype i = 0;
-    auto put = [&](QChar c) {
-        if (pendingSkip > 0) {
-            --pendingSkip;
-            return;
-        }
-        if (!st.skip)
-            out.append(c);
-    };
     while (i < n) {
         const char c = rtf.at(i);
         if (c == '{') {
@@ -71,7 +89,10 @@ QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
                 ++i;
                 continue;
             }
+            // A paragraph's alignment holds to its end, past the group it was set in.
+            const int align = st.align;
             st = stack.takeLast();
+            st.align = align;
             --depth;
             ++i;
             pendingSkip = 0;
@@ -82,6 +103,12 @@ QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
             continue;
         }
         if (c != '\\') {
+            if (st.colours && c == ';') {
+                table.append(red < 0 && green < 0 && blue < 0
+                                 ? -1
+                                 : (std::max(red, 0) << 16) | (std::max(green, 0) << 8) | std::max(blue, 0));
+                red = green = blue = -1;
+            }
             put(kzos::fromCp1252Char(static_cast<unsigned char>(c)));
             ++i;
             continue;
@@ -120,7 +147,7 @@ QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
             case '\r':
             case '\n':
                 if (!st.skip)
-                    out.append(QStringLiteral("\r\n"));
+                    breakParagraph();
                 break;
             default:
                 put(QChar::fromLatin1(d)); // \\ \{ \}
@@ -151,46 +178,124 @@ QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
             param = -param;
         if (i < n && rtf.at(i) == ' ')
             ++i;
-
-        if (skippedDestinations().contains(word)) {
-            st.skip = true;
-        } else if (word == "par" || word == "line" || word == "sect" || word == "page") {
-            if (!st.skip && pendingSkip == 0)
-                out.append(QStringLiteral("\r\n"));
-        } else if (word == "tab") {
-            put(QLatin1Char('\t'));
-        } else if (word == "uc" && hasParam) {
-            st.uc = static_cast<int>(std::clamp(param, 0LL, 10LL));
-        } else if (word == "u" && hasParam) {
-            const int code = static_cast<int>(param < 0 ? param + 65536 : param) & 0xFFFF;
-            pendingSkip = 0;
-            put(QChar(static_cast<char16_t>(code)));
-            pendingSkip = st.uc;
-        } else if (word == "emdash") {
-            put(QChar(0x2014));
-        } else if (word == "endash") {
-            put(QChar(0x2013));
-        } else if (word == "bullet") {
-            put(QChar(0x2022));
-        } else if (word == "lquote") {
-            put(QChar(0x2018));
-        } else if (word == "rquote") {
-            put(QChar(0x2019));
-        } else if (word == "ldblquote") {
-            put(QChar(0x201C));
-        } else if (word == "rdblquote") {
-            put(QChar(0x201D));
-        } else if (word == "bin" && hasParam) {
+        if (word == "bin" && hasParam) {
             // Binary data: its bytes are never text.
             i = std::min<qsizetype>(n, i + std::max<long long>(0, param));
+            continue;
         }
+        controlWord(word, hasParam, param);
     }
     if (depth != 0)
         good = false;
+    paragraphs.last().Alignment = st.align;
     // A rich-text box drops the break that ends the document.
-    if (out.endsWith(QStringLiteral("\r\n")))
-        out.chop(2);
+    if (plain.endsWith(QStringLiteral("\r\n")))
+        plain.chop(2);
+    if (paragraphs.size() > 1 && paragraphs.last().Runs.isEmpty())
+        paragraphs.removeLast();
+}
+
+void Reader::controlWord(const QByteArray& word, bool hasParam, long long param)
+{
+    const bool on = !hasParam || param != 0;
+    auto clampedParam = [&](long long low, long long high) { return int(std::clamp(param, low, high)); };
+    if (skippedDestinations().contains(word)) {
+        st.skip = true;
+    } else if (word == "colortbl") {
+        st.skip = true;
+        st.colours = true;
+        red = green = blue = -1;
+    } else if (st.colours && (word == "red" || word == "green" || word == "blue")) {
+        (word == "red" ? red : word == "green" ? green : blue) = clampedParam(0, 255);
+    } else if (word == "par" || word == "line" || word == "sect" || word == "page") {
+        if (!st.skip && pendingSkip == 0)
+            breakParagraph();
+    } else if (word == "tab") {
+        put(QLatin1Char('\t'));
+    } else if (word == "uc" && hasParam) {
+        st.uc = clampedParam(0, 10);
+    } else if (word == "u" && hasParam) {
+        const int code = static_cast<int>(param < 0 ? param + 65536 : param) & 0xFFFF;
+        pendingSkip = 0;
+        put(QChar(static_cast<char16_t>(code)));
+        pendingSkip = st.uc;
+    } else if (word == "b") {
+        st.bold = on;
+    } else if (word == "i") {
+        st.italic = on;
+    } else if (word == "ulnone") {
+        st.underline = false;
+    } else if (word.startsWith("ul") && word.size() <= 8) {
+        st.underline = on; // \ul and its kinds (\uldb, \ulw, ...)
+    } else if (word == "strike") {
+        st.strike = on;
+    } else if (word == "fs") {
+        st.halfPoints = hasParam ? clampedParam(0, 3276) : 0;
+    } else if (word == "cf") {
+        st.colour = hasParam ? clampedParam(0, 1000) : 0;
+    } else if (word == "plain") {
+        st.bold = st.italic = st.underline = st.strike = false;
+        st.halfPoints = 0;
+        st.colour = 0;
+    } else if (word == "pard") {
+        st.align = raLeft;
+    } else if (word == "ql" || word == "qc" || word == "qr" || word == "qj") {
+        st.align = word == "qc" ? raCentre : word == "qr" ? raRight : word == "qj" ? raJustified : raLeft;
+    } else {
+        // The words that stand for one character.
+        static const std::pair<const char*, char16_t> kSymbols[] = {
+            {"emdash", 0x2014}, {"endash", 0x2013},    {"bullet", 0x2022},   {"lquote", 0x2018},
+            {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D}};
+        for (const auto& [name, symbol] : kSymbols)
+            if (word == name)
+                put(QChar(symbol));
+    }
+}
+
+void Reader::put(QChar c)
+{
+    if (pendingSkip > 0) {
+        --pendingSkip;
+        return;
+    }
+    if (st.skip)
+        return;
+    plain.append(c);
+    tyRtfRun format;
+    format.Bold = st.bold;
+    format.Italic = st.italic;
+    format.Underline = st.underline;
+    format.Strike = st.strike;
+    format.PointSize = st.halfPoints / 2.0;
+    format.Colour = st.colour > 0 && st.colour <= table.size() ? table.at(st.colour) : -1;
+    QList<tyRtfRun>& runs = paragraphs.last().Runs;
+    if (runs.isEmpty() || !runs.last().sameFormat(format))
+        runs.append(format);
+    runs.last().Text.append(c);
+}
+
+void Reader::breakParagraph()
+{
+    plain.append(QStringLiteral("\r\n"));
+    // The alignment in force at the break is the paragraph's.
+    paragraphs.last().Alignment = st.align;
+    paragraphs.append(tyRtfParagraph{});
+}
+
+} // namespace
+
+QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
+{
+    Reader reader(rtf);
     if (ok)
-        *ok = good;
-    return out;
+        *ok = reader.good;
+    return reader.plain;
+}
+
+QList<tyRtfParagraph> cRtfText::ToParagraphs(const QByteArray& rtf, bool* ok)
+{
+    Reader reader(rtf);
+    if (ok)
+        *ok = reader.good;
+    return reader.paragraphs;
 }

@@ -1,17 +1,18 @@
 #include "platform/gadwall/uWebBrowser.h"
 
+#include "platform/gadwall/uWebBrowserEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
-#include <QWebEngineHttpRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
+#include <QVariant>
 
 #include <unistd.h>
 
@@ -24,123 +25,186 @@ extern "C" const char* __asan_default_options()
 }
 #endif
 
+// Qt's own setter of the context the engine shares its pictures with; Qt makes
+// that context only when told before the application starts, which would load
+// the graphics driver for every presenter. Exported by QtGui.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
 
-// Chromium refuses to start its sandbox as root; a process running as root
-// (the test machines, containers) gets the engine without it, no one else.
-void allowRootWithoutSandbox()
+bool runsAsRoot()
 {
-    static const bool done = [] {
-        if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        return true;
-    }();
-    (void)done;
+    return geteuid() == 0;
+}
+
+bool isWeb(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 constexpr int kScriptWaitMs = 5000;
+constexpr const char* kModule = "kestrane-webview.so";
+
+QString gEngineError;
+
+// Loads the engine module once: beside the program (the build tree) or in
+// ../lib (an install). Null, with gEngineError set, when it cannot be loaded.
+uWebBrowserEngineFactory engineFactory()
+{
+    static const uWebBrowserEngineFactory factory = []() -> uWebBrowserEngineFactory {
+        // Chromium refuses to start its sandbox as root; a process running as
+        // root (test machines, containers) gets the engine without it, no one else.
+        if (runsAsRoot() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (!QOpenGLContext::globalShareContext()) {
+            // The engine reads the shared context's format whether or not it
+            // could be made; where it could not (no display), it draws in
+            // software once told that sharing was asked for (Qt warns that it is late).
+            auto* context = new QOpenGLContext(qApp);
+            context->setFormat(QSurfaceFormat::defaultFormat());
+            const bool made = context->create();
+            qt_gl_set_global_share_context(context);
+            if (!made)
+                QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        }
+        const QString dir = QCoreApplication::applicationDirPath();
+        QStringList tried;
+        for (const QString& folder : {dir, dir + QStringLiteral("/../lib")}) {
+            const QString path = QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(kModule));
+            QLibrary module(path);
+            if (auto f =
+                    reinterpret_cast<uWebBrowserEngineFactory>(module.resolve(kWebBrowserEngineFactory))) {
+                gEngineError.clear();
+                return f;
+            }
+            tried << module.errorString();
+        }
+        gEngineError = tried.join(QStringLiteral("; "));
+        return nullptr;
+    }();
+    return factory;
+}
 
 } // namespace
-
-// Catches the page's edit notices (console lines carrying this view's token)
-// and reports each navigation before it starts.
-class uWebBrowser::Page : public QWebEnginePage {
-public:
-    Page(uWebBrowser* owner, QObject* parent) : QWebEnginePage(parent), mOwner(owner)
-    {
-        mToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QWebEngineScript watch;
-        watch.setName(QStringLiteral("kz-edit-watch"));
-        watch.setInjectionPoint(QWebEngineScript::DocumentReady);
-        watch.setWorldId(QWebEngineScript::MainWorld);
-        watch.setRunsOnSubFrames(false);
-        watch.setSourceCode(
-            QStringLiteral("(function(){if(window.__kzEditWatch)return;window.__kzEditWatch=1;"
-                           "document.addEventListener('input',function(){console.log('%1');},"
-                           "true);})();")
-                .arg(mToken));
-        scripts().insert(watch);
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (isMainFrame)
-            emit mOwner->BeforeNavigate(mOwner, url);
-        return true;
-    }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                  const QString&) override
-    {
-        if (message == mToken)
-            emit mOwner->DocumentChanged();
-    }
-
-private:
-    uWebBrowser* mOwner;
-    QString mToken;
-};
 
 std::function<std::unique_ptr<QPrinter>()> uWebBrowser::MakePrinter;
 
 uWebBrowser::uWebBrowser(QWidget* parent) : QWidget(parent)
 {
-    allowRootWithoutSandbox();
-    mView = new QWebEngineView(this);
-    mView->setObjectName(QStringLiteral("wbView"));
-    mPage = new Page(this, mView);
-    mView->setPage(mPage);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(mView);
-    setFocusProxy(mView);
-
-    connect(mView, &QWebEngineView::loadFinished, this, [this](bool) {
+    uWebBrowserEngine::Hooks hooks;
+    hooks.AcceptNavigation = [this](const QUrl& url, bool mainFrame) {
+        return acceptNavigation(url, mainFrame);
+    };
+    hooks.LoadFinished = [this] {
         applyEditMode();
-        emit DocumentComplete(this, mPage->url());
-    });
-    connect(mView, &QWebEngineView::printFinished, this, [this](bool ok) {
+        emit DocumentComplete(this, LocationURL());
+    };
+    hooks.PrintFinished = [this](bool ok) {
         mPrinter.reset();
         emit PrintFinished(ok);
-    });
+    };
+    hooks.Edited = [this] { emit DocumentChanged(); };
+    if (const uWebBrowserEngineFactory make = engineFactory())
+        mEngine.reset(make(this, std::move(hooks)));
+    if (mEngine) {
+        layout->addWidget(mEngine->Widget());
+        setFocusProxy(mEngine->Widget());
+    } else {
+        auto* label = new QLabel(
+            QStringLiteral("Web pages cannot be shown: the page engine did not load (%1)").arg(gEngineError),
+            this);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
 }
 
-uWebBrowser::~uWebBrowser() = default;
+uWebBrowser::~uWebBrowser()
+{
+    // The view goes first, while what its last notices reach still stands.
+    if (mEngine)
+        delete mEngine->Widget();
+}
+
+QWidget* uWebBrowser::view() const
+{
+    return mEngine ? mEngine->Widget() : nullptr;
+}
+
+QString uWebBrowser::EngineError()
+{
+    engineFactory();
+    return gEngineError;
+}
+
+QString uWebBrowser::SandboxOffReason()
+{
+    if (runsAsRoot())
+        return QStringLiteral("the program runs as root");
+    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        return QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX is set");
+    if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox")))
+        return QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS holds --no-sandbox");
+    return QString();
+}
+
+bool uWebBrowser::acceptNavigation(const QUrl& url, bool isMainFrame)
+{
+    if (url.isLocalFile() && !(isMainFrame && isRequested(url))) {
+        // A page never takes the view to a local file it was not given: not by
+        // a link, a refresh, a form or a frame. A file it may open (a link
+        // between notes) is opened as if it had been given, since a local page
+        // itself reaches no other file.
+        const bool may = PageMayOpenFile && PageMayOpenFile(url.toLocalFile());
+        if (!may)
+            emit NavigationRefused(url);
+        else if (isMainFrame)
+            QTimer::singleShot(0, this, [this, url] { Navigate(url.toString()); });
+        return false;
+    }
+    if (isMainFrame)
+        emit BeforeNavigate(this, url);
+    return true;
+}
 
 void uWebBrowser::Navigate(const QString& URL, int, const QString&, const QByteArray& PostData,
                            const QString& Headers)
 {
     const QUrl url = QUrl::fromUserInput(URL);
-    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    if (!web) {
-        mView->load(url);
+    mRequested = url;
+    if (!mEngine)
         return;
-    }
-    QWebEngineHttpRequest request(url);
-    if (!PostData.isEmpty()) {
-        request.setMethod(QWebEngineHttpRequest::Post);
-        request.setPostData(PostData);
+    uWebBrowserEngine::Headers headers;
+    if (isWeb(url) && !PostData.isEmpty())
         for (const QString& line : Headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
             const int colon = line.indexOf(QLatin1Char(':'));
             if (colon > 0)
-                request.setHeader(line.left(colon).trimmed().toLatin1(),
-                                  line.mid(colon + 1).trimmed().toLatin1());
+                headers.append(
+                    {line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1()});
         }
-    }
-    mView->load(request);
+    mEngine->Load(url, isWeb(url) ? PostData : QByteArray(), headers);
+}
+
+bool uWebBrowser::isRequested(const QUrl& url) const
+{
+    return url.isLocalFile() && mRequested.isLocalFile() &&
+           QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(mRequested.toLocalFile());
 }
 
 void uWebBrowser::Reset()
 {
-    mView->stop();
     mEditMode = false;
     mPageLoaded = false;
-    mView->setUrl(QUrl(QStringLiteral("about:blank")));
+    if (!mEngine)
+        return;
+    mEngine->Stop();
+    mEngine->Load(QUrl(QStringLiteral("about:blank")), QByteArray(), {});
 }
 
 void uWebBrowser::PrintDocument(bool Prompt)
 {
-    if (mPrinter)
+    if (mPrinter || !mEngine)
         return; // one print at a time: the engine keeps the printer until it ends
     std::unique_ptr<QPrinter> printer = MakePrinter ? MakePrinter() : std::make_unique<QPrinter>();
     if (!printer)
@@ -151,11 +215,13 @@ void uWebBrowser::PrintDocument(bool Prompt)
             return;
     }
     mPrinter = std::move(printer);
-    mView->print(mPrinter.get());
+    mEngine->Print(mPrinter.get());
 }
 
-QVariant uWebBrowser::runScript(const QString& Script)
+QVariant uWebBrowser::RunScript(const QString& Script)
 {
+    if (!mEngine)
+        return QVariant();
     // The answer comes back through the event loop; the state outlives a wait
     // that gave up, so a late answer writes nowhere it should not.
     struct State {
@@ -164,7 +230,7 @@ QVariant uWebBrowser::runScript(const QString& Script)
         QEventLoop loop;
     };
     auto state = std::make_shared<State>();
-    mPage->runJavaScript(Script, QWebEngineScript::ApplicationWorld, [state](const QVariant& v) {
+    mEngine->RunScript(Script, [state](const QVariant& v) {
         state->result = v;
         state->done = true;
         state->loop.quit();
@@ -178,12 +244,12 @@ QVariant uWebBrowser::runScript(const QString& Script)
 
 QString uWebBrowser::BodyInnerHtml()
 {
-    return runScript(QStringLiteral("document.body ? document.body.innerHTML : ''")).toString();
+    return RunScript(QStringLiteral("document.body ? document.body.innerHTML : ''")).toString();
 }
 
 QString uWebBrowser::DocumentText()
 {
-    return runScript(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    return RunScript(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
 }
 
 void uWebBrowser::setEditMode(bool Value)
@@ -194,12 +260,13 @@ void uWebBrowser::setEditMode(bool Value)
 
 void uWebBrowser::applyEditMode()
 {
-    mPage->runJavaScript(QStringLiteral("document.designMode = '%1';")
-                             .arg(mEditMode ? QStringLiteral("on") : QStringLiteral("off")),
-                         QWebEngineScript::ApplicationWorld);
+    if (mEngine)
+        mEngine->RunScript(QStringLiteral("document.designMode = '%1';")
+                               .arg(mEditMode ? QStringLiteral("on") : QStringLiteral("off")),
+                           {});
 }
 
 QUrl uWebBrowser::LocationURL() const
 {
-    return mPage->url();
+    return mEngine ? mEngine->Url() : QUrl();
 }

@@ -1,7 +1,8 @@
-// The page view of the program's small web window, over Qt WebEngine: loads
-// an address with optional form data, reports the start and the end of each
-// load, reads the document's text and its body's inner HTML, lets the page be
-// edited in place and prints it.
+// The page view of the program's small web window: loads an address with
+// optional form data, reports the start and the end of each load, reads the
+// document's text and its body's inner HTML, lets the page be edited in place
+// and prints it. The page engine is a module loaded with the first view (see
+// uWebBrowserEngine.h).
 #pragma once
 
 #include <QByteArray>
@@ -14,8 +15,7 @@
 #include <memory>
 
 class QPrinter;
-class QWebEngineView;
-class QWebEnginePage;
+class uWebBrowserEngine;
 
 class uWebBrowser : public QWidget {
     Q_OBJECT
@@ -45,9 +45,22 @@ public:
     // The address of the page in the view.
     QUrl LocationURL() const;
 
-    QWebEngineView* view() const { return mView; }
+    // The engine's view (where its input goes); null when the engine cannot be loaded.
+    QWidget* view() const;
+    // Runs a script in the program's own world and waits for its answer (up to 5 s).
+    QVariant RunScript(const QString& Script);
+    // Why the page engine could not be loaded; empty once it is.
+    static QString EngineError();
     // The printer PrintDocument uses; tests hand a PDF printer.
     static std::function<std::unique_ptr<QPrinter>()> MakePrinter;
+
+    // Which local files a page may move the view to (a link, a refresh, a
+    // frame): none unless this says yes. The address given to Navigate opens
+    // whatever this says.
+    std::function<bool(const QString& LocalFile)> PageMayOpenFile;
+    // The engine runs without its sandbox (as it must when the process runs as
+    // root); the reason, or empty when the sandbox is on. Starts no engine.
+    static QString SandboxOffReason();
 
 signals:
     void DocumentChanged();
@@ -55,15 +68,17 @@ signals:
     void DocumentComplete(uWebBrowser* Browser, const QUrl& URL);
     // A print started by PrintDocument has ended.
     void PrintFinished(bool Success);
+    // A page tried to move the view to a local file PageMayOpenFile refuses.
+    void NavigationRefused(const QUrl& URL);
 
 private:
-    class Page;
-    QVariant runScript(const QString& Script);
     void applyEditMode();
+    bool isRequested(const QUrl& url) const;
+    bool acceptNavigation(const QUrl& url, bool mainFrame);
 
-    QWebEngineView* mView = nullptr;
-    Page* mPage = nullptr;
+    std::unique_ptr<uWebBrowserEngine> mEngine;
     std::unique_ptr<QPrinter> mPrinter;
+    QUrl mRequested; // the address Navigate was last given
     bool mPageLoaded = false;
     bool mEditMode = false;
 };

@@ -135,8 +135,10 @@ QString cLogItem::ItemTypeName(int32_t itemType)
     }
 }
 
-QString cLogItem::DescriptionText(int) const
+QString cLogItem::DescriptionText(int Mode) const
 {
+    if (Mode == 0)
+        return ItemTypeName(ItemType);
     const QString title = ItemTitle.trimmed();
     const QString artist = ArtistName(1).trimmed();
     if (!title.isEmpty())

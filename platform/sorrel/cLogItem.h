@@ -90,6 +90,8 @@ public:
     tyIndexed<int32_t, 2> HardwareEndTestNumber;
     tyIndexed<int32_t, 2> HardwareEndTestState;
 
+    // Flag bit 1: AutoFade may not drop the entry.
+    bool MayNotBeDropped() const { return (ItemFlags & 1) != 0; }
     // Flag bit 2: neither AutoFade nor the station's forced fade may fade the entry.
     bool MayNotBeFaded() const { return (ItemFlags & 2) != 0; }
     double ReferenceDate() const;
@@ -103,7 +105,8 @@ public:
 
     static QString ItemTypeName(int32_t itemType);
     QString ItemTypeDescription(int /*Style*/ = 0) const { return ItemTypeName(ItemType); }
-    // A short text of the entry (Mode 0): its title and first artist, or its
+    // A short text of the entry: the name of its kind (Mode 0, short enough
+    // for a printed time column); otherwise its title and first artist, or its
     // command, or the name of its kind.
     QString DescriptionText(int Mode = 0) const;
 

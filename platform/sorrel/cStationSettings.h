@@ -58,9 +58,10 @@ public:
     bool JumpToNowOnQueryLog = false;
     bool LMVEnabled = false;
     int16_t LogDisplayMode = 0;
-    int32_t LogTextColour = 0; // &HBBGGRR
-    int32_t LogHighlightColour = 0;
-    int32_t LogHighlightTextColour = 0;
+    // &HBBGGRR; a station that leaves them out gets black text, the highlight pale amber.
+    int32_t LogTextColour = 0x000000;
+    int32_t LogHighlightColour = 0x80F0FF;
+    int32_t LogHighlightTextColour = 0x000000;
     int32_t LengthTextColour = 0;
     QString LogItemFont; // a font description (family,size,...) as QFont writes it
     QString LogHighlightItemFont;

@@ -1,12 +1,16 @@
 // The mixer of a capture device on the audio bed: volume and balance, the
-// line's choice, further controls, and the automatic gain on a loud tone.
+// line's choice, further controls, the connection the automatic gain keeps
+// open, and the automatic gain on a loud tone.
 #include "capture/CaptureMath.h"
+#include "capture/MixerDevice.h"
 
 #include "CaptureTestSupport.h"
 
 #include <alsa/asoundlib.h>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tarnwick;
 using namespace capturetest;
@@ -49,6 +53,29 @@ Raw readRaw(const char* ctl)
     }
     snd_mixer_close(m);
     return r;
+}
+
+// Sets the capture volume as another program would, through a connection of its own.
+void writeRaw(const char* ctl, long units)
+{
+    snd_mixer_t* m = nullptr;
+    ASSERT_GE(snd_mixer_open(&m, 0), 0);
+    if (snd_mixer_attach(m, ctl) >= 0 && snd_mixer_selem_register(m, nullptr, nullptr) >= 0 &&
+        snd_mixer_load(m) >= 0) {
+        snd_mixer_selem_id_t* id = nullptr;
+        snd_mixer_selem_id_alloca(&id);
+        snd_mixer_selem_id_set_name(id, "Capture");
+        snd_mixer_elem_t* e = snd_mixer_find_selem(m, id);
+        EXPECT_NE(e, nullptr);
+        if (e) {
+            long min = 0, max = 0;
+            snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+            EXPECT_GE(snd_mixer_selem_set_capture_volume_all(
+                          e, min + std::lround(units * double(max - min) / 65535.0)),
+                      0);
+        }
+    }
+    snd_mixer_close(m);
 }
 
 class CaptureMixer : public testing::Test {
@@ -163,6 +190,52 @@ TEST_F(CaptureMixer, RecordingLineVolumeBalanceChoiceAndFurtherControls)
     on.u.boolVal = TWK_TRUE;
     o->put_srcAdvancedValue(1, on);
     EXPECT_EQ(readRaw("kzbed_mix").playbackOn, 1);
+}
+
+// The automatic gain's thread keeps one connection to the mixer for a whole
+// recording and writes a line's volume element alone: what it wrote reads back
+// at once, another program's write reaches it by its change notice, and a
+// later write of the line's switch leaves the volume as written.
+TEST_F(CaptureMixer, KeptConnectionKnowsItsOwnWritesAndFollowsOthers)
+{
+    using namespace mixer;
+    const MixerInfo info{"kzbed_vol", "Bed volume Ctrl"};
+    MixerSession session(info);
+    Mixer m;
+    ASSERT_TRUE(m.open(info));
+    auto volumeNow = [&] {
+        LineVolume v;
+        EXPECT_TRUE(readLineVolume(m, 0, &v));
+        return v.volume;
+    };
+    int16_t balance = 50;
+
+    ASSERT_TRUE(writeLineVolume(m, 0, 30000, &balance));
+    EXPECT_EQ(volumeNow(), 30000);
+    EXPECT_NEAR(readRaw("kzbed_vol").left, 30000, 1);
+
+    writeRaw("kzbed_vol", 45000);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int32_t seen = 0;
+    while ((seen = volumeNow()) != 45000 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        session.refresh();
+    }
+    EXPECT_EQ(seen, 45000) << "another program's write never reached the kept connection";
+
+    ASSERT_TRUE(writeLineVolume(m, 0, 20000, &balance));
+    LineInfo line;
+    ControlInfo mute;
+    ASSERT_TRUE(findLineControl(m, 0, kTypeMute, &line, &mute));
+    for (const int32_t muted : {1, 0}) {
+        SCOPED_TRACE(muted ? "muted" : "unmuted");
+        ASSERT_TRUE(m.writeValues(mute, 1, {muted}));
+        const Raw raw = readRaw("kzbed_vol");
+        EXPECT_NEAR(raw.left, 20000, 1);
+        EXPECT_NEAR(raw.right, 20000, 1);
+        EXPECT_EQ(raw.captureOn, muted ? 0 : 1);
+    }
+    EXPECT_EQ(volumeNow(), 20000);
 }
 
 // Both cases on the one tone whose mixer is the gain's own: tests that ran at

@@ -45,7 +45,9 @@ struct Picker {
     {
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, text);
+        // One key event a character, as a keyboard of the presenter's language types them.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::KeyAction::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 };
 
@@ -72,6 +74,16 @@ TEST(DatePicker, PresetAndResultByDisplayFields)
          true,
          23 * 3600 + 59 * 60},
         {"before midnight is midnight", {kSerial, -5}, 7, "00", "00", true, 0},
+        // The preset's seconds are rounded to whole ones before they make hour and minutes.
+        {"a part second rounds up into the next hour",
+         {kSerial, 14 * 3600 + 59 * 60 + 59.6f},
+         7,
+         "15",
+         "00",
+         true,
+         15 * 3600},
+        {"and down below a half", {kSerial, 14 * 3600 + 37 * 60 + 59.4f}, 7, "14", "37", true, 14 * 3600 + 37 * 60},
+        {"the day's last part second stays in the day", {kSerial, 86399.7f}, 7, "23", "59", true, 23 * 3600 + 59 * 60},
     };
     for (const auto& c : cases) {
         Picker p(c.start, c.fields);
@@ -140,7 +152,8 @@ TEST(DatePicker, MinutesPast59StopAt59)
 TEST(DatePicker, TheDateBoxAndTheCalendar)
 {
     Picker p(at(9, 0, 0), 3);
-    p.typeInto(p.dialog.txtDate, QStringLiteral("21 Mar 2026"));
+    // Typed as the presenter's language writes it.
+    p.typeInto(p.dialog.txtDate, QLocale().toString(QDate(2026, 3, 21), QStringLiteral("d MMM yyyy")));
     EXPECT_EQ(p.dialog.dtMonth->selectedDate(), QDate(2026, 3, 21));
     EXPECT_EQ(p.dialog.lblDay->text(), QLocale().toString(QDate(2026, 3, 21), QStringLiteral("ddd")));
     p.typeInto(p.dialog.txtDate, QStringLiteral("no date"));

@@ -46,7 +46,14 @@ public:
 class DatabaseLog : public cRemoteStationDatabase {
 public:
     std::shared_ptr<ADODB::Connection> db;
+    std::unique_ptr<cMusicLibrary> library;
+    QString ruleSet;
     std::shared_ptr<ADODB::Connection> ADOConnection() override { return db; }
+    QObject* Library() override { return library.get(); }
+    QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override
+    {
+        return ItemName == QLatin1String("Schedule.DefaultGlobalRules") && !ruleSet.isEmpty() ? ruleSet : Default;
+    }
 };
 
 QString screen(const char* name)
@@ -136,6 +143,20 @@ TEST(DialogsGallery, DatabaseWindows)
         info->show();
         EXPECT_TRUE(
             info->grab().save(screen(wide ? "dialogs-item-details-wide.png" : "dialogs-item-details.png")));
+        delete info;
+    }
+    {
+        // A song found in the library, with its plays, while the rules table is missing.
+        fixture.addSampleSong();
+        for (int d : {-8, -5, -1, 2})
+            fixture.addSongPlay(5, 50, item + d + 0.05 * d, 60 + d);
+        log->library = std::make_unique<cMusicLibrary>(log->db);
+        log->ruleSet = QStringLiteral("Standard");
+        log->db->runOwnStatement(QStringLiteral("DROP TABLE GlobalRulesInfo"), {});
+        auto* info = new frmItemDetails;
+        info->DisplayInformation(QStringLiteral("5"), 7, item);
+        info->show();
+        EXPECT_TRUE(info->grab().save(screen("dialogs-item-details-song.png")));
         delete info;
     }
     {

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QMap>
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace Report_FN;
@@ -67,8 +69,10 @@ TEST(HistoryReport, QueryTextsByMode)
         EXPECT_EQ(HistoryQuery(c.mode, c.number, from, to, c.server), QString::fromUtf8(c.expected));
     }
     EXPECT_EQ(RoundedQuotient(20.0), QStringLiteral("20"));
-    EXPECT_EQ(RoundedQuotient(2.0 / 3.0), QStringLiteral("0.67"));
-    EXPECT_EQ(RoundedQuotient(0.125), QStringLiteral("0.12"));
+    // The fraction is written with the system's decimal point.
+    const QString point = QLocale::system().decimalPoint();
+    EXPECT_EQ(RoundedQuotient(2.0 / 3.0), QStringLiteral("0.67").replace(u'.', point));
+    EXPECT_EQ(RoundedQuotient(0.125), QStringLiteral("0.12").replace(u'.', point));
 }
 
 class History : public ::testing::TestWithParam<bool> {
@@ -106,7 +110,8 @@ TEST_P(History, StatisticsStatusAndCategories)
     EXPECT_EQ(s.NextPlay, 0);                                   // the Null reference is not counted
     EXPECT_EQ(status.texts[1], QStringLiteral("Time Range : 2 days "));
     EXPECT_EQ(status.texts[2], QStringLiteral("Play Count : 3 "));
-    EXPECT_EQ(status.texts[3], QStringLiteral("Average Interval : 20 hours (0.67 days) "));
+    EXPECT_EQ(status.texts[3], QStringLiteral("Average Interval : 20 hours (0%1 days) ")
+                                   .arg(QLocale::system().decimalPoint() + QStringLiteral("67")));
     EXPECT_EQ(status.autoSized, 3);
     EXPECT_EQ(s.Categories[2].Count, 2);
     ASSERT_EQ(categories.Rows(), 2);

@@ -10,6 +10,7 @@
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -25,10 +26,18 @@ public:
     }
 };
 
+// A station log that offers its database, its music library and a rule set.
 class DatabaseLog : public cRemoteStationDatabase {
 public:
     std::shared_ptr<ADODB::Connection> db;
+    std::unique_ptr<cMusicLibrary> library;
+    QString ruleSet;
     std::shared_ptr<ADODB::Connection> ADOConnection() override { return db; }
+    QObject* Library() override { return library.get(); }
+    QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override
+    {
+        return ItemName == QLatin1String("Schedule.DefaultGlobalRules") && !ruleSet.isEmpty() ? ruleSet : Default;
+    }
 };
 
 class ItemDetails : public ::testing::Test {
@@ -138,4 +147,97 @@ TEST_F(ItemDetails, WithADatabaseTheCartsHistoryAndWarningsShow)
     EXPECT_EQ(w.grdNewItemWarnings->TextMatrix(2, 4), QStringLiteral("(n/a)"));
 }
 
+// A library with one song and one link, both on cart 42, each played in the log.
+class ItemDetailsLibrary : public ItemDetails {
+protected:
+    void SetUp() override
+    {
+        ItemDetails::SetUp();
+        fixture.addSampleSong();
+        fixture.insert(QStringLiteral("Links"), {{QStringLiteral("ItemNumber"), 8},
+                                                 {QStringLiteral("Title"), QStringLiteral("Weather Bed")},
+                                                 {QStringLiteral("HDReference"), QStringLiteral("42")}});
+        for (int d : {-3, -1})
+            fixture.addSongPlay(5, 50, item + d, 20 + d);
+        fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), item - 2},
+                                               {QStringLiteral("EstimatedStartDateTime"), item - 2},
+                                               {QStringLiteral("ItemType"), 3},
+                                               {QStringLiteral("ItemNumber"), 8},
+                                               {QStringLiteral("ScheduledHour"), 2026031614}});
+        log = std::make_shared<DatabaseLog>();
+        log->db = fixture.open(true);
+        log->library = std::make_unique<cMusicLibrary>(log->db);
+        gPlaySysLog = log;
+    }
+    kztest::StationDbFixture fixture;
+    const double item = kztest::oleAt(2026, 3, 18, 14, 20);
+    std::shared_ptr<DatabaseLog> log;
+};
+
 } // namespace
+
+TEST_F(ItemDetailsLibrary, SongsLinksAndTheirCartsAreFoundInTheLibrary)
+{
+    struct Case {
+        const char* what;
+        const char* reference;
+        int32_t type;
+        const char* title;
+        const char* kind;
+        const char* artist;
+        const char* year;
+    };
+    const Case cases[] = {
+        {"a song by its number", "5", 7, "Slow River", "song", "Marla Keane", "2019"},
+        {"a link by its number", "8", 3, "Weather Bed", "link", "", ""},
+        {"a cart, through the song on it", "42", 2, "Slow River", "song", "Marla Keane", "2019"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmItemDetails w;
+        w.DisplayInformation(QString::fromLatin1(c.reference), c.type, item);
+        EXPECT_EQ(w.labelText(QStringLiteral("lblDBTitle")), QString::fromLatin1(c.title));
+        EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist1")), QString::fromLatin1(c.artist));
+        EXPECT_EQ(w.labelText(QStringLiteral("lblDBYear")), QString::fromLatin1(c.year));
+        EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("imgType"))->toolTip(), QString::fromLatin1(c.kind));
+        // The cart the library names fills the cart panel.
+        EXPECT_EQ(w.labelText(QStringLiteral("lblHDTitle")), QStringLiteral("Morning Jingle"));
+        // The item's own plays fill the history: a row a day around the item.
+        EXPECT_GT(w.grdHistory->Rows(), 1);
+        bool played = false;
+        for (int r = 1; r < w.grdHistory->Rows(); ++r)
+            for (int col = 1; col <= 24; ++col)
+                played = played || !w.grdHistory->TextMatrix(r, col).trimmed().isEmpty();
+        EXPECT_TRUE(played);
+    }
+    frmItemDetails song;
+    song.DisplayInformation(QStringLiteral("5"), 7, item);
+    ASSERT_NE(song.visibleNotes(), nullptr);
+    EXPECT_EQ(song.visibleNotes()->toPlainText(), QStringLiteral("Fade early")) << "the library's notes";
+    EXPECT_EQ(song.labelText(QStringLiteral("lblDBArtist2")), QStringLiteral("The Reeds"));
+    EXPECT_TRUE(song.grdNewItemWarnings->TextMatrix(2, 0).endsWith(QStringLiteral("(-24h)")))
+        << song.grdNewItemWarnings->TextMatrix(2, 0).replace(QChar(10), QChar(124)).toStdString() << ": the song's own last play";
+
+    frmItemDetails missing;
+    missing.DisplayInformation(QStringLiteral("99"), 7, item);
+    EXPECT_TRUE(missing.labelText(QStringLiteral("lblDBTitle")).isEmpty());
+    EXPECT_TRUE(missing.labelText(QStringLiteral("lblHDTitle")).isEmpty());
+}
+
+TEST_F(ItemDetailsLibrary, RulesThatCannotBeReadAreSaidInTheWindow)
+{
+    log->ruleSet = QStringLiteral("Standard");
+    {
+        frmItemDetails w;
+        w.DisplayInformation(QStringLiteral("5"), 7, item);
+        EXPECT_TRUE(w.lblRulesProblem->isHidden()) << w.lblRulesProblem->text().toStdString();
+    }
+    ASSERT_GE(log->db->runOwnStatement(QStringLiteral("DROP TABLE GlobalRulesInfo"), {}), 0);
+    frmItemDetails w;
+    w.DisplayInformation(QStringLiteral("5"), 7, item);
+    EXPECT_FALSE(w.lblRulesProblem->isHidden());
+    EXPECT_TRUE(w.lblRulesProblem->text().contains(QStringLiteral("could not be read")))
+        << w.lblRulesProblem->text().toStdString();
+    EXPECT_TRUE(w.lblRulesProblem->text().contains(QStringLiteral("GlobalRulesInfo")))
+        << w.lblRulesProblem->text().toStdString();
+}

@@ -31,7 +31,10 @@ CREATE TABLE Log (
   StudioNotes TEXT, WebNotes TEXT, DABNotes TEXT, Played INTEGER, PlayingLocation TEXT, PlayedDate INTEGER,
   PlayedTime REAL, PlayedTerminal INTEGER, PlayedLength REAL);
 CREATE TABLE Songs (ItemNumber INTEGER PRIMARY KEY, TitleNumber INTEGER, ArtistNumber1 INTEGER,
-  ArtistNumber2 INTEGER, ArtistNumber3 INTEGER);
+  ArtistNumber2 INTEGER, ArtistNumber3 INTEGER, Title TEXT, Artists TEXT, HDReference TEXT, Category INTEGER,
+  TypeCode INTEGER, GenderCode INTEGER, Notes TEXT, WebNotes TEXT, Year INTEGER, Album TEXT);
+CREATE TABLE Links (ItemNumber INTEGER PRIMARY KEY, Title TEXT, Artists TEXT, HDReference TEXT, Category INTEGER,
+  TypeCode INTEGER, GenderCode INTEGER, Notes TEXT, WebNotes TEXT, Year INTEGER, Album TEXT);
 CREATE TABLE Artists (ArtistNumber INTEGER PRIMARY KEY, CoreList INTEGER, ArtistGroupNumber1 INTEGER,
   ArtistGroupNumber2 INTEGER, ArtistGroupNumber3 INTEGER, ArtistGroupNumber4 INTEGER, ArtistGroupNumber5 INTEGER);
 CREATE TABLE ArtistGroupHistory (itemnumber INTEGER, TalSchedulerReference INTEGER,
@@ -109,6 +112,18 @@ void StationDbFixture::addSongPlay(int itemNumber, int titleNumber, double start
     if (schedulerReference != 0)
         row.insert(QStringLiteral("TalSchedulerReference"), schedulerReference);
     insert(QStringLiteral("Log"), row);
+}
+
+void StationDbFixture::addSampleSong()
+{
+    insert(QStringLiteral("Songs"), {{QStringLiteral("ItemNumber"), 5},
+                                     {QStringLiteral("TitleNumber"), 50},
+                                     {QStringLiteral("Title"), QStringLiteral("Slow River")},
+                                     {QStringLiteral("Artists"), QStringLiteral("Marla Keane, The Reeds")},
+                                     {QStringLiteral("HDReference"), QStringLiteral("42")},
+                                     {QStringLiteral("Year"), 2019},
+                                     {QStringLiteral("Album"), QStringLiteral("Low Water")},
+                                     {QStringLiteral("Notes"), QStringLiteral("Fade early")}});
 }
 
 } // namespace kztest

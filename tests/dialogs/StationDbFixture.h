@@ -26,6 +26,9 @@ public:
     void insert(const QString& table, const QVariantMap& values);
     // A song play: item type 7, its numbers and its start; ScheduledHour from the start.
     void addSongPlay(int itemNumber, int titleNumber, double start, int schedulerReference = 0);
+    // The music library's sample song: number 5, title number 50, "Slow River"
+    // by "Marla Keane, The Reeds" (2019, album "Low Water") on cart 42.
+    void addSampleSong();
 
 private:
     QString path_;

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -170,3 +171,29 @@ TEST(GeneralUi, LoadedFormsAndTextBoxes)
 }
 
 } // namespace
+
+TEST(TextBoxes, NumberBoxesDropTheKeysTheirKindRefuses)
+{
+    struct Case {
+        int kind;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, "1a2.-3 ", "123"},
+        {2, "1a2.-3 ", "12.-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QLineEdit box;
+        cTextBoxInput::FilterKeys(&box, c.kind);
+        box.show();
+        QTest::keyClicks(&box, QLatin1String(c.typed));
+        EXPECT_EQ(box.text(), QLatin1String(c.shown));
+        // Editing keys still edit.
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QTest::keyClick(&box, Qt::Key_Home);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        EXPECT_EQ(box.text(), QString::fromLatin1(c.shown).chopped(1).mid(1));
+    }
+}

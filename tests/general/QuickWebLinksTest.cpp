@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,13 @@ TEST(QuickWebLinks, InsideTheFolderOnceLinksAreResolved)
     touch(other + QStringLiteral("/secret.txt"));
     QFile::link(other + QStringLiteral("/secret.txt"), notes + QStringLiteral("/link.txt"));
     QFile::link(other, notes + QStringLiteral("/away"));
+    // Links whose targets do not exist yet: a write through them creates the target.
+    QFile::link(other + QStringLiteral("/new.htm"), notes + QStringLiteral("/dangling.htm"));
+    QFile::link(QStringLiteral("../other/rel.htm"), notes + QStringLiteral("/relative.htm"));
+    QFile::link(notes + QStringLiteral("/dangling.htm"), notes + QStringLiteral("/chain.htm"));
+    QFile::link(notes + QStringLiteral("/later.htm"), notes + QStringLiteral("/staysin.htm"));
+    QFile::link(notes + QStringLiteral("/loop1"), notes + QStringLiteral("/loop2"));
+    QFile::link(notes + QStringLiteral("/loop2"), notes + QStringLiteral("/loop1"));
 
     struct Case {
         QString path;
@@ -87,6 +95,11 @@ TEST(QuickWebLinks, InsideTheFolderOnceLinksAreResolved)
         {notes + QStringLiteral("/link.txt"), false},        // a link pointing out
         {notes + QStringLiteral("/away/secret.txt"), false}, // through a linked folder
         {notes + QStringLiteral("/away/new.txt"), false},
+        {notes + QStringLiteral("/dangling.htm"), false}, // a broken link pointing out
+        {notes + QStringLiteral("/relative.htm"), false},
+        {notes + QStringLiteral("/chain.htm"), false},  // a link to such a link
+        {notes + QStringLiteral("/staysin.htm"), true}, // a broken link pointing in
+        {notes + QStringLiteral("/loop1"), false},
         {notes, false},
         {root + QStringLiteral("/notes2/a.htm"), false},
         {QString(), false},
@@ -96,6 +109,41 @@ TEST(QuickWebLinks, InsideTheFolderOnceLinksAreResolved)
         EXPECT_EQ(QuickWebLinks::IsInsideFolder(c.path, notes), c.inside);
     }
     EXPECT_FALSE(QuickWebLinks::IsInsideFolder(notes + QStringLiteral("/a.htm"), QString()));
+}
+
+TEST(QuickWebLinks, WritesLandInsideTheFolderOrNowhere)
+{
+    const QString root = kztest::newTempDir(QStringLiteral("writes"));
+    const QString notes = root + QStringLiteral("/notes");
+    const QString other = root + QStringLiteral("/other");
+    QDir().mkpath(notes);
+    QDir().mkpath(other);
+    touch(notes + QStringLiteral("/kept.htm"));
+    QFile::link(notes + QStringLiteral("/kept.htm"), notes + QStringLiteral("/alias.htm"));
+    QFile::link(other + QStringLiteral("/new.htm"), notes + QStringLiteral("/x.htm"));
+    touch(other + QStringLiteral("/theirs.htm"));
+    QFile::link(other + QStringLiteral("/theirs.htm"), notes + QStringLiteral("/theirs.htm"));
+
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    QString why;
+    // A link inside the folder writes its target and stays a link.
+    EXPECT_TRUE(QuickWebLinks::WriteInsideFolder(notes + QStringLiteral("/alias.htm"), notes, "new", &why))
+        << why.toStdString();
+    EXPECT_EQ(read(notes + QStringLiteral("/kept.htm")), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(notes + QStringLiteral("/alias.htm")).isSymLink());
+    EXPECT_TRUE(QuickWebLinks::WriteInsideFolder(notes + QStringLiteral("/fresh.htm"), notes, "made"));
+    EXPECT_EQ(read(notes + QStringLiteral("/fresh.htm")), QByteArray("made"));
+
+    for (const char* name : {"/x.htm", "/theirs.htm", "/../other/theirs.htm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QuickWebLinks::WriteInsideFolder(notes + QLatin1String(name), notes, "escaped", &why));
+        EXPECT_FALSE(why.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(other + QStringLiteral("/new.htm")));
+    EXPECT_EQ(read(other + QStringLiteral("/theirs.htm")), QByteArray("x"));
 }
 
 TEST(QuickWebLinks, ScriptNotesOpenOnlyInsideTheNotesFolder)

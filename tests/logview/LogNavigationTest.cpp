@@ -4,12 +4,17 @@
 #include "logview/frmLogDisplay.h"
 
 #include "StationFixture.h"
+#include "controls/input/uHoverButton.h"
+#include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
 #include "dialogs/frmJumpToCart.h"
 #include "general/DragTexts.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
+#include "logview/LogSegueLink.h"
 #include "platform/os/OleDate.h"
+#include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IAudioCallback.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
@@ -21,11 +26,14 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +135,50 @@ protected:
         return code;
     }
     int middle(int line) const { return (window->Line(line).Top + window->Line(line).Bottom) / 2; }
+    static int hourOf(double reference)
+    {
+        return static_cast<int>(std::floor((reference - kztest::kSampleDay) * 24 + 1e-6));
+    }
+    // The entries drawn, top to bottom, are the station's as it now holds them.
+    void expectDrawnAsStored(const char* when)
+    {
+        QList<double> drawn;
+        for (int i = 1; i <= window->NumberVisibleLogLines; ++i)
+            if (window->Line(i).Reference > 0)
+                drawn.append(window->Line(i).Reference);
+        ASSERT_FALSE(drawn.isEmpty()) << when;
+        QList<double> held;
+        for (int h = hourOf(drawn.first()); h <= hourOf(drawn.last()); ++h)
+            held += hourEntries(h);
+        const auto at = held.indexOf(drawn.first());
+        ASSERT_GE(at, 0) << when;
+        EXPECT_EQ(drawn, held.mid(at, drawn.size())) << when;
+    }
+    // The visible line showing the stored entry with that title; 0 for none.
+    int lineOf(const QString& title) const
+    {
+        for (int i = 1; i <= window->NumberVisibleLogLines; ++i)
+            if (const auto item = stored(window->Line(i).Reference); item && item->ItemTitle == title)
+                return i;
+        return 0;
+    }
+    void click(int line, int x = 200, int shift = 0)
+    {
+        window->picLog_MouseDown(1, shift, x, middle(line));
+        window->picLog_MouseUp(1, shift, x, middle(line));
+    }
+    // Black pixels along the top and left edges of a line's selection frame.
+    int frameDots(int line) const
+    {
+        const tyLogDisplayLine& l = window->Line(line);
+        const QImage& image = window->picLog->Image();
+        int dots = 0;
+        for (int x = l.Left + 1; x <= l.Right - 2; ++x)
+            dots += image.pixel(x, l.Top + 1) == qRgb(0, 0, 0);
+        for (int y = l.Top + 2; y <= l.Bottom - 2; ++y)
+            dots += image.pixel(l.Left + 1, y) == qRgb(0, 0, 0);
+        return dots;
+    }
     std::unique_ptr<frmLogDisplay> window;
 };
 
@@ -472,6 +524,8 @@ TEST_F(LogNavigation, DropsMoveAndAddOnThePeer)
     EXPECT_EQ(stored(after[at - 1])->HDReference, movingCart);
     EXPECT_EQ(stored(after[at - 1])->ItemTitle, movingTitle);
     EXPECT_DOUBLE_EQ(window->HighlightReference, after[at - 1]);
+    expectDrawnAsStored("after the move");
+    EXPECT_EQ(lineOf(movingTitle) + 1, lineOf(stored(target)->ItemTitle)) << "drawn in its new place";
 
     // A cart from the browser is added before the entry under the pointer.
     clearSent();
@@ -484,6 +538,7 @@ TEST_F(LogNavigation, DropsMoveAndAddOnThePeer)
     const int added = static_cast<int>(after.indexOf(under)) - 1;
     ASSERT_GE(added, 0);
     EXPECT_EQ(stored(after[added])->HDReference, QStringLiteral("5"));
+    expectDrawnAsStored("after the cart was added");
 
     // Refused texts reach nothing on the peer.
     clearSent();
@@ -497,6 +552,48 @@ TEST_F(LogNavigation, DropsMoveAndAddOnThePeer)
             << text.toStdString();
     }
     EXPECT_EQ(hourEntries(11).size(), before.size() + 1);
+}
+
+TEST_F(LogNavigation, EditsAreDrawnAsTheStationNowHoldsThem)
+{
+    mLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    // The highlight stays on the hour start, so every redraw starts from the same entry.
+    showHourStart(11);
+    // What a drag of the entry on that line carries.
+    auto entryText = [&](int line) {
+        window->LogEditTempoIndexNo = window->Line(line).Reference;
+        return window->lblTempoNXTEntry_OLEStartDrag();
+    };
+    auto move = [&](int from, int before) {
+        gDragLogReference = window->Line(from).Reference;
+        const int32_t effect = sendDrag(*window, QEvent::Drop, entryText(from), middle(before));
+        gDragLogReference = 0;
+        return effect;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        const char* sent;
+    } cases[] = {
+        {"an entry moved down", [&] { EXPECT_EQ(move(4, 7), 2); }, "KIVC_MOVELOGITEM"},
+        {"an entry moved up", [&] { EXPECT_EQ(move(7, 3), 2); }, "KIVC_MOVELOGITEM"},
+        {"a cart dropped in",
+         [&] {
+             EXPECT_EQ(
+                 sendDrag(*window, QEvent::Drop, QStringLiteral(" !KZHardDiskItem Reference=7"), middle(5)),
+                 1);
+         },
+         "KIVC_ADDHDORLIBITEM"},
+        {"an entry deleted softly", [&] { click(6, 22); }, "KIVC_DELETERESTOREITEM"},
+    };
+    for (const Case& c : cases) {
+        const double top = window->Line(1).Reference;
+        clearSent();
+        c.edit();
+        EXPECT_EQ(sent(QString::fromLatin1(c.sent)), 1) << c.name;
+        ASSERT_DOUBLE_EQ(window->Line(1).Reference, top) << c.name << ": the list starts where it did";
+        expectDrawnAsStored(c.name);
+    }
 }
 
 // ---- The cart browser panel ----
@@ -651,4 +748,280 @@ TEST_F(LogNavigation, AClickShowsTheItemsNotes)
     EXPECT_DOUBLE_EQ(window->HighlightReference, l.Reference);
     EXPECT_EQ(window->rtfLogNotes->toPlainText(), QStringLiteral("Back-announce the weather"));
     EXPECT_TRUE(window->tmrScrollInformation->isActive());
+}
+
+// ---- What the pointer leaves drawn and acts on ----
+
+TEST_F(LogNavigation, TheSelectionIsFramed)
+{
+    // Hour 7 from its advert break: line 3 is Advert 3, line 4 Advert 4.
+    const QList<double> hour = hourEntries(7);
+    window->HighlightReference = hour.at(8);
+    window->HighlightLine = 2;
+    window->UpdateDisplay(true, false, true);
+    ASSERT_EQ(lineOf(QStringLiteral("Advert 3")), 3);
+    ASSERT_EQ(lineOf(QStringLiteral("Advert 4")), 4);
+    click(4);
+    ASSERT_EQ(window->HighlightLine, 4);
+    int unframed[6] = {};
+    for (int line = 2; line <= 5; ++line)
+        unframed[line] = frameDots(line);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<int> framed;
+    } cases[] = {
+        {"Shift+click on the entry above frames both",
+         [&] {
+             window->picLog_MouseDown(1, kzos::kShiftMask, 200, middle(3));
+             window->picLog_MouseUp(1, kzos::kShiftMask, 200, middle(3));
+         },
+         {3, 4}},
+        {"one entry alone is not framed",
+         [&] {
+             window->setSelection(window->Line(4).Reference, window->Line(4).Reference);
+             window->UpdateDisplay(true, false, true);
+         },
+         {}},
+        {"one entry waiting to be pasted is framed",
+         [&] {
+             window->setClipboardMode(1);
+             window->UpdateDisplay(true, false, true);
+         },
+         {4}},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        ASSERT_EQ(window->HighlightLine, 4) << c.name;
+        for (int line = 2; line <= 5; ++line) {
+            const bool framed = std::find(c.framed.begin(), c.framed.end(), line) != c.framed.end();
+            if (framed)
+                EXPECT_GT(frameDots(line), unframed[line] + 100) << c.name << ", line " << line;
+            else
+                EXPECT_EQ(frameDots(line), unframed[line]) << c.name << ", line " << line;
+        }
+    }
+    window->setClipboardMode(0);
+}
+
+namespace {
+
+// Sends the presses and releases of a pointer on the list as Qt delivers them.
+void sendMouse(frmLogDisplay& w, QEvent::Type type, int y, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPointF at(200, y);
+    QMouseEvent e(type, at, w.picLog->mapToGlobal(at), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                  Qt::NoModifier);
+    QApplication::sendEvent(w.picLog, &e);
+}
+
+} // namespace
+
+TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
+{
+    // The segue editor's join is locked on the station while the redraw waits;
+    // input that arrives meanwhile is handled inside that wait.
+    std::function<void()> duringWait;
+    tySegueLinkHooks hooks;
+    hooks.LockItem = [&](double ref) {
+        if (auto act = std::exchange(duringWait, nullptr))
+            act();
+        mChannel->LockItem(ref);
+    };
+    auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
+    link->Editor()->OpenEditor();
+    window->setSegueEditor(std::move(link));
+    window->LoadSettings(false);
+    QList<double> edited;
+    QObject::connect(window.get(), &frmLogDisplay::LogEditItemRequest, [&](double ref, bool& handled) {
+        edited.append(ref);
+        handled = true;
+    });
+
+    // A double-click on line 5: its second press comes while the first click's redraw waits.
+    showHourStart(11);
+    const double fifth = window->Line(5).Reference;
+    duringWait = [&] {
+        sendMouse(*window, QEvent::MouseButtonDblClick, middle(5));
+        sendMouse(*window, QEvent::MouseButtonRelease, middle(5));
+    };
+    sendMouse(*window, QEvent::MouseButtonPress, middle(5));
+    sendMouse(*window, QEvent::MouseButtonRelease, middle(5));
+    EXPECT_FALSE(duringWait) << "the redraw waited on the station";
+    EXPECT_EQ(edited, QList<double>{fifth}) << "the entry double-clicked is edited";
+
+    // A click on another line while a redraw waits: that line ends up highlighted and drawn so.
+    showHourStart(11);
+    double clicked = 0;
+    duringWait = [&] {
+        const int line = window->NumberVisibleLogLines - 1;
+        clicked = window->Line(line).Reference;
+        sendMouse(*window, QEvent::MouseButtonPress, middle(line));
+        sendMouse(*window, QEvent::MouseButtonRelease, middle(line));
+    };
+    sendMouse(*window, QEvent::MouseButtonPress, middle(4));
+    sendMouse(*window, QEvent::MouseButtonRelease, middle(4));
+    ASSERT_GT(clicked, 0);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, clicked);
+    EXPECT_DOUBLE_EQ(window->Line(window->HighlightLine).Reference, clicked)
+        << "the highlight is drawn there";
+    EXPECT_EQ(window->Line(window->HighlightLine).Bottom - window->Line(window->HighlightLine).Top + 1,
+              window->BaseLogHighlightLineHeight);
+
+    // The list shrinks while a redraw waits: it is drawn again for its new size.
+    showHourStart(11);
+    const int low = window->NumberVisibleLogLines - 1;
+    duringWait = [&] { window->resize(window->width(), window->height() - 250); };
+    sendMouse(*window, QEvent::MouseButtonPress, middle(low));
+    sendMouse(*window, QEvent::MouseButtonRelease, middle(low));
+    EXPECT_FALSE(duringWait);
+    QApplication::processEvents();
+    ASSERT_LT(window->NumberVisibleLogLines, low);
+    const tyLogDisplayLine shown = window->Line(window->HighlightLine);
+    EXPECT_GT(shown.Reference, 0);
+    EXPECT_LE(shown.Bottom, window->picLog->height()) << "the highlighted line is in sight";
+    EXPECT_EQ(shown.Bottom - shown.Top + 1, window->BaseLogHighlightLineHeight);
+}
+
+TEST_F(LogNavigation, IconColumnsOfALine)
+{
+    // Hour 7 is live and past, so anyone may change it. From its first song on
+    // line 2: the second song on line 3 (its cart given a hook and a loop), the
+    // voice link on line 4.
+    const QList<double> hour = hourEntries(7);
+    const double first = hour.at(3), song = hour.at(4), link = hour.at(5);
+    auto cart = mPeer->store().cart(QStringLiteral("Main"), stored(song)->HDReference.toInt());
+    ASSERT_TRUE(cart);
+    cHDItem hooked;
+    ASSERT_TRUE(hooked.Deserialise(cart->HDItem));
+    hooked.HookLength(1) = 12;
+    hooked.LoopLength = 4;
+    cart->HDItem = hooked.Serialise();
+    mPeer->store().putCart(QStringLiteral("Main"), *cart);
+
+    QList<double> notesOpened;
+    LogFunctions::ShowNotesWindow = [&](const std::shared_ptr<cLogItem>& item, const QFont&, bool, bool) {
+        notesOpened.append(item->Reference);
+        return QVariant(false);
+    };
+    const int sw = window->picLog->width();
+    auto showFirstSong = [&] {
+        window->HighlightReference = first;
+        window->HighlightLine = 2;
+        mLog->UpdateCache(first, window->NumberVisibleLogLines + 1, true);
+        window->UpdateDisplay(true, false, true);
+        ASSERT_DOUBLE_EQ(window->Line(3).Reference, song);
+        ASSERT_DOUBLE_EQ(window->Line(4).Reference, link);
+    };
+    auto fillOf = [&](int line) { return QColor(window->picLog->Image().pixel(sw - 240, middle(line))); };
+    auto statusIcon = [&](int line) {
+        const tyLogDisplayLine& l = window->Line(line);
+        return window->picLog->Image().copy(QRect(sw - 40, l.Top, 32, l.Bottom - l.Top));
+    };
+
+    // The end-type icon toggles the ending, and the new icon is drawn.
+    showFirstSong();
+    ASSERT_EQ(stored(song)->ScheduledEndType, 50);
+    const QImage autoIcon = statusIcon(3);
+    click(3, sw - 24);
+    EXPECT_EQ(stored(song)->ScheduledEndType, 0);
+    EXPECT_NE(statusIcon(3), autoIcon);
+    EXPECT_EQ(window->HighlightLine, 2) << "an icon click leaves the highlight";
+    click(3, sw - 24);
+    EXPECT_EQ(stored(song)->ScheduledEndType, 50);
+    EXPECT_EQ(statusIcon(3), autoIcon);
+
+    // The notes icon opens the entry's notes.
+    click(4, 54);
+    EXPECT_EQ(notesOpened, QList<double>{link});
+
+    // The type icon deletes the entry softly, and a second click restores it.
+    const QColor songColour = fillOf(3);
+    click(3, 22);
+    EXPECT_EQ(fillOf(3), kzos::vbColorToQColor(window->clsRenderer->MainColour())) << "drawn deleted";
+    expectDrawnAsStored("after the soft delete");
+    click(3, 22);
+    EXPECT_EQ(fillOf(3), songColour) << "drawn restored";
+    EXPECT_EQ(window->HighlightLine, 2);
+
+    // The hook and loop icons belong to the line: a click on them highlights the song.
+    click(3, sw - 55);
+    EXPECT_EQ(window->HighlightLine, 3);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, song);
+
+    // A right-click frames its target while the menu is open; the redraw after it removes the frame.
+    showFirstSong();
+    const QPoint corner(window->Line(4).Left, window->Line(4).Top);
+    const QRgb before = window->picLog->Image().pixel(corner);
+    QRgb during = before;
+    window->ShowPopupEditMenu = [&](bool, bool) { during = window->picLog->Image().pixel(corner); };
+    window->picLog_MouseDown(2, 0, 200, middle(4));
+    window->picLog_MouseUp(2, 0, 200, middle(4));
+    EXPECT_EQ(during & 0xFFFFFFu, ~before & 0xFFFFFFu) << "the frame inverts the line's edge";
+    EXPECT_EQ(window->picLog->Image().pixel(corner), before);
+    LogFunctions::ShowNotesWindow = nullptr;
+}
+
+TEST_F(LogNavigation, TheLogsKeysWorkWithoutAClick)
+{
+    // The window in its frame in the main window's client area, as the program shows it.
+    QMdiArea area;
+    area.resize(1100, 800);
+    QMdiSubWindow* frame = area.addSubWindow(window.get(), Qt::FramelessWindowHint);
+    struct GiveBack {
+        QMdiSubWindow* frame;
+        ~GiveBack() { frame->setWidget(nullptr); }
+    } giveBack{frame};
+    frame->resize(1000, 700);
+    area.show();
+    frame->show();
+    QApplication::setActiveWindow(&area);
+    area.setActiveSubWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    window->LoadSettings(true);
+    // A future hour, open to edits, from its first song.
+    window->HighlightReference = hourEntries(11).at(3);
+    window->HighlightLine = 2;
+    window->UpdateDisplay(true, false, true);
+    auto press = [](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+    };
+    EXPECT_TRUE(window.get() == QApplication::focusWidget() ||
+                window->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->HighlightLine, 3) << "without a click";
+
+    // A status message takes the focus while it shows; the log's keys still work, and after it.
+    tyStatusMessage message;
+    message.Reference = 6;
+    message.Message = QStringLiteral("Downloading audio");
+    window->pnlStatus->AddStatusMessage(message);
+    QApplication::processEvents();
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->HighlightLine, 4) << "while a status message shows";
+    window->pnlStatus->RemoveAllStatusMessages();
+    QApplication::processEvents();
+    press(Qt::Key_Up);
+    EXPECT_EQ(window->HighlightLine, 3) << "after the status message went";
+
+    // The segue editor once clicked into takes its own keys; the log's keys still move the log.
+    tySegueLinkHooks hooks;
+    auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
+    uSegueEditor* editor = link->Editor();
+    editor->OpenEditor();
+    window->setSegueEditor(std::move(link));
+    window->LoadSettings(false);
+    window->UpdateDisplay(true, false, true);
+    ASSERT_TRUE(editor->HasItems());
+    QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    const double segue = editor->SeguePoint();
+    press(Qt::Key_Left);
+    EXPECT_NE(editor->SeguePoint(), segue) << "the editor's own key";
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->HighlightLine, 4) << "the log's key";
 }

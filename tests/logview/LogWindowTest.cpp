@@ -4,18 +4,23 @@
 #include "logview/frmLogDisplay.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "StationFixture.h"
+#include "controls/input/uAnimatedGif.h"
 #include "controls/input/uHoverButton.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "logview/LogFunctions.h"
+#include "logview/LogSegueLink.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/WaitUntil.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
+#include "platform/sorrel/players/cAudioSettings.h"
 #include "platform/wendlock/cUser.h"
 
 #include <QApplication>
@@ -30,6 +35,21 @@ namespace {
 QColor pixelAt(const QImage& image, int x, int y)
 {
     return QColor(image.pixel(x, y));
+}
+
+// The first and last row of rect holding ink (a dark pixel); {-1, -1} for none.
+std::pair<int, int> inkRows(const QImage& image, const QRect& rect)
+{
+    int first = -1, last = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
 }
 
 class LogWindow : public kztest::StationFixture {
@@ -67,6 +87,22 @@ protected:
     QColor fill(int line) const
     {
         return pixelAt(window->picLog->Image(), window->picLog->width() - 60, middle(line));
+    }
+    // The picture of one line as drawn.
+    QImage lineImage(int line) const
+    {
+        const tyLogDisplayLine& l = window->Line(line);
+        return window->picLog->Image().copy(QRect(QPoint(l.Left, l.Top), QPoint(l.Right, l.Bottom)));
+    }
+    // Rows of the list where the segue arrow's shaft shows (its orange, down x 8 to 16).
+    QList<int> arrowRows() const
+    {
+        QList<int> rows;
+        const QImage& image = window->picLog->Image();
+        for (int y = 0; y < image.height(); ++y)
+            if (pixelAt(image, 12, y) == QColor(0xF0, 0xA0, 0x20))
+                rows.append(y);
+        return rows;
     }
     std::unique_ptr<frmLogDisplay> window;
 };
@@ -155,7 +191,7 @@ TEST_F(LogWindow, AFailedPassDoesNotBlockTheNext)
     open();
     window->RedrawFault = [] { throw std::runtime_error("lost"); };
     EXPECT_THROW(window->UpdateDisplay(true, false, true), std::runtime_error);
-    EXPECT_EQ(window->Line(2).Reference, 0) << "the failed pass had cleared the lines";
+    EXPECT_DOUBLE_EQ(window->Line(2).Reference, hourRef(10)) << "the failed pass left the last picture shown";
     window->RedrawFault = nullptr;
     window->UpdateDisplay(true, false, true);
     EXPECT_DOUBLE_EQ(window->Line(2).Reference, hourRef(10));
@@ -268,4 +304,177 @@ TEST_F(LogWindow, RawEditorOfTheHighlightedEntryStaysEmptyWithoutADatabase)
     EXPECT_FALSE(editor->cmdNextEntry->isEnabled());
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Log Item Details:"));
     EXPECT_EQ(sent(QStringLiteral("KIVC_GETLOGSECTION")), 0);
+}
+
+TEST_F(LogWindow, ItalicEntriesAndTheHighlightFont)
+{
+    open();
+    const auto song = std::make_shared<cLogItem>(*mLog->GetLogItemDisplay(window->Line(4).Reference));
+    // Flag 8 slants the entry's texts on a plain line and on the highlighted one.
+    for (const int line : {5, static_cast<int>(window->HighlightLine)}) {
+        song->ItemFlags &= ~8;
+        window->DrawLogItemLine(line, song);
+        const QImage upright = lineImage(line);
+        song->ItemFlags |= 8;
+        window->DrawLogItemLine(line, song);
+        EXPECT_NE(lineImage(line), upright) << "line " << line;
+    }
+    // On the highlighted line the cart number under the start time is as tall as the start time.
+    song->ItemFlags &= ~8;
+    window->DrawLogItemLine(window->HighlightLine, song);
+    const tyLogDisplayLine l = window->Line(window->HighlightLine);
+    const int half = (l.Top + l.Bottom) / 2;
+    const QImage& image = window->picLog->Image();
+    const auto [timeTop, timeBottom] = inkRows(image, QRect(QPoint(66, l.Top + 2), QPoint(150, half)));
+    const auto [cartTop, cartBottom] = inkRows(image, QRect(QPoint(66, half + 1), QPoint(150, l.Bottom - 2)));
+    ASSERT_GE(timeTop, 0);
+    ASSERT_GE(cartTop, 0);
+    EXPECT_NEAR(cartBottom - cartTop, timeBottom - timeTop, 1);
+}
+
+TEST_F(LogWindow, EditedLengthFollowsThePlayersFadeLevels)
+{
+    open();
+    auto audio = std::make_shared<cAudioSettings>();
+    audio->PlayerVolume = 80;
+    audio->FadeEndLevel = 20;
+    window->AudioSettings = [audio] { return audio; };
+    const auto song = std::make_shared<cLogItem>(*mLog->GetLogItemDisplay(window->Line(4).Reference));
+    // An auto-fade at 100 s for 10 s at 60 % of the way down ends at 106 s:
+    // the same length as an edited length of 106 s draws.
+    song->EditedLength = 106;
+    song->AutoFadeStart = 0;
+    window->DrawLogItemLine(5, song);
+    const QImage edited = lineImage(5);
+    song->EditedLength = 0;
+    song->AutoFadeStart = 100;
+    song->AutoFadeLength = 10;
+    window->DrawLogItemLine(5, song);
+    EXPECT_EQ(lineImage(5), edited);
+}
+
+TEST_F(LogWindow, AStationWithoutLogColoursDrawsTheDefaults)
+{
+    open();
+    QList<QImage> sample;
+    for (int line = 1; line <= 4; ++line)
+        sample.append(lineImage(line));
+    // The same station's settings with its three log colours left out.
+    QString text = mChannel->DatabaseSettingsSerial();
+    const QRegularExpression colours(
+        QStringLiteral("(^|[ ,])(LogTextColour|LogHighlightColour|LogHighlightTextColour)=[^ ,]*"));
+    ASSERT_TRUE(text.contains(colours));
+    text.remove(colours);
+    mLog->Settings()->LoadFromText(text);
+    mLog->Settings()->LogDisplayMode = 0;
+    window->UpdateDisplay(true, false, true);
+    for (int line = 1; line <= 4; ++line)
+        EXPECT_EQ(lineImage(line), sample.at(line - 1)) << "line " << line;
+    EXPECT_NE(fill(2), QColor(Qt::black)) << "the highlighted line stays readable";
+}
+
+TEST_F(LogWindow, RecolouringReachesTheNavigationTheBrowserStripAndTheEngineWindow)
+{
+    open();
+    TAEWindowHost::SyncWithStationLog(nullptr);
+    frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow();
+    ASSERT_NE(engine, nullptr);
+    QPalette stale = engine->palette();
+    stale.setColor(QPalette::Window, Qt::magenta);
+    engine->setPalette(stale);
+
+    window->clsRenderer->SetToColour(0x2080C0);
+    const QColor light = kzos::vbColorToQColor(window->clsRenderer->LightColour());
+    const QColor main = kzos::vbColorToQColor(window->clsRenderer->MainColour());
+    for (uHoverButton* b : {window->hovPrevHour, window->hovUp, window->hovHome, window->hovDown,
+                            window->hovNextHour, window->hovTrash})
+        EXPECT_EQ(kzos::vbColorToQColor(b->BackColour()), light) << b->objectName().toStdString();
+    EXPECT_EQ(kzos::vbColorToQColor(window->hovTimingRefresh->BackColour()), main);
+    struct Case {
+        QWidget* widget;
+        QColor back;
+    } cases[] = {
+        {window->fraLogNavigation, light},     {window->picRemoteButtons, light},
+        {window->picBrowserTopButtons, light}, {window->lblBrowserSearch, light},
+        {window->lblCurrentServerDesc, main},  {window->lblCurrentServer, main},
+        {window->lblActivity, main},           {window->picLogNotesEdit, main},
+        {window->lblTimeRemainingDesc, main},  {window->lblTimeRemaining, main},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.widget->objectName().toStdString();
+        EXPECT_EQ(c.widget->palette().color(QPalette::Window), c.back) << name;
+        EXPECT_TRUE(c.widget->autoFillBackground()) << name;
+    }
+    // What the presenter sees between the navigation buttons.
+    const QImage nav = window->fraLogNavigation->grab().toImage();
+    QPoint free(-1, -1);
+    for (int y = 0; y < nav.height() && free.y() < 0; ++y) {
+        const QPoint p(nav.width() / 2, y);
+        bool covered = false;
+        for (QWidget* child : window->fraLogNavigation->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            covered |= child->isVisible() && child->geometry().contains(p);
+        if (!covered)
+            free = p;
+    }
+    ASSERT_GE(free.y(), 0);
+    EXPECT_EQ(pixelAt(nav, free.x(), free.y()), light);
+    EXPECT_NE(engine->palette().color(QPalette::Window), QColor(Qt::magenta))
+        << "the engine window recoloured";
+    TAEWindowHost::UnloadEngineWindow();
+}
+
+TEST_F(LogWindow, RemoteActivityPlaysTheSearchAnimation)
+{
+    open();
+    auto* anim = window->findChild<uAnimatedGif*>(QStringLiteral("ctlAnim"));
+    ASSERT_NE(anim, nullptr);
+    EXPECT_GT(anim->FrameCount(), 1) << "the animation's frames are loaded";
+    EXPECT_EQ(anim->Action(), gfaStop);
+    window->ShowSearching(true, true);
+    EXPECT_TRUE(anim->isVisible());
+    EXPECT_EQ(anim->Action(), gfaPlay);
+    window->ShowSearching(false, false);
+    EXPECT_FALSE(window->pnlAnimation->isVisible());
+    EXPECT_EQ(anim->Action(), gfaStop);
+    // After the delay the animation shows and plays.
+    window->ShowSearching(true, false);
+    ASSERT_EQ(kzos::waitUntil([&] { return window->pnlAnimation->isVisible(); }, 5000),
+              kzos::WaitResult::Condition);
+    EXPECT_EQ(anim->Action(), gfaPlay);
+    window->ShowSearching(false, false);
+}
+
+TEST_F(LogWindow, TheSegueArrowJoinsTheEditorsItems)
+{
+    open();
+    tySegueLinkHooks hooks;
+    hooks.RefreshDisplay = [this] { window->UpdateDisplay(true, true, true); };
+    auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
+    cLogSegueLink* editor = link.get();
+    window->setSegueEditor(std::move(link));
+    window->LoadSettings(false);
+    window->UpdateDisplay(true, false, true);
+    EXPECT_TRUE(arrowRows().isEmpty()) << "a closed editor holds no join";
+
+    auto middle = [this](int line) { return (window->Line(line).Top + window->Line(line).Bottom) / 2; };
+    auto expectArrowBetween = [&](int out, int in, const char* when) {
+        const QList<int> rows = arrowRows();
+        ASSERT_FALSE(rows.isEmpty()) << when;
+        EXPECT_GE(rows.first(), middle(out)) << when;
+        EXPECT_LE(rows.first(), middle(out) + 31) << when;
+        EXPECT_GE(rows.last(), middle(in) - 31) << when;
+        EXPECT_LE(rows.last(), middle(in) + 31) << when;
+    };
+    // Opening the editor loads the join at the highlight, and the arrow is drawn at once.
+    editor->Editor()->OpenEditor();
+    ASSERT_DOUBLE_EQ(editor->ItemReference(1), window->Line(2).Reference);
+    expectArrowBetween(2, 3, "right after the editor opened");
+
+    // Another entry clicked: the arrow follows the join the editor now shows.
+    const double next = window->Line(5).Reference;
+    window->picLog_MouseDown(1, 0, 200, middle(5));
+    window->picLog_MouseUp(1, 0, 200, middle(5));
+    ASSERT_DOUBLE_EQ(editor->ItemReference(1), next);
+    ASSERT_EQ(window->HighlightLine, 5);
+    expectArrowBetween(5, 6, "after another entry was clicked");
 }

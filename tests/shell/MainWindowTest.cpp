@@ -7,6 +7,7 @@
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
 #include "dialogs/frmItemDetails.h"
+#include "general/QuickWebLinks.h"
 #include "general/uFilePathBrowse.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
@@ -16,6 +17,7 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/WaitUntil.h"
+#include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
@@ -26,14 +28,19 @@
 #include "shell/frmMain.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPlayers.h"
+#include "shell/frmSocialMediaMessage.h"
 #include "shell/frmSplash.h"
 #include <QCheckBox>
 #include <QLineEdit>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace shelltest;
 
@@ -482,6 +489,50 @@ TEST(UpdateNotes, MarkedReadOnlyWhenShown)
         EXPECT_EQ(kzGeneral::UpdatesFileIsNewer(notes, key), c.file && !c.marked);
         EXPECT_EQ(messages.texts.size(), c.file && !c.viewerShows ? 1 : 0);
     }
+}
+
+TEST_F(LoggedIn, StartUpSaysWhenThePageEngineRunsWithoutItsSandbox)
+{
+    QFile trace(kzGeneral::DebugLogFile());
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly)) << trace.fileName().toStdString();
+    const bool said = trace.readAll().contains("The web window's page engine runs without its sandbox");
+    // The engine refuses its sandbox to a process running as root.
+    EXPECT_EQ(said, geteuid() == 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+}
+
+namespace {
+
+// The social-post folder set up before the program starts.
+class LoggedInWithSocialFolder : public LoggedIn {
+protected:
+    void SetUp() override
+    {
+        folder = kztest::newTempDir(QStringLiteral("social"));
+        ASSERT_TRUE(QuickWebLinks::SetSocialPostFolder(folder));
+        LoggedIn::SetUp();
+    }
+    void TearDown() override
+    {
+        LoggedIn::TearDown();
+        QuickWebLinks::SetSocialPostFolder(QString());
+    }
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(LoggedInWithSocialFolder, TheSocialPostFolderSettingOffersInsertFile)
+{
+    ASSERT_TRUE(gPlaySysGeneral);
+    EXPECT_EQ(gPlaySysGeneral->FileLocation(12), folder);
+    frmSocialMediaMessage dialog(window.get());
+    EXPECT_FALSE(dialog.cmdSocialInsertFile->isHidden());
+}
+
+TEST_F(LoggedIn, WithoutASocialPostFolderThereIsNothingToInsert)
+{
+    frmSocialMediaMessage dialog(window.get());
+    EXPECT_TRUE(dialog.cmdSocialInsertFile->isHidden());
 }
 
 TEST_F(LoggedIn, ItemDetailsOpenANewWindowForTheCart)

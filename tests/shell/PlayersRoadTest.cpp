@@ -5,7 +5,9 @@
 #include "ShellTestSupport.h"
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
 
+#include "dialogs/frmItemDetails.h"
 #include "general/uFilePathBrowse.h"
+#include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
@@ -26,7 +28,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace playertest;
 
@@ -94,6 +98,16 @@ protected:
         return nullptr;
     }
 
+    // The players, each playing into a sink of its own: the bed's shared sink is recorded elsewhere.
+    cPlayers* privatePlayers()
+    {
+        const auto& players = AudioPlayer_FN::gPlayers;
+        if (players)
+            for (int16_t i = 1; i <= players->Count(); ++i)
+                players->Item(i)->DeviceName = privateSinkDevice();
+        return players.get();
+    }
+
     QString folder;
     std::unique_ptr<peer::StationPeer> server;
     std::unique_ptr<frmMain> window;
@@ -103,11 +117,8 @@ protected:
 TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
 {
     REQUIRE_AUDIO_BED();
-    auto& players = AudioPlayer_FN::gPlayers;
+    cPlayers* players = privatePlayers();
     ASSERT_TRUE(players);
-    // The bed's shared sink is recorded elsewhere: this test plays into a sink of its own.
-    for (int16_t i = 1; i <= players->Count(); ++i)
-        players->Item(i)->DeviceName = privateSinkDevice();
 
     // Preview: the log window's action cues the entry's cart in a preview player.
     const auto entry = cartEntry();
@@ -173,6 +184,33 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     const auto row = server->store().cart(QStringLiteral("Main"), link.toInt());
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
+}
+
+TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const QString cart = entry->HDReference;
+    ASSERT_EQ(players->FindPlayerByCart(cart), 0);
+
+    // The log's item details open the window; the presenter clicks its speaker.
+    ASSERT_TRUE(LogFunctions::OpenItemDetails(cart, 0));
+    frmItemDetails* details = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
+            details = d;
+    ASSERT_TRUE(details);
+    auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
+    ASSERT_TRUE(hear);
+    ASSERT_TRUE(hear->isVisible());
+    QTest::mouseClick(hear, Qt::LeftButton);
+    int16_t cued = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
+    EXPECT_EQ(players->Item(cued)->State(), psCued);
+    details->close();
 }
 
 } // namespace

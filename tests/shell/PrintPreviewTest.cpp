@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -140,6 +141,74 @@ TEST_F(PrintPreview, SavesAsRtfOrTextByTheExtension)
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
+namespace {
+
+// The format of the first character of Word in the view.
+QTextCharFormat formatOf(const QTextEdit* view, const QString& word)
+{
+    const int at = static_cast<int>(view->toPlainText().indexOf(word));
+    EXPECT_GE(at, 0) << word.toStdString();
+    QTextCursor c(view->document());
+    c.setPosition(at + 1);
+    return c.charFormat();
+}
+
+} // namespace
+
+TEST_F(PrintPreview, RichTextShowsAndSavesWithItsFormatting)
+{
+    writeFile(path(QStringLiteral("news.rtf")),
+              "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\qc "
+              "{\\b New:} plain {\\i slanted} {\\ul under} {\\strike gone} {\\cf1 red} {\\fs36 big}\\par"
+              "\\pard left\\par}");
+    struct Case {
+        const char* word;
+        bool bold, italic, underline, strike;
+        double points; // 0: the view's own size
+        QRgb colour;   // 0: the view's own colour
+    };
+    const Case cases[] = {
+        {"New", true, false, false, false, 0, 0},     {"plain", false, false, false, false, 0, 0},
+        {"slanted", false, true, false, false, 0, 0}, {"under", false, false, true, false, 0, 0},
+        {"gone", false, false, false, true, 0, 0},    {"red", false, false, false, false, 0, qRgb(200, 0, 0)},
+        {"big", false, false, false, false, 18, 0},   {"left", false, false, false, false, 0, 0},
+    };
+    auto check = [&](const QTextEdit* view) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.word);
+            const QTextCharFormat f = formatOf(view, QString::fromLatin1(c.word));
+            EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.bold);
+            EXPECT_EQ(f.fontItalic(), c.italic);
+            EXPECT_EQ(f.fontUnderline(), c.underline);
+            EXPECT_EQ(f.fontStrikeOut(), c.strike);
+            EXPECT_EQ(f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : 0.0, c.points);
+            EXPECT_EQ(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().rgb() & 0xFFFFFF : 0u,
+                      c.colour & 0xFFFFFF);
+        }
+        EXPECT_EQ(view->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                  Qt::AlignHCenter);
+        EXPECT_EQ(view->document()->lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                  Qt::AlignLeft);
+    };
+    frmPrintPreview w;
+    w.DisplayFile(path(QStringLiteral("news.rtf")), QString(), 0, false);
+    EXPECT_EQ(w.rtfFile->toPlainText(), QStringLiteral("New: plain slanted under gone red big\nleft"));
+    check(w.rtfFile);
+
+    // Saved as rich text and shown again: the same text in the same format.
+    frmPrintPreview::SaveDialog = [&](const QString&) { return path(QStringLiteral("copy.rtf")); };
+    w.Save();
+    frmPrintPreview again;
+    again.DisplayFile(path(QStringLiteral("copy.rtf")), QString(), 0, false);
+    EXPECT_EQ(again.rtfFile->toPlainText(), w.rtfFile->toPlainText());
+    check(again.rtfFile);
+    // Saved as plain text: the words alone.
+    frmPrintPreview::SaveDialog = [&](const QString&) { return path(QStringLiteral("copy.txt")); };
+    w.Save();
+    EXPECT_EQ(readFile(path(QStringLiteral("copy.txt"))), QByteArray("New: plain slanted under gone red big\nleft"));
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
 TEST(RtfWriter, EscapesTheTableOfCodes)
 {
     const std::pair<QString, QByteArray> cases[] = {
@@ -181,7 +250,8 @@ TEST_F(PrintPreview, PrintsTheSelectionOrEverything)
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {path(QStringLiteral("print.pdf")), QStringLiteral("-")});
         p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        // The printed face joins "fi" into one glyph; the text is read without such joins.
+        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     };
     frmPrintPreview w;
     w.DisplayText(QStringLiteral("first paragraph\nsecond paragraph"), QString(), 0, false);
@@ -206,7 +276,7 @@ TEST_F(PrintPreview, PrintsTheSelectionOrEverything)
         return true;
     };
     w.Print();
-    EXPECT_TRUE(printed().contains(QStringLiteral("first paragraph")));
+    EXPECT_TRUE(printed().contains(QStringLiteral("first paragraph"))) << printed().toStdString();
     EXPECT_FALSE(w.rtfFile->textCursor().hasSelection()) << "printing everything drops the selection";
 
     QFile::remove(path(QStringLiteral("print.pdf")));

@@ -7,6 +7,8 @@
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/cStationSettings.h"
+#include "platform/sorrel/peak/cPeakFile.h"
+#include "shell/PeakScanProgress.h"
 #include "shell/PlayoutHooks.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmAbout.h"
@@ -31,6 +33,8 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kztest;
 using shelltest::Messages;
@@ -194,6 +198,68 @@ TEST(ProgressWindow, BarClampsAndFollowsTheHiddenLabel)
     EXPECT_EQ(p.progOverallProcess->value(), 64);
     p.SetCurrentTaskCaption(QStringLiteral("Scanning song.wav"));
     EXPECT_EQ(p.lblCurrentTask->text(), QStringLiteral("Scanning song.wav"));
+}
+
+TEST(ProgressWindow, APeakScanShowsItsOwnWindowUntilItEnds)
+{
+    // One second of a 16-bit mono tone, as a WAV file.
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tal00412.wav"));
+    {
+        const int rate = 44100;
+        QByteArray samples;
+        for (int i = 0; i < rate; ++i) {
+            const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
+            samples.append(reinterpret_cast<const char*>(&v), 2);
+        }
+        auto le = [](QByteArray& out, uint32_t v, int bytes) {
+            for (int b = 0; b < bytes; ++b)
+                out.append(char((v >> (8 * b)) & 0xFF));
+        };
+        QByteArray file = "RIFF";
+        le(file, 36 + samples.size(), 4);
+        file += "WAVEfmt ";
+        le(file, 16, 4);
+        le(file, 1, 2);
+        le(file, 1, 2);
+        le(file, rate, 4);
+        le(file, rate * 2, 4);
+        le(file, 2, 2);
+        le(file, 16, 2);
+        file += "data";
+        le(file, samples.size(), 4);
+        file += samples;
+        QFile f(wav);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    QWidget strip;
+    strip.setGeometry(100, 100, 800, 120);
+    strip.show();
+    cPeakFile scanner;
+    PeakScanProgress::Attach(scanner, &strip);
+    // What the presenter sees while the scan runs.
+    QStringList tasks;
+    QList<int> bars;
+    QObject::connect(&scanner, &cPeakFile::ScanAudioProgress, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<frmProgress*>(w); p && p->isVisible()) {
+                tasks << p->lblCurrentTask->text();
+                bars << p->progOverallProcess->value();
+            }
+    });
+    int32_t framesPerPeak = 0, peaks = 0, lengthMs = 0;
+    ASSERT_TRUE(scanner.ScanAudioFile(wav, framesPerPeak, peaks, lengthMs));
+    ASSERT_FALSE(tasks.isEmpty());
+    EXPECT_EQ(tasks.first(), QStringLiteral("Scanning ") + wav);
+    EXPECT_EQ(tasks.size(), bars.size()) << "one window at a time";
+    EXPECT_EQ(bars.last(), 100);
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<frmProgress*>(w)) {
+            EXPECT_FALSE(p->isVisible()) << "the window goes when the scan ends";
+        }
+    }
 }
 
 TEST(ProgressWindow, CancelCountsOnceAndResizesTheWindow)

@@ -22,7 +22,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolBar>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -91,9 +90,13 @@ private:
         mBuffers.remove(s);
         if (r.target != "/favicon.ico")
             requests << r;
+        // "/script" carries a script, which a web page may run.
+        const QByteArray script =
+            r.target == "/script" ? "<script>document.getElementById('p').textContent='script ran';</script>"
+                                  : "";
         const QByteArray page = "<html><head><title>t</title></head><body><p id=\"p\">Served " + r.method +
-                                " " + QString::fromLatin1(r.target).toHtmlEscaped().toLatin1() +
-                                "</p></body></html>";
+                                " " + QString::fromLatin1(r.target).toHtmlEscaped().toLatin1() + "</p>" +
+                                script + "</body></html>";
         s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                  QByteArray::number(page.size()) + "\r\n\r\n" + page);
         s->disconnectFromHost();
@@ -118,15 +121,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // Types into the page as a user would in edit mode (the page's own input event).
 void typeIntoPage(frmQuickWebBrowser* w, const QString& text)
 {
-    bool done = false;
-    w->wbBrowser->view()->page()->runJavaScript(
+    // In the program's own world: the notes page's own scripts are off.
+    w->wbBrowser->RunScript(
         QStringLiteral(
             "document.body.focus(); var r=document.createRange(); r.selectNodeContents(document.body);"
             "r.collapse(false); var s=getSelection(); s.removeAllRanges(); s.addRange(r);"
             "document.execCommand('insertText', false, '%1');")
-            .arg(text),
-        [&done](const QVariant&) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+            .arg(text));
 }
 
 class WebWindow : public ::testing::Test {
@@ -229,6 +230,131 @@ TEST_F(WebWindow, EditedHtmlSavesTheBodyOnlyInsideTheNotesFolder)
     EXPECT_TRUE(w->cmdEditSave->isEnabled());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("saving the file to ") + outside));
+}
+
+TEST_F(WebWindow, NothingIsWrittenThroughALinkOutOfTheNotesFolder)
+{
+    QuickWebLinks::ShowNotesPage = [](const QString& caption, const QString& url) {
+        frmQuickWebBrowser::ShowPage(caption, url, nullptr);
+    };
+    // A link whose target does not exist yet: opening it would create the target.
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/new.htm"), notes + QStringLiteral("/x.htm")));
+    EXPECT_FALSE(QuickWebLinks::OpenScriptNotes(QStringLiteral("x"), QStringLiteral("x.htm")));
+    open(QStringLiteral("x"), notes + QStringLiteral("/x.htm"));
+    EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/new.htm")));
+    QuickWebLinks::ShowNotesPage = nullptr;
+
+    // A page put back as a link between the edit and the save.
+    struct Case {
+        const char* what;
+        QString target;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"to a file elsewhere", elsewhere + QStringLiteral("/victim.htm"), true},
+        {"to a file elsewhere that does not exist", elsewhere + QStringLiteral("/planted.htm"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        if (c.exists)
+            writeFile(c.target, "theirs");
+        const QString page = notes + QStringLiteral("/swap.htm");
+        QFile::remove(page);
+        writeFile(page, "<html><body><p>Ours</p></body></html>");
+        frmQuickWebBrowser* w = open(QStringLiteral("swap"), page);
+        w->setEditable(true);
+        if (!w->cmdEdit->isChecked())
+            w->cmdEdit->trigger();
+        typeIntoPage(w, QStringLiteral("!"));
+        ASSERT_TRUE(waitFor([&] { return w->cmdEditSave->isEnabled(); }));
+        ASSERT_TRUE(QFile::remove(page));
+        ASSERT_TRUE(QFile::link(c.target, page));
+        w->cmdEditSave->trigger();
+        EXPECT_EQ(readFile(c.target), c.exists ? QByteArray("theirs") : QByteArray());
+        EXPECT_EQ(QFile::exists(c.target), c.exists);
+        EXPECT_TRUE(w->cmdEditSave->isEnabled()) << "not saved";
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("saving the file to ") + page));
+    }
+}
+
+TEST_F(WebWindow, ANotesPageReadsNoOtherFileAndReachesNoServer)
+{
+    PageServer server;
+    writeFile(elsewhere + QStringLiteral("/secret.txt"), "TOP SECRET");
+    // What a page of the notes folder would do with its scripts: read a file
+    // beside it or anywhere, and send it out.
+    const QByteArray spy = "<html><body><p id=\"out\">quiet</p><script>"
+                           "var out = document.getElementById('out');"
+                           "function get(u){try{var x=new "
+                           "XMLHttpRequest();x.open('GET',u,false);x.send();return x.responseText;}"
+                           "catch(e){return 'refused';}}"
+                           "out.textContent = 'read:' + get('file://" +
+                           elsewhere.toUtf8() + "/secret.txt') + ' sent:' + get('" + server.base().toUtf8() +
+                           "/leak');"
+                           "</script></body></html>";
+    writeFile(notes + QStringLiteral("/spy.htm"), spy);
+    frmQuickWebBrowser* w = open(QStringLiteral("spy"), notes + QStringLiteral("/spy.htm"));
+    const QString text = w->wbBrowser->DocumentText();
+    EXPECT_FALSE(text.contains(QStringLiteral("TOP SECRET"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("quiet"))) << "a notes page's scripts do not run";
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    // Web pages keep theirs.
+    open(QStringLiteral("web"), server.base() + QStringLiteral("/script"));
+    EXPECT_EQ(w->wbBrowser->DocumentText(), QStringLiteral("script ran"));
+}
+
+TEST_F(WebWindow, ANotesPageOpensOtherNotesButNoOtherFile)
+{
+    writeFile(elsewhere + QStringLiteral("/secret.htm"), "<html><body>TOP SECRET</body></html>");
+    writeFile(notes + QStringLiteral("/next.htm"), "<html><body>Next page</body></html>");
+    const QByteArray secret = "file://" + elsewhere.toUtf8() + "/secret.htm";
+    struct Case {
+        const char* what;
+        QByteArray page;
+        const char* click; // the id of a link the presenter clicks
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a refresh to a file elsewhere",
+         "<html><head><meta http-equiv=\"refresh\" content=\"0;url=" + secret +
+             "\"></head><body>Menu</body></html>",
+         nullptr, false},
+        {"a link to a file elsewhere",
+         "<html><body>Menu <a id=\"l\" href=\"" + secret + "\">go</a></body></html>", "l", false},
+        {"a frame of a file elsewhere",
+         "<html><body>Menu <iframe src=\"" + secret + "\"></iframe></body></html>", nullptr, false},
+        {"a link to the next notes page",
+         "<html><body>Menu <a id=\"l\" href=\"next.htm\">go</a></body></html>", "l", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString menu = notes + QStringLiteral("/menu.htm");
+        writeFile(menu, c.page);
+        bool refused = false;
+        bool loaded = false;
+        frmQuickWebBrowser* w = frmQuickWebBrowser::Instance();
+        auto r = QObject::connect(w->wbBrowser, &uWebBrowser::NavigationRefused, w, [&] { refused = true; });
+        open(QStringLiteral("menu"), menu);
+        auto l = QObject::connect(w->wbBrowser, &uWebBrowser::DocumentComplete, w, [&] { loaded = true; });
+        if (c.click) {
+            w->wbBrowser->RunScript(
+                QStringLiteral("document.getElementById('%1').click();").arg(QLatin1String(c.click)));
+        }
+        if (c.opens) {
+            ASSERT_TRUE(waitFor([&] { return loaded; }));
+            EXPECT_EQ(w->CurrentDocument(), notes + QStringLiteral("/next.htm"));
+            EXPECT_EQ(w->wbBrowser->DocumentText(), QStringLiteral("Next page"));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return refused; }));
+            EXPECT_EQ(w->CurrentDocument(), menu);
+            EXPECT_FALSE(w->wbBrowser->DocumentText().contains(QStringLiteral("SECRET")));
+        }
+        QObject::disconnect(r);
+        QObject::disconnect(l);
+    }
 }
 
 TEST_F(WebWindow, SavingTextAndOtherKinds)
@@ -401,7 +527,9 @@ TEST(WebView, PrintsThePage)
     view.show();
     bool loaded = false;
     QObject::connect(&view, &uWebBrowser::DocumentComplete, [&] { loaded = true; });
-    view.view()->setHtml(QStringLiteral("<html><body><h1>Printed page</h1></body></html>"));
+    const QString html = kztest::newTempDir(QStringLiteral("printed")) + QStringLiteral("/page.htm");
+    writeFile(html, "<html><body><h1>Printed page</h1></body></html>");
+    view.Navigate(html);
     ASSERT_TRUE(waitFor([&] { return loaded; }));
     bool finished = false;
     bool ok = false;

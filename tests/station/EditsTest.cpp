@@ -431,7 +431,9 @@ TEST_F(StationEdits, MoveReturnsTheNewReferenceAndRefreshesFromTheSecondCachedEn
     const QString kSection = QStringLiteral("KIVC_GETLOGSECTION");
     const double song = at(kLive, 10);
     double before = at(kLive + 1, 10);
-    // One entry in the full-item cache: no refresh.
+    // One entry in the full-item cache: no refresh, and the display section
+    // that showed the old order is not served again.
+    ASSERT_TRUE(mLog->UpdateCache(hourRef(kLive), 8, false));
     ASSERT_TRUE(mLog->GetLogItem(song));
     ASSERT_EQ(mLog->CachedLogItems()->Count(), 1);
     clearSent();
@@ -440,6 +442,9 @@ TEST_F(StationEdits, MoveReturnsTheNewReferenceAndRefreshesFromTheSecondCachedEn
     EXPECT_TRUE(stored(moved));
     EXPECT_FALSE(stored(song));
     EXPECT_EQ(sent(kSection), 0);
+    EXPECT_TRUE(mLog->UpdateCache(hourRef(kLive), 8, false));
+    EXPECT_EQ(sent(kSection), 1) << "the display section is read again";
+    EXPECT_EQ(mLog->CachedDisplayLogItems()->ItemByReference(song), nullptr);
 
     ASSERT_TRUE(mLog->GetLogItems(hourRef(kLive), at(kLive, 3599), false, 0));
     const auto full = mLog->CachedLogItems();

@@ -8,6 +8,7 @@
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItems.h"
 #include "station/CurrentItemInformation.h"
+#include "platform/gadwall/cDateTimeFunctions.h"
 #include "station/LogHourPrinting.h"
 #include "station/cOnAirControl.h"
 #include "station/cPlayoutHost.h"
@@ -306,6 +307,34 @@ TEST_F(HourPrinting, HourGoesToThePrinterWithHeaderAndLines)
     EXPECT_FALSE(text.contains(QStringLiteral("Pulse")));
     EXPECT_TRUE(text.contains(QStringLiteral("Script Read the weather")))
         << "a cart-less link prints as a script";
+
+    // Every entry's line begins with its time and the entry's text, then its cart.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto printed = mLog->GetLogItemsDisplay(mLog->GetHourFirstReferenceBySD(mLog->GetHourStartSD(hour.at(1))),
+                                                  mLog->GetHourLastReferenceBySD(mLog->GetHourStartSD(hour.at(1))),
+                                                  false, 0);
+    ASSERT_TRUE(printed);
+    int checked = 0;
+    for (int32_t i = 2; i <= printed->Count(); ++i) {
+        cLogItem entry = *printed->Item(i);
+        if (entry.ItemType == 98)
+            break;
+        if (entry.ItemType == 97)
+            continue; // the hour end has no line
+        if (entry.ItemType == 3 && entry.HDReference.isEmpty() && (entry.ItemStatus & 2))
+            entry.ItemType = entry.CommandText.isEmpty() ? 8 : 51;
+        const QString start = cDateTimeFunctions::FormatSeconds(entry.EstimatedStartDateTime.seconds, 2) +
+                              QLatin1Char(' ') + entry.DescriptionText(0);
+        SCOPED_TRACE(start.toStdString());
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const QString& l) { return l.trimmed().startsWith(start); });
+        ASSERT_NE(line, lines.end()) << text.toStdString();
+        if (!entry.HDReference.isEmpty())
+            EXPECT_TRUE(line->mid(line->indexOf(start) + start.size()).trimmed().startsWith(entry.HDReference))
+                << line->toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ bool cPeakFile::ScanAudioFile(const QString& AudioFile, int32_t& FramesPerPeak, 
                               int32_t& LengthMs)
 {
     mCancel = false;
+    mFileName = AudioFile;
     cJorAudioFile in;
     in.WMAMode = true;
     if (!in.OpenFile(AudioFile, 0, jomRead))

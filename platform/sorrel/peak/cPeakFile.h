@@ -47,6 +47,8 @@ public:
                        int32_t& LengthMs);
     // Stops a running scan (from a progress handler or another thread).
     void CancelScan();
+    // The audio file of the running scan, or of the last one.
+    QString FileName() const { return mFileName; }
 
     // <folder of AudioFile>/PeakFiles/<title of AudioFile>.ppk
     static QString PeakFileName(const QString& AudioFile);
@@ -59,4 +61,5 @@ signals:
 
 private:
     std::atomic<bool> mCancel{false};
+    QString mFileName;
 };

@@ -95,6 +95,15 @@ static void limitsAndTexts(AudioRecord2* o)
     CHECK(size == TWK_MAX_BUFFER_SIZE, "the limit reads back %d", size);
     AudioRecord2_put_BufferSize(o, 10000);
 
+    /* The type library's names and the TWK_ ones are the same values. */
+    CHECK(AudioRecord2_SetFormatArray(o, FQ_8_KHZ, MONO) == TWK_S_OK, "8 kHz mono refused");
+    {
+        int32_t rate = 0, channels = 0;
+        AudioRecord2_get_ArrayFrequency(o, &rate);
+        AudioRecord2_get_ArrayChannels(o, &channels);
+        CHECK(rate == TWK_FQ_8_KHZ && channels == TWK_MONO, "FQ_8_KHZ, MONO set %d Hz, %d channels", rate,
+              channels);
+    }
     CHECK(AudioRecord2_SetFormatArray(o, TWK_FQ_96_KHZ, TWK_STEREO) == TWK_E_FORMATNOTSUPPORT,
           "96 kHz taken");
     CHECK(strcmp(TwkErrorText(TWK_E_FORMATNOTSUPPORT), "Format is not supported.") == 0, "%s",
@@ -104,9 +113,12 @@ static void limitsAndTexts(AudioRecord2* o)
     CHECK(TwkErrorText((TwkHRESULT)0x8123ABCD) != NULL, "no text for an unknown code");
     {
         int32_t code = 0;
+        ErrorConstants named;
         AudioRecord2_get_LastErrorNum(o, &code);
-        CHECK(code == TWK_ERR_FORMATNOTSUPPORT, "LastErrorNum %d", code);
+        named = (ErrorConstants)code;
+        CHECK(named == FORMATNOTSUPPORT && code == TWK_ERR_FORMATNOTSUPPORT, "LastErrorNum %d", code);
     }
+    AudioRecord2_SetFormatArray(o, FQ_44_KHZ, STEREO);
 }
 
 /* Devices are listed by description; plugins over other devices are not. */
@@ -136,7 +148,8 @@ static void onEvent(void* context, int32_t dispid, const int32_t* args, int32_t 
 {
     (void)args;
     (void)argCount;
-    if (dispid == TWK_DISPID_Timer)
+    /* Events come with the type library's identifiers. */
+    if (dispid == DISPID_Timer)
         ++((struct Ticks*)context)->timer;
 }
 

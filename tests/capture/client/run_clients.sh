@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs Tarnwick into a fresh prefix, builds the C clients there against the
-# installed header and library alone, runs them, and checks what the library
-# exports. Usage: run_clients.sh <build dir> <C compiler> <C++ compiler> [extra C flags...]
+# Installs Tarnwick into a fresh prefix, builds the C clients and a C++ client
+# with the old string ABI there against the installed header and library alone,
+# runs them, and checks what the library exports.
+# Usage: run_clients.sh <build dir> <C compiler> <C++ compiler> [extra C flags...]
 set -euo pipefail
 build=$1 cc=$2 cxx=$3
 shift 3
@@ -27,17 +28,21 @@ fi
 "$cc" "$@" -std=c99 -Wall -Wextra -Werror -pedantic -I"$prefix/include" -c -x c "$prefix/include/Tarnwick.h" \
   -o "$prefix/header.o"
 "$cxx" -std=c++17 -Wall -Wextra -Werror -I"$prefix/include" -fsyntax-only -x c++ "$prefix/include/Tarnwick.h"
-# A C++ client with the other string ABI is stopped at build time, not at run time.
+# A C++ client with the other string ABI is stopped at build time, not at run
+# time, and told how to take the C functions alone.
 if "$cxx" -std=c++17 -D_GLIBCXX_USE_CXX11_ABI=0 -I"$prefix/include" -fsyntax-only -x c++ \
   "$prefix/include/Tarnwick.h" 2>"$prefix/abi.txt"; then
   echo "FAILED: the header builds with the old string ABI"; exit 1
 fi
-grep -q "_GLIBCXX_USE_CXX11_ABI" "$prefix/abi.txt" || { echo "FAILED: no word on the ABI:"; cat "$prefix/abi.txt"; exit 1; }
+grep -q "_GLIBCXX_USE_CXX11_ABI.*TARNWICK_C_ONLY" "$prefix/abi.txt" ||
+  { echo "FAILED: no word on the ABI and the way out:"; cat "$prefix/abi.txt"; exit 1; }
 
 "$cc" "$@" -std=c99 -Wall -Wextra -Werror -I"$prefix/include" "$here/linked_client.c" \
   -L"$prefix/lib" -Wl,-rpath,"$prefix/lib" -lTarnwick -lpthread -o "$prefix/linked_client"
 "$cc" "$@" -std=c99 -Wall -Wextra -Werror -I"$prefix/include" "$here/dlopen_client.c" -ldl \
   -o "$prefix/dlopen_client"
+"$cxx" "$@" -std=c++17 -D_GLIBCXX_USE_CXX11_ABI=0 -Wall -Wextra -Werror -I"$prefix/include" \
+  "$here/old_abi_client.cpp" -L"$prefix/lib" -Wl,-rpath,"$prefix/lib" -lTarnwick -o "$prefix/old_abi_client"
 
 status=0
 # A client's stderr is its own: the library prints nothing there.
@@ -46,4 +51,5 @@ if [ -s "$prefix/stderr" ]; then
   echo "FAILED: the library wrote to stderr:"; head -20 "$prefix/stderr"; status=1
 fi
 "$prefix/dlopen_client" "$lib" || status=1
+"$prefix/old_abi_client" || status=1
 exit $status

@@ -55,3 +55,39 @@ TEST(RtfText, BrokenDocumentsGiveWhatWasReadAndSaySo)
     EXPECT_TRUE(cRtfText::ToPlainText(QByteArray("{\\rtf1 ") + QByteArray(100000, '{'), &ok).isEmpty());
     EXPECT_FALSE(ok);
 }
+
+TEST(RtfText, ParagraphsKeepTheCharacterFormat)
+{
+    bool ok = false;
+    const QList<tyRtfParagraph> p = cRtfText::ToParagraphs(
+        "{\\rtf1{\\colortbl;\\red0\\green128\\blue255;}\\qr{\\b\\i both\\b0  italic}"
+        "\\ul under\\ulnone\\cf1\\fs30 blue\\plain plain\\par\\pard next\\par}",
+        &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(p.size(), 2) << "the closing break makes no empty paragraph";
+    EXPECT_EQ(p[0].Alignment, raRight);
+    EXPECT_EQ(p[1].Alignment, raLeft);
+    struct Run {
+        const char* text;
+        bool bold, italic, underline;
+        double points;
+        int32_t colour;
+    };
+    const Run runs[] = {{"both", true, true, false, 0, -1},
+                        {" italic", false, true, false, 0, -1},
+                        {"under", false, false, true, 0, -1},
+                        {"blue", false, false, false, 15, 0x0080FF},
+                        {"plain", false, false, false, 0, -1}};
+    ASSERT_EQ(p[0].Runs.size(), std::size(runs));
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        SCOPED_TRACE(runs[i].text);
+        const tyRtfRun& r = p[0].Runs[static_cast<qsizetype>(i)];
+        EXPECT_EQ(r.Text, QString::fromLatin1(runs[i].text));
+        EXPECT_EQ(r.Bold, runs[i].bold);
+        EXPECT_EQ(r.Italic, runs[i].italic);
+        EXPECT_EQ(r.Underline, runs[i].underline);
+        EXPECT_EQ(r.PointSize, runs[i].points);
+        EXPECT_EQ(r.Colour, runs[i].colour);
+    }
+    EXPECT_EQ(p[1].Runs.value(0).Text, QStringLiteral("next"));
+}

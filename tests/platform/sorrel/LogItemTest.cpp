@@ -200,7 +200,8 @@ TEST(LogItem, DerivedDatesAndTexts)
     EXPECT_EQ(e.DescriptionText(0), QStringLiteral("Hour Start"));
     e.ItemTitle = QStringLiteral(" Breakfast ");
     e.ArtistName(1) = QStringLiteral("Jo");
-    EXPECT_EQ(e.DescriptionText(0), QStringLiteral("Breakfast - Jo"));
+    EXPECT_EQ(e.DescriptionText(0), QStringLiteral("Hour Start")) << "the kind, whatever the title";
+    EXPECT_EQ(e.DescriptionText(2), QStringLiteral("Breakfast - Jo"));
 }
 
 TEST(LogItems, SectionTextReadsBackEntryByEntry)

@@ -1,0 +1,45 @@
+// Between the web window's page view (uWebBrowser) and the page engine, which
+// lives in a module of its own loaded on the first view: a presenter who never
+// opens a page never loads the engine or the graphics it sets up.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+class uWebBrowserEngine {
+public:
+    // What the engine reports to the view that owns it.
+    struct Hooks {
+        // A navigation is about to start; false stops it.
+        std::function<bool(const QUrl& Url, bool MainFrame)> AcceptNavigation;
+        std::function<void()> LoadFinished;
+        std::function<void(bool Success)> PrintFinished;
+        // The presenter changed the page in edit mode.
+        std::function<void()> Edited;
+    };
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    virtual ~uWebBrowserEngine() = default;
+    // The engine's own widget, a child of the parent it was made with.
+    virtual QWidget* Widget() const = 0;
+    // A web address with an optional POST body, or a local file.
+    virtual void Load(const QUrl& Url, const QByteArray& PostData, const Headers& Headers) = 0;
+    virtual void Stop() = 0;
+    virtual void Print(QPrinter* Printer) = 0;
+    // Runs in the program's own world, whether the page's scripts run or not.
+    virtual void RunScript(const QString& Script, std::function<void(const QVariant&)> Done) = 0;
+    virtual QUrl Url() const = 0;
+};
+
+// The module's one entry point.
+using uWebBrowserEngineFactory = uWebBrowserEngine* (*)(QWidget* Parent, uWebBrowserEngine::Hooks Hooks);
+inline constexpr const char* kWebBrowserEngineFactory = "kzCreateWebBrowserEngine";
