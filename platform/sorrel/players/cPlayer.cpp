@@ -402,7 +402,6 @@ bool cPlayer::CueAt(const std::shared_ptr<cHDItem>& Item, double Seconds, bool)
     mHasAudio = false;
     mCueing = true;
     mCueSeconds = Seconds >= 0 ? Seconds : startSeconds();
-    mLastPosition = mCueSeconds;
     // Taken, so no one picks it as a free player; the cued event says when it is ready.
     mState = psCued;
     mWorker->post({Worker::Command::Load, ++mGeneration, item->AudioFileName, mCueSeconds, newCart, nullptr});
@@ -425,7 +424,6 @@ void cPlayer::onReady(uint64_t Generation, const QString& Error, uint32_t Rate, 
     mRate = Rate ? Rate : 44100;
     mLengthFrames = Frames;
     mCueSeconds = double(CueFrame) / mRate;
-    mLastPosition = mCueSeconds;
     mHasAudio = true;
     if (NewCart)
         raise(pevLoaded);
@@ -481,15 +479,15 @@ void cPlayer::startPlay()
         s->device = DeviceName;
         s->period = PeriodFrames;
         s->buffer = BufferFrames;
-        s->from = std::llround(mCueSeconds * mRate);
+        s->from = toFrame(mCueSeconds);
         s->to = endFrame() > 0 ? endFrame() : kToTheEnd;
         // A hook play ends exactly at the hook's end, whatever the window thread is doing.
         if (StopAtHookEnd && mItem && mItem->HookEnd(1) > 0)
-            s->to = std::min(s->to, static_cast<int64_t>(std::llround(mItem->HookEnd(1) * mRate)));
+            s->to = std::min(s->to, toFrame(mItem->HookEnd(1)));
         s->heard = s->from;
         mSession = s;
         mFading = false;
-        mLastPosition = mCueSeconds;
+        mLastFrame = s->from;
         mMarkersFromStart = true;
         mPlayInfo = std::make_shared<cPlayInfo>();
         mPlayInfo->HDItem = mItem;
@@ -544,8 +542,8 @@ bool cPlayer::Pause()
         mPlayWhenReady = false;
         return false;
     }
+    // Markers heard since the last report are raised once play goes on.
     mWorker->post({Worker::Command::Pause, mGeneration, {}, 0, false, nullptr});
-    mLastPosition = Position();
     mFading = false;
     setState(psPaused);
     return true;
@@ -566,7 +564,6 @@ bool cPlayer::Stop(double FadeTime)
         endSession();
     }
     mCueSeconds = startSeconds();
-    mLastPosition = mCueSeconds;
     if (mState == psStopped)
         return true;
     StoppedInPreview = PreviewMode;
@@ -630,20 +627,29 @@ void cPlayer::onTick(uint64_t Generation)
 {
     if (Generation != mGeneration || mState != psPlaying)
         return;
-    const double now = Position();
-    checkMarkers(mLastPosition, now);
+    const int64_t heard = mSession ? mSession->heard.load() : mLastFrame;
+    checkMarkers(mLastFrame, heard);
     if (mState != psPlaying)
         return;
-    mLastPosition = now;
+    mLastFrame = heard;
+    const double now = Position();
     raise(pevTimeUpdate, static_cast<float>(now), static_cast<float>(Duration() - now));
 }
 
-void cPlayer::checkMarkers(double From, double To)
+int64_t cPlayer::toFrame(double Seconds) const
+{
+    return std::llround(Seconds * mRate);
+}
+
+void cPlayer::checkMarkers(int64_t From, int64_t To)
 {
     if (!mItem || To < From || (To == From && !mMarkersFromStart))
         return;
     const bool fromStart = mMarkersFromStart;
     mMarkersFromStart = false;
+    const int32_t state = mState;
+    // A marker is where the play's own frames put it: the cue point and the
+    // hook's end are rounded to frames the same way.
     const struct {
         float at;
         int32_t code;
@@ -652,17 +658,23 @@ void cPlayer::checkMarkers(double From, double To)
                  {mItem->HookStart(1), pevHookStart},
                  {mItem->HookEnd(1), pevHookEnd},
                  {mItem->Extro(1), pevExtro}};
-    for (const auto& m : marks)
-        if (m.at > 0 && (From < m.at || (fromStart && From == m.at)) && To >= m.at) {
+    for (const auto& m : marks) {
+        if (m.at <= 0)
+            continue;
+        const int64_t at = toFrame(m.at);
+        if ((From < at || (fromStart && From == at)) && To >= at) {
             raise(m.code);
-            if (mState != psPlaying)
-                return; // a handler stopped the player
+            if (mState != state)
+                return; // a handler moved the player on
         }
+    }
 }
 
 void cPlayer::onEnd(uint64_t Generation, const QString& Error)
 {
-    if (Generation != mGeneration || mState != psPlaying)
+    // A pause that came after the device had played the last frame: the cart has ended all the same.
+    const int32_t was = mState;
+    if (Generation != mGeneration || (was != psPlaying && was != psPaused))
         return;
     if (!Error.isEmpty()) {
         mLastError = Error;
@@ -672,8 +684,8 @@ void cPlayer::onEnd(uint64_t Generation, const QString& Error)
         return;
     }
     // Only what was heard: a hook play ends at the hook's end.
-    checkMarkers(mLastPosition, Position());
-    if (mState != psPlaying)
+    checkMarkers(mLastFrame, mSession ? mSession->heard.load() : mLastFrame);
+    if (mState != was)
         return;
     const auto played = mPlayInfo;
     Stop(0);

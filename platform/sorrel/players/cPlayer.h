@@ -95,7 +95,9 @@ private:
                  bool NewCart);
     void onTick(uint64_t Generation);
     void onEnd(uint64_t Generation, const QString& Error);
-    void checkMarkers(double From, double To);
+    // Markers in the frames From (exclusive, but at the start of a play) to To.
+    void checkMarkers(int64_t From, int64_t To);
+    int64_t toFrame(double Seconds) const;
     int64_t endFrame() const;
     double startSeconds() const;
 
@@ -110,7 +112,8 @@ private:
     uint32_t mRate = 44100;
     int64_t mLengthFrames = 0;
     double mCueSeconds = 0;
-    double mLastPosition = 0;
+    // The frame heard at the last report, where the next look at the markers starts.
+    int64_t mLastFrame = 0;
     // A marker exactly where play began is heard too.
     bool mMarkersFromStart = false;
     int16_t mVolume = 100;

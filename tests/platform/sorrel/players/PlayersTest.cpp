@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <thread>
+
 using namespace playertest;
 
 namespace {
@@ -229,41 +231,52 @@ TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
 TEST_F(PlayersTest, MarkerEventsAreThoseOfTheAudioPlayed)
 {
     addAlsaConfig(QStringLiteral("pcm.kzplay_marks { type file slave.pcm \"null\" file \"/dev/null\" }\n"));
-    auto item = cart("13", tone(44100, 2.0, 300, 6000));
-    item->IntroEnd(1) = 0.3f;
-    item->HookStart(1) = 0.5f;
-    item->HookEnd(1) = 1.0f;
-    item->Extro(1) = 1.5f;
+    // Markers on whole frames, and markers as a presenter sets them, between two frames.
+    struct Marks {
+        const char* name;
+        float introEnd, hookStart, hookEnd, extro;
+    } const markSets[] = {
+        {"on whole frames", 0.3f, 0.5f, 1.0f, 1.5f},
+        {"between frames", 0.29f, 0.41f, 1.23f, 1.57f},
+    };
     cPlayer* p = players.Item(1);
     p->DeviceName = "kzplay_marks";
-    struct Case {
-        const char* name;
-        std::function<bool()> start;
-        std::vector<int32_t> marks;
-    } cases[] = {
-        {"a full play passes every marker",
-         [&] { return p->Play(item); },
-         {pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}},
-        // Cued exactly at the hook, so its start is heard; the extro never is.
-        {"a hook play", [&] { return p->PlayHook(item); }, {pevHookStart, pevHookEnd}},
-        {"a play from a cue point on a marker",
-         [&] { return p->CueAt(item, 0.5) && p->Play(); },
-         {pevHookStart, pevHookEnd, pevExtro}},
-        {"a play from a cue point past the hook's start",
-         [&] { return p->CueAt(item, 0.7) && p->Play(); },
-         {pevHookEnd, pevExtro}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        events.clear();
-        ASSERT_TRUE(c.start());
-        ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
-        std::vector<int32_t> marks;
-        for (int32_t x : codes(1))
-            if (x == pevIntroStart || x == pevIntroEnd || x == pevHookStart || x == pevHookEnd ||
-                x == pevExtro)
-                marks.push_back(x);
-        EXPECT_EQ(marks, c.marks);
+    for (const Marks& m : markSets) {
+        SCOPED_TRACE(m.name);
+        auto item = cart("13", tone(44100, 2.0, 300, 6000));
+        item->IntroEnd(1) = m.introEnd;
+        item->HookStart(1) = m.hookStart;
+        item->HookEnd(1) = m.hookEnd;
+        item->Extro(1) = m.extro;
+        struct Case {
+            const char* name;
+            std::function<bool()> start;
+            std::vector<int32_t> marks;
+        } cases[] = {
+            {"a full play passes every marker",
+             [&] { return p->Play(item); },
+             {pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}},
+            // Cued exactly at the hook, so its start is heard; the extro never is.
+            {"a hook play", [&] { return p->PlayHook(item); }, {pevHookStart, pevHookEnd}},
+            {"a play from a cue point on a marker",
+             [&] { return p->CueAt(item, m.hookStart) && p->Play(); },
+             {pevHookStart, pevHookEnd, pevExtro}},
+            {"a play from a cue point past the hook's start",
+             [&] { return p->CueAt(item, (m.hookStart + m.hookEnd) / 2) && p->Play(); },
+             {pevHookEnd, pevExtro}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            events.clear();
+            ASSERT_TRUE(c.start());
+            ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
+            std::vector<int32_t> marks;
+            for (int32_t x : codes(1))
+                if (x == pevIntroStart || x == pevIntroEnd || x == pevHookStart || x == pevHookEnd ||
+                    x == pevExtro)
+                    marks.push_back(x);
+            EXPECT_EQ(marks, c.marks);
+        }
     }
 }
 
@@ -285,6 +298,23 @@ TEST_F(PlayersTest, AHookPlayStopsAtItsEnd)
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.size(), qint64(22050) * 4);
+}
+
+TEST_F(PlayersTest, APauseInTheLastMomentOfACartStillEndsIt)
+{
+    addAlsaConfig(QStringLiteral("pcm.kzplay_end { type file slave.pcm \"null\" file \"/dev/null\" }\n"));
+    cPlayer* p = players.Item(1);
+    p->DeviceName = "kzplay_end";
+    ASSERT_TRUE(p->Cue(cart("18", tone(44100, 0.2, 300, 6000))));
+    ASSERT_TRUE(pumpUntil([&] { return ready(p); }));
+    events.clear();
+    ASSERT_TRUE(p->Play());
+    // The device takes the cart at once; its end is on its way when the presenter pauses.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(p->Pause());
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }, 3000)) << "left at state " << p->State();
+    EXPECT_EQ(codes(1), (std::vector<int32_t>{pevPlaying, pevPlayStart, pevPaused, pevStopped}));
+    EXPECT_FALSE(p->IsCueing());
 }
 
 TEST_F(PlayersTest, FadeEndsTheCartEarlyAndASecondStopStopsAtOnce)
@@ -438,12 +468,8 @@ TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceD
         const char* device;
         std::vector<double> held; // seconds recording, paused, recording, ...
     } cases[] = {
-        {"default", {1.3}},
-        {"default", {2.7}},
-        {"default", {1.0, 0.8, 0.7}},
-        {"kzbed_burst", {1.3}},
-        {"kzbed_burst", {2.7}},
-        {"kzbed_burst", {1.0, 0.8, 0.7}},
+        {"default", {1.3}},     {"default", {2.7}},     {"default", {1.0, 0.8, 0.7}},
+        {"kzbed_burst", {1.3}}, {"kzbed_burst", {2.7}}, {"kzbed_burst", {1.0, 0.8, 0.7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + ", " + std::to_string(c.held.size()) + " parts from " +
