@@ -155,22 +155,6 @@ bool Stream::Write(const int16_t* Samples, uint32_t Frames)
     return mPcm != nullptr;
 }
 
-int32_t Stream::Read(int16_t* Samples, uint32_t Frames)
-{
-    if (!mPcm)
-        return -1;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const snd_pcm_sframes_t n = snd_pcm_readi(mPcm, Samples, Frames);
-        if (n >= 0)
-            return static_cast<int32_t>(n);
-        if (snd_pcm_recover(mPcm, static_cast<int>(n), 1) < 0) {
-            mError = QString::fromLocal8Bit(snd_strerror(static_cast<int>(n)));
-            return -1;
-        }
-    }
-    return 0;
-}
-
 bool Stream::Start()
 {
     if (!mPcm)
@@ -202,6 +186,7 @@ int32_t Stream::ReadWaiting(int16_t* Samples, uint32_t Frames, int TimeoutMs)
         if (avail == 0)
             return 0;
         // An overrun (the thread fell behind) or a suspend: start again.
+        ++mOverruns;
         if (snd_pcm_recover(mPcm, static_cast<int>(avail), 1) < 0 || snd_pcm_start(mPcm) < 0) {
             if (snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING) {
                 mError = QString::fromLocal8Bit(snd_strerror(static_cast<int>(avail)));
@@ -218,6 +203,17 @@ int64_t Stream::Delay() const
     if (!mPcm || snd_pcm_delay(mPcm, &d) < 0)
         return 0;
     return d;
+}
+
+int64_t Stream::Unread() const
+{
+    if (!mPcm)
+        return 0;
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(mPcm, &delay) < 0)
+        delay = 0;
+    const snd_pcm_sframes_t waiting = snd_pcm_avail(mPcm);
+    return std::max<int64_t>({0, delay, waiting});
 }
 
 void Stream::Drain()

@@ -37,21 +37,26 @@ public:
     bool IsOpen() const { return mPcm != nullptr; }
     // Writes all of Frames (blocking); recovers from an underrun once. False on error.
     bool Write(const int16_t* Samples, uint32_t Frames);
-    // Reads up to Frames; the count read, or -1 on error.
-    int32_t Read(int16_t* Samples, uint32_t Frames);
-    // Starts a capture at once, so its first frame is taken now.
+    // Starts a capture at once.
     bool Start();
     // Waits up to TimeoutMs for captured frames and reads what is there, up to
-    // Frames; 0 when nothing came, -1 on error.
+    // Frames; 0 when nothing came, -1 on error. An overrun starts the capture
+    // again: the frames lost are not counted.
     int32_t ReadWaiting(int16_t* Samples, uint32_t Frames, int TimeoutMs);
     // Frames written but not yet heard.
     int64_t Delay() const;
+    // Capturing: frames between the one the device takes now and the next one
+    // read, by the device's own account, and at least those waiting to be read
+    // (a sound server's account can lag behind a burst that just came).
+    int64_t Unread() const;
     void Drain();
     void Drop();
 
     uint32_t Rate() const { return mRate; }
     uint16_t Channels() const { return mChannels; }
     uint32_t PeriodFrames() const { return mPeriod; }
+    // How often a capture lost frames and started again.
+    uint32_t Overruns() const { return mOverruns; }
     QString LastError() const { return mError; }
 
 private:
@@ -59,6 +64,7 @@ private:
     uint32_t mRate = 0;
     uint16_t mChannels = 0;
     uint32_t mPeriod = 0;
+    uint32_t mOverruns = 0;
     QString mError;
 };
 

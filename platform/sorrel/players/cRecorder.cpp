@@ -20,24 +20,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often the capture thread looks at its commands while the device is silent.
 constexpr int kWaitMs = 20;
+// How long after a press the device may still hand over sound of its moment
+// (a burst that comes in pieces) before the press is placed.
+constexpr int kSettleMs = 100;
+// How long the device's account of its frames is trusted: longer than the
+// gaps between a bursty source's bursts.
+constexpr double kAccountsSeconds = 5;
 } // namespace
 
-// What the capture thread shares with the recorder. Frames are counted on the
-// device's clock from the moment the capture started: a press is turned into
-// a frame number at once, and the thread cuts the audio at that frame when it
-// arrives, however late or in whatever bursts the device hands it over.
+// What the capture thread shares with the recorder. A press is kept as the
+// moment it came; the thread turns it into a frame of the take with the
+// device's own account of its frames (the frames read and the device's delay,
+// taken at each read), once audio of that moment has arrived, however late
+// or in whatever bursts the device hands it over.
 struct cRecorder::Run {
+    enum class Press { Record, Arm, Pause, End };
     std::mutex mutex;
-    // Where the recording switches on (true) or off (false), in frame order.
-    std::deque<std::pair<int64_t, bool>> gates;
-    int64_t stopAt = -1; // the take ends at this frame
+    // In the order they came: Start (record, or wait for the level), the face's
+    // presses, and Stop.
+    std::deque<std::pair<Clock::time_point, Press>> presses;
+    bool stopping = false;
     bool abandon = false;
     Clock::time_point finishBy;
 
-    Clock::time_point started;
+    Clock::time_point origin; // the moment of Start
     uint32_t rate = 44100;
-    int trigger = 0;               // peak in sample units
-    std::atomic<bool> armed{true}; // waiting for the trigger
+    int trigger = 0; // peak in sample units
     std::atomic<int64_t> written{0};
     std::atomic<int> peakL{0}, peakR{0};
     std::unique_ptr<cJorAudioFile> file;
@@ -50,7 +58,7 @@ cRecorder::~cRecorder()
     if (mRun) {
         std::lock_guard lock(mRun->mutex);
         // A take being finished is finished (it stays on disk under its name); any other is dropped.
-        if (mRun->stopAt < 0)
+        if (!mRun->stopping)
             mRun->abandon = true;
     }
     if (mThread.joinable())
@@ -77,14 +85,6 @@ int cRecorder::LevelLeft() const
 int cRecorder::LevelRight() const
 {
     return mRun && mState != psStopped ? mRun->peakR.load() : 0;
-}
-
-int64_t cRecorder::deviceFrameNow() const
-{
-    if (!mRun)
-        return 0;
-    const double seconds = std::chrono::duration<double>(Clock::now() - mRun->started).count();
-    return std::llround(seconds * mRun->rate);
 }
 
 bool cRecorder::StartRecording(const std::shared_ptr<cHDItem>& HDItem, const cAudioFormat& AudioFormat,
@@ -129,15 +129,17 @@ bool cRecorder::StartRecording(const std::shared_ptr<cHDItem>& HDItem, const cAu
     }
     mTrigger = std::clamp<int16_t>(TriggerLevel, 0, 100);
     run->trigger = mTrigger * 32767 / 100;
-    run->armed = mTrigger > 0;
     run->rate = rate;
-    run->started = Clock::now();
     if (!stream->Start()) {
         mLastError = stream->LastError();
         run->file->CloseFile();
         QFile::remove(recording);
         return false;
     }
+    const bool armed = mTrigger > 0;
+    // The take starts now; what the device hands over from before is not part of it.
+    run->origin = Clock::now();
+    run->presses.emplace_back(run->origin, armed ? Run::Press::Arm : Run::Press::Record);
     mRun = run;
     mItem = HDItem;
     mUserName = UserName;
@@ -148,87 +150,148 @@ bool cRecorder::StartRecording(const std::shared_ptr<cHDItem>& HDItem, const cAu
     const uint64_t generation = ++mGeneration;
     mThread = std::thread([this, run, stream, channels, generation] {
         const uint32_t frames = std::max<uint32_t>(64, stream->PeriodFrames());
+        const double rate = run->rate;
+        auto secondsOf = [&](Clock::time_point t) { return std::chrono::duration<double>(t - run->origin).count(); };
         std::vector<int16_t> block(size_t(frames) * channels);
-        // Frames read but not yet due: a source may hand over audio ahead of
-        // its time, and a press decides about it only once that time comes.
+        // Read and not yet decided: a press still being placed may fall among them.
         std::vector<int16_t> held;
         int64_t heldFrom = 0, pos = 0;
-        bool on = !run->armed;
-        QString error;
-        auto write = [&](int64_t from, int64_t to) {
-            if (to <= from || !error.isEmpty())
-                return;
-            const auto first = held.begin() + (from - heldFrom) * channels;
-            JorSamples samples(first, first + (to - from) * channels);
-            if (!run->file->WriteSamples(samples))
-                error = run->file->LastError();
-            else
-                run->written += to - from;
+        // The device's accounts of its frames at the reads of the last few
+        // seconds, as frame = seconds * rate + offset, kept for their best:
+        // between bursts, or while a burst comes in pieces, a late source
+        // knows less of its own lateness than when a burst has just come.
+        std::deque<std::pair<double, double>> accounts; // (seconds, offset), offsets falling
+        uint32_t overruns = 0;
+        double offset = 0, accounted = -1;
+        // Presses whose moment has come; seen: when their audio was first here.
+        struct Placing {
+            double at;
+            Run::Press press;
+            double seen;
         };
-        // Writes the held frames up to Upto, switched on and off where the presses fell.
-        auto release = [&](int64_t upto) {
-            if (upto <= heldFrom)
+        std::deque<Placing> placing;
+        enum class Mode { Before, Armed, On, Off, Ended } mode = Mode::Before;
+        QString error;
+        // Decides the held frames up to To with the mode in force.
+        auto carry = [&](int64_t to) {
+            if (to <= heldFrom)
                 return;
-            int64_t cursor = heldFrom;
-            {
-                std::lock_guard lock(run->mutex);
-                while (!run->gates.empty() && run->gates.front().first < upto) {
-                    const auto [at, gate] = run->gates.front();
-                    run->gates.pop_front();
-                    const int64_t to = std::max(cursor, at);
-                    if (on)
-                        write(cursor, to);
-                    cursor = to;
-                    on = gate;
+            const auto first = held.begin();
+            const auto last = held.begin() + (to - heldFrom) * channels;
+            if (mode == Mode::Armed) {
+                int peak = 0;
+                for (auto i = first; i != last; ++i)
+                    peak = std::max(peak, std::abs(int(*i)));
+                if (peak >= run->trigger) {
+                    // The level trigger starts the take with the block that holds the sound.
+                    mode = Mode::On;
+                    const double seconds = (double(heldFrom) - offset) / rate;
+                    const Clock::time_point at =
+                        run->origin +
+                        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+                    QMetaObject::invokeMethod(
+                        this, [this, generation, at] { onTriggered(generation, at); }, Qt::QueuedConnection);
                 }
             }
-            if (on)
-                write(cursor, upto);
-            held.erase(held.begin(), held.begin() + (upto - heldFrom) * channels);
-            heldFrom = upto;
+            if (mode == Mode::On && error.isEmpty()) {
+                if (!run->file->WriteSamples(JorSamples(first, last)))
+                    error = run->file->LastError();
+                else
+                    run->written += to - heldFrom;
+            }
+            held.erase(first, last);
+            heldFrom = to;
         };
         for (;;) {
-            int64_t stopAt;
             bool late;
             {
                 std::lock_guard lock(run->mutex);
                 if (run->abandon)
                     break;
-                stopAt = run->stopAt;
-                late = stopAt >= 0 && Clock::now() > run->finishBy;
+                late = run->stopping && Clock::now() > run->finishBy;
             }
-            const double seconds = std::chrono::duration<double>(Clock::now() - run->started).count();
-            const int64_t due = stopAt >= 0 ? stopAt : std::llround(seconds * run->rate);
-            release(std::min(pos, due));
-            if (!error.isEmpty() || (stopAt >= 0 && (heldFrom >= stopAt || late)))
+            if (late || !error.isEmpty())
                 break;
             const int32_t n = stream->ReadWaiting(block.data(), frames, kWaitMs);
             if (n < 0) {
                 error = stream->LastError();
                 break;
             }
-            if (n == 0)
-                continue;
-            int peakL = 0, peakR = 0;
-            for (int32_t i = 0; i < n; ++i) {
-                peakL = std::max(peakL, std::abs(int(block[size_t(i) * channels])));
-                peakR = std::max(peakR, std::abs(int(block[size_t(i) * channels + channels - 1])));
-            }
-            run->peakL = peakL * 100 / 32767;
-            run->peakR = peakR * 100 / 32767;
-            // The level trigger starts the take with the block that holds the sound.
-            if (run->armed && std::max(peakL, peakR) >= run->trigger && (stopAt < 0 || pos < stopAt)) {
-                run->armed = false;
-                {
-                    std::lock_guard lock(run->mutex);
-                    run->gates.emplace_front(pos, true);
+            const double now = secondsOf(Clock::now());
+            if (n > 0) {
+                int peakL = 0, peakR = 0;
+                for (int32_t i = 0; i < n; ++i) {
+                    peakL = std::max(peakL, std::abs(int(block[size_t(i) * channels])));
+                    peakR = std::max(peakR, std::abs(int(block[size_t(i) * channels + channels - 1])));
                 }
-                QMetaObject::invokeMethod(
-                    this, [this, generation, at = pos] { onTriggered(generation, at); },
-                    Qt::QueuedConnection);
+                run->peakL = peakL * 100 / 32767;
+                run->peakR = peakR * 100 / 32767;
+                held.insert(held.end(), block.begin(), block.begin() + n * channels);
+                pos += n;
+                // The device's account of now: the frame it takes at this moment
+                // lies the frames it holds unread beyond the last one read. Taken
+                // at every read that brought audio (until then a late source cannot
+                // know how late it is), so a drifting clock is followed too.
+                const double account = double(pos + stream->Unread()) - now * rate;
+                // Frames lost in an overrun: the accounts before it no longer hold.
+                if (stream->Overruns() != overruns) {
+                    overruns = stream->Overruns();
+                    accounts.clear();
+                }
+                while (!accounts.empty() && accounts.back().second <= account)
+                    accounts.pop_back();
+                accounts.emplace_back(now, account);
+                while (accounts.front().first < now - kAccountsSeconds)
+                    accounts.pop_front();
+                offset = accounts.front().second;
+                accounted = now;
             }
-            held.insert(held.end(), block.begin(), block.begin() + n * channels);
-            pos += n;
+            if (accounted < 0)
+                continue;
+            {
+                // Presses made before the last account can be placed by it.
+                std::lock_guard lock(run->mutex);
+                while (!run->presses.empty() && secondsOf(run->presses.front().first) <= accounted) {
+                    placing.push_back({secondsOf(run->presses.front().first), run->presses.front().second, -1});
+                    run->presses.pop_front();
+                }
+            }
+            while (mode != Mode::Ended) {
+                if (placing.empty()) {
+                    carry(pos);
+                    break;
+                }
+                Placing& p = placing.front();
+                const int64_t at = std::max(heldFrom, int64_t(std::llround(p.at * rate + offset)));
+                if (at > pos) {
+                    carry(pos);
+                    break;
+                }
+                // Frames before the press are decided; the press is placed once the
+                // device has had a moment to hand over the rest of its sound.
+                carry(at);
+                if (p.seen < 0)
+                    p.seen = now;
+                if (now - p.seen < kSettleMs / 1000.0)
+                    break;
+                switch (p.press) {
+                case Run::Press::Record:
+                    mode = Mode::On;
+                    break;
+                case Run::Press::Arm:
+                    mode = Mode::Armed;
+                    break;
+                case Run::Press::Pause:
+                    mode = Mode::Off;
+                    break;
+                case Run::Press::End:
+                    mode = Mode::Ended;
+                    break;
+                }
+                placing.pop_front();
+            }
+            if (mode == Mode::Ended)
+                break;
         }
         stream->Drop();
         stream->Close();
@@ -238,19 +301,19 @@ bool cRecorder::StartRecording(const std::shared_ptr<cHDItem>& HDItem, const cAu
         QMetaObject::invokeMethod(
             this, [this, generation, error] { onFinished(generation, error); }, Qt::QueuedConnection);
     });
-    mState = run->armed ? psCued : psPlaying;
+    mState = armed ? psCued : psPlaying;
     raise(revStarted);
     if (mState == psPlaying)
         raise(revRecording);
     return true;
 }
 
-void cRecorder::onTriggered(uint64_t Generation, int64_t Frame)
+void cRecorder::onTriggered(uint64_t Generation, Clock::time_point At)
 {
     if (Generation != mGeneration || mState != psCued || mStopping)
         return;
-    const double seconds = mRun ? double(Frame) / mRun->rate : 0;
-    mStartTime = kzos::splitDate(kzos::oleNow() - (deviceFrameNow() / double(mRate) - seconds) / 86400.0);
+    const double ago = std::chrono::duration<double>(Clock::now() - At).count();
+    mStartTime = kzos::splitDate(kzos::oleNow() - ago / 86400.0);
     mState = psPlaying;
     raise(revRecording);
 }
@@ -284,14 +347,11 @@ bool cRecorder::PressRecord()
 {
     if (!mRun || mState == psStopped || mStopping)
         return false;
-    const int64_t now = deviceFrameNow();
     const bool record = mState != psPlaying;
     {
         std::lock_guard lock(mRun->mutex);
         // From the level trigger: record at once, without waiting for the level.
-        if (mState == psCued)
-            mRun->armed = false;
-        mRun->gates.emplace_back(now, record);
+        mRun->presses.emplace_back(Clock::now(), record ? Run::Press::Record : Run::Press::Pause);
     }
     if (mState == psCued)
         mStartTime = kzos::splitDate(kzos::oleNow());
@@ -308,9 +368,11 @@ bool cRecorder::Stop(int32_t Mode)
         std::lock_guard lock(mRun->mutex);
         if (Mode == kAbandon) {
             mRun->abandon = true;
-        } else if (mRun->stopAt < 0) {
-            mRun->stopAt = deviceFrameNow();
-            mRun->finishBy = Clock::now() + std::chrono::milliseconds(FinishLimitMs);
+        } else if (!mRun->stopping) {
+            const auto now = Clock::now();
+            mRun->stopping = true;
+            mRun->presses.emplace_back(now, Run::Press::End);
+            mRun->finishBy = now + std::chrono::milliseconds(FinishLimitMs);
         }
     }
     mStopping = true;

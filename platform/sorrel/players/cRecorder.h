@@ -1,9 +1,11 @@
 // The recorder: captures from an ALSA device into a recording file beside the
 // cart's cached file, starting when the level first reaches the trigger. The
 // cart's cached audio is left alone; whoever keeps the recording moves it in.
-// The take is cut by the device's own frame count at the moments the buttons
-// were pressed, so a source that delivers late or in bursts loses nothing and
-// adds nothing; the capture thread finishes it, never the window.
+// The take is cut where the device says the moments the buttons were pressed
+// fell in its audio (the frames read and its delay, taken at every read), so
+// a source that delivers late or in bursts loses nothing and adds nothing,
+// and nothing from before Start or after Stop gets in; the capture thread
+// finishes it, never the window.
 #pragma once
 
 #include "platform/os/OleDate.h"
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -70,9 +73,9 @@ public:
 private:
     struct Run;
     void raise(int32_t Code, float v1 = 0);
-    void onTriggered(uint64_t Generation, int64_t Frame);
+    // At: when the device captured the frame that set the trigger off.
+    void onTriggered(uint64_t Generation, std::chrono::steady_clock::time_point At);
     void onFinished(uint64_t Generation, const QString& Error);
-    int64_t deviceFrameNow() const;
 
     cPlayers* mOwner;
     int32_t mState = psStopped;

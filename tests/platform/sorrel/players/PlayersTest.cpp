@@ -14,7 +14,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace playertest;
 
@@ -37,6 +43,97 @@ struct Event {
     int32_t code;
     float v1;
     qint64 atMs;
+};
+
+// A source of the test's own on the bed: a pipe source fed by a thread of the
+// test with silence and clicks at chosen moments. Every Burst seconds it hands
+// over the sound of the moments just past, as a network source does, the
+// first burst reaching back Lead seconds before the source was made.
+class ClickSource {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ClickSource(double Burst, double Lead) : mBurst(Burst)
+    {
+        const QString fifo = kztest::newTempDir(QStringLiteral("pipe")) + QStringLiteral("/fifo");
+        const QString name = QStringLiteral("kzrec_pipe_%1_%2").arg(QCoreApplication::applicationPid()).arg(++mCount);
+        QProcess load;
+        load.start("pactl", {"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
+                             "format=s16le", "rate=44100", "channels=2"});
+        load.waitForFinished(5000);
+        mModule = QString::fromLatin1(load.readAllStandardOutput()).trimmed();
+        EXPECT_FALSE(mModule.isEmpty()) << "pactl could not make a pipe source";
+        mDevice = QStringLiteral("kzrec_pipe%1").arg(mCount);
+        addAlsaConfig(QStringLiteral("pcm.%1 { type pulse device \"%2\" }\n").arg(mDevice, name));
+        mFd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        EXPECT_GE(mFd, 0) << "the pipe source's fifo does not open";
+        // A burst goes in at once, as it comes from the network.
+        ::fcntl(mFd, F_SETPIPE_SZ, 1 << 20);
+        mStart = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Lead));
+        mWriter = std::thread([this] { feed(); });
+    }
+    ~ClickSource()
+    {
+        mDone = true;
+        mWriter.join();
+        if (mFd >= 0)
+            ::close(mFd);
+        QProcess::execute("pactl", {"unload-module", mModule});
+    }
+    QString device() const { return mDevice; }
+    // A click of a millisecond at that moment.
+    void clickAt(Clock::time_point At)
+    {
+        std::lock_guard lock(mMutex);
+        mClicks.push_back(frameOf(At));
+    }
+
+private:
+    int64_t frameOf(Clock::time_point t) const
+    {
+        return std::llround(std::chrono::duration<double>(t - mStart).count() * 44100);
+    }
+    void feed()
+    {
+        int64_t written = 0;
+        while (!mDone) {
+            const int64_t due = frameOf(Clock::now());
+            if (due - written < std::llround(mBurst * 44100)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            std::vector<int16_t> sound(size_t(due - written) * 2, 0);
+            {
+                std::lock_guard lock(mMutex);
+                for (int64_t click : mClicks)
+                    for (int64_t f = std::max(click, written); f < std::min(click + 44, due); ++f)
+                        sound[size_t(f - written) * 2] = sound[size_t(f - written) * 2 + 1] = 30000;
+            }
+            const char* bytes = reinterpret_cast<const char*>(sound.data());
+            size_t left = sound.size() * sizeof(int16_t);
+            while (left > 0 && !mDone) {
+                const ssize_t n = ::write(mFd, bytes, left);
+                if (n > 0) {
+                    bytes += n;
+                    left -= size_t(n);
+                } else {
+                    pollfd p{mFd, POLLOUT, 0};
+                    ::poll(&p, 1, 20);
+                }
+            }
+            written = due;
+        }
+    }
+
+    static inline int mCount = 0;
+    double mBurst;
+    QString mModule, mDevice;
+    int mFd = -1;
+    Clock::time_point mStart;
+    std::mutex mMutex;
+    std::vector<int64_t> mClicks;
+    std::atomic<bool> mDone{false};
+    std::thread mWriter;
 };
 
 class PlayersTest : public ::testing::Test {
@@ -367,12 +464,13 @@ TEST_F(PlayersTest, TwoPlayersAtOnceMixToTheSumOfTheirTones)
                       .arg(sink));
     alsapcm::Stream monitor;
     ASSERT_TRUE(monitor.Open("kzplay_monitor", true, 44100, 2, 1024, 8192));
+    ASSERT_TRUE(monitor.Start());
     std::vector<int16_t> heard;
     std::atomic<bool> done{false};
     std::thread reader([&] {
         std::vector<int16_t> b(2048);
         while (!done) {
-            const int32_t n = monitor.Read(b.data(), 1024);
+            const int32_t n = monitor.ReadWaiting(b.data(), 1024, 20);
             if (n > 0)
                 heard.insert(heard.end(), b.begin(), b.begin() + n * 2);
         }
@@ -501,8 +599,8 @@ TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceD
         const auto take = readAudio(r->RecordingFileName(), &rate);
         ASSERT_EQ(rate, 44100);
         const double length = double(take.size() / 2) / rate;
-        // Within a period and the sound server's own latency.
-        EXPECT_NEAR(length, recorded, 1024.0 / 44100 + 0.1);
+        // Within a period and the latency of the bed's sources (at most 30 ms).
+        EXPECT_NEAR(length, recorded, 1024.0 / 44100 + 0.03);
         EXPECT_NEAR(r->RecordedLength(), length, 1e-3);
         // Tone from the first 10 ms to the last, but where a pause joins two
         // parts: nothing dropped, nothing padded.
@@ -516,6 +614,77 @@ TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceD
             const std::vector<int16_t> part(take.begin() + at * 2, take.begin() + (at + window) * 2);
             ASSERT_GT(amplitudeAt(part, 2, 0, rate, 1000), 1000) << "at frame " << at;
         }
+        QFile::remove(r->RecordingFileName());
+        recorderEvents.clear();
+    }
+}
+
+TEST_F(PlayersTest, ATakeHoldsTheSoundOfTheMomentsBetweenItsStartAndItsStop)
+{
+    REQUIRE_AUDIO_BED();
+    using Clock = ClickSource::Clock;
+    cRecorder* r = players.Recorder();
+    cAudioFormat format;
+    format.FormatType = 2;
+    struct Case {
+        const char* name;
+        double burst, lead;
+        std::vector<double> held;   // seconds recording, paused, recording, ...
+        std::vector<double> clicks; // seconds after Start
+    } cases[] = {
+        {"a source at a microphone's pace", 0.02, 0, {1.2}, {0.3, 1.1}},
+        {"a source that hands over half a second at a time", 0.5, 0.3, {1.2}, {0.3, 1.1}},
+        {"the same source, paused between", 0.5, 0.3, {0.8, 0.6, 0.8}, {0.3, 1.1, 1.7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickSource source(c.burst, c.lead);
+        r->DeviceName = source.device();
+        auto item = std::make_shared<cHDItem>();
+        item->HDReference = "25";
+        item->AudioFileName = folder + "/tal00025.wav";
+        ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString())) << r->LastError().toStdString();
+        const Clock::time_point started = Clock::now();
+        auto after = [&](double seconds) {
+            return started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        };
+        for (double click : c.clicks)
+            source.clickAt(after(click));
+        // When each part of the take began and ended, in seconds after Start.
+        std::vector<std::pair<double, double>> parts;
+        double at = 0, from = 0;
+        for (size_t part = 0; part < c.held.size(); ++part) {
+            at += c.held[part];
+            ASSERT_TRUE(pumpUntil([&] { return Clock::now() >= after(at); }));
+            const double pressed = std::chrono::duration<double>(Clock::now() - started).count();
+            if (part % 2 == 0)
+                parts.emplace_back(from, pressed);
+            from = pressed;
+            if (part + 1 < c.held.size())
+                ASSERT_TRUE(r->PressRecord());
+        }
+        ASSERT_TRUE(r->PressStop());
+        ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }, 15000));
+        ASSERT_EQ(recorderEvents.back().code, revStopped);
+        const auto take = readAudio(r->RecordingFileName());
+        std::vector<double> heard; // where the clicks are in the take
+        for (size_t f = 0; f < take.size() / 2; ++f)
+            if (take[f * 2] > 20000 && (heard.empty() || double(f) / 44100 > heard.back() + 0.1))
+                heard.push_back(double(f) / 44100);
+        std::vector<double> expected;
+        double length = 0;
+        for (const auto& [begin, end] : parts) {
+            for (double click : c.clicks)
+                if (click >= begin && click < end)
+                    expected.push_back(length + click - begin);
+            length += end - begin;
+        }
+        ASSERT_EQ(heard.size(), expected.size());
+        // A period and the pipe source's own pace.
+        const double slack = 1024.0 / 44100 + 0.02;
+        for (size_t i = 0; i < heard.size(); ++i)
+            EXPECT_NEAR(heard[i], expected[i], slack) << "click " << i;
+        EXPECT_NEAR(double(take.size() / 2) / 44100, length, slack);
         QFile::remove(r->RecordingFileName());
         recorderEvents.clear();
     }
