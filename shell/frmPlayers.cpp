@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QWheelEvent>
 
 #include <optional>
@@ -319,23 +320,36 @@ bool frmPlayers::QueryUnload()
     cRecorder* recorder = clsEvPlayers ? clsEvPlayers->Recorder() : nullptr;
     if (!recorder || recorder->State() == psStopped)
         return true;
-    const int answer =
-        AudioPlayer_FN::hooks().Ask
-            ? AudioPlayer_FN::hooks().Ask(QStringLiteral("A recording is running. Do you want to keep it "
-                                                         "before the program closes?"),
-                                          true)
-            : [] {
-                  const auto a = QMessageBox::question(
-                      nullptr, QCoreApplication::applicationName(),
-                      QStringLiteral("A recording is running. Do you want to keep it before the "
-                                     "program closes?"),
-                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
-                  return a == QMessageBox::Yes ? 6 : a == QMessageBox::No ? 7 : 2;
-              }();
-    if (answer == 2)
+    // A second close while the first asks or waits for the take: the first one closes.
+    if (mQueryingUnload)
         return false;
-    recorder->Stop(answer == 6 ? cRecorder::kKeep : cRecorder::kAbandon);
-    // The take is finished (and a kept one uploaded) before the program goes.
+    mQueryingUnload = true;
+    const auto done = qScopeGuard([this] { mQueryingUnload = false; });
+    if (recorder->State() == psCued && !recorder->IsStopping()) {
+        // Still waiting for the level: nothing recorded to keep.
+        recorder->Stop(cRecorder::kAbandon);
+    } else if (!recorder->IsStopping()) {
+        const int answer =
+            AudioPlayer_FN::hooks().Ask
+                ? AudioPlayer_FN::hooks().Ask(QStringLiteral("A recording is running. Do you want to keep it "
+                                                             "before the program closes?"),
+                                              true)
+                : [] {
+                      const auto a = QMessageBox::question(
+                          nullptr, QCoreApplication::applicationName(),
+                          QStringLiteral("A recording is running. Do you want to keep it before the "
+                                         "program closes?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+                      return a == QMessageBox::Yes ? 6 : a == QMessageBox::No ? 7 : 2;
+                  }();
+        if (answer == 2)
+            return false;
+        // The take may have ended while the question was up: a stop already made stands.
+        if (recorder->State() != psStopped && !recorder->IsStopping())
+            recorder->Stop(answer == 6 ? cRecorder::kKeep : cRecorder::kAbandon);
+    }
+    // A take stopped before the close is being finished: it is kept, nothing to
+    // ask. Either way it is finished (and a kept one uploaded) before the program goes.
     const QPointer<cRecorder> guard(recorder);
     kzos::waitUntil([guard] { return !guard || guard->State() == psStopped; }, -1);
     return true;

@@ -58,7 +58,8 @@ public:
     void setBackColor(const QColor& colour);
     void UpdateSettings();
     void PositionCartPlayers(bool ShowRecorder);
-    // Asks before a running recording is ended by closing; False keeps the program open.
+    // Asks before a running recording is ended by closing and waits for the take
+    // to be finished; False keeps the program open (Cancel, or a close already under way).
     bool QueryUnload();
 
     // The collection's events.
@@ -99,4 +100,5 @@ private:
 
     std::shared_ptr<cPlayers> clsEvPlayers;
     std::unique_ptr<cGraRendSvc> mRenderServices;
+    bool mQueryingUnload = false; // a close asks about the take or waits for it
 };

@@ -39,7 +39,10 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QWheelEvent>
+
+#include <optional>
 
 using namespace playertest;
 
@@ -703,6 +706,65 @@ TEST_F(PlayersStrip, ClosingWhileRecordingAsksFirst)
     EXPECT_EQ(r->State(), psStopped);
     EXPECT_EQ(uploads, 0);
     EXPECT_EQ(asked.size(), 2);
+}
+
+TEST_F(PlayersStrip, ClosingAsksOnlyAboutATakeStillRunningAndOnlyOnce)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    QStringList asked;
+    bool closedAgain = false;
+    std::optional<bool> nested; // what a second close, made while the first is under way, got
+    auto closeAgain = [&] {
+        if (closedAgain)
+            return;
+        closedAgain = true;
+        nested = strip->QueryUnload();
+    };
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        closeAgain();
+        return 6; // Yes: keep it
+    };
+    struct Case {
+        const char* name;
+        const char* cart;
+        const char* device; // empty: the bed's tone
+        int16_t trigger;
+        bool stopFirst;
+        int questions, uploads;
+    } cases[] = {
+        {"stopped, still being finished: kept without a question", "30", "", 0, true, 0, 1},
+        {"waiting for the level: nothing to keep", "31", "kzbed_silence", 50, false, 0, 0},
+        {"recording: asked once, kept", "32", "", 0, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        closedAgain = false;
+        nested.reset();
+        uploads = 0;
+        r->DeviceName = QString::fromLatin1(c.device);
+        cAudioFormat wav;
+        wav.FormatType = 2;
+        ASSERT_TRUE(AudioPlayer_FN::StartRecording(c.cart, &wav, c.trigger, 0, 2, QString()));
+        if (c.trigger == 0)
+            ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.5; }));
+        if (c.stopFirst) {
+            ASSERT_TRUE(r->PressStop());
+            ASSERT_TRUE(r->IsStopping());
+        }
+        QTimer::singleShot(0, strip.get(), closeAgain);
+        EXPECT_TRUE(strip->QueryUnload());
+        EXPECT_EQ(r->State(), psStopped) << "the take is finished before the program goes";
+        EXPECT_EQ(asked.size(), c.questions) << asked.join('|').toStdString();
+        EXPECT_EQ(nested, std::optional<bool>(false)) << "a second close leaves it to the first";
+        EXPECT_EQ(uploads, c.uploads);
+        if (c.uploads)
+            EXPECT_TRUE(pumpUntil([&] { return QFileInfo::exists(peerAudio(c.cart)); }));
+    }
+    r->DeviceName.clear();
 }
 
 } // namespace
