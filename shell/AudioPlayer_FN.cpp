@@ -34,7 +34,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSet>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <filesystem>
 #include <vector>
@@ -51,6 +53,11 @@ std::vector<int16_t> gSavedPlayerVolumes;
 // The cart as it was before the recording, put back when a kept recording
 // cannot be uploaded.
 std::shared_ptr<cHDItem> gRecordingOldItem;
+// Takes left by an earlier run are offered once a run; none while an upload
+// runs (the take being uploaded has its note too), but after it.
+QSet<QString> gOfferedTakes;
+bool gUploading = false;
+bool gOfferWaiting = false;
 
 void trace(const QString& text, int level = 5, int indent = 0)
 {
@@ -102,6 +109,15 @@ void deleteServerCart(const QString& ref)
     const auto& connection = RemoteVoiceFN::gRemoteConnection;
     if (cNetClientCmdChannel* channel = connection ? connection->CommandChannel() : nullptr)
         channel->DeleteHDItem(ref);
+}
+
+double audioLastModified(const QString& ref)
+{
+    if (hooks().AudioLastModified)
+        return hooks().AudioLastModified(ref);
+    const auto& connection = RemoteVoiceFN::gRemoteConnection;
+    cNetClientCmdChannel* channel = connection ? connection->CommandChannel() : nullptr;
+    return channel ? channel->GetAudioLastModified(ref) : 0;
 }
 
 void statusMessage(const QString& text)
@@ -182,7 +198,13 @@ bool uploadTake(const QString& ref, const std::shared_ptr<cHDItem>& item, const 
     // would take the cart, and a server that keeps taken carts would then move
     // the upload to yet another number.
     QString target = ref;
+    gUploading = true;
     const bool uploaded = upload(target, item, take);
+    gUploading = false;
+    if (gOfferWaiting) {
+        gOfferWaiting = false;
+        QTimer::singleShot(0, [] { OfferUnsentRecordings(); });
+    }
     if (!uploaded) {
         // The server keeps the old cart and the cache its audio; the take waits on disk.
         if (target != ref)
@@ -416,7 +438,13 @@ bool HandleRecorderEvent(int32_t EventReference, const QString&, float sValue1, 
 
 void OfferUnsentRecordings()
 {
-    if (!gPlaySysAudio || !gPlaySysLog || !gPlayers || gPlayers->Recorder()->State() != psStopped)
+    if (!gPlaySysAudio || !gPlaySysLog || !gPlayers)
+        return;
+    if (gUploading) {
+        gOfferWaiting = true;
+        return;
+    }
+    if (gPlayers->Recorder()->State() != psStopped)
         return;
     const QString any = gPlaySysAudio->GetHDAudioFileName(QStringLiteral("1"), 2);
     if (any.isEmpty())
@@ -427,6 +455,8 @@ void OfferUnsentRecordings()
          folder.entryList({QStringLiteral("*.recording*.cart")}, QDir::Files, QDir::Name)) {
         const QString note = folder.filePath(name);
         const QString take = note.chopped(5) + QStringLiteral(".wav");
+        if (gOfferedTakes.contains(take))
+            continue;
         QFile file(note);
         if (!QFileInfo::exists(take) || !file.open(QIODevice::ReadOnly))
             continue;
@@ -436,24 +466,37 @@ void OfferUnsentRecordings()
         if (kzGeneral::GetParameterValueEx(text, QStringLiteral("database"))
                 .compare(database, Qt::CaseInsensitive) != 0)
             continue;
+        gOfferedTakes.insert(take);
         const QString ref = kzGeneral::GetParameterValueEx(text, QStringLiteral("hdref"));
         if (!gPlaySysAudio->IsHDReferenceValid(ref)) {
             trace(QStringLiteral("A recording names no cart of this station: ") + take);
+            continue;
+        }
+        // A take that cannot be read is left on disk as it is, never uploaded.
+        const double length = MultimediaJorAdditions::GetAudioFileLength(take);
+        if (!(length > 0)) {
+            trace(QStringLiteral("A recording left by an earlier run cannot be read: ") + take);
             continue;
         }
         auto item = std::make_shared<cHDItem>();
         item->Deserialise(kzGeneral::GetParameterValueEx(text, QStringLiteral("HDItem.Serialisation")));
         item->HDReference = ref;
         item->AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, item->AudioFormatType);
-        const double length = MultimediaJorAdditions::GetAudioFileLength(take);
-        if (length > 0)
-            item->AudioLength(1) = static_cast<float>(length);
-        const QDateTime started =
-            kzos::oleToDateTime(kzos::Val(kzGeneral::GetParameterValueEx(text, QStringLiteral("started"))));
-        const QString question =
-            QStringLiteral("A voice link recorded into cart %1 on %2 was never uploaded to the station.\n\n"
-                           "Do you want to upload it now?")
+        item->AudioLength(1) = static_cast<float>(length);
+        const double startedAt = kzos::Val(kzGeneral::GetParameterValueEx(text, QStringLiteral("started")));
+        const QDateTime started = kzos::oleToDateTime(startedAt);
+        QString question =
+            QStringLiteral("A voice link recorded into cart %1 on %2 was never uploaded to the station.\n\n")
                 .arg(ref, QLocale().toString(started, QLocale::ShortFormat));
+        // The station dates a cart by its file's time, as the cache check reads it:
+        // a cart changed after the take was made is said, as uploading replaces it.
+        const double changed = audioLastModified(ref);
+        const double made = kzos::dateTimeToOle(QFileInfo(take).lastModified());
+        if (changed > 0 && (changed - made) * kzos::kSecondsPerDay > 2)
+            question += QStringLiteral("The cart was changed on the station on %1, after this voice link "
+                                       "was recorded: uploading it replaces that audio.\n\n")
+                            .arg(QLocale().toString(kzos::oleToDateTime(changed), QLocale::ShortFormat));
+        question += QStringLiteral("Do you want to upload it now?");
         if (ask(question, false) != 6) {
             trace(QStringLiteral("The recording waits for a later upload: ") + take);
             continue;

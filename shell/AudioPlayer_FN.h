@@ -38,8 +38,8 @@ bool HandleRecorderEvent(int32_t EventReference, const QString& HDReference, flo
                          const QString& strValue1, const QString& strValue2, cPeakFile* PeakScanner);
 void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord);
 // Takes an earlier run left unsent (a crash, a failed upload) for the station
-// database now open, each offered for upload; one the presenter declines
-// waits for the next start.
+// database now open, each offered for upload once a run (after an upload that
+// is running); one the presenter declines waits for the next start.
 void OfferUnsentRecordings();
 void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey);
 
@@ -87,6 +87,8 @@ struct Hooks {
     std::function<void(const QString& From, const QString& To)> RecordingMoved;
     // Brings a cart's audio into the cache (the connection's UpdateHDCache).
     std::function<bool(const QString& HDRef, int32_t AudioPart)> UpdateHDCache;
+    // When the station last changed a cart's audio, on its clock (0 unknown).
+    std::function<double(const QString& HDRef)> AudioLastModified;
 };
 Hooks& hooks();
 

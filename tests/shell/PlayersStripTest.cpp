@@ -16,6 +16,7 @@
 #include "net/cNetClientCmdChannel.h"
 #include "peer/StationStore.h"
 #include "platform/os/Folders.h"
+#include "platform/os/OleDate.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -517,6 +518,89 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
         EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")), oldCarts) << "no cart left half made";
         EXPECT_EQ(QFileInfo::exists(cRecorder::RecordingFileFor(cached)), c.recordingKept);
     }
+}
+
+TEST_F(PlayersStrip, ATakeLeftUnsentIsOfferedOnceAfterAnyUploadAndOnlyWhenItCanGo)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    cAudioFormat wav;
+    wav.FormatType = 2;
+    auto takeOf = [](const QString& ref) {
+        return cRecorder::RecordingFileFor(gPlaySysAudio->GetHDAudioFileName(ref, 2));
+    };
+    auto record = [&](const QString& ref) {
+        ASSERT_TRUE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
+        ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.3; }));
+        ASSERT_TRUE(r->PressStop());
+        ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
+    };
+    // Takes whose upload failed, as a crash or a dead line leaves them.
+    failUpload = true;
+    for (const char* ref : {"40", "41", "42", "43"})
+        record(ref);
+    failUpload = false;
+    for (const char* ref : {"40", "41", "42", "43"})
+        ASSERT_TRUE(QFileInfo::exists(takeOf(ref))) << ref;
+    // 41 was recorded for another station database; 42 no longer reads as audio;
+    // 43 was changed on the station after its take was made.
+    {
+        QFile note(takeOf("41").chopped(4) + ".cart");
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        QString text = QString::fromLatin1(note.readAll());
+        note.close();
+        const QString database = kzGeneral::GetParameterValueEx(text, "database");
+        text.replace("database=" + database, "database=Other");
+        ASSERT_EQ(kzGeneral::GetParameterValueEx(text, "database"), "Other");
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        note.write(text.toLatin1());
+    }
+    {
+        QFile take(takeOf("42"));
+        ASSERT_TRUE(take.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        take.write("not audio at all");
+    }
+    auto row = mPeer->store().cart(QStringLiteral("Main"), 43);
+    ASSERT_TRUE(row);
+    row->Modified = kzos::oleNow() + 600 / kzos::kSecondsPerDay;
+    mPeer->store().putCart(QStringLiteral("Main"), *row);
+    AudioPlayer_FN::hooks().AudioLastModified = [this](const QString& ref) {
+        return mChannel->GetAudioLastModified(ref);
+    };
+
+    QStringList asked, askedDuringUpload;
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return 7; // No: it waits
+    };
+    // The offer comes while another take is being uploaded (that take has its note too).
+    auto upload = AudioPlayer_FN::hooks().Upload;
+    AudioPlayer_FN::hooks().Upload = [&](QString& ref, const std::shared_ptr<cHDItem>& item, const QString& take) {
+        AudioPlayer_FN::OfferUnsentRecordings();
+        askedDuringUpload = asked;
+        return upload(ref, item, take);
+    };
+    record("44");
+    EXPECT_TRUE(askedDuringUpload.isEmpty()) << askedDuringUpload.join('|').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return asked.size() >= 2; })) << "offered once the upload is done";
+    EXPECT_EQ(uploads, 5);
+    EXPECT_FALSE(QFileInfo::exists(takeOf("44")));
+    ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith("A voice link recorded into cart 40 on ")) << asked[0].toStdString();
+    EXPECT_FALSE(asked[0].contains("changed on the station"));
+    EXPECT_TRUE(asked[1].startsWith("A voice link recorded into cart 43 on ")) << asked[1].toStdString();
+    EXPECT_TRUE(asked[1].contains("The cart was changed on the station on ")) << asked[1].toStdString();
+    EXPECT_TRUE(asked[1].endsWith("Do you want to upload it now?"));
+    // Declined, unreadable or of another database: each stays as it was.
+    for (const char* ref : {"40", "41", "42", "43"}) {
+        EXPECT_TRUE(QFileInfo::exists(takeOf(ref))) << ref;
+        EXPECT_TRUE(QFileInfo::exists(takeOf(ref).chopped(4) + ".cart")) << ref;
+    }
+    // Once a run: opening the database again asks nothing more.
+    AudioPlayer_FN::OfferUnsentRecordings();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(uploads, 5);
 }
 
 } // namespace
