@@ -55,14 +55,22 @@ cRecorder::cRecorder(cPlayers* Owner) : QObject(Owner), mOwner(Owner) {}
 
 cRecorder::~cRecorder()
 {
-    if (mRun) {
+    // No one is left to hear the stopped event, so the take is settled here:
+    // a stopped one is finished by its thread and stays whole under its
+    // recording name (the next take into the cart moves it aside, never over
+    // it); a running one is dropped with its file, as an abandon drops it.
+    const bool unfinished = mRun && mState != psStopped;
+    bool keep = false;
+    if (unfinished) {
         std::lock_guard lock(mRun->mutex);
-        // A take being finished is finished (it stays on disk under its name); any other is dropped.
-        if (!mRun->stopping)
+        keep = mRun->stopping && !mRun->abandon;
+        if (!keep)
             mRun->abandon = true;
     }
     if (mThread.joinable())
         mThread.join();
+    if (unfinished && (!keep || mRun->written == 0))
+        QFile::remove(mRecordingFile);
 }
 
 QString cRecorder::RecordingFileFor(const QString& CachedFile)

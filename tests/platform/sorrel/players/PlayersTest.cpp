@@ -716,6 +716,42 @@ TEST_F(PlayersTest, RecorderRefusesADeviceThatCannotOpenAndAbandonLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(r->RecordingFileName()));
 }
 
+TEST_F(PlayersTest, ARecorderDestroyedMidTakeKeepsAStoppedTakeWholeAndDropsARunningOne)
+{
+    REQUIRE_AUDIO_BED();
+    cAudioFormat format;
+    format.FormatType = 2;
+    struct Case {
+        const char* name;
+        bool stopped;
+    } cases[] = {{"still recording", false}, {"stopped, being finished", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = std::make_unique<cRecorder>(nullptr);
+        auto item = std::make_shared<cHDItem>();
+        item->HDReference = "26";
+        item->AudioFileName = folder + "/tal00026.wav";
+        ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString())) << r->LastError().toStdString();
+        QElapsedTimer held;
+        held.start();
+        ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.5; }));
+        if (c.stopped)
+            ASSERT_TRUE(r->PressStop());
+        const double recorded = held.nsecsElapsed() / 1e9;
+        const QString take = r->RecordingFileName();
+        // Its capture thread is joined, not left running on a dead object.
+        r.reset();
+        EXPECT_EQ(QFileInfo::exists(take), c.stopped);
+        if (c.stopped) {
+            int rate = 0;
+            const auto heard = readAudio(take, &rate);
+            ASSERT_EQ(rate, 44100);
+            EXPECT_NEAR(double(heard.size() / 2) / rate, recorded, 1024.0 / 44100 + 0.03);
+            QFile::remove(take);
+        }
+    }
+}
+
 } // namespace
 
 namespace {
