@@ -16,7 +16,9 @@ namespace tarnwick::mixer {
 // element of the line (through a sound server each is a round trip or two).
 // The values the element holds are known here: from the load, from each write
 // made here and from each change notice. The simple mixer's own copy is stale
-// after such a write until a notice comes.
+// after such a write: another program's write of the value that copy holds
+// then looks like no change to it, so the element is read again after any
+// notice while it is stale (see MixerSession::refresh).
 struct DirectVolume {
     snd_hctl_elem_t* helem = nullptr;
     std::vector<long> known; // raw, one per value of the element
@@ -151,6 +153,7 @@ struct Mixer::State {
         LineInfo info;
     };
     snd_mixer_t* handle = nullptr;
+    snd_hctl_t* hctl = nullptr; // the handle's one control device
     std::string ctl, product;
     std::vector<Line> lines; // [0] is the capture destination
     std::vector<Control> controls;
@@ -162,6 +165,7 @@ struct Mixer::State {
     }
     void build();
     void findDirectVolume(snd_mixer_elem_t* e);
+    void rereadStale();
     DirectVolume* directFor(snd_mixer_elem_t* e)
     {
         auto it = direct.find(e);
@@ -201,6 +205,8 @@ std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
         return nullptr; // the state's destructor closes the handle
     state->ctl = info.ctlName;
     state->product = info.productName;
+    if (snd_mixer_get_hctl(state->handle, info.ctlName.c_str(), &state->hctl) < 0)
+        state->hctl = nullptr;
     state->build();
     return state;
 }
@@ -215,8 +221,15 @@ MixerSession::MixerSession(const MixerInfo& info) : mState(openState(info)), mCt
 
 void MixerSession::refresh()
 {
-    if (mState)
-        snd_mixer_handle_events(mState->handle);
+    if (!mState)
+        return;
+    // The control device's notices are counted: a sound server's plugin sends
+    // none for the library's own writes, so the stale lines are read again
+    // only when another program changed something.
+    const int notices = mState->hctl ? snd_hctl_handle_events(mState->hctl)
+                                     : snd_mixer_handle_events(mState->handle);
+    if (notices > 0)
+        mState->rereadStale();
 }
 
 std::string Mixer::productName() const
@@ -324,13 +337,27 @@ void Mixer::State::build()
     }
 }
 
+void Mixer::State::rereadStale()
+{
+    snd_ctl_elem_value_t* value = nullptr;
+    snd_ctl_elem_value_alloca(&value);
+    for (auto& [e, volume] : direct) {
+        if (!volume.helem || !volume.selemStale || snd_hctl_elem_read(volume.helem, value) < 0)
+            continue;
+        for (size_t i = 0; i < volume.known.size(); ++i)
+            volume.known[i] = snd_ctl_elem_value_get_integer(value, static_cast<unsigned int>(i));
+        // Back at the simple mixer's copy: that copy is right again.
+        if (volume.known == selemCaptureVolumes(e, volume.known.size()))
+            volume.selemStale = false;
+    }
+}
+
 void Mixer::State::findDirectVolume(snd_mixer_elem_t* e)
 {
     // A volume shared by playback and capture is left to the simple mixer.
     if (!snd_mixer_selem_has_capture_volume(e) || snd_mixer_selem_has_common_volume(e))
         return;
-    snd_hctl_t* hctl = nullptr;
-    if (snd_mixer_get_hctl(handle, ctl.c_str(), &hctl) < 0)
+    if (!hctl)
         return;
     // The simple mixer's names: "Capture Volume" is the line "Capture", "Mic
     // Capture Volume" the line "Mic".

@@ -9,6 +9,7 @@
 #include <alsa/asoundlib.h>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -55,8 +56,10 @@ Raw readRaw(const char* ctl)
     return r;
 }
 
-// Sets the capture volume as another program would, through a connection of its own.
-void writeRaw(const char* ctl, long units)
+// Sets the capture volume as another program would, through a connection of
+// its own; then, when masterRaw is given, the playback volume of the same mixer
+// (raw), so the kept connection can tell when both writes have reached it.
+void writeRaw(const char* ctl, long units, long masterRaw = -1)
 {
     snd_mixer_t* m = nullptr;
     ASSERT_GE(snd_mixer_open(&m, 0), 0);
@@ -73,6 +76,13 @@ void writeRaw(const char* ctl, long units)
             EXPECT_GE(snd_mixer_selem_set_capture_volume_all(
                           e, min + std::lround(units * double(max - min) / 65535.0)),
                       0);
+        }
+        snd_mixer_selem_id_set_name(id, "Master");
+        snd_mixer_elem_t* master = snd_mixer_find_selem(m, id);
+        if (masterRaw >= 0) {
+            EXPECT_NE(master, nullptr);
+            if (master)
+                EXPECT_GE(snd_mixer_selem_set_playback_volume_all(master, masterRaw), 0);
         }
     }
     snd_mixer_close(m);
@@ -194,12 +204,14 @@ TEST_F(CaptureMixer, RecordingLineVolumeBalanceChoiceAndFurtherControls)
 
 // The automatic gain's thread keeps one connection to the mixer for a whole
 // recording and writes a line's volume element alone: what it wrote reads back
-// at once, another program's write reaches it by its change notice, and a
-// later write of the line's switch leaves the volume as written.
+// at once, another program's write reaches it by its change notice, even a
+// write of the value the simple mixer last read, and a later write of the
+// line's switch leaves the volume as written.
 TEST_F(CaptureMixer, KeptConnectionKnowsItsOwnWritesAndFollowsOthers)
 {
     using namespace mixer;
     const MixerInfo info{"kzbed_vol", "Bed volume Ctrl"};
+    writeRaw("kzbed_vol", 50000); // what the connection finds when it loads
     MixerSession session(info);
     Mixer m;
     ASSERT_TRUE(m.open(info));
@@ -209,22 +221,45 @@ TEST_F(CaptureMixer, KeptConnectionKnowsItsOwnWritesAndFollowsOthers)
         return v.volume;
     };
     int16_t balance = 50;
+    LineInfo line;
+    ControlInfo master;
+    ASSERT_TRUE(findLineControl(m, 0, kTypeFader, &line, &master));
+    ASSERT_EQ(master.name, "Master Playback Volume");
+    auto masterNow = [&] {
+        std::vector<int32_t> values;
+        EXPECT_TRUE(m.readValues(master, 1, &values));
+        return values.empty() ? -1 : values[0];
+    };
+    // Refreshes until done() holds; the limit only guards against a hang.
+    auto refreshUntil = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            session.refresh();
+        }
+        return done();
+    };
 
     ASSERT_TRUE(writeLineVolume(m, 0, 30000, &balance));
     EXPECT_EQ(volumeNow(), 30000);
     EXPECT_NEAR(readRaw("kzbed_vol").left, 30000, 1);
 
-    writeRaw("kzbed_vol", 45000);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int32_t seen = 0;
-    while ((seen = volumeNow()) != 45000 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        session.refresh();
+    {
+        SCOPED_TRACE("another program writes back the value the connection loaded");
+        const int32_t masterTo = masterNow() == 40000 ? 42000 : 40000;
+        writeRaw("kzbed_vol", 50000, masterTo);
+        ASSERT_TRUE(refreshUntil([&] { return masterNow() == masterTo; }))
+            << "the other program's playback volume never reached the kept connection";
+        EXPECT_EQ(volumeNow(), 50000);
+        ASSERT_TRUE(writeLineVolume(m, 0, 30000, &balance));
+        EXPECT_NEAR(readRaw("kzbed_vol").left, 30000, 1) << "the write was taken as already made";
     }
-    EXPECT_EQ(seen, 45000) << "another program's write never reached the kept connection";
+
+    writeRaw("kzbed_vol", 45000);
+    EXPECT_TRUE(refreshUntil([&] { return volumeNow() == 45000; }))
+        << "another program's write never reached the kept connection";
 
     ASSERT_TRUE(writeLineVolume(m, 0, 20000, &balance));
-    LineInfo line;
     ControlInfo mute;
     ASSERT_TRUE(findLineControl(m, 0, kTypeMute, &line, &mute));
     for (const int32_t muted : {1, 0}) {
