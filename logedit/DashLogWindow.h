@@ -76,6 +76,10 @@ public:
     void ShowListLiveTiming(const QString& TimeRemaining, const QString& OverrunDesc,
                             const tyDashPanel& Overrun) override;
     void FrameClicked() override;
+    void DragLogItem(double Reference) override;
+    double DraggedLogReference() override;
+    int32_t DragEffectBefore(double Before, const QString& Text, int Shift) override;
+    int32_t DropBefore(double Before, const QString& Text, int Shift) override;
 
 private:
     frmLogDisplay& mWindow;

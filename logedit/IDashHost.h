@@ -204,5 +204,20 @@ public:
     // A click on the dashboard's frame lays the window out again.
     virtual void FrameClicked() {}
 
+    // Drags: the log window's drag of an entry (returns when the drag has
+    // ended); the entry a drag out of the log window carries (0: none); the
+    // effect a text dragged before the entry at Before has (0 refused, 1 copy,
+    // 2 move); and its drop there, which says its progress in the trace.
+    virtual void DragLogItem(double Reference) { (void)Reference; }
+    virtual double DraggedLogReference() { return 0; }
+    virtual int32_t DragEffectBefore(double Before, const QString& Text, int Shift)
+    {
+        return (void)Before, (void)Text, (void)Shift, 0;
+    }
+    virtual int32_t DropBefore(double Before, const QString& Text, int Shift)
+    {
+        return (void)Before, (void)Text, (void)Shift, 0;
+    }
+
     virtual kzos::tySplitDate Now();
 };

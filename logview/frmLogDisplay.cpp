@@ -535,6 +535,16 @@ void frmLogDisplay::setDashboard(std::unique_ptr<ILogDashboard> Dashboard)
     LoadSettings(false);
 }
 
+void frmLogDisplay::Form_Activate()
+{
+    if (ActivateLogTab)
+        ActivateLogTab();
+    // Coming back to the log, the presenter's keys go to the list, not to
+    // whichever of its controls held them last.
+    if (isEnabled())
+        focusHolder();
+}
+
 void frmLogDisplay::cmdOpenDatabase_Click()
 {
     const QPointer<frmLogDisplay> self(this);

@@ -113,9 +113,8 @@ public:
     std::function<void()> OpenStationDatabase;
     std::function<bool()> IsConnected;
     std::function<void(int32_t TabReference, int32_t ButtonReference, bool Enabled)> MainSetTabButtonEnabled;
+    // Makes the window the main window's current one, on the Log tab.
     std::function<void()> ActivateLogTab;
-    // The hour-export tool's path (a setting); empty: the tool is not offered.
-    QString HourExportToolSetting;
     // The one folder whose small text files notes may name; empty: none are read.
     QString NotesFolder;
     // The players' settings (their volume and fade level shape edited lengths); unset: full volume, fade to
@@ -229,6 +228,8 @@ public:
     void clsCurrentUser_PreferencesChanged(int32_t ApplicationMask, const QString& PreferenceName);
     void clsCurrentUser_PermissionsChanged(int32_t, const QString&) {}
     void cmdOpenDatabase_Click();
+    // The window became the active one of the main window.
+    void Form_Activate();
     void Form_Resize();
 
     // Controls.

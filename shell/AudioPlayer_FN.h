@@ -38,6 +38,18 @@ bool HandleRecorderEvent(int32_t EventReference, const QString& HDReference, flo
 void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord);
 void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey);
 
+// The one road from a cart to a player, for every window that loads one (the
+// cart browsers, a drop on a player face): the cart is read from the station,
+// its audio brought into the cache, then cued at the players' volume. Player
+// 0 takes a free one. A player that was playing goes on with the new cart and
+// one in preview stays in preview; LogReference (not 0) tags the player with
+// the log entry the cart came from. What stops the load is said to the
+// presenter; false then.
+bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
+// Brings a cart's audio into the cache and names its file on the cart; false,
+// with the reason said, when the audio cannot be had.
+bool CacheCartAudio(cHDItem& Cart);
+
 // Preview and hook actions of the log window on the item it edits: 89 item,
 // 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
 // line traced, as the log window's actions do.
@@ -58,7 +70,7 @@ struct Hooks {
     std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item)> Upload;
     // Removes a cart on the server only (the cache is left alone).
     std::function<bool(const QString& HDRef)> DeleteServerCart;
-    // The failed-upload status message.
+    // What the presenter is told of a failed upload or load.
     std::function<void(const QString& Message)> StatusMessage;
     // A kept recording went to another cart number than the one asked for.
     std::function<void(const QString& From, const QString& To)> RecordingMoved;

@@ -5,6 +5,7 @@
 #include "LogEditFixture.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
+#include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -405,14 +406,18 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     EXPECT_TRUE(started.isEmpty()) << "no program set up: nothing is started";
     EXPECT_EQ(told.size(), 1);
 
+    // The tool is offered once it is installed in the folder the registry names.
     QTemporaryDir dir;
-    const QString tool = dir.filePath(QStringLiteral("export-hour"));
+    const QString tool = dir.filePath(QStringLiteral("Pindle4"));
     QFile f(tool);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    window->HourExportToolSetting = tool;
+    ASSERT_TRUE(
+        cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
+                                               QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
+                                               QStringLiteral("AppLocation"), dir.path()));
     window->LoadSettings(false);
     actions->ProfileName = QString();
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
@@ -430,6 +435,9 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     EXPECT_FALSE(act(88, song));
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("The hour export program could not be started")));
+    cRegistryFunctions::DeleteRegistryValue(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
+                                            QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
+                                            QStringLiteral("AppLocation"));
 }
 
 TEST_F(LogActions, PrintHourGoesToThePrinter)
