@@ -10,9 +10,7 @@
 // within 1.2x arecord.
 //
 // The mixer writes and the recordings need the bed:
-//   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start
-//   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$XDG_RUNTIME_DIR/audio-bed/asoundrc
-//   export PULSE_SERVER=$(scripts/audio-bed servers) PULSE_CLIENTCONFIG=$(scripts/audio-bed client-config)
+//   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start; eval "$(scripts/audio-bed env)"
 //   build-rel/bin/bench_capture [--section=mixer|recordings]; scripts/audio-bed stop
 // --section=mixer-library or mixer-plain runs one side of the mixer writes
 // once, and --writes=N sets how many it makes: strace -f -c of N writes less
