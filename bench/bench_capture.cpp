@@ -39,6 +39,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,13 @@ private:
     double mRest, mRecorder, mServer, mWall;
 };
 
+// Runs each side of a round once, each going first in its turn of rounds.
+void eachInTurn(int round, const std::vector<std::function<void()>>& sides)
+{
+    for (size_t i = 0; i < sides.size(); ++i)
+        sides[(i + static_cast<size_t>(round)) % sides.size()]();
+}
+
 // ---------------------------------------------------------------------------
 // One mixer write: the automatic gain's, through the connection its thread
 // keeps, beside a plain write of the same control element. Writes are a tick
@@ -261,20 +269,8 @@ void mixerWrites(double rest)
     constexpr int kMixerRounds = 7;
     for (int round = 0; round < kMixerRounds; ++round) {
         double l = 0, p = 0, r = 0;
-        // Each side goes first in turn.
-        for (int side = 0; side < 3; ++side) {
-            switch ((side + round) % 3) {
-            case 0:
-                l = libraryWrites(rest);
-                break;
-            case 1:
-                p = plainWrites(rest);
-                break;
-            default:
-                r = plainCalls(rest, false);
-                break;
-            }
-        }
+        eachInTurn(round, {[&] { l = libraryWrites(rest); }, [&] { p = plainWrites(rest); },
+                           [&] { r = plainCalls(rest, false); }});
         if (l < 0 || p < 0 || r < 0) {
             std::printf("\nOne mixer write: a run FAILED\n");
             return;
@@ -475,20 +471,8 @@ void recordingsBesideArecord(double rest)
     bool failed = false;
     for (int round = 0; round < kRounds && !failed; ++round) {
         Round a, pl, all;
-        // Each side goes first in turn.
-        for (int side = 0; side < 3; ++side) {
-            switch ((side + round) % 3) {
-            case 0:
-                a = arecordRound(rest);
-                break;
-            case 1:
-                pl = libraryRound(false, rest);
-                break;
-            default:
-                all = libraryRound(true, rest);
-                break;
-            }
-        }
+        eachInTurn(round, {[&] { a = arecordRound(rest); }, [&] { pl = libraryRound(false, rest); },
+                           [&] { all = libraryRound(true, rest); }});
         if (a.whole <= 0 || a.steady <= 0 || pl.whole < 0 || all.whole < 0) {
             failed = true;
             break;
