@@ -264,10 +264,9 @@ void cDashLogWindow::SendCurrentLogItemInformation()
     LogFunctions::SendCurrentLogItemInformation(false, true);
 }
 
-bool cDashLogWindow::CanEditLogHour(double Reference, bool Silent, bool ModeChange)
+bool cDashLogWindow::CanEditLogHour(double Reference, bool InsertBefore, bool SilentMode)
 {
-    (void)ModeChange;
-    return LogFunctions::CanEditLogHour(Reference, false, Silent);
+    return LogFunctions::CanEditLogHour(Reference, InsertBefore, SilentMode);
 }
 
 bool cDashLogWindow::CanEditScripts()

@@ -57,7 +57,7 @@ public:
     void UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReReadSegue) override;
     void UpdateUserLastActive() override;
     void SendCurrentLogItemInformation() override;
-    bool CanEditLogHour(double Reference, bool Silent, bool ModeChange) override;
+    bool CanEditLogHour(double Reference, bool InsertBefore, bool SilentMode) override;
     bool CanEditScripts() override;
     bool EditScriptItem(double Reference) override;
     void ShowExclamation(const QString& Text) override;

@@ -143,10 +143,11 @@ public:
     }
     virtual void UpdateUserLastActive() {}
     virtual void SendCurrentLogItemInformation() {}
-    // The edit rules; a refusal shows its own message.
-    virtual bool CanEditLogHour(double Reference, bool Silent, bool ModeChange)
+    // The edit rules, with LogFunctions::CanEditLogHour's arguments; a refusal
+    // shows its own message unless SilentMode.
+    virtual bool CanEditLogHour(double Reference, bool InsertBefore, bool SilentMode)
     {
-        return (void)Reference, (void)Silent, (void)ModeChange, false;
+        return (void)Reference, (void)InsertBefore, (void)SilentMode, false;
     }
     virtual bool CanEditScripts() { return false; }
     virtual bool EditScriptItem(double Reference) { return (void)Reference, false; }

@@ -621,6 +621,13 @@ void uDashboard::hovStart_Click()
     mHost.ProcessAction(ModeButtonAction(enDashModeButton::Start, mButtons, mHost), -1, 0, false);
 }
 
+void uDashboard::setOnAirValue(bool Value)
+{
+    mButtons.OnAir.Value = Value;
+    if (hovOnAir->Value() != Value)
+        hovOnAir->setValue(Value);
+}
+
 void uDashboard::hovOnAir_Click()
 {
     mHost.UpdateUserLastActive();

@@ -90,6 +90,9 @@ public:
     void evOnAirControl_OnAirControlRequestedEnd();
     void evOnAirControl_OnAirControlMessage(const QString& MessageText);
     const tyDashModeButtons& ModeButtons() const { return mButtons; }
+    // The on-air button while its action runs: tag "1" keeps its click from running it again.
+    void setOnAirTag(const QString& Tag) { mButtons.OnAir.Tag = Tag; }
+    void setOnAirValue(bool Value);
 
     // The engine window's events.
     void BindEngineWindow(TAEFunctions::cTAEWindowLogic* Window);

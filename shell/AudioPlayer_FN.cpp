@@ -138,16 +138,16 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
 {
     if (!gPlaySysAudio)
         return false;
-    // A cart that is not on the station (a new one) reads as titled like the recording.
+    if (hooks().RecordingSaving)
+        hooks().RecordingSaving(ref);
+    // A cart that is not on the station (a new one), or one it reserved for this
+    // recording and that has no title yet, reads as titled like the recording.
     const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
     auto item = recorder->HDItem();
-    const QString title = cart ? cart->Title.trimmed() : item->Title.trimmed();
-    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording")) {
-        const QDateTime start = kzos::splitDateToDateTime(recorder->StartTime());
-        item->Title = QStringLiteral("New Audio Recorded ") +
-                      QLocale().toString(start, QLocale::ShortFormat).section(QLatin1Char(' '), 0, 0) +
-                      QLatin1Char(' ') + start.toString(QStringLiteral("HH:mm:ss"));
-    }
+    const QString title =
+        cart && !cart->Title.trimmed().isEmpty() ? cart->Title.trimmed() : item->Title.trimmed();
+    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording"))
+        item->Title = NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime()));
     if (item->BackColour == 255) {
         item->BackColour = static_cast<int32_t>(0x8000000F);
         item->ForeColour = static_cast<int32_t>(0x80000012);
@@ -193,6 +193,11 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
 }
 
 } // namespace
+
+QString NewRecordingTitle(const QDateTime& Start)
+{
+    return QStringLiteral("New Audio Recorded ") + kzGeneral::GeneralDate(Start);
+}
 
 Hooks& hooks()
 {
@@ -496,12 +501,23 @@ int16_t FindFreePlayer()
     return stopped ? stopped : gPlayers->FindPlayerByState(psCued, -1, -1, 0);
 }
 
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
+namespace {
+// An exit line for the caller to write, or written here when it has no use for it.
+auto exitLineTo(QString* ExitLine)
 {
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
+    return [ExitLine](const QString& text) {
+        if (ExitLine)
+            *ExitLine = text;
+        else
+            trace(text, 5, 2);
         return false;
     };
+}
+} // namespace
+
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine)
+{
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!Item)
@@ -518,9 +534,6 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
     const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);
 
     if (Action >= 89 && Action <= 91) {
-        trace(Action == 89   ? QStringLiteral("Action:Item Preview")
-              : Action == 90 ? QStringLiteral("Action:Hook Preview")
-                             : QStringLiteral("Action:Extro Preview"));
         if (holder && gPlayers->Item(holder)->PreviewMode)
             return exitLine(QStringLiteral("Failed to Preview item"));
         int16_t player = settings ? settings->PreviewPlayer : 0;
@@ -556,7 +569,6 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
         return true;
     }
     if (Action == 92 || Action == 93) {
-        trace(QStringLiteral("Action:Item Cue/Play Hook"));
         int16_t player = 0;
         if (holder) {
             cPlayer* h = gPlayers->Item(holder);
@@ -586,13 +598,9 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
     return false;
 }
 
-bool CueNextHooks(double EditReference)
+bool CueNextHooks(double EditReference, QString* ExitLine)
 {
-    trace(QStringLiteral("Action:Cue Next Hooks"));
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
-        return false;
-    };
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!gPlaySysAudio)

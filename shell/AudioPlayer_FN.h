@@ -6,6 +6,7 @@
 
 #include "platform/sorrel/players/cPlayers.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -52,10 +53,13 @@ bool CacheCartAudio(cHDItem& Cart);
 
 // Preview and hook actions of the log window on the item it edits: 89 item,
 // 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
-// line traced, as the log window's actions do.
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item);
+// line, which goes to ExitLine when given (the log window's dispatcher
+// writes it) and to the trace otherwise.
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine = nullptr);
 // Action 94: the hooks of the following items of the hour as one list in the hook player.
-bool CueNextHooks(double EditReference);
+bool CueNextHooks(double EditReference, QString* ExitLine = nullptr);
+// The title a kept recording gets when it was still called "Recording".
+QString NewRecordingTitle(const QDateTime& Start);
 // The first stopped player, else the first cued one; 0 for none.
 int16_t FindFreePlayer();
 
@@ -72,6 +76,8 @@ struct Hooks {
     std::function<bool(const QString& HDRef)> DeleteServerCart;
     // What the presenter is told of a failed upload or load.
     std::function<void(const QString& Message)> StatusMessage;
+    // A kept recording is being stored and uploaded (before the work starts).
+    std::function<void(const QString& HDRef)> RecordingSaving;
     // A kept recording went to another cart number than the one asked for.
     std::function<void(const QString& From, const QString& To)> RecordingMoved;
     // Brings a cart's audio into the cache (the connection's UpdateHDCache).

@@ -432,11 +432,31 @@ bool frmMain::Load()
             SetTabButtonHighlit(tab, button, highlit);
         };
         actions->PlayerAction = [](int32_t action, double editReference) {
-            if (action == 94)
-                return AudioPlayer_FN::CueNextHooks(editReference);
+            QString exit;
+            if (action == 94) {
+                AudioPlayer_FN::CueNextHooks(editReference, &exit);
+                return exit;
+            }
             const auto log = gPlaySysLog;
-            const auto item = log ? log->GetLogItem(editReference, true) : nullptr;
-            return item && AudioPlayer_FN::PreviewAction(action, item);
+            AudioPlayer_FN::PreviewAction(action, log ? log->GetLogItem(editReference, true) : nullptr,
+                                          &exit);
+            return exit;
+        };
+        actions->ReleasePreviewPlayer = [](const QString& cart, double reference) {
+            const auto& players = AudioPlayer_FN::gPlayers;
+            for (int16_t n = 1; players && n <= players->Count(); ++n) {
+                cPlayer* p = players->Item(n);
+                if (p && p->PreviewMode && p->LogReference == reference && p->HDItem() &&
+                    p->HDItem()->HDReference == cart)
+                    p->LogReference = 0;
+            }
+        };
+        actions->ShowAudioBrowser = [this] {
+            if (!gAudioBrowser)
+                return;
+            // Owned by the main window since it was made; shown without modality.
+            gAudioBrowser->show();
+            gAudioBrowser->raise();
         };
         // Menus, choosers and programs the edits reach through the program.
         {

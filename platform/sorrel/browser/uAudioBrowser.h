@@ -49,6 +49,12 @@ public:
     void LoadSettings(const QString&, const QString&) {}
     void SaveSettings(const QString&, const QString&) {}
     void Initialise();
+    // The panel holding the browser was shown: it lists its carts once.
+    void BrowserShown()
+    {
+        if (!mInitialised)
+            Initialise();
+    }
     void Shutdown();
     bool MiniBrowserMode = false;
     bool ShowEmptyCarts = false;
