@@ -413,8 +413,15 @@ TEST_P(RoadCut, EveryCutIsSaidAndClosingTheDialogEndsTheProgram)
     QStringList unsaid;
     for (qint64 k = GetParam(); k < total; k += kShards) {
         server->faults().CutCommandAfter = k;
+        QElapsedTimer took;
+        took.start();
         const Visit run = runProgram(*server);
         const bool said = run.messages == QStringList{lostConnectionMessage()};
+        // A cut the program is slow to end is named as it happens, so a wait
+        // that sticks shows its offset even if the whole run is cut short.
+        if (took.elapsed() > 10000)
+            std::printf("cut at %lld took %lld ms\n", static_cast<long long>(k),
+                        static_cast<long long>(took.elapsed()));
         if (!said || run.dialogs != 2 || !run.unloaded)
             unsaid << QStringLiteral("%1 (dialogs %2, unloaded %3): %4")
                           .arg(k)
