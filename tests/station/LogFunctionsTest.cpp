@@ -4,7 +4,6 @@
 #include "StationFixture.h"
 
 #include "engine/TAEFunctions.h"
-#include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItems.h"
