@@ -50,15 +50,14 @@ QString resolved(const QString& Path, int depth = 0)
 // A folder setting under the program's key of the current user.
 QString setting(const QString& name)
 {
-    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                 name)
+    return cRegistryFunctions::GetRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey, name)
         .trimmed();
 }
 
 bool setSetting(const QString& name, const QString& value)
 {
-    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey,
-                                                  name, value);
+    return cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_CURRENT_USER_ROOT, kProgramKey, name,
+                                                  value);
 }
 
 } // namespace

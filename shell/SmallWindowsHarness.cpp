@@ -1,11 +1,14 @@
 // Shows one of the program's small windows with sample content, so the
 // screenshot run can look at each without a station: options, progress,
-// splash, about, input, inputlist, preview, social, web, and the pop-out
-// segue editor's frame (segue, its editor empty).
+// splash, about, input, inputlist, preview, social, web, item (the item
+// information window of one cart), and the pop-out segue editor's frame
+// (segue, its editor empty).
+#include "dialogs/frmItemDetails.h"
 #include "general/QuickWebLinks.h"
 #include "general/modGoodInputBox.h"
 #include "logedit/frmSegueEditor.h"
 #include "net/cKivClientSettings.h"
+#include "platform/sorrel/cHDItem.h"
 #include "shell/frmAbout.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPrintPreview.h"
@@ -22,6 +25,26 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+
+namespace {
+
+// A station that knows one cart, for the item window.
+class OneCart : public cRemotePlaySys {
+public:
+    std::shared_ptr<cHDItem> GetHDItem(const QString& HDRef, int32_t, bool) override
+    {
+        auto cart = std::make_shared<cHDItem>();
+        cart->HDReference = HDRef;
+        cart->Title = QStringLiteral("Morning Jingle");
+        cart->Artist(1) = QStringLiteral("Station Voices");
+        cart->Description(1) = QStringLiteral("Top of the hour, 12 s");
+        cart->Length(1) = 12.5f;
+        cart->Notes = QStringLiteral("Ends cold on the station name.");
+        return cart;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,6 +108,15 @@ int main(int argc, char** argv)
         popout.move(80, 80);
         popout.show();
         return QApplication::exec();
+    }
+    if (which == QStringLiteral("item")) {
+        gPlaySysAudio = std::make_shared<OneCart>();
+        auto* details = new frmItemDetails;
+        details->DisplayInformation(QStringLiteral("412"), 2, 0);
+        details->show();
+        const int rc = QApplication::exec();
+        gPlaySysAudio.reset();
+        return rc;
     }
     if (which == QStringLiteral("about")) {
         frmAbout a;

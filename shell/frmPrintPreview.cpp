@@ -7,6 +7,7 @@
 #include "platform/gadwall/cRtfText.h"
 #include "platform/os/Cp1252.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -156,6 +157,9 @@ frmPrintPreview::frmPrintPreview(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(px(9315), px(5505));
+    // A fixed dialog: the frame has no minimise or maximise button.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
 
     toolButtons = new QToolBar(this);
     toolButtons->setObjectName(QStringLiteral("toolButtons"));
