@@ -114,11 +114,17 @@ void frmAudioBrowser::ctlBrowser_ItemChosen()
 
 void LoadHDItemIntoPlayers(const QString& HDReference)
 {
-    const std::shared_ptr<cPlayers> players = AudioPlayer_FN::gPlayers;
     const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
-    if (!players || !audio)
+    if (!AudioPlayer_FN::gPlayers || !audio)
         return;
-    const std::shared_ptr<cHDItem> cart = audio->GetHDItem(HDReference, 3, false);
+    LoadHDItemIntoPlayers(audio->GetHDItem(HDReference, 3, false));
+}
+
+void LoadHDItemIntoPlayers(const std::shared_ptr<cHDItem>& cart)
+{
+    const std::shared_ptr<cPlayers> players = AudioPlayer_FN::gPlayers;
+    if (!players || !gPlaySysAudio)
+        return;
     // A player cues only audio on this machine: the cart's audio comes down first.
     if (cart && RemoteVoiceFN::gRemoteConnection)
         RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart->HDReference, -1);

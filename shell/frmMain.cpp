@@ -407,11 +407,8 @@ bool frmMain::Load()
         details->onTrackLink = [](const QString& title) {
             RemoteVoiceFN::DisplayTrackInternetInformation(title);
         };
-        // The speaker cues the cart in a free player.
-        details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
-            if (cart)
-                LoadHDItemIntoPlayers(cart->HDReference);
-        };
+        // The speaker cues the cart it fetched in a free player.
+        details->onCue = [](const std::shared_ptr<cHDItem>& cart) { LoadHDItemIntoPlayers(cart); };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();

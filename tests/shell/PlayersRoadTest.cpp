@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace playertest;
@@ -206,10 +207,16 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
     ASSERT_TRUE(hear);
     ASSERT_TRUE(hear->isVisible());
+    const qsizetype before = server->receivedLines().size();
     QTest::mouseClick(hear, Qt::LeftButton);
     int16_t cued = 0;
     ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
     EXPECT_EQ(players->Item(cued)->State(), psCued);
+    // One look-up of the cart a click (the window hands the cart it fetched
+    // to the players), beside the download of its audio.
+    const QStringList sent = server->receivedLines().mid(before);
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^KIVC_GETAUDIO .*prepareaudio%3D0"))).size(), 1)
+        << sent.join(QLatin1Char('\n')).toStdString();
     details->close();
 }
 
