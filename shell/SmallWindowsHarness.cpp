@@ -8,7 +8,6 @@
 #include "general/modGoodInputBox.h"
 #include "logedit/frmSegueEditor.h"
 #include "net/cKivClientSettings.h"
-#include "platform/sorrel/cHDItem.h"
 #include "shell/frmAbout.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPrintPreview.h"
@@ -18,6 +17,7 @@
 #include "shell/frmSplash.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
+#include "tests/support/OneCartStation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,26 +25,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-
-namespace {
-
-// A station that knows one cart, for the item window.
-class OneCart : public cRemotePlaySys {
-public:
-    std::shared_ptr<cHDItem> GetHDItem(const QString& HDRef, int32_t, bool) override
-    {
-        auto cart = std::make_shared<cHDItem>();
-        cart->HDReference = HDRef;
-        cart->Title = QStringLiteral("Morning Jingle");
-        cart->Artist(1) = QStringLiteral("Station Voices");
-        cart->Description(1) = QStringLiteral("Top of the hour, 12 s");
-        cart->Length(1) = 12.5f;
-        cart->Notes = QStringLiteral("Ends cold on the station name.");
-        return cart;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -110,7 +90,7 @@ int main(int argc, char** argv)
         return QApplication::exec();
     }
     if (which == QStringLiteral("item")) {
-        gPlaySysAudio = std::make_shared<OneCart>();
+        gPlaySysAudio = std::make_shared<kztest::OneCartStation>();
         auto* details = new frmItemDetails;
         details->DisplayInformation(QStringLiteral("412"), 2, 0);
         details->show();
