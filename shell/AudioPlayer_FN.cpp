@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSysInfo>
 
 #include <vector>
@@ -137,16 +138,16 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
 {
     if (!gPlaySysAudio)
         return false;
-    // A cart that is not on the station (a new one) reads as titled like the recording.
+    if (hooks().RecordingSaving)
+        hooks().RecordingSaving(ref);
+    // A cart that is not on the station (a new one), or one it reserved for this
+    // recording and that has no title yet, reads as titled like the recording.
     const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
     auto item = recorder->HDItem();
-    const QString title = cart ? cart->Title.trimmed() : item->Title.trimmed();
-    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording")) {
-        const QDateTime start = kzos::splitDateToDateTime(recorder->StartTime());
-        item->Title = QStringLiteral("New Audio Recorded ") +
-                      QLocale().toString(start, QLocale::ShortFormat).section(QLatin1Char(' '), 0, 0) +
-                      QLatin1Char(' ') + start.toString(QStringLiteral("HH:mm:ss"));
-    }
+    const QString title =
+        cart && !cart->Title.trimmed().isEmpty() ? cart->Title.trimmed() : item->Title.trimmed();
+    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording"))
+        item->Title = NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime()));
     if (item->BackColour == 255) {
         item->BackColour = static_cast<int32_t>(0x8000000F);
         item->ForeColour = static_cast<int32_t>(0x80000012);
@@ -192,6 +193,11 @@ bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScann
 }
 
 } // namespace
+
+QString NewRecordingTitle(const QDateTime& Start)
+{
+    return QStringLiteral("New Audio Recorded ") + kzGeneral::GeneralDate(Start);
+}
 
 Hooks& hooks()
 {
@@ -399,6 +405,104 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
     }
 }
 
+bool CacheCartAudio(cHDItem& Cart)
+{
+    const QString ref = Cart.HDReference;
+    bool cached = true;
+    if (hooks().UpdateHDCache)
+        cached = hooks().UpdateHDCache(ref, -1);
+    else if (const auto connection = RemoteVoiceFN::gRemoteConnection)
+        cached = connection->UpdateHDCache(ref, -1);
+    if (!cached) {
+        statusMessage(
+            QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(ref));
+        return false;
+    }
+    if (Cart.AudioFileName.isEmpty() && gPlaySysAudio)
+        Cart.AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
+    return true;
+}
+
+bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
+{
+    // Both are held across the waits for the server below.
+    const std::shared_ptr<cPlayers> players = gPlayers;
+    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+    const QString ref = HDReference.trimmed();
+    if (!players || !audio || ref.isEmpty())
+        return false;
+    const std::shared_ptr<cHDItem> cart = audio->GetHDItem(ref, 3, false);
+    if (!cart) {
+        statusMessage(QStringLiteral("Cart %1 could not be found on the server").arg(ref));
+        return false;
+    }
+    return LoadHDItem(cart, Player, LogReference);
+}
+
+bool LoadHDItem(const std::shared_ptr<cHDItem>& cart, int16_t Player, double LogReference)
+{
+    const std::shared_ptr<cPlayers> players = gPlayers;
+    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+    if (!players || !audio || !cart)
+        return false;
+    const QString ref = cart->HDReference.trimmed();
+    // The player asked for keeps what it was doing; a free one is looked for
+    // once the audio is here, since the wait lets other loads run.
+    QPointer<cPlayer> p = Player > 0 ? players->Item(Player) : nullptr;
+    if (Player > 0 && !p)
+        return false;
+    const bool wasPlaying = p && p->State() == psPlaying;
+    const bool wasPreview = p && p->PreviewMode;
+    const bool ownAudio = cart->AudioLength(1) != 0;
+    if (ownAudio && !CacheCartAudio(*cart))
+        return false;
+    if (Player <= 0) {
+        Player = FindFreePlayer();
+        p = players->Item(Player);
+        if (!p) {
+            statusMessage(QStringLiteral("No player is free to load cart %1").arg(ref));
+            return false;
+        }
+    }
+    if (!p)
+        return false;
+    if (ownAudio) {
+        const bool cued = p->Cue(cart);
+        if (RemoteVoiceFN::gAudioSettings)
+            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
+        if (!cued) {
+            statusMessage(QStringLiteral("Cart %1 could not be cued: %2").arg(ref, p->LastError()));
+            return false;
+        }
+        if (LogReference != 0) {
+            SetPlayerLogReference(Player, LogReference, p->ItemKey);
+            gPlayerLogTagsChanged = true;
+        }
+        if (wasPreview)
+            p->PreviewMode = true;
+        if (wasPlaying && p->Play())
+            SetPlayerLogReference(Player, LogReference, p->ItemKey);
+        return true;
+    }
+    // No audio of its own: the carts it lists, when the station offers them.
+    const std::shared_ptr<cHDItems> list = audio->GetHDItemsListFromHDItem(cart, true);
+    if (!p || !list || list->TotalLength() == 0) {
+        statusMessage(QStringLiteral("Cart %1 holds no audio to play").arg(ref));
+        return false;
+    }
+    p->Stop(0);
+    if (!p->LoadList(list)) {
+        statusMessage(QStringLiteral("The carts listed in cart %1 could not be loaded").arg(ref));
+        return false;
+    }
+    p->Cue(nullptr);
+    if (wasPreview)
+        p->PreviewMode = true;
+    if (wasPlaying)
+        p->Play();
+    return true;
+}
+
 int16_t FindFreePlayer()
 {
     if (!gPlayers)
@@ -407,12 +511,23 @@ int16_t FindFreePlayer()
     return stopped ? stopped : gPlayers->FindPlayerByState(psCued, -1, -1, 0);
 }
 
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
+namespace {
+// An exit line for the caller to write, or written here when it has no use for it.
+auto exitLineTo(QString* ExitLine)
 {
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
+    return [ExitLine](const QString& text) {
+        if (ExitLine)
+            *ExitLine = text;
+        else
+            trace(text, 5, 2);
         return false;
     };
+}
+} // namespace
+
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine)
+{
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!Item)
@@ -422,20 +537,13 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
         return exitLine(QStringLiteral("Exit as no LogItem.HDItem"));
     if (!gPlayers)
         return exitLine(QStringLiteral("Exit as no players"));
-    if (hooks().UpdateHDCache)
-        hooks().UpdateHDCache(cart->HDReference, -1);
-    else if (RemoteVoiceFN::gRemoteConnection)
-        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart->HDReference, -1);
-    if (cart->AudioFileName.isEmpty() && gPlaySysAudio)
-        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(cart->HDReference, -1);
+    if (!CacheCartAudio(*cart))
+        return exitLine(QStringLiteral("Exit as the audio is not in the cache"));
     const auto& settings = RemoteVoiceFN::gAudioSettings;
     const int16_t players = settings ? settings->NumberPlayers : gPlayers->Count();
     const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);
 
     if (Action >= 89 && Action <= 91) {
-        trace(Action == 89   ? QStringLiteral("Action:Item Preview")
-              : Action == 90 ? QStringLiteral("Action:Hook Preview")
-                             : QStringLiteral("Action:Extro Preview"));
         if (holder && gPlayers->Item(holder)->PreviewMode)
             return exitLine(QStringLiteral("Failed to Preview item"));
         int16_t player = settings ? settings->PreviewPlayer : 0;
@@ -463,13 +571,14 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
             cued = p->CueAt(cart, std::max(0.0, double(cart->MarkerPosition(1)) - 2.5), true);
         if (!cued) {
             p->PreviewMode = false;
+            statusMessage(
+                QStringLiteral("Cart %1 could not be cued: %2").arg(cart->HDReference, p->LastError()));
             return exitLine(QStringLiteral("Failed to Preview item"));
         }
         // No playout host, so its AudioPlayOnPreview counts as False: cued, not started.
         return true;
     }
     if (Action == 92 || Action == 93) {
-        trace(QStringLiteral("Action:Item Cue/Play Hook"));
         int16_t player = 0;
         if (holder) {
             cPlayer* h = gPlayers->Item(holder);
@@ -489,18 +598,19 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
             player = FindFreePlayer();
         cPlayer* p = gPlayers->Item(player);
         const bool ok = p && (Action == 93 ? p->CueHook(cart, true) : p->PlayHook(cart, true));
-        return ok ? true : exitLine(QStringLiteral("Failed to Cue/Play item"));
+        if (ok)
+            return true;
+        if (p)
+            statusMessage(
+                QStringLiteral("Cart %1 could not be cued: %2").arg(cart->HDReference, p->LastError()));
+        return exitLine(QStringLiteral("Failed to Cue/Play item"));
     }
     return false;
 }
 
-bool CueNextHooks(double EditReference)
+bool CueNextHooks(double EditReference, QString* ExitLine)
 {
-    trace(QStringLiteral("Action:Cue Next Hooks"));
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
-        return false;
-    };
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!gPlaySysAudio)

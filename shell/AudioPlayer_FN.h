@@ -6,6 +6,7 @@
 
 #include "platform/sorrel/players/cPlayers.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -38,12 +39,29 @@ bool HandleRecorderEvent(int32_t EventReference, const QString& HDReference, flo
 void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord);
 void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey);
 
+// The one road from a cart to a player, for every window that loads one (the
+// cart browsers, a drop on a player face): the cart is read from the station,
+// its audio brought into the cache, then cued at the players' volume. Player
+// 0 takes a free one. A player that was playing goes on with the new cart and
+// one in preview stays in preview; LogReference (not 0) tags the player with
+// the log entry the cart came from. What stops the load is said to the
+// presenter; false then.
+bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
+// The same for a cart the caller has just read from the station, which is not read again.
+bool LoadHDItem(const std::shared_ptr<cHDItem>& Cart, int16_t Player = 0, double LogReference = 0);
+// Brings a cart's audio into the cache and names its file on the cart; false,
+// with the reason said, when the audio cannot be had.
+bool CacheCartAudio(cHDItem& Cart);
+
 // Preview and hook actions of the log window on the item it edits: 89 item,
 // 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
-// line traced, as the log window's actions do.
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item);
+// line, which goes to ExitLine when given (the log window's dispatcher
+// writes it) and to the trace otherwise.
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine = nullptr);
 // Action 94: the hooks of the following items of the hour as one list in the hook player.
-bool CueNextHooks(double EditReference);
+bool CueNextHooks(double EditReference, QString* ExitLine = nullptr);
+// The title a kept recording gets when it was still called "Recording".
+QString NewRecordingTitle(const QDateTime& Start);
 // The first stopped player, else the first cued one; 0 for none.
 int16_t FindFreePlayer();
 
@@ -58,8 +76,10 @@ struct Hooks {
     std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item)> Upload;
     // Removes a cart on the server only (the cache is left alone).
     std::function<bool(const QString& HDRef)> DeleteServerCart;
-    // The failed-upload status message.
+    // What the presenter is told of a failed upload or load.
     std::function<void(const QString& Message)> StatusMessage;
+    // A kept recording is being stored and uploaded (before the work starts).
+    std::function<void(const QString& HDRef)> RecordingSaving;
     // A kept recording went to another cart number than the one asked for.
     std::function<void(const QString& From, const QString& To)> RecordingMoved;
     // Brings a cart's audio into the cache (the connection's UpdateHDCache).

@@ -7,15 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <memory>
-
-class cHDItem;
 class uAudioBrowser;
-
-// Loads a cart into the first free player; nothing without players or cart.
-void LoadHDItemIntoPlayers(const QString& HDReference);
-// The same for a cart already fetched from the station, without asking for it again.
-void LoadHDItemIntoPlayers(const std::shared_ptr<cHDItem>& Cart);
 
 class frmAudioBrowser : public QWidget {
     Q_OBJECT

@@ -4,12 +4,15 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
+#include "general/DragTexts.h"
 #include "general/kzGeneral.h"
 #include "net/cRemoteConnection.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/peak/cPeakFile.h"
 #include "platform/sorrel/players/uPlayer.h"
@@ -24,6 +27,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QWheelEvent>
+
+#include <optional>
 
 namespace {
 int px(double twips)
@@ -564,77 +569,41 @@ void frmPlayers::ctlPlayer_CommandQuery(int16_t, int32_t, bool&)
 }
 
 namespace {
-bool cartText(const QMimeData* Data, QString& text)
+
+// A cart number from the dragged text; empty when it carries none a player can take.
+QString draggedCart(const QMimeData* Data, std::optional<DragTexts::DragText>& Text)
 {
     if (!Data || !Data->hasText())
-        return false;
-    text = Data->text();
-    return text.trimmed().section(QLatin1Char(' '), 0, 0) == QLatin1String("!KZHardDiskItem");
+        return {};
+    Text = DragTexts::Read(Data->text());
+    if (!Text || Text->kind != DragTexts::Kind::HardDiskItem)
+        return {};
+    return DragTexts::CanonicalCart(Text->Reference);
 }
+
 } // namespace
 
 void frmPlayers::ctlPlayer_OLEDragOver(int16_t, const QMimeData* Data, int32_t& Effect)
 {
-    Effect = 0;
-    QString text;
-    if (!cartText(Data, text))
-        return;
-    const QString ref =
-        kzGeneral::GetParameterValue(text, QStringLiteral("Reference"), QStringLiteral("="), false);
-    if (kzos::Val(ref) > 0)
-        Effect = 1;
+    std::optional<DragTexts::DragText> text;
+    Effect = draggedCart(Data, text).isEmpty() ? 0 : 1;
 }
 
 void frmPlayers::ctlPlayer_OLEDragDrop(int16_t Index, const QMimeData* Data, int32_t& Effect)
 {
     Effect = 0;
-    QString text;
-    if (!cartText(Data, text) || !clsEvPlayers || !gPlaySysAudio)
+    std::optional<DragTexts::DragText> text;
+    const QString cart = draggedCart(Data, text);
+    if (cart.isEmpty() || !clsEvPlayers)
         return;
+    // The player is tagged with the dragged entry only when it comes from the open log.
     double logReference = 0;
-    if (gPlaySysLog)
-        logReference = RemoteVoiceFN::gDragLogReference;
-    const QString ref =
-        kzGeneral::GetParameterValue(text, QStringLiteral("Reference"), QStringLiteral("="), false);
-    if (ref.isEmpty())
-        return;
-    const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
-    if (!cart)
-        return;
-    Effect = 1;
-    cPlayer* p = clsEvPlayers->Item(Index);
-    if (!p)
-        return;
-    const bool wasPlaying = p->State() == psPlaying, wasPreview = p->PreviewMode;
-    if (RemoteVoiceFN::gRemoteConnection)
-        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(ref, -1);
-    if (cart->AudioFileName.isEmpty())
-        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
-    if (cart->AudioLength(1) != 0) {
-        const bool cued = p->Cue(cart);
-        if (RemoteVoiceFN::gAudioSettings)
-            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
-        if (cued && logReference != 0) {
-            AudioPlayer_FN::SetPlayerLogReference(Index, logReference, p->ItemKey);
-            AudioPlayer_FN::gPlayerLogTagsChanged = true;
-        }
-        if (wasPreview)
-            p->PreviewMode = true;
-        if (wasPlaying && p->Play())
-            AudioPlayer_FN::SetPlayerLogReference(Index, logReference, p->ItemKey);
-        return;
-    }
-    const auto list = gPlaySysAudio->GetHDItemsListFromHDItem(cart, true);
-    if (!list || list->TotalLength() == 0)
-        return;
-    p->Stop(0);
-    if (p->LoadList(list)) {
-        p->Cue(nullptr);
-        if (wasPreview)
-            p->PreviewMode = true;
-        if (wasPlaying)
-            p->Play();
-    }
+    if (const auto log = gPlaySysLog)
+        if (const auto info = log->DatabaseInfo();
+            info && text->StationDatabase.trimmed().toLower() == info->DatabaseID().toLower())
+            logReference = RemoteVoiceFN::gDragLogReference;
+    if (AudioPlayer_FN::LoadHDItem(cart, Index, logReference))
+        Effect = 1;
 }
 
 void frmPlayers::ctlPlayer_ListButtonClick(int16_t Index)

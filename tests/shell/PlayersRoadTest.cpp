@@ -1,25 +1,36 @@
 // The presenter's road through the real program against the sample station:
 // a cart of the log previewed from the log window and heard through the sound
 // server, then a voice link recorded with Quick Record from the bed's tone,
-// stopped from the menu and found on the station.
+// stopped from the menu and found on the station; carts loaded into players
+// from both cart browsers and by drops on the players' faces, and what the
+// presenter is told when a load cannot be done.
 #include "ShellTestSupport.h"
+#include "tests/logedit/WokenDashLogWindow.h"
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
+#include "tests/support/Drags.h"
 
+#include "controls/render/uStatus.h"
 #include "dialogs/frmItemDetails.h"
+#include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
+#include "logedit/uDashboard.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
+#include "peer/PeerThread.h"
 #include "peer/SampleStation.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/players/uPlayer.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
 #include "shell/frmPlayers.h"
 
@@ -30,10 +41,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace playertest;
+using shelltest::Whenever;
 
 namespace {
 
@@ -42,14 +58,14 @@ protected:
     void SetUp() override
     {
         QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
-        cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK /NOHDBROWSER"));
+        cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
         RemoteVoiceFN::gStartupPauseMs = 0;
         folder = kztest::newTempDir(QStringLiteral("sample"));
         QString error;
         ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
-        server = std::make_unique<peer::StationPeer>();
-        ASSERT_TRUE(server->openStation(folder));
-        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0, 0));
+        // The station on a thread of its own, so preparing a cart's audio holds up nothing here.
+        server = std::make_unique<peer::PeerThread>(folder);
+        ASSERT_NE(server->commandPort(), 0);
         {
             // The sample has two databases; the profile remembers the first.
             cKivClientSettings profile;
@@ -99,6 +115,38 @@ protected:
         return nullptr;
     }
 
+    // The player that holds the cart now (nothing when none does).
+    cPlayer* holding(const QString& cart) const
+    {
+        const auto& players = AudioPlayer_FN::gPlayers;
+        return players ? players->Item(players->FindPlayerByCart(cart)) : nullptr;
+    }
+    // The row of a cart in a browser, once the browser has listed it.
+    QTreeWidgetItem* listedRow(uAudioBrowser* b, const QString& cart) const
+    {
+        QTreeWidgetItem* row = nullptr;
+        pumpUntil([&] {
+            const auto found = b->List()->findItems(cart, Qt::MatchExactly, 0);
+            row = found.isEmpty() ? nullptr : found.first();
+            return row != nullptr;
+        });
+        return row;
+    }
+    // A double-click on a listed cart, as the presenter's pointer makes it.
+    static void doubleClick(uAudioBrowser* b, QTreeWidgetItem* row)
+    {
+        b->List()->scrollToItem(row);
+        const QPoint at = b->List()->visualItemRect(row).center();
+        QTest::mouseClick(b->List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(b->List()->viewport(), Qt::LeftButton, {}, at);
+    }
+    QStringList said() const
+    {
+        QStringList texts;
+        for (const tyStatusMessage& m : window->LogDisplay->pnlStatus->Messages())
+            texts << m.Message;
+        return texts;
+    }
     // The players, each playing into a sink of its own: the bed's shared sink is recorded elsewhere.
     cPlayers* privatePlayers()
     {
@@ -110,7 +158,19 @@ protected:
     }
 
     QString folder;
-    std::unique_ptr<peer::StationPeer> server;
+    std::unique_ptr<peer::PeerThread> server;
+    std::optional<peer::CartRow> storedCart(int32_t Number)
+    {
+        std::optional<peer::CartRow> row;
+        server->call([&](peer::StationPeer& p) { row = p.store().cart(QStringLiteral("Main"), Number); });
+        return row;
+    }
+    QStringList received()
+    {
+        QStringList lines;
+        server->call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
+        return lines;
+    }
     std::unique_ptr<frmMain> window;
     int passes = 0;
 };
@@ -155,7 +215,7 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
 
     // Quick Record into a cart the station does not hold yet, from the default input (the bed's tone).
     const QString link = QStringLiteral("150");
-    ASSERT_FALSE(server->store().cart(QStringLiteral("Main"), link.toInt()));
+    ASSERT_FALSE(storedCart(link.toInt()));
     window->AskRecordCart = [&](QString& ref) {
         ref = link;
         return true;
@@ -182,9 +242,251 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     ASSERT_GT(rate, 0);
     EXPECT_NEAR(double(audio.size() / 2) / rate, length, 1024.0 / 44100 + 0.05);
     EXPECT_NEAR(dominant(audio, 2, rate, 500, 2000), 1000, 10);
-    const auto row = server->store().cart(QStringLiteral("Main"), link.toInt());
+    const auto row = storedCart(link.toInt());
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
+}
+
+// Each way into a player ends with the cart cued on a face: its audio comes
+// down from the station first, then the face shows its number, title and length.
+TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    auto expectCued = [this](const QString& cart, const QString& title, int16_t face) {
+        SCOPED_TRACE(cart.toStdString());
+        ASSERT_TRUE(pumpUntil([&] { return holding(cart) != nullptr; }, 30000))
+            << said().join('|').toStdString();
+        cPlayer* p = holding(cart);
+        EXPECT_EQ(p->State(), psCued) << p->LastError().toStdString();
+        EXPECT_EQ(p->HDItem()->Title, title);
+        EXPECT_GT(p->Duration(), 1.0);
+        if (face > 0) {
+            EXPECT_EQ(p->Index(), face);
+        }
+        EXPECT_EQ(window->Players->ctlPlayer.at(p->Index() - 1)->Player(), p) << "shown on its own face";
+        EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(cart, -1)));
+    };
+
+    // The log window's cart browser: a double-click on "2 Paper Boats".
+    ASSERT_TRUE(log->ProcessAction(8, -1, 0, false));
+    uAudioBrowser* panel = log->ctlBrowser();
+    ASSERT_TRUE(panel && panel->isVisible());
+    QTreeWidgetItem* boats = listedRow(panel, QStringLiteral("2"));
+    ASSERT_TRUE(boats);
+    doubleClick(panel, boats);
+    expectCued(QStringLiteral("2"), QStringLiteral("Paper Boats"), 0);
+    ASSERT_TRUE(received().filter(QStringLiteral("KIVC_GETAUDIO")).size() >= 1);
+
+    // The floating browser, open to choose a cart for an insert: its right-click
+    // menu loads "6 Copper Sky", then the choice is given up.
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    ASSERT_TRUE(browser);
+    bool loaded = false;
+    Whenever pick([&] {
+        if (!browser->isVisible())
+            return false;
+        QTreeWidgetItem* row = listedRow(browser->ctlBrowser, QStringLiteral("6"));
+        if (!row)
+            return false;
+        browser->ctlBrowser->List()->scrollToItem(row);
+        const QPoint at = browser->ctlBrowser->List()->visualItemRect(row).center();
+        Whenever choose([&] {
+            if (QApplication::activePopupWidget() != browser->ctlBrowser->mnuCart)
+                return false;
+            browser->ctlBrowser->mnuCart->setActiveAction(
+                browser->ctlBrowser->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
+            QTest::keyClick(browser->ctlBrowser->mnuCart, Qt::Key_Return);
+            return true;
+        });
+        QWidget* viewport = browser->ctlBrowser->List()->viewport();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
+        loaded = holding(QStringLiteral("6")) != nullptr;
+        QTest::keyClick(browser, Qt::Key_Escape);
+        return true;
+    });
+    log->ProcessAction(37, -1, 0, false);
+    EXPECT_TRUE(loaded);
+    expectCued(QStringLiteral("6"), QStringLiteral("Copper Sky"), 0);
+
+    // A cart of the log dragged from the list onto the third player's face:
+    // cued there and tagged with the entry it came from.
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    ASSERT_NE(entry->HDReference, QStringLiteral("2"));
+    ASSERT_NE(entry->HDReference, QStringLiteral("6"));
+    const QRect line = log->GetLogLinePositionByReference(entry->Reference);
+    ASSERT_TRUE(line.isValid());
+    uPlayer* third = window->Players->ctlPlayer.at(2);
+    kztest::DropLanding landing(third, third->rect().center());
+    const QPoint from = line.center();
+    QTest::mousePress(log->picLog, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
+                     log->picLog->mapToGlobal(from + QPoint(0, 12)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(log->picLog, &move);
+    ASSERT_EQ(landing.Texts.size(), 1);
+    expectCued(entry->HDReference, entry->HDItem->Title, 3);
+    EXPECT_DOUBLE_EQ(holding(entry->HDReference)->LogReference, entry->Reference);
+    EXPECT_DOUBLE_EQ(gDragLogReference, 0) << "the drag is over";
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+}
+
+// A load that cannot be done is said on the log window's status panel, and no
+// player takes anything.
+TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
+{
+    // The station has lost the audio of the cart of an entry in view, and the cache holds none.
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const QString lost = entry->HDReference;
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/audio/%1.wav").arg(lost)));
+    const QFileInfo cached(gPlaySysAudio->GetHDAudioFileName(lost, -1));
+    QFile::remove(cached.filePath());
+    QFile::remove(cached.path() + QLatin1Char('/') + cached.completeBaseName() + QStringLiteral(".dlf"));
+    const QString notDownloaded =
+        QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(lost);
+    frmLogDisplay* log = window->LogDisplay;
+    uPlayer* face = window->Players->ctlPlayer.at(1);
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+        QString cart;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a double-click in the cart browser",
+         [&] {
+             log->ProcessAction(8, -1, 0, false);
+             uAudioBrowser* panel = log->ctlBrowser();
+             QTreeWidgetItem* row = listedRow(panel, lost);
+             ASSERT_TRUE(row);
+             doubleClick(panel, row);
+             log->ProcessAction(8, -1, 0, false);
+         },
+         lost, notDownloaded},
+        {"a dropped cart number the station does not use",
+         [&] {
+             EXPECT_EQ(kztest::dropText(face, face->rect().center(),
+                                        DragTexts::CartText(QStringLiteral("9000"), QString(), 0)),
+                       Qt::IgnoreAction);
+         },
+         QStringLiteral("9000"), QStringLiteral("Cart 9000 could not be found on the server")},
+        {"a dropped cart",
+         [&] {
+             EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(lost, QString(), 0)),
+                       Qt::IgnoreAction);
+         },
+         lost, notDownloaded},
+        {"the preview of its entry",
+         [&] {
+             log->LogEditTempoIndexNo = entry->Reference;
+             log->ProcessAction(89, -1, 0, false);
+         },
+         lost, notDownloaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->pnlStatus->RemoveAllStatusMessages();
+        c.load();
+        EXPECT_TRUE(pumpUntil([&] { return said().contains(c.told); }, 30000))
+            << said().join('|').toStdString();
+        EXPECT_EQ(holding(c.cart), nullptr);
+    }
+    for (uPlayer* f : window->Players->ctlPlayer)
+        EXPECT_FALSE(f->Player()->IsLoaded()) << f->Index();
+    EXPECT_TRUE(log->pnlStatus->isVisible()) << "the panel stands over the notes while it has messages";
+
+    // What was said stays while other carts come down from the station.
+    const QString other = lost == QLatin1String("2") ? QStringLiteral("6") : QStringLiteral("2");
+    EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(other, QString(), 0)),
+              Qt::CopyAction);
+    ASSERT_TRUE(holding(other));
+    EXPECT_TRUE(said().contains(notDownloaded)) << said().join('|').toStdString();
+}
+
+// A face takes cart texts only, and ties the player to a dragged log entry
+// only when the text comes from the open station database.
+TEST_F(PresenterRoad, APlayersFaceTakesCartsAndTagsOnlyEntriesOfTheOpenLog)
+{
+    uPlayer* face = window->Players->ctlPlayer.at(0);
+    const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
+    struct Over {
+        const char* name;
+        QString text;
+        Qt::DropAction action;
+    } overs[] = {
+        {"a cart of a browser", DragTexts::CartText(QStringLiteral("2"), QString(), 0), Qt::CopyAction},
+        {"the hook list", DragTexts::CartText(QStringLiteral("HookList"), db, 5), Qt::IgnoreAction},
+        {"a log entry without a cart", DragTexts::LogEntryText(1, db, 5), Qt::IgnoreAction},
+        {"a cart number with letters", QStringLiteral(" !KZHardDiskItem Reference=12abc"), Qt::IgnoreAction},
+    };
+    for (const Over& o : overs) {
+        QMimeData data;
+        data.setText(o.text);
+        EXPECT_EQ(kztest::deliverDrag(face, face->rect().center(), data, Qt::CopyAction | Qt::MoveAction,
+                                      Qt::NoModifier, false),
+                  o.action)
+            << o.name;
+    }
+
+    // While an entry is dragged, a text of another station's log is loaded but not tied to it.
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    gDragLogReference = entry->Reference;
+    EXPECT_EQ(kztest::dropText(face, face->rect().center(),
+                               DragTexts::CartText(entry->HDReference, QStringLiteral("Elsewhere"), 77)),
+              Qt::CopyAction);
+    gDragLogReference = 0;
+    cPlayer* p = face->Player();
+    ASSERT_TRUE(p->HDItem());
+    EXPECT_EQ(p->HDItem()->HDReference, entry->HDReference);
+    EXPECT_EQ(p->State(), psCued);
+    EXPECT_DOUBLE_EQ(p->LogReference, 0);
+}
+
+// An entry pulled from the dashboard's Next row onto a player's face is cued
+// there, tied to the entry, as one from the list would be.
+TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    log->mbUseDashboard = true;
+    auto woken = std::make_unique<cWokenDashLogWindow>(*log);
+    cWokenDashLogWindow* face = woken.get();
+    log->setDashboard(std::move(woken));
+    // On air: the entry just before one with a cart, which is then the Next row.
+    double ref = log->HighlightReference;
+    std::shared_ptr<cLogItem> next;
+    for (int i = 0; i < 200 && ref > 0 && !face->Current; ++i) {
+        next = gPlaySysLog->GetNextLogItem(ref, false);
+        if (next && !next->HDReference.isEmpty() && next->ItemType != 9 && next->ItemType != 97 &&
+            next->ItemType != 98)
+            face->Current = ref;
+        else
+            ref = next ? next->Reference : 0;
+    }
+    ASSERT_GT(face->Current, 0);
+    log->UpdateDisplay(true, true, true);
+    uDashboard* dash = face->Dash();
+    ASSERT_TRUE(dash->DashLogItem(2));
+    ASSERT_DOUBLE_EQ(dash->DashLogItem(2)->Reference, next->Reference);
+
+    uPlayer* target = window->Players->ctlPlayer.at(1);
+    kztest::DropLanding landing(target, target->rect().center());
+    QWidget* row = dash->picDashLog[2];
+    const QPoint from = row->rect().center();
+    QTest::mousePress(row, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
+                     QPointF(row->mapToGlobal(from + QPoint(0, 12))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(row, &move);
+    ASSERT_EQ(landing.Texts.size(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return holding(next->HDReference) != nullptr; }, 30000))
+        << said().join('|').toStdString();
+    cPlayer* p = holding(next->HDReference);
+    EXPECT_EQ(p->Index(), 2);
+    EXPECT_EQ(p->State(), psCued);
+    EXPECT_DOUBLE_EQ(p->LogReference, next->Reference);
 }
 
 TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
@@ -207,14 +509,14 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
     ASSERT_TRUE(hear);
     ASSERT_TRUE(hear->isVisible());
-    const qsizetype before = server->receivedLines().size();
+    const qsizetype before = received().size();
     QTest::mouseClick(hear, Qt::LeftButton);
     int16_t cued = 0;
     ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
     EXPECT_EQ(players->Item(cued)->State(), psCued);
     // One look-up of the cart a click (the window hands the cart it fetched
     // to the players), beside the download of its audio.
-    const QStringList sent = server->receivedLines().mid(before);
+    const QStringList sent = received().mid(before);
     EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^KIVC_GETAUDIO .*prepareaudio%3D0"))).size(), 1)
         << sent.join(QLatin1Char('\n')).toStdString();
     details->close();
