@@ -1122,7 +1122,8 @@ void cNetClientCmdChannel::ConnectTransferHandlers()
                 return;
             if (bIsUpload)
                 TransferFileName = clsVoiceLinkFormat->FormatType == 16 ? base + QStringLiteral(".wma")
-                                                                        : CachedAudioFile(strRef);
+                                   : UploadFileName.isEmpty()           ? CachedAudioFile(strRef)
+                                                                        : UploadFileName;
             else
                 TransferFileName = base + QStringLiteral(".wma");
             strData = TransferFileName;
@@ -1407,7 +1408,8 @@ std::shared_ptr<cHDItem> cNetClientCmdChannel::GetAudio(const QString& HDRef, in
 }
 
 bool cNetClientCmdChannel::SaveAudio(QString& HDRef, const std::shared_ptr<cHDItem>& clsHDItem,
-                                     int32_t InfoLevel, bool WriteCartChunk, bool bUploadFile)
+                                     int32_t InfoLevel, bool WriteCartChunk, bool bUploadFile,
+                                     const QString& AudioFile)
 {
     if (!clsSocket || !ServerAccepted)
         return false;
@@ -1416,7 +1418,7 @@ bool cNetClientCmdChannel::SaveAudio(QString& HDRef, const std::shared_ptr<cHDIt
                           clsHDItem ? clsHDItem->Serialise() : QString());
     params = addParameter(params, QStringLiteral("infolevel"), QString::number(InfoLevel));
     params = addParameter(params, QStringLiteral("writecartchunk"), flagText(WriteCartChunk));
-    const QString recording = CachedAudioFile(HDRef);
+    const QString recording = AudioFile.isEmpty() ? CachedAudioFile(HDRef) : AudioFile;
     const QFileInfo times(recording);
     const QDateTime modified = times.exists() ? times.lastModified() : QDateTime::fromSecsSinceEpoch(0);
     params = addParameter(params, QStringLiteral("modified"),
@@ -1457,8 +1459,9 @@ bool cNetClientCmdChannel::SaveAudio(QString& HDRef, const std::shared_ptr<cHDIt
                 ReleaseRequest(second);
             }
         }
-        // The recording follows the cart to its new number, so the upload finds it.
-        if (accepted && bUploadFile) {
+        // The recording follows the cart to its new number, so the upload finds it;
+        // a file named by the caller stays where it is.
+        if (accepted && bUploadFile && AudioFile.isEmpty()) {
             const QString moved = CachedAudioFile(HDRef);
             std::error_code failed;
             if (!moved.isEmpty() && QFileInfo::exists(recording)) {
@@ -1530,7 +1533,9 @@ bool cNetClientCmdChannel::UploadAudio(const QString& HDRef, const QString& Audi
         emit HDUploadStarted(HDRef);
         emit NetworkActive(true);
         TransferFileName.clear();
+        UploadFileName = AudioFile;
         result = clsDataChannel->PutData(HDRef);
+        UploadFileName.clear();
         if (result)
             RemoteVoiceFN::WriteCacheMarker(base + QStringLiteral(".dlf"), -1);
         emit NetworkActive(false);

@@ -147,10 +147,12 @@ public:
     // The cart's facts and, with bDownloadAudio, its audio fetched into the cache.
     std::shared_ptr<cHDItem> GetAudio(const QString& HDRef, int32_t InfoLevel, bool bDownloadAudio,
                                       int32_t eAudioPart);
-    // Saves the cart and, with bUploadFile, uploads its cached recording. HDRef comes
-    // back as the cart number the save went to.
+    // Saves the cart and, with bUploadFile, uploads its cached recording, or the
+    // file AudioFile when one is named (a recording that becomes the cart's
+    // cached audio only once the server has it). HDRef comes back as the cart
+    // number the save went to.
     bool SaveAudio(QString& HDRef, const std::shared_ptr<cHDItem>& clsHDItem, int32_t InfoLevel,
-                   bool WriteCartChunk, bool bUploadFile);
+                   bool WriteCartChunk, bool bUploadFile, const QString& AudioFile = QString());
     double GetAudioLastModified(const QString& HDRef);
     bool DeleteHDItem(const QString& Reference);
     bool IsHDRefValid(const QString& HDRef, const QString& StartRef, const QString& EndRef);
@@ -188,6 +190,8 @@ public:
     double DownloadModified = 0;
     QString DownloadHDRef;
     QString UploadHDRef;
+    // The file an upload sends; empty: the cart's cached audio.
+    QString UploadFileName;
 
 signals:
     void Connected();

@@ -1,6 +1,6 @@
 // The program's players collection and the road of a voice link: starting a
-// recording into a cart, and saving and uploading it when it is kept, with the
-// cart's old audio kept until the new one is safely on the server. Also the
+// recording into a cart, and saving and uploading it when it is kept. The take
+// keeps its own name until the server has it, and the cart its old audio. Also the
 // log window's preview and hook actions, which pick their player here.
 #pragma once
 
@@ -37,6 +37,10 @@ bool QuickRecord(QString& HDReference, const QString& Title, int32_t StartOption
 bool HandleRecorderEvent(int32_t EventReference, const QString& HDReference, float sValue1, float sValue2,
                          const QString& strValue1, const QString& strValue2, cPeakFile* PeakScanner);
 void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord);
+// Takes an earlier run left unsent (a crash, a failed upload) for the station
+// database now open, each offered for upload; one the presenter declines
+// waits for the next start.
+void OfferUnsentRecordings();
 void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey);
 
 // The one road from a cart to a player, for every window that loads one (the
@@ -72,8 +76,9 @@ struct Hooks {
     std::function<void(int32_t Line, int32_t Action)> PerformHardwareEvent;
     // Yes/No(/Cancel) questions: returns 6 Yes, 7 No, 2 Cancel.
     std::function<int(const QString& Text, bool WithCancel)> Ask;
-    // Uploads the kept recording; HDRef comes back as the cart it went to.
-    std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item)> Upload;
+    // Uploads the kept recording from its file; HDRef comes back as the cart it went to.
+    std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item, const QString& AudioFile)>
+        Upload;
     // Removes a cart on the server only (the cache is left alone).
     std::function<bool(const QString& HDRef)> DeleteServerCart;
     // What the presenter is told of a failed upload or load.

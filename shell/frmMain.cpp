@@ -992,6 +992,8 @@ void frmMain::OpenLogAction(const QString& Entry)
     // The floating browser lists the carts of the database now open.
     if (gAudioBrowser)
         gAudioBrowser->ctlBrowser->setSearchText(gAudioBrowser->ctlBrowser->SearchText());
+    // A voice link an earlier run could not upload is offered again, once the log is shown.
+    QTimer::singleShot(0, this, [] { AudioPlayer_FN::OfferUnsentRecordings(); });
 }
 
 void frmMain::learnStationClock()

@@ -17,6 +17,7 @@
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
+#include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
 #include "peer/PeerThread.h"
 #include "peer/SampleStation.h"
@@ -37,6 +38,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -44,6 +46,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
@@ -53,51 +56,61 @@ using shelltest::Whenever;
 
 namespace {
 
-class PresenterRoad : public ::testing::Test {
-protected:
-    void SetUp() override
+// The real main window, connected through its own dialog to a station peer
+// (here or in the parent process) and logged in with the sample's user.
+struct ConnectedWindow {
+    std::unique_ptr<frmMain> window;
+    int passes = 0;
+
+    bool open(quint16 commandPort, quint16 dataPort, const QString& cache)
     {
         QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
         cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
         RemoteVoiceFN::gStartupPauseMs = 0;
+        {
+            // The sample has two databases; the profile remembers the first.
+            cKivClientSettings profile;
+            profile.ReadSettings(QStringLiteral("Profile1"));
+            profile.RememberLastDB = true;
+            if (!profile.WriteSettings(QStringLiteral("Profile1")))
+                return false;
+            profile.setLastDBName(QStringLiteral("Main"));
+        }
+        window = std::make_unique<frmMain>();
+        QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
+                         [this, commandPort, dataPort, cache](frmConnect* d) {
+                             QTimer::singleShot(0, d, [this, d, commandPort, dataPort, cache] {
+                                 if (passes++ > 0) {
+                                     d->cmdCancel_Click();
+                                     return;
+                                 }
+                                 shelltest::connectAs(d, {commandPort, dataPort, cache,
+                                                          QString::fromLatin1(peer::kSampleUser),
+                                                          QString::fromLatin1(peer::kSamplePassword)});
+                             });
+                         });
+        return window->Load() &&
+               pumpUntil([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }, 30000);
+    }
+};
+
+class PresenterRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
         folder = kztest::newTempDir(QStringLiteral("sample"));
         QString error;
         ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
         // The station on a thread of its own, so preparing a cart's audio holds up nothing here.
         server = std::make_unique<peer::PeerThread>(folder);
         ASSERT_NE(server->commandPort(), 0);
-        {
-            // The sample has two databases; the profile remembers the first.
-            cKivClientSettings profile;
-            profile.ReadSettings(QStringLiteral("Profile1"));
-            profile.RememberLastDB = true;
-            ASSERT_TRUE(profile.WriteSettings(QStringLiteral("Profile1")));
-            profile.setLastDBName(QStringLiteral("Main"));
-        }
-        window = std::make_unique<frmMain>();
-        const QString cache = kztest::newTempDir(QStringLiteral("cache"));
-        QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
-                         [this, cache](frmConnect* d) {
-                             QTimer::singleShot(0, d, [this, d, cache] {
-                                 if (passes++ > 0) {
-                                     d->cmdCancel_Click();
-                                     return;
-                                 }
-                                 d->cboServerClosed->setEditText(QStringLiteral("127.0.0.1"));
-                                 d->txtCmdPort->setText(QString::number(server->commandPort()));
-                                 d->txtDataPort->setText(QString::number(server->dataPort()));
-                                 d->uFilePathBrowse1->setFilePath(cache);
-                                 d->txtUsernameClosed->setText(QString::fromLatin1(peer::kSampleUser));
-                                 d->txtPasswordClosed->setText(QString::fromLatin1(peer::kSamplePassword));
-                                 d->cmdConnect_Click();
-                             });
-                         });
-        ASSERT_TRUE(window->Load());
-        ASSERT_TRUE(pumpUntil([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }));
+        ASSERT_TRUE(connected.open(server->commandPort(), server->dataPort(),
+                                   kztest::newTempDir(QStringLiteral("cache"))));
+        window = connected.window.get();
     }
     void TearDown() override
     {
-        window.reset();
+        connected.window.reset();
         server.reset();
     }
 
@@ -171,8 +184,8 @@ protected:
         server->call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
         return lines;
     }
-    std::unique_ptr<frmMain> window;
-    int passes = 0;
+    ConnectedWindow connected;
+    frmMain* window = nullptr;
 };
 
 TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
@@ -196,6 +209,8 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     cPlayer* p = players->Item(preview);
     EXPECT_TRUE(p->PreviewMode);
     EXPECT_EQ(p->State(), psCued);
+    // The cue is made on the player's own thread; the cued event says when it is ready.
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
     // The presenter presses play on its face and hears it in real time.
     window->Players->ctlPlayer[preview - 1]->press(uPlayer::btPlay);
     ASSERT_EQ(p->State(), psPlaying) << p->LastError().toStdString();
@@ -230,8 +245,9 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     EXPECT_TRUE(window->mnuStopRecording->isEnabled());
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
     window->mnuStopRecording->trigger();
+    // The capture thread finishes the take; the stopped event then keeps and uploads it.
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     const float length = r->RecordedLength();
-    EXPECT_EQ(r->State(), psStopped);
     EXPECT_TRUE(window->mnuQuickRecord->isEnabled());
     EXPECT_FALSE(window->mnuStopRecording->isEnabled());
 
@@ -257,6 +273,8 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
         ASSERT_TRUE(pumpUntil([&] { return holding(cart) != nullptr; }, 30000))
             << said().join('|').toStdString();
         cPlayer* p = holding(cart);
+        // The audio is made ready on the player's own thread; the cued event says when.
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
         EXPECT_EQ(p->State(), psCued) << p->LastError().toStdString();
         EXPECT_EQ(p->HDItem()->Title, title);
         EXPECT_GT(p->Duration(), 1.0);
@@ -441,8 +459,67 @@ TEST_F(PresenterRoad, APlayersFaceTakesCartsAndTagsOnlyEntriesOfTheOpenLog)
     cPlayer* p = face->Player();
     ASSERT_TRUE(p->HDItem());
     EXPECT_EQ(p->HDItem()->HDReference, entry->HDReference);
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
     EXPECT_EQ(p->State(), psCued);
     EXPECT_DOUBLE_EQ(p->LogReference, 0);
+}
+
+// The audio is read on the player's own thread, after the load was taken: a
+// cached file that cannot be read is said then, and leaves no player holding
+// the cart, tied to an entry or in preview.
+TEST_F(PresenterRoad, ACartWhoseAudioCannotBeReadIsSaidOnceItsCueFails)
+{
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const QString cart = entry->HDReference;
+    ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart, -1));
+    const QString cached = gPlaySysAudio->GetHDAudioFileName(cart, -1);
+    {
+        // No audio in it, yet with the stamp of the station's copy, so the cache takes it as current.
+        const QDateTime stamp = QFileInfo(cached).lastModified();
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'Z'));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    frmLogDisplay* log = window->LogDisplay;
+    uPlayer* face = window->Players->ctlPlayer.at(1);
+    const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"a cart of the log dropped on a face",
+         [&] {
+             gDragLogReference = entry->Reference;
+             EXPECT_EQ(kztest::dropText(face, face->rect().center(),
+                                        DragTexts::CartText(cart, db, entry->Reference)),
+                       Qt::CopyAction);
+             gDragLogReference = 0;
+         }},
+        {"the preview of its entry",
+         [&] {
+             log->LogEditTempoIndexNo = entry->Reference;
+             log->ProcessAction(89, -1, 0, false);
+         }},
+    };
+    const QString told = QStringLiteral("Cart %1 could not be cued: ").arg(cart);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->pnlStatus->RemoveAllStatusMessages();
+        c.load();
+        EXPECT_TRUE(pumpUntil([&] { return !said().filter(told).isEmpty(); }, 30000))
+            << said().join('|').toStdString();
+        EXPECT_EQ(holding(cart), nullptr);
+        for (uPlayer* f : window->Players->ctlPlayer) {
+            EXPECT_FALSE(f->Player()->IsLoaded()) << f->Index();
+            EXPECT_FALSE(f->Player()->PreviewMode) << f->Index();
+            EXPECT_DOUBLE_EQ(f->Player()->LogReference, 0) << f->Index();
+        }
+    }
 }
 
 // An entry pulled from the dashboard's Next row onto a player's face is cued
@@ -485,6 +562,7 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
         << said().join('|').toStdString();
     cPlayer* p = holding(next->HDReference);
     EXPECT_EQ(p->Index(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
     EXPECT_EQ(p->State(), psCued);
     EXPECT_DOUBLE_EQ(p->LogReference, next->Reference);
 }
@@ -520,6 +598,155 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^KIVC_GETAUDIO .*prepareaudio%3D0"))).size(), 1)
         << sent.join(QLatin1Char('\n')).toStdString();
     details->close();
+}
+
+// The crash road runs the program in child processes of this test: the first
+// records a voice link and is killed while its upload waits for the station,
+// the second starts afresh on the same cache.
+namespace crashroad {
+
+constexpr char kCart[] = "150";
+
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// The program of the first run: a take into a free cart, stopped from the menu.
+void recordAndHang()
+{
+    ConnectedWindow connected;
+    ASSERT_TRUE(connected.open(env("KZ_CRASH_CMD").toUShort(), env("KZ_CRASH_DATA").toUShort(),
+                               env("KZ_CRASH_CACHE")));
+    frmMain* window = connected.window.get();
+    window->AskRecordCart = [](QString& ref) {
+        ref = QString::fromLatin1(kCart);
+        return true;
+    };
+    window->mnuQuickRecord->trigger();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
+    window->mnuStopRecording->trigger();
+    // The upload waits for the station's answer until this process is killed.
+    pumpUntil([] { return false; }, 120000);
+    ADD_FAILURE() << "the run was not ended during its upload";
+}
+
+// The program of the second run: it offers the take and the presenter says Yes.
+void startAgain()
+{
+    QStringList asked;
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return 6;
+    };
+    ConnectedWindow connected;
+    ASSERT_TRUE(connected.open(env("KZ_CRASH_CMD").toUShort(), env("KZ_CRASH_DATA").toUShort(),
+                               env("KZ_CRASH_CACHE")));
+    const QString take = env("KZ_CRASH_TAKE");
+    EXPECT_TRUE(pumpUntil([&] { return !asked.isEmpty() && !QFileInfo::exists(take); }, 30000));
+    QFile out(env("KZ_CRASH_OUT"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(asked.join(QLatin1Char('|')).toUtf8());
+    AudioPlayer_FN::hooks() = {};
+}
+
+} // namespace crashroad
+
+TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedAtTheNextStart)
+{
+    REQUIRE_AUDIO_BED();
+    const QString role = crashroad::env("KZ_CRASH_ROLE");
+    if (role == QLatin1String("record"))
+        return crashroad::recordAndHang();
+    if (role == QLatin1String("again"))
+        return crashroad::startAgain();
+
+    const QString folder = kztest::newTempDir(QStringLiteral("sample"));
+    QString error;
+    ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
+    peer::PeerThread server(folder);
+    ASSERT_NE(server.commandPort(), 0);
+    // The station holds its answer to the upload's save, keeping the client waiting.
+    server.call([](peer::StationPeer& p) {
+        p.faults().Delay.insert(QStringLiteral("KIVC_NEWAUDIO"), 600000);
+        p.faults().KeepAliveEveryMs = 500;
+        p.faults().RefuseTakenCarts = false;
+    });
+    const QString cache = kztest::newTempDir(QStringLiteral("cache"));
+    const QString cacheFolder = cache + QStringLiteral("/127.0.0.1/");
+    const QString take = cacheFolder + QStringLiteral("tal00150.recording.wav");
+    const QString cached = cacheFolder + QStringLiteral("tal00150.wav");
+    const QString out = kztest::newTempDir(QStringLiteral("crash")) + QStringLiteral("/asked.txt");
+    auto run = [&](const char* role) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KZ_CRASH_ROLE"), QString::fromLatin1(role));
+        e.insert(QStringLiteral("KZ_CRASH_CMD"), QString::number(server.commandPort()));
+        e.insert(QStringLiteral("KZ_CRASH_DATA"), QString::number(server.dataPort()));
+        e.insert(QStringLiteral("KZ_CRASH_CACHE"), cache);
+        e.insert(QStringLiteral("KZ_CRASH_TAKE"), take);
+        e.insert(QStringLiteral("KZ_CRASH_OUT"), out);
+        child->setProcessEnvironment(e);
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashRoad.*")});
+        return child;
+    };
+    auto saveAsked = [&] {
+        QStringList lines;
+        server.call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("KIVC_NEWAUDIO")))
+                return true;
+        return false;
+    };
+
+    // First run: killed while the upload of its take waits.
+    auto first = run("record");
+    ASSERT_TRUE(pumpUntil([&] { return saveAsked() || first->state() == QProcess::NotRunning; }, 90000));
+    ASSERT_TRUE(saveAsked()) << first->readAll().toStdString();
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    // The take is under its own name, whole, and the cart's cache slot does not hold it.
+    ASSERT_TRUE(QFileInfo::exists(take)) << QDir(cacheFolder).entryList().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
+    EXPECT_FALSE(QFileInfo::exists(cached));
+    int rate = 0;
+    const auto heard = readAudio(take, &rate);
+    ASSERT_GT(rate, 0);
+    EXPECT_GE(double(heard.size() / 2) / rate, 1.0);
+    EXPECT_NEAR(dominant(heard, 2, rate, 500, 2000), 1000, 10);
+
+    // Second run: the station answers again; the take is offered and, taken, uploaded.
+    server.call([](peer::StationPeer& p) {
+        p.faults().Delay.clear();
+        p.clearReceived();
+    });
+    auto second = run("again");
+    ASSERT_TRUE(pumpUntil([&] { return second->state() == QProcess::NotRunning; }, 90000));
+    const QString log = QString::fromUtf8(second->readAll());
+    EXPECT_EQ(second->exitCode(), 0) << log.toStdString();
+    QFile asked(out);
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    const QString question = QString::fromUtf8(asked.readAll());
+    EXPECT_TRUE(question.startsWith(QStringLiteral("A voice link recorded into cart 150 on ")))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains(QLatin1Char('|'))) << "offered once";
+    EXPECT_FALSE(QFileInfo::exists(take));
+    EXPECT_FALSE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
+    // The take, normalised for the station, became the cart's cached audio.
+    const auto local = readAudio(cached);
+    EXPECT_EQ(local.size(), heard.size());
+    EXPECT_NEAR(dominant(local, 2, rate, 500, 2000), 1000, 10);
+    // The station has it (as the voice-link format codes it, in whole blocks).
+    const auto received = readAudio(folder + QStringLiteral("/audio/150.wav"));
+    EXPECT_NEAR(double(received.size()), double(heard.size()), 2 * 2048.0);
+    std::optional<peer::CartRow> row;
+    server.call([&](peer::StationPeer& p) { row = p.store().cart(QStringLiteral("Main"), 150); });
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
 }
 
 } // namespace

@@ -71,8 +71,9 @@ protected:
         mPlaySys->setAudioSettings(settings);
         AudioPlayer_FN::hooks() = {};
         AudioPlayer_FN::hooks().StatusMessage = [this](const QString& m) { statusMessages << m; };
-        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item) {
-            return mChannel->SaveAudio(ref, item, 3, true, true);
+        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item,
+                                                const QString& take) {
+            return mChannel->SaveAudio(ref, item, 3, true, true, take);
         };
         AudioPlayer_FN::hooks().DeleteServerCart = [this](const QString& ref) {
             return mChannel->DeleteHDItem(ref);
