@@ -194,6 +194,12 @@ frmQuickWebBrowser::frmQuickWebBrowser(QWidget* owner) : QWidget(owner, Qt::Wind
     connect(wbBrowser, &uWebBrowser::NavigationRefused, this, [](const QUrl& url) {
         kzGeneral::WriteDebugLog(QStringLiteral("Web window: a page may not open ") + url.toString(),
                                  kzGeneral::dlNormal);
+        // A file is refused quietly; a form the presenter sent is not left without a word.
+        if (!url.isLocalFile())
+            kzGeneral::ShowMessage(QStringLiteral("The form was not sent to %1: a page of the notes folder "
+                                                  "sends nothing to a web address.")
+                                       .arg(url.toString()),
+                                   kzGeneral::MessageIcon::Warning);
     });
 
     connect(cmdEditSave, &QAction::triggered, this,

@@ -5,6 +5,7 @@
 
 #include "controls/render/ControlSupport.h"
 #include "general/LocalisationFN.h"
+#include "general/cTextBoxInput.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
@@ -157,6 +158,8 @@ uDateRange::uDateRange(QWidget* parent) : QWidget(parent)
 
     for (QLineEdit* box : {mStartDate, mEndDate, mStartHour, mEndHour})
         box->installEventFilter(this);
+    for (QLineEdit* hour : {mStartHour, mEndHour})
+        cTextBoxInput::FilterKeys(hour, 1);
     for (QWidget* w : {static_cast<QWidget*>(mStartButton), static_cast<QWidget*>(mEndButton),
                        static_cast<QWidget*>(mCalendar)})
         w->installEventFilter(this);
@@ -425,14 +428,6 @@ bool uDateRange::eventFilter(QObject* watched, QEvent* event)
             Qt::QueuedConnection);
     } else if (box && event->type() == QEvent::FocusOut) {
         LeaveBox(box);
-    } else if (box && (box == mStartHour || box == mEndHour) && event->type() == QEvent::KeyPress) {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (e->text().size() == 1) {
-            int32_t keep = 0;
-            cGeneralFunctions::FilterKeyAscii(e->text()[0].unicode(), 1, keep);
-            if (keep == 0)
-                return true;
-        }
     } else if (inCalendar && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         releaseButton(mServesEnd ? mEndButton : mStartButton);
