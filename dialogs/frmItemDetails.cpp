@@ -30,10 +30,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 QFont tahoma(double points, bool bold = false, bool italic = false)
 {

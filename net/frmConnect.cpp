@@ -36,10 +36,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 QRect tw(int left, int top, int width, int height)
 {

@@ -30,10 +30,7 @@
 #include <QToolBar>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 // A file that is not rich text: UTF-8 when it is valid, else Windows-1252.
 QString plainText(const QByteArray& bytes)

@@ -28,10 +28,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 const char* const kNothingInDocument = "There is nothing in this document";
 

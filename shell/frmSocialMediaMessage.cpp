@@ -24,10 +24,7 @@
 #include <QTimer>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 constexpr int kSocialPostFolder = 12;
 } // namespace
 

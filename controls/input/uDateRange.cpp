@@ -9,6 +9,7 @@
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/os/VbUnits.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -25,10 +26,7 @@ namespace {
 const QDate kDayZero(1899, 12, 30);
 const QString kDefaultCaption = QStringLiteral("Date and Time Range:");
 
-int px(int twips)
-{
-    return int(kzos::roundHalfEven(double(twips) / brenlow::kTwipsPerPixel));
-}
+using kzos::px;
 
 bool earlier(const tySplitDate& a, const tySplitDate& b)
 {
