@@ -53,14 +53,10 @@ QRect px(int l, int t, int w, int h)
     return LogGeometry::ToPixels(QRect(l, t, w, h));
 }
 
-// A 96 dpi image, so point sizes draw as on the screen.
 void sizeImage(QImage& image, QSize size)
 {
-    if (image.size() == size)
-        return;
-    image = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
+    if (image.size() != size)
+        image = cLogPicture::NewImage(size);
 }
 
 class cIdleSegueEditor : public ILogSegueEditor {
@@ -98,6 +94,15 @@ cLogPicture::cLogPicture(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     sizeImage(mImage, QSize(1, 1));
     mImage.fill(colour(BackColor));
+}
+
+QImage cLogPicture::NewImage(QSize Size)
+{
+    // 96 dpi, so point sizes draw as on the screen.
+    QImage image(Size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    return image;
 }
 
 void cLogPicture::paintEvent(QPaintEvent*)

@@ -885,6 +885,49 @@ TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
     EXPECT_EQ(shown.Bottom - shown.Top + 1, window->BaseLogHighlightLineHeight);
 }
 
+TEST_F(LogNavigation, AnEditWhileARedrawWaitsIsDrawn)
+{
+    std::function<void()> duringWait;
+    tySegueLinkHooks hooks;
+    hooks.LockItem = [&](double ref) {
+        if (auto act = std::exchange(duringWait, nullptr))
+            act();
+        mChannel->LockItem(ref);
+    };
+    auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
+    link->Editor()->OpenEditor();
+    window->setSegueEditor(std::move(link));
+    window->LoadSettings(false);
+
+    // Hour 7 (live and past: anyone may change it) from its first song; its second song on line 3.
+    const QList<double> hour = hourEntries(7);
+    window->HighlightReference = hour.at(3);
+    window->HighlightLine = 2;
+    window->UpdateDisplay(true, false, true);
+    const double song = hour.at(4);
+    ASSERT_DOUBLE_EQ(window->Line(3).Reference, song);
+    const int x = window->picLog->width() - 240;
+    auto fillOf = [&](int line) { return QColor(window->picLog->Image().pixel(x, middle(line))); };
+    const QColor songColour = fillOf(3);
+
+    // A click on line 5; while its redraw waits, the song's type icon deletes it.
+    duringWait = [&] { click(3, 22); };
+    click(5);
+    ASSERT_FALSE(duringWait) << "the redraw waited on the station";
+    ASSERT_EQ(window->HighlightLine, 5);
+    ASSERT_DOUBLE_EQ(window->Line(3).Reference, song);
+    const auto row = mPeer->store().item(QStringLiteral("Main"), song);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->Deleted) << "deleted on the station";
+    EXPECT_EQ(fillOf(3), kzos::vbColorToQColor(window->clsRenderer->MainColour())) << "drawn deleted";
+
+    // And restored the same way.
+    duringWait = [&] { click(3, 22); };
+    click(4);
+    ASSERT_FALSE(duringWait);
+    EXPECT_EQ(fillOf(3), songColour) << "drawn restored";
+}
+
 TEST_F(LogNavigation, IconColumnsOfALine)
 {
     // Hour 7 is live and past, so anyone may change it. From its first song on
