@@ -537,6 +537,8 @@ void frmLogDisplay::setDashboard(std::unique_ptr<ILogDashboard> Dashboard)
         mDash->Widget()->setParent(pnlDashOuter);
         mDash->Widget()->show();
     }
+    if (mDash && clsRenderer)
+        mDash->UpdateColours(*clsRenderer);
     LoadSettings(false);
 }
 

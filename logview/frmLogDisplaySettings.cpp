@@ -257,6 +257,8 @@ void frmLogDisplay::clsRenderer_FactorsChanged()
                                                       lblTimeRemaining, lblOverrunDesc})
         paint(w, main, text);
     hovTimingRefresh->setBackColour(clsRenderer->MainColour());
+    if (mDash)
+        mDash->UpdateColours(*clsRenderer);
     if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow())
         engine->UpdateColours();
     if (gPlaySysLog)
