@@ -31,7 +31,6 @@
 #include "platform/wendlock/cUser.h"
 #include "station/PlaySysGlobals.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -244,14 +243,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
         pnlStatus->raise();
         pnlStatus->setFocus();
     });
-    connect(pnlStatus, &uStatus::Hide, this, [this] {
-        // The focus it held comes back to the log, not to the next button along.
-        const QWidget* focus = QApplication::focusWidget();
-        const bool held = focus && (focus == pnlStatus || pnlStatus->isAncestorOf(focus));
-        pnlStatus->hide();
-        if (held)
-            focusHolder();
-    });
+    connect(pnlStatus, &uStatus::Hide, this, [this] { pnlStatus->hide(); });
     cmdCancelOp = panel(picInformation, "cmdCancelOp", px(3000, 60, 645, 1155), false);
     cmdCancelOp->setStyle(p3sButton);
     cmdCancelOp->setMaskColour(0xC0C0C0);

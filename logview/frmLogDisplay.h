@@ -328,7 +328,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 

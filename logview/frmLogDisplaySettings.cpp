@@ -95,8 +95,6 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     if (mSegEdit)
         mSegEdit->SetPlaySysLog(log);
     pnlClockStrip->show();
-    // The focus the Open Database panel had goes to the log, whose keys then work.
-    const bool panelFocused = pnlNoDatabaseOuter->hasFocus();
     pnlNoDatabaseOuter->hide();
     const std::shared_ptr<cStationSettings> st = log->Settings();
     if (MainSetTabButtonEnabled)
@@ -122,7 +120,8 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     pnlDashOuter->setVisible(mbUseDashboard && mDash);
     if (mDash)
         mDash->SettingsLoaded(true);
-    if (panelFocused || !QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
+    // The log face takes the focus unless a control of this window holds it (whose keys reach the log).
+    if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
         focusHolder();
     Form_Resize();
     if (UpdateLog) {

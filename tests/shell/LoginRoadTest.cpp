@@ -7,12 +7,15 @@
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/uFilePathBrowse.h"
 #include "logedit/DashLogWindow.h"
+#include "logedit/SegueEditorActions.h"
 #include "logedit/uDashboard.h"
+#include "logview/LogSegueLink.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
+#include "peer/SampleStation.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
 #include "platform/sorrel/IPlaySysAudio.h"
@@ -89,6 +92,30 @@ protected:
     bool waitFor(const std::function<bool()>& condition)
     {
         return kzos::waitUntil(condition, 10000) == kzos::WaitResult::Condition;
+    }
+
+    // The sample station, its log from today, the profile remembering its first database.
+    void startSampleStation()
+    {
+        const QString folder = kztest::newTempDir(QStringLiteral("sample"));
+        QString error;
+        ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
+        server = std::make_unique<peer::StationPeer>();
+        ASSERT_TRUE(server->openStation(folder));
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0, 0));
+        cKivClientSettings profile;
+        profile.ReadSettings(QStringLiteral("Profile1"));
+        profile.RememberLastDB = true;
+        ASSERT_TRUE(profile.WriteSettings(QStringLiteral("Profile1")));
+        profile.setLastDBName(QStringLiteral("Main"));
+    }
+
+    // A key as the presenter presses it: to the window that has the focus, and on to its focused control.
+    static void press(Qt::Key Key)
+    {
+        QWindow* focused = QGuiApplication::focusWindow();
+        ASSERT_NE(focused, nullptr) << "no window has the focus";
+        QTest::keyClick(focused, Key);
     }
 
     std::unique_ptr<peer::StationPeer> server;
@@ -563,4 +590,58 @@ TEST_F(LoginRoad, ALostConnectionDuringTheLoginIsReportedAsSuchNotAsALoginFailur
     ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('|').toStdString();
     EXPECT_TRUE(messages.texts.first().contains(cNetClientCmdChannel::LostConnectionText()));
     EXPECT_FALSE(messages.texts.first().contains(QStringLiteral("Login Authentication Failed")));
+}
+
+TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin)
+{
+    startSampleStation();
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }));
+    frmLogDisplay* log = window->LogDisplay;
+    ASSERT_TRUE(waitFor([log] { return log->Line(log->HighlightLine).Reference > 0; }));
+    auto drawnAtHighlight = [log] {
+        return log->Line(log->HighlightLine).Reference == log->HighlightReference;
+    };
+
+    // Page Down, no click first: the log moves on past the lines shown and draws it.
+    const double lastShown = log->Line(log->NumberVisibleLogLines - 1).Reference;
+    press(Qt::Key_PageDown);
+    EXPECT_GE(log->HighlightReference, lastShown) << "Page Down right after login";
+    EXPECT_TRUE(drawnAtHighlight());
+
+    // The highlight on a song followed by a song, then the segue editor opened
+    // from the log's button: it loads their join.
+    int line = 0;
+    for (int i = 1; i < log->NumberVisibleLogLines && !line; ++i)
+        if (log->Line(i).ItemType == 7 && log->Line(i + 1).ItemType == 7)
+            line = i;
+    ASSERT_GT(line, 0);
+    log->HighlightLine = static_cast<int16_t>(line);
+    log->HighlightReference = log->Line(line).Reference;
+    log->UpdateDisplay(true, false, true);
+    int button = 0;
+    for (int i = 1; i <= log->TabButtonCount(); ++i)
+        if (log->TabButton(i).Action == 18)
+            button = i;
+    ASSERT_GT(button, 0);
+    QTest::mouseClick(log->hovButton.at(button - 1), Qt::LeftButton);
+    cLogSegueLink* link = SegueEditorActions::Link(*log);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(waitFor([&] { return link->ItemReference(1) == log->HighlightReference; }))
+        << "the editor took the highlighted join";
+    const double joined = log->HighlightReference;
+    bool end = false;
+    const double next = gPlaySysLog->GetItemReferenceByOffset(joined, 1, end);
+    ASSERT_GT(next, joined);
+
+    // Down and Up move the log, and the editor follows.
+    press(Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(log->HighlightReference, next) << "Down after the join loaded";
+    EXPECT_TRUE(drawnAtHighlight());
+    EXPECT_TRUE(waitFor([&] { return link->ItemReference(1) == next; }));
+    press(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(log->HighlightReference, joined) << "Up";
+    EXPECT_TRUE(drawnAtHighlight());
+    EXPECT_TRUE(waitFor([&] { return link->ItemReference(1) == joined; }));
 }
