@@ -399,6 +399,7 @@ TEST(DashboardColours, TheLogWindowsRecolouringReachesTheDashboard)
 TEST(DashboardWoken, ALargeNumberAndTheBarAreDrawnAgainInTheNewColours)
 {
     Woken w;
+    w.dash.show();
     w.go();
     w.host.run(172);
     ASSERT_EQ(w.dash.Timing().CurrentShape, 3);
@@ -416,6 +417,7 @@ TEST(DashboardWoken, ALargeNumberAndTheBarAreDrawnAgainInTheNewColours)
               DashImages::Colour(int32_t(renderer->InnerColour())));
     EXPECT_NE(bar.pixelColor(0, bar.height() / 2), DashImages::Colour(int32_t(renderer->InnerColour())))
         << "the played part is drawn";
+    save(w.dash, QStringLiteral("43-dashboard-recoloured.png"));
 }
 
 // A host for the clock strip's drops.

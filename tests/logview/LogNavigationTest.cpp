@@ -179,7 +179,24 @@ protected:
             dots += image.pixel(l.Left + 1, y) == qRgb(0, 0, 0);
         return dots;
     }
+    // The segue editor open in the window: each redraw that moves the highlight
+    // locks the new join on the station, and duringWait runs once inside that
+    // wait, as input arriving meanwhile is handled.
+    void openSegueEditorWithAWait()
+    {
+        tySegueLinkHooks hooks;
+        hooks.LockItem = [this](double ref) {
+            if (auto act = std::exchange(duringWait, nullptr))
+                act();
+            mChannel->LockItem(ref);
+        };
+        auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
+        link->Editor()->OpenEditor();
+        window->setSegueEditor(std::move(link));
+        window->LoadSettings(false);
+    }
     std::unique_ptr<frmLogDisplay> window;
+    std::function<void()> duringWait;
 };
 
 } // namespace
@@ -821,19 +838,7 @@ void sendMouse(frmLogDisplay& w, QEvent::Type type, int y, Qt::MouseButton butto
 
 TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
 {
-    // The segue editor's join is locked on the station while the redraw waits;
-    // input that arrives meanwhile is handled inside that wait.
-    std::function<void()> duringWait;
-    tySegueLinkHooks hooks;
-    hooks.LockItem = [&](double ref) {
-        if (auto act = std::exchange(duringWait, nullptr))
-            act();
-        mChannel->LockItem(ref);
-    };
-    auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
-    link->Editor()->OpenEditor();
-    window->setSegueEditor(std::move(link));
-    window->LoadSettings(false);
+    openSegueEditorWithAWait();
     QList<double> edited;
     QObject::connect(window.get(), &frmLogDisplay::LogEditItemRequest, [&](double ref, bool& handled) {
         edited.append(ref);
@@ -887,17 +892,7 @@ TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
 
 TEST_F(LogNavigation, AnEditWhileARedrawWaitsIsDrawn)
 {
-    std::function<void()> duringWait;
-    tySegueLinkHooks hooks;
-    hooks.LockItem = [&](double ref) {
-        if (auto act = std::exchange(duringWait, nullptr))
-            act();
-        mChannel->LockItem(ref);
-    };
-    auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
-    link->Editor()->OpenEditor();
-    window->setSegueEditor(std::move(link));
-    window->LoadSettings(false);
+    openSegueEditorWithAWait();
 
     // Hour 7 (live and past: anyone may change it) from its first song; its second song on line 3.
     const QList<double> hour = hourEntries(7);

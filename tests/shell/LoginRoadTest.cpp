@@ -15,7 +15,6 @@
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
-#include "peer/SampleStation.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
 #include "platform/sorrel/IPlaySysAudio.h"
@@ -92,22 +91,6 @@ protected:
     bool waitFor(const std::function<bool()>& condition)
     {
         return kzos::waitUntil(condition, 10000) == kzos::WaitResult::Condition;
-    }
-
-    // The sample station, its log from today, the profile remembering its first database.
-    void startSampleStation()
-    {
-        const QString folder = kztest::newTempDir(QStringLiteral("sample"));
-        QString error;
-        ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
-        server = std::make_unique<peer::StationPeer>();
-        ASSERT_TRUE(server->openStation(folder));
-        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0, 0));
-        cKivClientSettings profile;
-        profile.ReadSettings(QStringLiteral("Profile1"));
-        profile.RememberLastDB = true;
-        ASSERT_TRUE(profile.WriteSettings(QStringLiteral("Profile1")));
-        profile.setLastDBName(QStringLiteral("Main"));
     }
 
     // A key as the presenter presses it: to the window that has the focus, and on to its focused control.
@@ -594,7 +577,8 @@ TEST_F(LoginRoad, ALostConnectionDuringTheLoginIsReportedAsSuchNotAsALoginFailur
 
 TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin)
 {
-    startSampleStation();
+    server = startSampleStation();
+    ASSERT_TRUE(server);
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
     ASSERT_TRUE(waitFor([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }));

@@ -9,7 +9,6 @@
 #include "general/uFilePathBrowse.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
-#include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
 #include "peer/SampleStation.h"
 #include "platform/gadwall/cGeneralFunctions.h"
@@ -43,20 +42,8 @@ protected:
         QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
         cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK /NOHDBROWSER"));
         RemoteVoiceFN::gStartupPauseMs = 0;
-        folder = kztest::newTempDir(QStringLiteral("sample"));
-        QString error;
-        ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
-        server = std::make_unique<peer::StationPeer>();
-        ASSERT_TRUE(server->openStation(folder));
-        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0, 0));
-        {
-            // The sample has two databases; the profile remembers the first.
-            cKivClientSettings profile;
-            profile.ReadSettings(QStringLiteral("Profile1"));
-            profile.RememberLastDB = true;
-            ASSERT_TRUE(profile.WriteSettings(QStringLiteral("Profile1")));
-            profile.setLastDBName(QStringLiteral("Main"));
-        }
+        server = shelltest::startSampleStation(&folder);
+        ASSERT_TRUE(server);
         window = std::make_unique<frmMain>();
         const QString cache = kztest::newTempDir(QStringLiteral("cache"));
         QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
