@@ -1,22 +1,27 @@
 // CPU of the players and the recorder on the sound server, beside aplay and
 // arecord doing the same with the same ALSA period and buffer: one player
 // beside one aplay, three players at once beside three aplay processes, and a
-// recording beside arecord. Medians of alternating rounds, with their spread,
-// and the ratio to the baseline (goal: within 1.5x).
+// recording beside arecord. Both sides are measured alike in steady state: the
+// run time of every thread of the process (or processes) from second 2 to
+// second 10 of a 12 s play, so neither side's start-up counts. Medians of
+// alternating rounds, with their spread, and the ratio to the baseline (goal:
+// within 1.5x).
 //
 // Needs the audio bed:
 //   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start
 //   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$XDG_RUNTIME_DIR/audio-bed/asoundrc
-//   export PULSE_SERVER=$(scripts/audio-bed servers)
-//   build/bin/bench_players; scripts/audio-bed stop
+//   export PULSE_SERVER=$(scripts/audio-bed servers) PULSE_CLIENTCONFIG=$(scripts/audio-bed client-config)
+//   build-rel/bin/bench_players [rounds]; scripts/audio-bed stop
 #include "platform/jor/cJorAudioFile.h"
 #include "platform/sorrel/players/cPlayers.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QThread>
+#include <QTimer>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +36,34 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr double kSeconds = 4.0;
+constexpr double kSeconds = 12.0;
+constexpr double kFrom = 2.0, kTo = 10.0; // the steady window
 constexpr uint32_t kPeriod = 1024, kBuffer = 4096;
 
-double cpu(int who)
+// Seconds every thread of a process has run, from the scheduler's own count.
+double runSeconds(pid_t pid)
 {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(t) + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly))
+            total += f.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return total;
+}
+
+double runSeconds(const std::vector<pid_t>& pids)
+{
+    double total = 0;
+    for (pid_t p : pids)
+        total += runSeconds(p);
+    return total;
+}
+
+double since(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
 QString toneFile(const QString& dir, double hz)
@@ -55,11 +80,12 @@ QString toneFile(const QString& dir, double hz)
     return path;
 }
 
-// CPU seconds of child processes running these command lines at once.
+// CPU seconds, over the steady window, of child processes running these
+// command lines at once.
 double children(const std::vector<std::vector<std::string>>& commands)
 {
-    const double before = cpu(RUSAGE_CHILDREN);
     std::vector<pid_t> pids;
+    const auto began = std::chrono::steady_clock::now();
     for (const auto& c : commands) {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -73,9 +99,15 @@ double children(const std::vector<std::vector<std::string>>& commands)
         }
         pids.push_back(pid);
     }
+    while (since(began) < kFrom)
+        QThread::msleep(5);
+    const double from = runSeconds(pids);
+    while (since(began) < kTo)
+        QThread::msleep(5);
+    const double spent = runSeconds(pids) - from;
     for (pid_t p : pids)
         waitpid(p, nullptr, 0);
-    return cpu(RUSAGE_CHILDREN) - before;
+    return spent;
 }
 
 double ours(const std::function<void(cPlayers&)>& start, const std::function<bool(cPlayers&)>& done)
@@ -91,13 +123,21 @@ double ours(const std::function<void(cPlayers&)>& start, const std::function<boo
     }
     players.Recorder()->PeriodFrames = kPeriod;
     players.Recorder()->BufferFrames = kBuffer;
-    const double before = cpu(RUSAGE_SELF);
+    // The event loop sleeps between the players' own events, as in the program;
+    // it wakes for the two readings and, ten times a second, to see the end.
+    double from = -1, to = -1;
+    QEventLoop loop;
+    QTimer::singleShot(int(kFrom * 1000), &loop, [&] { from = runSeconds(getpid()); });
+    QTimer::singleShot(int(kTo * 1000), &loop, [&] { to = runSeconds(getpid()); });
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (to >= 0 && done(players))
+            loop.quit();
+    });
+    check.start(100);
     start(players);
-    while (!done(players)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return cpu(RUSAGE_SELF) - before;
+    loop.exec();
+    return from >= 0 && to >= 0 ? to - from : -1.0;
 }
 
 struct Figures {
@@ -113,10 +153,11 @@ double median(std::vector<double> v)
 void report(const char* name, const Figures& f)
 {
     const double m = median(f.mine), b = median(f.base);
-    std::printf("%-34s ours %.3f s CPU [%.3f..%.3f]  baseline %.3f s [%.3f..%.3f]  ratio %.2fx (goal 1.5x)\n", name,
-                m, *std::min_element(f.mine.begin(), f.mine.end()), *std::max_element(f.mine.begin(), f.mine.end()),
-                b, *std::min_element(f.base.begin(), f.base.end()), *std::max_element(f.base.begin(), f.base.end()),
-                b > 0 ? m / b : 0.0);
+    std::printf("%-34s ours %.3f s CPU [%.3f..%.3f]  baseline %.3f s [%.3f..%.3f]  ratio %.2fx (goal 1.5x)\n",
+                name, m, *std::min_element(f.mine.begin(), f.mine.end()),
+                *std::max_element(f.mine.begin(), f.mine.end()), b,
+                *std::min_element(f.base.begin(), f.base.end()),
+                *std::max_element(f.base.begin(), f.base.end()), b > 0 ? m / b : 0.0);
 }
 
 } // namespace
@@ -134,7 +175,12 @@ int main(int argc, char** argv)
         return item;
     };
     auto aplay = [&](int i) {
-        return std::vector<std::string>{"aplay", "-q", "-D", "default", "--period-size=1024", "--buffer-size=4096",
+        return std::vector<std::string>{"aplay",
+                                        "-q",
+                                        "-D",
+                                        "default",
+                                        "--period-size=1024",
+                                        "--buffer-size=4096",
                                         files[i].toStdString()};
     };
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
@@ -171,11 +217,12 @@ int main(int argc, char** argv)
                 p.Recorder()->Stop(cRecorder::kAbandon);
                 return true;
             }));
-        record.base.push_back(children({{"arecord", "-q", "-D", "default", "-f", "S16_LE", "-r", "44100", "-c", "2",
-                                         "--period-size=1024", "--buffer-size=4096", "-d", "4",
-                                         (dir + "/arec.wav").toStdString()}}));
+        record.base.push_back(children(
+            {{"arecord", "-q", "-D", "default", "-f", "S16_LE", "-r", "44100", "-c", "2",
+              "--period-size=1024", "--buffer-size=4096", "-d", "12", (dir + "/arec.wav").toStdString()}}));
     }
-    std::printf("%d rounds of %.0f s, period %u, buffer %u frames\n", rounds, kSeconds, kPeriod, kBuffer);
+    std::printf("%d rounds of %.0f s, CPU from %.0f s to %.0f s, period %u, buffer %u frames\n", rounds,
+                kSeconds, kFrom, kTo, kPeriod, kBuffer);
     report("one player vs aplay", one);
     report("three players vs three aplay", three);
     report("recording vs arecord", record);

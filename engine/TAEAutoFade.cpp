@@ -245,7 +245,7 @@ void collect(tyTimingPass& Pass)
             continue;
         const cHDItem& cart = *it.HDItem;
         if (!isEvent(it.Reference)) {
-            if ((it.ItemFlags & 1) == 0) {
+            if (!it.MayNotBeDropped()) {
                 tyTAEAFCandidate& c = TAE_AF_DropList(++TAE_AF_DropCount);
                 c = {it.Reference, it.HDReference, std::max(0.0f, cart.Extro(1)), dropCounter, it.ItemFlags};
                 trace(QStringLiteral("Available to Drop: ") + it.ItemTitle + QStringLiteral(", Length ") +
@@ -305,7 +305,8 @@ void dropItems(tyTimingPass& Pass)
 }
 
 // Fades Item by Amount, or drops it when the fade would start before its
-// audio; the current and next event's items are then left alone.
+// audio; the current and next event's items, and one that may not be
+// dropped, are then left alone.
 void fadeBy(tyTimingPass& Pass, cLogItem& Item, double Amount, bool Computed, double& FadePoint)
 {
     const cHDItem& cart = *Item.HDItem;
@@ -320,7 +321,7 @@ void fadeBy(tyTimingPass& Pass, cLogItem& Item, double Amount, bool Computed, do
         clsTAE->LogTimeRemaining = CSng(clsTAE->LogTimeRemaining - Amount);
         trace(QStringLiteral("Faded ") + kzos::DoubleToString(Amount) + QStringLiteral(" off ") +
               Item.ItemTitle);
-    } else if (!isEvent(Item.Reference)) {
+    } else if (!isEvent(Item.Reference) && !Item.MayNotBeDropped()) {
         Item.ItemStatus |= 16;
         noteChanged(Pass, Item);
         Pass.StillToShave -= cart.Extro(1);

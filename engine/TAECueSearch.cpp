@@ -134,8 +134,6 @@ void autoHookRule(const std::shared_ptr<cLogItem>& Item)
     }
 }
 
-// The kind rules: the engine action an item gets, with what they write on
-
 } // namespace
 
 std::shared_ptr<cLogItem> applyKindRules(std::shared_ptr<cLogItem> Item, bool PreCue,
@@ -237,7 +235,6 @@ bool isSplit(int32_t ItemType)
     return ItemType == 12 || ItemType == 13 || ItemType == 14;
 }
 
-// The kinds that can be loaded ahead: carts with audio, split items, auto-hooks.
 bool preCueableType(int32_t ItemType)
 {
     switch (ItemType) {
@@ -376,7 +373,5 @@ double TAE_Next_PreCueable_Reference(double Reference)
     }
     return 0;
 }
-
-// Used by the pre-cue: the walk from the pre-cue reference to the first item
 
 } // namespace TAEFunctions

@@ -8,6 +8,7 @@
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cLogItem.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace TAEFunctions {
@@ -176,30 +177,28 @@ void cTAEWindowLogic::tick()
     // The current item's hardware end inputs press GO when one comes into
     // its wanted state, once: a held input would otherwise press it on
     // every tick, and so run through every item after it that ends on the
-    // same input. Letting it go makes the next press count.
+    // same input, in either of its places. Letting it go makes the next
+    // press count.
     const tyTAEEvent current = TAE_Events[0];
+    std::array<tyHeldInput, 2> holding{};
     bool pressed = false;
     for (int i = 1; i <= 2; ++i) {
-        tyHeldInput& held = mHardwareHeld[i - 1];
         const tyHeldInput input{current.HardwareEndTestNumber(i), current.HardwareEndTestState(i)};
-        bool holds = false;
-        if (input.Line != 0) {
-            const int32_t state = (gTAE.Hooks ? gTAE.Hooks->GetHardwareLineState(input.Line) : 0) & 0xFFFF;
-            holds = (state != 0 && input.Wanted == 1) || (state == 0 && input.Wanted == 0);
-        }
-        if (!holds) {
-            held = {};
+        if (input.Line == 0)
             continue;
-        }
-        if (held == input)
+        const int32_t state = (gTAE.Hooks ? gTAE.Hooks->GetHardwareLineState(input.Line) : 0) & 0xFFFF;
+        if (!((state != 0 && input.Wanted == 1) || (state == 0 && input.Wanted == 0)))
             continue;
-        held = input;
+        holding[i - 1] = input;
+        if (std::find(mHardwareHeld.begin(), mHardwareHeld.end(), input) != mHardwareHeld.end())
+            continue;
         // One GO a tick: the next tick looks at the item the GO made current.
         if (!pressed) {
             pressed = true;
             TAE_Go_Pressed(gsHardwareTest);
         }
     }
+    mHardwareHeld = holding;
 
     const float before = clsTAE->CurrentTimeRemaining;
     TAE_Update_Current_Time_Remaining();

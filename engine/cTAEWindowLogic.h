@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -99,14 +100,15 @@ private:
     bool mTickEnabled = false;
     bool mMarkDoneEnabled = false;
     kzos::tySplitDate mMarkDoneArmedAt;
-    // The hardware end inputs (line and wanted state) that were in their
-    // wanted state at the last tick and have pressed GO for it.
+    // The current item's hardware end inputs (line and wanted state, in
+    // no order) that were in their wanted state at the last tick and have
+    // pressed GO for it.
     struct tyHeldInput {
         int16_t Line = 0;
         int16_t Wanted = 0;
         bool operator==(const tyHeldInput&) const = default;
     };
-    tyHeldInput mHardwareHeld[2];
+    std::array<tyHeldInput, 2> mHardwareHeld{};
 };
 
 } // namespace TAEFunctions

@@ -83,6 +83,25 @@ std::optional<int32_t> whole(const QString& text)
     return static_cast<int32_t>(*v);
 }
 
+// The kind the first word names (compared exactly); End is set past the word.
+std::optional<Kind> kindWord(const QString& Text, qsizetype& End)
+{
+    qsizetype at = 0;
+    while (at < Text.size() && isBlank(Text.at(at)))
+        ++at;
+    End = at;
+    while (End < Text.size() && !isBlank(Text.at(End)))
+        ++End;
+    const QString kind = Text.mid(at, End - at);
+    if (kind == QLatin1String("!KZLogEntry"))
+        return Kind::LogEntry;
+    if (kind == QLatin1String("!KZHardDiskItem"))
+        return Kind::HardDiskItem;
+    if (kind == QLatin1String("!KZTLItem"))
+        return Kind::TLItem;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString CanonicalCart(const QString& Text)
@@ -100,8 +119,11 @@ QString CartText(const QString& CartReference, const QString& StationDatabase, d
 {
     QString t = QStringLiteral(" !KZHardDiskItem");
     t = add(t, QStringLiteral("Reference"), CartReference);
-    t = add(t, QStringLiteral("StationDatabase"), StationDatabase);
-    return add(t, QStringLiteral("LogReference"), cGeneralFunctions::DoubleToString(LogReference));
+    if (!StationDatabase.isEmpty())
+        t = add(t, QStringLiteral("StationDatabase"), StationDatabase);
+    if (LogReference > 0)
+        t = add(t, QStringLiteral("LogReference"), cGeneralFunctions::DoubleToString(LogReference));
+    return t;
 }
 
 QString LogEntryText(int32_t ItemType, const QString& StationDatabase, double LogReference)
@@ -112,24 +134,20 @@ QString LogEntryText(int32_t ItemType, const QString& StationDatabase, double Lo
     return add(t, QStringLiteral("LogReference"), cGeneralFunctions::DoubleToString(LogReference));
 }
 
+std::optional<Kind> KindOf(const QString& Text)
+{
+    qsizetype end = 0;
+    return kindWord(Text, end);
+}
+
 std::optional<DragText> Read(const QString& Text)
 {
-    qsizetype at = 0;
-    while (at < Text.size() && isBlank(Text.at(at)))
-        ++at;
-    qsizetype end = at;
-    while (end < Text.size() && !isBlank(Text.at(end)))
-        ++end;
-    const QString kind = Text.mid(at, end - at);
-    DragText d;
-    if (kind == QLatin1String("!KZLogEntry"))
-        d.kind = Kind::LogEntry;
-    else if (kind == QLatin1String("!KZHardDiskItem"))
-        d.kind = Kind::HardDiskItem;
-    else if (kind == QLatin1String("!KZTLItem"))
-        d.kind = Kind::TLItem;
-    else
+    qsizetype end = 0;
+    const std::optional<Kind> kind = kindWord(Text, end);
+    if (!kind)
         return std::nullopt;
+    DragText d;
+    d.kind = *kind;
     const auto p = pairs(Text, end);
     if (!p)
         return std::nullopt;

@@ -23,7 +23,9 @@ struct DragText {
     int32_t ItemType = 0;
 };
 
-// The two shapes the log window writes (each begins with a blank).
+// The two shapes the log window writes (each begins with a blank). A cart
+// that comes from no log entry (a cart browser's) leaves out LogReference,
+// and StationDatabase when it names none.
 QString CartText(const QString& CartReference, const QString& StationDatabase, double LogReference);
 QString LogEntryText(int32_t ItemType, const QString& StationDatabase, double LogReference);
 
@@ -32,6 +34,8 @@ QString CanonicalCart(const QString& Text);
 
 // The text read, or nothing when it is not one of the kinds or does not parse.
 std::optional<DragText> Read(const QString& Text);
+// The kind its first word names, whether or not the rest parses.
+std::optional<Kind> KindOf(const QString& Text);
 
 // The effect a move target reports: 1 copy, 2 move (Shift is the Shift/Ctrl mask).
 int DropEffect(const DragText& Text, const QString& OurDatabase, int Shift);

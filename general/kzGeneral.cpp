@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -513,6 +514,23 @@ void CloseFindHandle(int32_t& Handle)
 {
     cFileFunctions::FindClose(Handle);
     Handle = 0;
+}
+
+QString GeneralDate(const QDateTime& Moment)
+{
+    const QLocale locale;
+    // The long time's pattern without its zone letters (outside quoted literals).
+    const QString pattern = locale.timeFormat(QLocale::LongFormat);
+    QString time;
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            time += c;
+    }
+    return locale.toString(Moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(Moment.time(), time.simplified());
 }
 
 QString FormatISODateTime(const kzos::tySplitDate& Date)

@@ -5,6 +5,7 @@
 #include "platform/os/OleDate.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -128,6 +129,9 @@ template <class Container> bool IsArrayEmpty(const Container& Array)
 
 // "YYYY-MM-DDThh:mm:ss" of a split date.
 QString FormatISODateTime(const kzos::tySplitDate& Date);
+// The "General Date" text of a moment: the short date and the long time of the
+// locale in use (its default, the system's), the time without a time zone.
+QString GeneralDate(const QDateTime& Moment);
 bool IsWithin(double Value, double Centre, double Tolerance);
 QString EscapeSQLText(const QString& Text, bool ServerSyntax, bool EscapeUnderscore = false);
 int32_t ScaleColour(int32_t Colour, float Factor);

@@ -4,10 +4,13 @@
 #include "controls/render/uStatus.h"
 #include "engine/TAEFunctions.h"
 #include "engine/ui/frmTempoAudioEngine.h"
+#include "general/DragTexts.h"
 #include "general/LocalisationFN.h"
+#include "general/kzGeneral.h"
 #include "logedit/DashEngineView.h"
 #include "logedit/DashImages.h"
 #include "logedit/uDashboard.h"
+#include "logview/LogDrops.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/os/VbUnits.h"
@@ -267,10 +270,9 @@ void cDashLogWindow::SendCurrentLogItemInformation()
     LogFunctions::SendCurrentLogItemInformation(false, true);
 }
 
-bool cDashLogWindow::CanEditLogHour(double Reference, bool Silent, bool ModeChange)
+bool cDashLogWindow::CanEditLogHour(double Reference, bool InsertBefore, bool SilentMode)
 {
-    (void)ModeChange;
-    return LogFunctions::CanEditLogHour(Reference, false, Silent);
+    return LogFunctions::CanEditLogHour(Reference, InsertBefore, SilentMode);
 }
 
 bool cDashLogWindow::CanEditScripts()
@@ -396,4 +398,77 @@ void cDashLogWindow::ShowListLiveTiming(const QString& TimeRemaining, const QStr
 void cDashLogWindow::FrameClicked()
 {
     mWindow.Form_Resize();
+}
+
+// ---- Drags from and drops on the rows ----
+
+void cDashLogWindow::DragLogItem(double Reference)
+{
+    mWindow.LogEditTempoIndexNo = Reference;
+    if (mWindow.StartLogItemDrag)
+        mWindow.StartLogItemDrag(Reference);
+}
+
+double cDashLogWindow::DraggedLogReference()
+{
+    return gDragLogReference;
+}
+
+int32_t cDashLogWindow::DragEffectBefore(double Before, const QString& Text, int Shift)
+{
+    (void)Before;
+    const auto log = gPlaySysLog;
+    const std::optional<DragTexts::DragText> d = DragTexts::Read(Text);
+    if (!log || !d)
+        return 0;
+    const auto audio = gPlaySysAudio;
+    return LogDrops::Effect(*d, *log, audio.get(), Shift, false);
+}
+
+int32_t cDashLogWindow::DropBefore(double Before, const QString& Text, int Shift)
+{
+    auto line = [](const QString& text, int32_t indent = 0) { kzGeneral::WriteDebugLog(text, 5, indent); };
+    const auto log = gPlaySysLog;
+    const auto audio = gPlaySysAudio;
+    const std::optional<DragTexts::DragText> d = DragTexts::Read(Text);
+    if (!log || !d) {
+        line(QStringLiteral("Unknown Drop Item so finished"), 2);
+        return 0;
+    }
+    const LogDrops::tyDropPlan plan = LogDrops::PlanDrop(*d, *log, audio.get(), Shift, gDragLogReference,
+                                                         false, [&line](const QString& text) { line(text); });
+    if (!plan.Exit.isEmpty()) {
+        line(plan.Exit, 2);
+        return 0;
+    }
+    const QPointer<uDashboard> dash = mDash;
+    bool changed = false;
+    if (plan.Source > 0) {
+        line(QStringLiteral("Moving existing Log Item"));
+        double before = Before;
+        changed = log->MoveLogItem(plan.Source, before) > 0;
+    } else {
+        line(QStringLiteral("Adding new Log Item"));
+        QString exit;
+        changed = LogDrops::AddCart(
+            *log, audio.get(), Before, *d, [&line](const QString& text) { line(text); }, exit);
+        if (!exit.isEmpty()) {
+            line(exit, 2);
+            return plan.Effect;
+        }
+        if (changed && d->SplitCartGroupReference >= 1)
+            RequestSplitInfo();
+    }
+    if (changed) {
+        // The rows are drawn again once, after the log's times have followed the edit.
+        if (dash)
+            dash->mbDashUpdateInhibited = true;
+        TAEFunctions::TAE_UpdateLogTimes(false);
+        TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
+        if (dash)
+            dash->mbDashUpdateInhibited = false;
+        mWindow.UpdateDisplay(true, true, true);
+    }
+    line(QStringLiteral("Finished DashLog OLEDragDrop"), 2);
+    return plan.Effect;
 }

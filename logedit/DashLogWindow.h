@@ -58,7 +58,7 @@ public:
     void UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReReadSegue) override;
     void UpdateUserLastActive() override;
     void SendCurrentLogItemInformation() override;
-    bool CanEditLogHour(double Reference, bool Silent, bool ModeChange) override;
+    bool CanEditLogHour(double Reference, bool InsertBefore, bool SilentMode) override;
     bool CanEditScripts() override;
     bool EditScriptItem(double Reference) override;
     void ShowExclamation(const QString& Text) override;
@@ -77,6 +77,10 @@ public:
     void ShowListLiveTiming(const QString& TimeRemaining, const QString& OverrunDesc,
                             const tyDashPanel& Overrun) override;
     void FrameClicked() override;
+    void DragLogItem(double Reference) override;
+    double DraggedLogReference() override;
+    int32_t DragEffectBefore(double Before, const QString& Text, int Shift) override;
+    int32_t DropBefore(double Before, const QString& Text, int Shift) override;
 
 private:
     frmLogDisplay& mWindow;

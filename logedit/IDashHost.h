@@ -143,10 +143,11 @@ public:
     }
     virtual void UpdateUserLastActive() {}
     virtual void SendCurrentLogItemInformation() {}
-    // The edit rules; a refusal shows its own message.
-    virtual bool CanEditLogHour(double Reference, bool Silent, bool ModeChange)
+    // The edit rules, with LogFunctions::CanEditLogHour's arguments; a refusal
+    // shows its own message unless SilentMode.
+    virtual bool CanEditLogHour(double Reference, bool InsertBefore, bool SilentMode)
     {
-        return (void)Reference, (void)Silent, (void)ModeChange, false;
+        return (void)Reference, (void)InsertBefore, (void)SilentMode, false;
     }
     virtual bool CanEditScripts() { return false; }
     virtual bool EditScriptItem(double Reference) { return (void)Reference, false; }
@@ -203,6 +204,21 @@ public:
     }
     // A click on the dashboard's frame lays the window out again.
     virtual void FrameClicked() {}
+
+    // Drags: the log window's drag of an entry (returns when the drag has
+    // ended); the entry a drag out of the log window carries (0: none); the
+    // effect a text dragged before the entry at Before has (0 refused, 1 copy,
+    // 2 move); and its drop there, which says its progress in the trace.
+    virtual void DragLogItem(double Reference) { (void)Reference; }
+    virtual double DraggedLogReference() { return 0; }
+    virtual int32_t DragEffectBefore(double Before, const QString& Text, int Shift)
+    {
+        return (void)Before, (void)Text, (void)Shift, 0;
+    }
+    virtual int32_t DropBefore(double Before, const QString& Text, int Shift)
+    {
+        return (void)Before, (void)Text, (void)Shift, 0;
+    }
 
     virtual kzos::tySplitDate Now();
 };

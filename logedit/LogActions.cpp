@@ -3,11 +3,14 @@
 #include "logedit/SegueEditorActions.h"
 
 #include "engine/TAEFunctions.h"
+#include "engine/cTAEState.h"
 #include "general/kzGeneral.h"
 #include "logedit/LogAddHour.h"
 #include "logview/LogFunctions.h"
+#include "logview/LogSegueLink.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cHDItems.h"
+#include "platform/sorrel/cHourTimings.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "station/CurrentItemInformation.h"
@@ -26,6 +29,7 @@ constexpr int32_t kFlagNoDrop = 1;
 constexpr int32_t kFlagNoFade = 2;
 constexpr int32_t kFlagLocked = 0x1000;
 constexpr int32_t kStatusDropped = 16;
+constexpr int32_t kReasonRunningHour = 5;
 
 QString boolText(bool value)
 {
@@ -123,7 +127,7 @@ bool cLogActionDispatcher::ProcessAction(frmLogDisplay& Window, int32_t Action, 
     if (Window.IsConnected && !Window.IsConnected())
         return exitWith(QStringLiteral("Exit as not connected")).Ok;
     if (LogActions::MarksActivity(Action))
-        Window.FollowTAE = false;
+        Window.UpdateUserLastActive();
 
     double displayRef = Window.HighlightReference;
     double editRef = Window.LogEditTempoIndexNo;
@@ -140,13 +144,13 @@ bool cLogActionDispatcher::ProcessAction(frmLogDisplay& Window, int32_t Action, 
     }
     const QPointer<frmLogDisplay> alive(&Window);
     mReference = Reference;
-    tyActionResult result;
-    if (Action >= 0 && Action <= 100)
-        result = run(Window, Action, displayRef, editRef);
+    Window.ActionsRun.append(Action);
+    const tyActionResult result = run(Window, Action, displayRef, editRef);
     if (!result.Ok)
         return false;
     if (!alive)
         return true;
+    emit Window.ActionRun(Action);
     if (result.Redraw)
         Window.UpdateDisplay(true, false, true);
     trace(QStringLiteral("Finish LogDisplay.ProcessAction"), kzGeneral::diOutdent);
@@ -198,9 +202,17 @@ bool cLogActionDispatcher::RestoreTrashItem(frmLogDisplay& Window, double Refere
     return true;
 }
 
+tyActionResult cLogActionDispatcher::unknown(int32_t Action)
+{
+    trace(QStringLiteral("Unknown action code %1: nothing done").arg(Action), kzGeneral::diNone);
+    return {};
+}
+
 tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, double DisplayRef,
                                          double EditRef)
 {
+    if (Action < 0 || Action > 100)
+        return unknown(Action);
     if ((Action >= 32 && Action <= 36) || (Action >= 70 && Action <= 83))
         return itemAction(Window, Action, EditRef);
     if (Action >= 64 && Action <= 67)
@@ -214,14 +226,31 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
     if (Action == 20 || Action == 21 || Action == 23 || Action == 69 || (Action >= 84 && Action <= 86) ||
         (Action >= 95 && Action <= 100))
         return navAction(Window, Action, DisplayRef, EditRef, mReference);
+    if ((Action >= 3 && Action <= 17 && Action != 10) || Action == 0 || Action == 22 || Action == 30 ||
+        Action == 31)
+        return playoutAction(Window, Action, DisplayRef);
     switch (Action) {
-    // Logout: the segue editor is closed first, its locks released while the station still listens.
-    case 2:
-        trace(QStringLiteral("Action:User Logout"), kzGeneral::diNone);
-        SegueEditorActions::CheckCloseSegEditor(Window,
-                                                [this](const QString& text) { trace(text, kzGeneral::diNone); });
-        Window.RunViewAction(Action);
+    case 1:  // nothing, by design
+    case 19: // the bar's Scripts button: no script view in this program
         return {};
+    // Logout: the segue editor is closed first, its locks released while the station still listens.
+    case 2: {
+        trace(QStringLiteral("Action:User Logout"), kzGeneral::diNone);
+        const QPointer<frmLogDisplay> alive(&Window);
+        SegueEditorActions::CheckCloseSegEditor(
+            Window, [this](const QString& text) { trace(text, kzGeneral::diNone); });
+        if (!alive)
+            return {};
+        Window.setSegueDisplayMode(1);
+        // No user manager in this program: nobody is logged in after a logout.
+        Window.clsCurrentUser.reset();
+        if (ILogCartBrowser* browser = Window.CartBrowser())
+            browser->SetCurrentUser(nullptr);
+        if (cLogSegueLink* link = SegueEditorActions::Link(Window))
+            link->Editor()->setCurrentUser(QString());
+        Window.LoadSettings(false);
+        return {};
+    }
     // The segue editor's actions live with the editor.
     case 18: {
         const QString exit = SegueEditorActions::ToggleSegEditor(
@@ -257,18 +286,18 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
     case 91:
     case 92:
     case 93:
-    case 94:
+    case 94: {
         trace(Action == 94 ? QStringLiteral("Action:Cue Next Hooks")
                            : (Action >= 92 ? QStringLiteral("Action:Item Cue/Play Hook")
                                            : QStringLiteral("Action:Item Preview/Hook/Extro Preview")),
               kzGeneral::diNone);
         if (!PlayerAction)
             return exitWith(QStringLiteral("Exit as no players"));
-        PlayerAction(Action, EditRef);
-        return {};
+        const QString exit = PlayerAction(Action, EditRef);
+        return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
+    }
     default:
-        Window.RunViewAction(Action);
-        return {};
+        return unknown(Action);
     }
 }
 
@@ -283,10 +312,15 @@ tyActionResult cLogActionDispatcher::hourAction(frmLogDisplay& Window, int32_t A
         trace(QStringLiteral("Action:Change Hour Type (%1)").arg(QLatin1String(names[Action - 56])),
               kzGeneral::diNone);
         const int32_t mode = Action == 56 ? 1 : 2;
-        if (!log->ChangeLogHourMode(EditRef, mode, Action == 58))
+        const bool autoFade = Action == 58;
+        if (!log->ChangeLogHourMode(EditRef, mode, autoFade))
             return exitWith(QStringLiteral("Exit as failed."));
-        // The engine never runs an hour in this client (Standby), so the
-        // running hour's mode change is left to the redraw.
+        // An hour the engine has already entered takes the new mode through the engine.
+        const std::shared_ptr<TAEFunctions::cTAEState> engine = TAEFunctions::clsTAE;
+        if (engine && kzos::isSplitDateLater(engine->CurrentHourStart, log->GetHourStartSD(EditRef))) {
+            changeMode(EditRef, mode, autoFade, kReasonRunningHour);
+            return {};
+        }
         return {true, true};
     }
     case 59:
@@ -300,10 +334,18 @@ tyActionResult cLogActionDispatcher::hourAction(frmLogDisplay& Window, int32_t A
             return exitWith(QStringLiteral("Exit as failed."));
         return {true, true};
     }
-    case 61:
+    case 61: {
         trace(QStringLiteral("Action:Hour Start - Update Timing"), kzGeneral::diNone);
+        cHourTimings timings;
+        timings.StartReference = log->GetHourStartReference(EditRef);
+        timings.UpdateTimes = true;
+        timings.HasOnAirControl = true;
+        timings.StartTime = log->GetHourStartSD(EditRef);
+        // The station recomputes the times itself (or not): the answer is not looked at.
+        log->UpdateHourStartTimes(QVariant::fromValue(timings));
         Window.UpdateDisplay(true, true, true);
         return {};
+    }
     case 62: {
         trace(QStringLiteral("Action:Delete Hour"), kzGeneral::diNone);
         const QString questions[] = {
@@ -442,8 +484,12 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         return {true, true};
     case 80: {
         trace(QStringLiteral("Action:Unschedule Log Item"), kzGeneral::diNone);
-        auto item = log->GetLogItem(EditRef, false);
-        if (!item || !LogFunctions::UnscheduleLogItem(item, false) || !log->SaveLogItem(item->Reference, item))
+        // A copy: the cache changes only from the station's answer.
+        const auto found = log->GetLogItem(EditRef, false);
+        if (!found)
+            return {};
+        auto item = std::make_shared<cLogItem>(*found);
+        if (!LogFunctions::UnscheduleLogItem(item, false) || !log->SaveLogItem(item->Reference, item))
             return {};
         ClearSelection(Window);
         LogFunctions::SendCurrentLogItemInformation(true, true);
@@ -461,6 +507,8 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
                 item = std::make_shared<cLogItem>(*found);
         if (!log->DeleteRestoreLogItem(EditRef, Action == 81, false))
             return exitWith(QStringLiteral("Exit as failed to Delete/Restore"));
+        if (item && !item->HDReference.isEmpty() && ReleasePreviewPlayer)
+            ReleasePreviewPlayer(item->HDReference, item->Reference);
         ClearSelection(Window);
         SetTrashItem(item);
         LogFunctions::SendCurrentLogItemInformation(true, true);

@@ -14,6 +14,7 @@
 
 class cLogAddHour;
 class cLogItem;
+class uDashboard;
 
 // What an action asks of the dispatcher's common ending.
 struct tyActionResult {
@@ -43,8 +44,17 @@ public:
     std::shared_ptr<cLogAddHour> AddHour;
 
     // Preview and hook actions (89-94) belong to the players: the shell sets
-    // this; without it those actions trace and do nothing.
-    std::function<bool(int32_t Action, double EditReference)> PlayerAction;
+    // this; it answers "" when done, else the exit line. Without it those
+    // actions leave with an exit line.
+    std::function<QString(int32_t Action, double EditReference)> PlayerAction;
+    // A preview player holding the cart of an entry deleted for good lets the
+    // entry go (action 81); unset: the program has no players.
+    std::function<void(const QString& HDReference, double Reference)> ReleasePreviewPlayer;
+    // The floating audio browser (action 9); unset: the program has none.
+    std::function<void()> ShowAudioBrowser;
+    // The window's dashboard (pause and on-air buttons, the row playing now);
+    // unset: the one the window shows as its face.
+    std::function<uDashboard*(frmLogDisplay& Window)> DashboardOf;
     // The menu's check mark of Locked (73 sets the opposite); unset: the item's flag.
     std::function<bool()> LockedChecked;
     // Yes/No questions (Delete Hour); unset: a message box.
@@ -91,6 +101,13 @@ private:
     void trace(const QString& Text, int32_t Indent);
     tyActionResult exitWith(const QString& Text);
     tyActionResult run(frmLogDisplay& Window, int32_t Action, double DisplayRef, double EditRef);
+    // A code this dispatcher has no action for: traced as such.
+    tyActionResult unknown(int32_t Action);
+    // Login, database, playout, browsers and the engine window (LogActionsPlayout.cpp).
+    tyActionResult playoutAction(frmLogDisplay& Window, int32_t Action, double DisplayRef);
+    uDashboard* dashboard(frmLogDisplay& Window) const;
+    // The engine window's mode request (prompting to start after the current item).
+    static bool changeMode(double TempoIndexNo, int32_t NewMode, bool AutoFade, int32_t Reason);
     tyActionResult itemAction(frmLogDisplay& Window, int32_t Action, double EditRef);
     tyActionResult hourAction(frmLogDisplay& Window, int32_t Action, double EditRef);
     // Navigation and information (LogActionsNav.cpp).

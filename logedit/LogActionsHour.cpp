@@ -6,6 +6,7 @@
 #include "engine/TAEFunctions.h"
 #include "engine/TAESplit.h"
 #include "general/kzGeneral.h"
+#include "logedit/LogAddHour.h"
 #include "logview/LogFunctions.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -115,6 +116,15 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
         }
         double specific = -1;
         kzos::tySplitDate start = LogFunctions::CurrentHourStart();
+        // From the add-hour menu at the end of the log, the log's last hour is the reference.
+        if (AddHour && AddHour->AddHourMenuActive && !log->IsLogEmpty()) {
+            const double last = log->GetLastItemReference(0);
+            if (last != 0) {
+                const kzos::tySplitDate lastHour = log->GetHourStartSD(last);
+                if (kzos::isSplitDateLater(lastHour, start))
+                    start = lastHour;
+            }
+        }
         const int32_t kind = LogFileType ? LogFileType(file) : 0;
         kzos::tySplitDate chosen;
         if (kind == 22 || kind == 23) {

@@ -29,9 +29,11 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     if (!log)
         return exitWith(QStringLiteral("Exit as No Station Database"));
-    const auto special = [&](const char* text, bool ok, bool fullRedraw) -> tyActionResult {
+    // The trace line comes first: the dialog the flow opens is part of the action.
+    const auto special = [&](const char* text, const std::function<bool()>& flow,
+                             bool fullRedraw) -> tyActionResult {
         trace(QLatin1String(text), kzGeneral::diNone);
-        if (!ok)
+        if (!flow())
             return exitWith(QStringLiteral("Exit as failed."));
         ClearSelection(Window);
         if (fullRedraw) {
@@ -40,9 +42,9 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         }
         return {true, true};
     };
-    const auto splitItem = [&](const char* text, bool ok) -> tyActionResult {
+    const auto splitItem = [&](const char* text, const std::function<bool()>& flow) -> tyActionResult {
         trace(QLatin1String(text), kzGeneral::diNone);
-        if (!ok)
+        if (!flow())
             return exitWith(QStringLiteral("Exit as failed."));
         ClearSelection(Window);
         if (!TAEFunctions::clsTAE)
@@ -52,7 +54,8 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
             TAEFunctions::TAE_SplitLengthsWanted = 1;
         } else {
             const auto settings = log->Settings();
-            TAEFunctions::TAE_Request_Split_Lengths(Window.HighlightReference, settings ? settings->SplitInfoHours : 0);
+            TAEFunctions::TAE_Request_Split_Lengths(Window.HighlightReference,
+                                                    settings ? settings->SplitInfoHours : 0);
         }
         return {true, true};
     };
@@ -119,26 +122,38 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         return {true, true};
     }
     case 42:
-        return special("Action:Insert AutoHook", LogFunctions::EditAutoHookItem(EditRef, false), false);
+        return special(
+            "Action:Insert AutoHook", [&] { return LogFunctions::EditAutoHookItem(EditRef, false); }, false);
     case 43:
-        return special("Action:Insert Command", LogFunctions::EditCommandItem(EditRef, false), false);
+        return special(
+            "Action:Insert Command", [&] { return LogFunctions::EditCommandItem(EditRef, false); }, false);
     case 44:
-        return special("Action:Insert Hardware", LogFunctions::EditHardwareItem(EditRef, false), false);
+        return special(
+            "Action:Insert Hardware", [&] { return LogFunctions::EditHardwareItem(EditRef, false); }, false);
     case 45:
-        return special("Action:Insert Absolute Time", LogFunctions::EditTimeItem(EditRef, 1, false), false);
+        return special(
+            "Action:Insert Absolute Time", [&] { return LogFunctions::EditTimeItem(EditRef, 1, false); },
+            false);
     case 46:
-        return special("Action:Insert Reset Time", LogFunctions::EditTimeItem(EditRef, 31, false), false);
+        return special(
+            "Action:Insert Reset Time", [&] { return LogFunctions::EditTimeItem(EditRef, 31, false); },
+            false);
     case 47:
-        return special("Action:Insert Advert Break", LogFunctions::EditAdvertBreakItem(EditRef, false),
-                       false);
+        return special(
+            "Action:Insert Advert Break", [&] { return LogFunctions::EditAdvertBreakItem(EditRef, false); },
+            false);
     case 49:
-        return special("Action:Insert Text", LogFunctions::EditScriptItem(EditRef, false), true);
+        return special(
+            "Action:Insert Text", [&] { return LogFunctions::EditScriptItem(EditRef, false); }, true);
     case 50:
-        return special("Action:Insert Social", LogFunctions::EditSocialItem(EditRef, false), true);
+        return special(
+            "Action:Insert Social", [&] { return LogFunctions::EditSocialItem(EditRef, false); }, true);
     case 38:
-        return splitItem("Action:Insert Cart Group", LogFunctions::EditSplitGroupItem(EditRef, false));
+        return splitItem("Action:Insert Cart Group",
+                         [&] { return LogFunctions::EditSplitGroupItem(EditRef, false); });
     case 48:
-        return splitItem("Action:Insert Split Break", LogFunctions::EditSplitAdvertItem(EditRef, false));
+        return splitItem("Action:Insert Split Break",
+                         [&] { return LogFunctions::EditSplitAdvertItem(EditRef, false); });
     case 39:
         trace(QStringLiteral("Action:Insert Link"), kzGeneral::diNone);
         return suggestion(true, false);

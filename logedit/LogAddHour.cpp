@@ -31,11 +31,6 @@ kzos::tySplitDate addSeconds(const kzos::tySplitDate& date, double seconds)
     return {date.day + static_cast<int32_t>(days), static_cast<float>(total - days * 86400.0)};
 }
 
-bool isLater(const kzos::tySplitDate& a, const kzos::tySplitDate& b)
-{
-    return a.day > b.day || (a.day == b.day && a.seconds > b.seconds);
-}
-
 QString splitDateText(const kzos::tySplitDate& date)
 {
     return kzos::splitDateToDateTime(date).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
@@ -93,7 +88,7 @@ bool cLogAddHour::chooseStart(kzos::tySplitDate& Start)
         const double last = log->GetLastItemReference(0);
         if (last != 0) {
             const kzos::tySplitDate lastHour = log->GetHourStartSD(last);
-            if (isLater(lastHour, Start))
+            if (kzos::isSplitDateLater(lastHour, Start))
                 Start = lastHour;
         }
     }

@@ -104,8 +104,8 @@ QHash<QString, tyMenuState> LogMenuRules::ItemMenu(const cLogItem& Item, const t
         Context.ItemTypeDropFadeAllowed && Context.ItemTypeDropFadeAllowed(type) && !locked && !playing,
         false,
         {}};
-    m[QStringLiteral("mnuLogEditDroppable")] = {true, true, (Item.ItemFlags & 1) == 0, {}};
-    m[QStringLiteral("mnuLogEditFadeable")] = {true, true, (Item.ItemFlags & 2) == 0, {}};
+    m[QStringLiteral("mnuLogEditDroppable")] = {true, true, !Item.MayNotBeDropped(), {}};
+    m[QStringLiteral("mnuLogEditFadeable")] = {true, true, !Item.MayNotBeFaded(), {}};
     m[QStringLiteral("mnuLogEditLocked")] = {true, locked || !playing, locked || playing, {}};
     m[QStringLiteral("mnuLogEditItemInfo")] = {true, true, false, {}};
     m[QStringLiteral("mnuLogEditItemInfoSep")] = {true, true, false, {}};

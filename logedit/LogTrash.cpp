@@ -2,17 +2,20 @@
 
 #include "controls/input/uHoverButton.h"
 #include "controls/render/StdPicture.h"
+#include "engine/TAEFunctions.h"
 #include "general/DragTexts.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItem.h"
+#include "station/CurrentItemInformation.h"
 #include "station/PlaySysGlobals.h"
 
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace {
 
@@ -132,8 +135,15 @@ bool cLogTrash::DropText(const QString& Text)
         item = std::make_shared<cLogItem>(*item);
     if (!log->DeleteRestoreLogItem(reference, true, false))
         return false;
+    const QPointer<frmLogDisplay> window(&mWindow);
+    TAEFunctions::TAE_UpdateLogTimes(false);
+    TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
+    if (!window)
+        return true;
     mWindow.UpdateDisplay(true, true, true);
-    SetTrashItem(item);
+    LogFunctions::SendCurrentLogItemInformation(true, true);
+    if (window)
+        SetTrashItem(item);
     return true;
 }
 
@@ -158,6 +168,11 @@ bool cLogTrash::Restore()
     if (!log->SaveLogItem(reference, item))
         return false;
     log->ItemEditedUpdateTimes(reference);
-    mWindow.UpdateDisplay(true, true, true);
+    const QPointer<frmLogDisplay> window(&mWindow);
+    TAEFunctions::TAE_UpdateLogTimes(true);
+    // The entry is back in the log whether or not its times moved: the list shows it.
+    if (window)
+        mWindow.UpdateDisplay(true, true, true);
+    TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
     return true;
 }

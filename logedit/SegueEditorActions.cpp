@@ -15,6 +15,7 @@
 #include "platform/sorrel/segue/cSegueTransition.h"
 #include "platform/wendlock/cUser.h"
 #include "station/PlaySysGlobals.h"
+#include "station/cPlayoutHost.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -132,7 +133,7 @@ void InitialiseSegueEditor(uSegueEditor* Editor, bool IsPopout)
             emit Editor->SaveFailed(transition->LastError());
             return false;
         },
-        [transition] { transition->Stop(); });
+        [transition] { transition->Stop(); }, [transition] { return transition->PlanTime(); });
     Editor->setVerticalButtons(IsPopout);
 }
 
@@ -171,9 +172,10 @@ QString ToggleSegEditor(frmLogDisplay& Window, const std::function<void(const QS
     cLogSegueLink* link = Link(Window);
     if (!link)
         return QStringLiteral("Exit as no Segue Editor");
-    // No playout host in this client: the local editor is the one the button opens,
-    // unless the pop-out window already holds the segue.
-    if (Window.PopoutSegEditorActive()) {
+    // Only a playout host can ask for the local editor here; without one the
+    // button always opens (or reloads) the pop-out window.
+    const bool popoutOnly = !gPlayoutHost;
+    if (popoutOnly || Window.PopoutSegEditorActive()) {
         uSegueEditor* current = link->CurrentEditor();
         if (current->Busy())
             return QStringLiteral("Popout SegEdit is Busy");
@@ -188,8 +190,17 @@ QString ToggleSegEditor(frmLogDisplay& Window, const std::function<void(const QS
                 return QStringLiteral("Exit as changes couldn't be saved");
         }
         Trace(QStringLiteral("Opening Popout Seg Editor"));
-        OpenPopout(Window);
-        Window.UpdateDisplay(true, false, true);
+        const QPointer<frmLogDisplay> alive(&Window);
+        try {
+            OpenPopout(Window);
+        } catch (const std::exception& e) {
+            kzGeneral::WriteDebugLog(QStringLiteral("failed to open Popout SegEditor ") +
+                                         QString::fromUtf8(e.what()),
+                                     kzGeneral::dlDetailed);
+            return QString();
+        }
+        if (alive)
+            Window.UpdateDisplay(true, false, true);
         return QString();
     }
     uSegueEditor* local = link->Editor();
@@ -197,7 +208,7 @@ QString ToggleSegEditor(frmLogDisplay& Window, const std::function<void(const QS
         return QStringLiteral("SegEdit is Busy");
     if (local->EditorOpen()) {
         Trace(QStringLiteral("Close Seg Editor"));
-        local->CloseEditor(true);
+        local->CloseEditor(false);
     } else {
         Trace(QStringLiteral("Open Seg Editor"));
         local->OpenEditor();

@@ -27,6 +27,8 @@ struct tySetup {
     std::function<QWidget*()> Owner;
     // Yes/No/Cancel question (QMessageBox buttons); unset: a message box.
     std::function<int(const QString& Text)> Ask;
+    // The program's key dispatcher: the key code it leaves (0 when it took the key).
+    std::function<int(int KeyCode, int Shift)> HandleKeyCommand;
 };
 tySetup& Setup();
 

@@ -6,12 +6,18 @@
 #include "logview/LogSegueLink.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/VirtualKeys.h"
 #include "platform/os/WindowFrame.h"
 #include "platform/sorrel/segue/uSegueEditor.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <utility>
 
 namespace {
 constexpr int32_t kLevel = 10;
@@ -27,10 +33,13 @@ frmSegueEditor::frmSegueEditor(frmLogDisplay* LogWindow, QWidget* Owner)
       mLog(LogWindow)
 {
     setObjectName(QStringLiteral("frmSegueEditor"));
+    QCoreApplication::instance()->installEventFilter(this);
     setWindowTitle(QStringLiteral("Segue Editor"));
     // Showing it leaves the focus where the presenter was working.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // Resized by its edges; the frame has no minimise or maximise button.
+    // Resized by its edges; the frame has no minimise button, and so no
+    // maximise either: openbox leaves minimise off only a tool bar or menu
+    // window, and takes maximise off those with it.
     winId();
     kzos::setFrameWithoutMinMax(*windowHandle());
     setMinimumSize(kzos::twipsToPixels(7000), kzos::twipsToPixels(6000));
@@ -39,6 +48,10 @@ frmSegueEditor::frmSegueEditor(frmLogDisplay* LogWindow, QWidget* Owner)
     ctlSegEdit->setObjectName(QStringLiteral("ctlSegEdit"));
     // Escape in the editor closes the window as it does on the window itself.
     connect(ctlSegEdit, &uSegueEditor::FocusReleased, this, [this] { close(); });
+    connect(ctlSegEdit, &uSegueEditor::LinkFinished, this, [this](bool) {
+        if (std::exchange(mCloseWhenDone, false))
+            close();
+    });
     if (mLog && mLog->clsRenderer) {
         QPalette p = palette();
         const uint32_t c = mLog->clsRenderer->MainColour();
@@ -76,6 +89,14 @@ void frmSegueEditor::Load()
 bool frmSegueEditor::QueryUnload()
 {
     trace(QStringLiteral("Start frmSegueEditor:Form_QueryUnload"), kzGeneral::diIndent);
+    // A recorded link still on its way into the log: the window closes once it is there.
+    if (ctlSegEdit->CloseWhenDone()) {
+        mCloseWhenDone = true;
+        trace(QStringLiteral(
+                  "Exit frmSegueEditor:Form_QueryUnload - closing once the voice link is in the log"),
+              kzGeneral::diOutdent);
+        return false;
+    }
     if (ctlSegEdit->Busy()) {
         if (Warn)
             Warn(QString::fromLatin1(kBusyText));
@@ -149,18 +170,52 @@ void frmSegueEditor::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+void frmSegueEditor::Form_KeyDown(int& KeyCode, int Shift)
+{
+    if (SegueEditorActions::Setup().HandleKeyCommand)
+        KeyCode = SegueEditorActions::Setup().HandleKeyCommand(KeyCode, Shift);
+    if (KeyCode == kzos::vk::Space) {
+        ctlSegEdit->SpacePressed();
+        KeyCode = 0;
+    } else if (KeyCode == kzos::vk::Escape) {
+        KeyCode = 0;
+        close();
+    }
+}
+
+bool frmSegueEditor::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A wheel turn anywhere over the window scrolls the log window.
+    if (Event->type() == QEvent::Wheel && Watched->isWidgetType() &&
+        static_cast<QWidget*>(Watched)->window() == this) {
+        if (mLog)
+            mLog->HWndGrab1_WindowsMouseWheel(static_cast<QWheelEvent*>(Event)->angleDelta().y());
+        return true;
+    }
+    // Key preview: a key for one of the window's controls reaches the window's handler first.
+    if (Event->type() != QEvent::KeyPress || Watched == this || !Watched->isWidgetType() ||
+        Watched != QApplication::focusWidget() || static_cast<QWidget*>(Watched)->window() != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(Event);
+    int code = kzos::vkFromKeyEvent(*key);
+    if (code == 0)
+        return false;
+    const QPointer<frmSegueEditor> alive(this);
+    mPreviewedKey = Event;
+    Form_KeyDown(code, kzos::shiftMaskFromQt(key->modifiers()));
+    return !alive || code == 0;
+}
+
 void frmSegueEditor::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_Escape:
-        close();
-        return;
-    case Qt::Key_Space:
-        ctlSegEdit->SpacePressed();
-        return;
-    default:
-        QWidget::keyPressEvent(e);
+    // A key for the window itself, or one its control left after the preview saw it.
+    int code = std::exchange(mPreviewedKey, nullptr) == e ? 0 : kzos::vkFromKeyEvent(*e);
+    if (code != 0) {
+        Form_KeyDown(code, kzos::shiftMaskFromQt(e->modifiers()));
+        if (code == 0)
+            return;
     }
+    QWidget::keyPressEvent(e);
 }
 
 void frmSegueEditor::resizeEvent(QResizeEvent*)

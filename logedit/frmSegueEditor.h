@@ -35,12 +35,21 @@ public:
     // Closes the window after QueryUnload agreed.
     void Unload();
 
+    // The window's key handler, which sees every key of the window before its
+    // controls: the program's key dispatcher first, then Space plays and
+    // Escape closes. KeyCode is set to 0 when the key is taken.
+    void Form_KeyDown(int& KeyCode, int Shift);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     QPointer<frmLogDisplay> mLog;
     bool mLoaded = false;
+    // A Close waits for the recorded link to reach the log.
+    bool mCloseWhenDone = false;
+    const QEvent* mPreviewedKey = nullptr;
 };

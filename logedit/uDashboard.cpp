@@ -4,6 +4,8 @@
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "engine/cTAEWindowLogic.h"
+#include "general/DragTexts.h"
+#include "general/DragTextsUi.h"
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "logedit/DashFormat.h"
@@ -16,6 +18,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+
+#include <cmath>
 
 namespace {
 
@@ -56,6 +61,10 @@ uHoverButton* makeButton(QWidget* parent, const QString& caption, const QString&
     return b;
 }
 
+// The dump buttons of the Next and Later rows show whether a drag over them would be taken.
+const QString kDumpCaption = QStringLiteral("✕");
+const QString kAddCaption = QStringLiteral("+");
+
 bool isSplit(int32_t t)
 {
     return t == 12 || t == 13 || t == 14;
@@ -86,6 +95,13 @@ void cDashPicture::mouseMoveEvent(QMouseEvent* e)
 void cDashPicture::mouseReleaseEvent(QMouseEvent* e)
 {
     emit MouseUp(e->button() == Qt::RightButton ? 2 : 1, e->position().x(), e->position().y());
+}
+
+bool cDashPicture::event(QEvent* e)
+{
+    if (OnDrag && DragTexts::AnswerDragEvent(e, OnDrag))
+        return true;
+    return QWidget::event(e);
 }
 
 uDashboard::uDashboard(IDashHost& Host, QWidget* parent) : QWidget(parent), mHost(Host)
@@ -172,11 +188,20 @@ uDashboard::uDashboard(IDashHost& Host, QWidget* parent) : QWidget(parent), mHos
         pnlDashLog[i] = new QWidget(this);
         picDashLog[i] = new cDashPicture(pnlDashLog[i]);
         picDashLog[i]->BackColour = mInnerColour;
-        hovDashDump[i] = makeButton(pnlDashLog[i], QStringLiteral("✕"),
+        hovDashDump[i] = makeButton(pnlDashLog[i], kDumpCaption,
                                     QStringLiteral("'Dump' the currently playing item"), false);
         connect(hovDashDump[i], &uHoverButton::Click, this, [this, i] { hovDashDump_Click(i); });
         connect(picDashLog[i], &cDashPicture::MouseUp, this,
                 [this, i](int b, int x, int y) { picDashLog_MouseUp(i, b, x, y); });
+        connect(picDashLog[i], &cDashPicture::MouseDown, this,
+                [this, i](int b, int x, int y) { picDashLog_MouseDown(i, b, x, y); });
+        connect(picDashLog[i], &cDashPicture::MouseMove, this,
+                [this, i](int b, int x, int y) { picDashLog_MouseMove(i, b, x, y); });
+        picDashLog[i]->setAcceptDrops(true);
+        picDashLog[i]->OnDrag = [this, i](const QString* text, int shift, QPoint, int state) {
+            return state == 3 ? picDashLog_OLEDragDrop(i, text, shift)
+                              : picDashLog_OLEDragOver(i, text, shift, state);
+        };
     }
     hovDashPause = makeButton(pnlDashLog[1], QStringLiteral("❚❚"),
                               QStringLiteral("'Pause' the currently playing item"), true);
@@ -648,6 +673,13 @@ void uDashboard::hovStart_Click()
     mHost.ProcessAction(ModeButtonAction(enDashModeButton::Start, mButtons, mHost), -1, 0, false);
 }
 
+void uDashboard::setOnAirValue(bool Value)
+{
+    mButtons.OnAir.Value = Value;
+    if (hovOnAir->Value() != Value)
+        hovOnAir->setValue(Value);
+}
+
 void uDashboard::hovOnAir_Click()
 {
     mHost.UpdateUserLastActive();
@@ -906,6 +938,8 @@ void uDashboard::tmrTimer_Timer()
 void uDashboard::picDashLog_MouseUp(int Index, int Button, int X, int Y)
 {
     (void)Button, (void)Y;
+    // No drag starts before the next press.
+    mDragX = mDragY = -1;
     mHost.UpdateUserLastActive();
     const auto item = DashLogItem(Index);
     if (!item)
@@ -936,6 +970,83 @@ void uDashboard::picDashLog_MouseUp(int Index, int Button, int X, int Y)
         if (mHost.EditScriptItem(item->Reference))
             refresh();
     }
+}
+
+void uDashboard::picDashLog_MouseDown(int Index, int Button, int X, int Y)
+{
+    mDragArmed = false;
+    const auto item = DashLogItem(Index);
+    if (Index < 2 || Button != 1 || !item)
+        return;
+    mDragX = X;
+    mDragY = Y;
+    mDragArmed = item->Reference > 0 && item->ItemType != 9 && item->ItemType != 97 && item->ItemType != 98;
+}
+
+void uDashboard::picDashLog_MouseMove(int Index, int Button, int X, int Y)
+{
+    if (Button != 1 || !mDragArmed || mDragX < 0)
+        return;
+    if (std::hypot(X - mDragX, Y - mDragY) <= 5.0)
+        return;
+    const auto item = DashLogItem(Index);
+    if (Index < 2 || !item || item->Reference <= 0 || item->IsPlaying ||
+        !mHost.CanEditLogHour(item->Reference, true, false))
+        return;
+    mDragArmed = false;
+    // The entry travels in the log window's own drag, so every target reads it alike.
+    mHost.DragLogItem(item->Reference);
+}
+
+int32_t uDashboard::picDashLog_OLEDragOver(int Index, const QString* Text, int Shift, int State)
+{
+    if (State == 1) {
+        if (Index >= 2)
+            hovDashDump[Index]->setCaption(kDumpCaption);
+        return 0;
+    }
+    const auto item = DashLogItem(Index);
+    if (Index < 2 || !mHost.HasLog() || !item || item->Reference <= 0 ||
+        item->Reference == mHost.DraggedLogReference() || item->IsPlaying || !Text)
+        return 0;
+    const QPointer<uDashboard> self(this);
+    if (!mHost.CanEditLogHour(item->Reference, true, false) || !self)
+        return 0;
+    const int32_t effect = mHost.DragEffectBefore(item->Reference, *Text, Shift);
+    if (effect != 0 && self)
+        hovDashDump[Index]->setCaption(kAddCaption);
+    return effect;
+}
+
+int32_t uDashboard::picDashLog_OLEDragDrop(int Index, const QString* Text, int Shift)
+{
+    trace(QStringLiteral("Start DashLog OLEDragDrop"), 1);
+    auto finished = [](const char* line) {
+        trace(QLatin1String(line), 2);
+        return 0;
+    };
+    if (Index < 2)
+        return finished("exit as dropped on first line");
+    hovDashDump[Index]->setCaption(kDumpCaption);
+    const auto item = DashLogItem(Index);
+    if (!mHost.HasLog())
+        return finished("exit as database closed");
+    if (!item)
+        return finished("exit as dropped on empty item");
+    if (item->Reference <= 0)
+        return finished("Dropped on invalid item so finished");
+    if (item->Reference == mHost.DraggedLogReference())
+        return finished("Dropped on self so finished");
+    if (item->IsPlaying)
+        return finished("Dropped on locked by TAE item so finished");
+    // A refusal here is shown to the presenter by the rule itself.
+    const QPointer<uDashboard> self(this);
+    if (!mHost.CanEditLogHour(item->Reference, false, false) || !self)
+        return 0;
+    if (!Text)
+        return finished("Dropped item has no data so finished");
+    trace(QStringLiteral("Dropped item data: ") + *Text, 0);
+    return mHost.DropBefore(item->Reference, *Text, Shift);
 }
 
 void uDashboard::picDashProgress_MouseDown(int Button, int X, int Y)
@@ -1057,10 +1168,13 @@ void uDashboard::clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t Even
 
 namespace {
 
-// The first word of a drag text, after its leading blanks.
-QString dragKind(const QString& Text)
+// A cart text's cart number (empty when it names none, "HookList" included);
+// IsCartText tells a cart text from any other.
+QString draggedCart(const QString& Text, bool& IsCartText)
 {
-    return Text.trimmed().section(QLatin1Char(' '), 0, 0);
+    IsCartText = DragTexts::KindOf(Text) == DragTexts::Kind::HardDiskItem;
+    const std::optional<DragTexts::DragText> d = IsCartText ? DragTexts::Read(Text) : std::nullopt;
+    return d ? DragTexts::CanonicalCart(d->Reference) : QString();
 }
 
 } // namespace
@@ -1069,7 +1183,9 @@ int32_t uDashboard::pnlClockStrip_OLEDragOver(const QString& Text, bool Leaving)
 {
     if (Text.isEmpty())
         return 0;
-    if (dragKind(Text) != QLatin1String("!KZHardDiskItem")) {
+    bool cartText = false;
+    draggedCart(Text, cartText);
+    if (!cartText) {
         mHost.DragScrollUp(Leaving);
         return 0;
     }
@@ -1080,11 +1196,12 @@ int32_t uDashboard::pnlClockStrip_OLEDragDrop(const QString& Text)
 {
     if (Text.isEmpty())
         return 0;
-    if (dragKind(Text) != QLatin1String("!KZHardDiskItem")) {
+    bool cartText = false;
+    const QString reference = draggedCart(Text, cartText);
+    if (!cartText) {
         mHost.StopDragScrollUp();
         return 0;
     }
-    const QString reference = kzGeneral::GetParameterValue(Text, QStringLiteral("Reference"));
     if (reference.isEmpty())
         return 0;
     const tyDashEngine e = mHost.Engine();

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class cGraphicsRenderer;
@@ -28,13 +29,15 @@ namespace TAEFunctions {
 class cTAEWindowLogic;
 }
 
-// A picture box: shows its image and reports its mouse.
+// A picture box: shows its image and reports its mouse; with OnDrag set it
+// is a drop target whose handler answers in effects (see DragTextsUi).
 class cDashPicture : public QWidget {
     Q_OBJECT
 public:
     explicit cDashPicture(QWidget* parent = nullptr) : QWidget(parent) {}
     QImage Image;
     int32_t BackColour = 0xE0E0E0;
+    std::function<int32_t(const QString* Text, int Shift, QPoint At, int State)> OnDrag;
 
 signals:
     void MouseDown(int Button, int X, int Y);
@@ -46,6 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool event(QEvent* e) override;
 };
 
 class uDashboard : public QWidget {
@@ -89,6 +93,9 @@ public:
     void evOnAirControl_OnAirControlRequestedEnd();
     void evOnAirControl_OnAirControlMessage(const QString& MessageText);
     const tyDashModeButtons& ModeButtons() const { return mButtons; }
+    // The on-air button while its action runs: tag "1" keeps its click from running it again.
+    void setOnAirTag(const QString& Tag) { mButtons.OnAir.Tag = Tag; }
+    void setOnAirValue(bool Value);
 
     // The engine window's events.
     void BindEngineWindow(TAEFunctions::cTAEWindowLogic* Window);
@@ -107,6 +114,15 @@ public:
 
     // Interaction.
     void picDashLog_MouseUp(int Index, int Button, int X, int Y);
+    // The Next and Later rows as drag sources and drop targets (the Now row
+    // is neither): a press arms the drag of the row's entry, a move beyond a
+    // few pixels starts it through the log window; texts dragged over a row
+    // answer 0 none, 1 copy or 2 move (State 0 enter, 1 leave, 2 over), and a
+    // drop moves the dragged entry, or adds the cart, before the row's entry.
+    void picDashLog_MouseDown(int Index, int Button, int X, int Y);
+    void picDashLog_MouseMove(int Index, int Button, int X, int Y);
+    int32_t picDashLog_OLEDragOver(int Index, const QString* Text, int Shift, int State);
+    int32_t picDashLog_OLEDragDrop(int Index, const QString* Text, int Shift);
     void picDashProgress_MouseDown(int Button, int X, int Y);
     void picDashProgress_MouseMove(int Button, int X, int Y);
     void hovDashGo_Click();
@@ -188,6 +204,10 @@ private:
     std::array<std::shared_ptr<cLogItem>, 4> mDashLogItem{};
     std::array<tyDashDrawnRow, 4> mDrawn{};
     bool mBusy = false;
+    // The press a drag of a row starts from (-1: none) and whether it may start.
+    int mDragX = -1;
+    int mDragY = -1;
+    bool mDragArmed = false;
     int32_t mSecondaryWidth = 0;
     QTimer tmrTimer;
     QPointer<TAEFunctions::cTAEWindowLogic> mEngineWindow;

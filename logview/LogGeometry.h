@@ -50,6 +50,9 @@ struct tyLayout {
 };
 
 constexpr int32_t kMinimumSize = 4000;
+// The height the log list keeps for its strips and a few lines when the segue
+// editor's items would take the room.
+constexpr int32_t kListMinimum = 3000;
 
 tyLayout Compute(const tyInputs& In);
 

@@ -4,6 +4,7 @@
 
 #include "general/DragTexts.h"
 #include "general/kzGeneral.h"
+#include "logview/LogDrops.h"
 #include "logview/LogFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
@@ -26,19 +27,6 @@ void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
     kzGeneral::WriteDebugLog(Text, kzGeneral::dlNormal, Indent);
 }
 
-QString ourDatabase(IPlaySysLog& Log)
-{
-    const std::shared_ptr<cDatabaseInfo> info = Log.DatabaseInfo();
-    return info ? info->DatabaseID() : QString();
-}
-
-QString firstWord(const QString& Text)
-{
-    const QString t = Text.trimmed();
-    const qsizetype blank = t.indexOf(QLatin1Char(' '));
-    return blank < 0 ? t : t.left(blank);
-}
-
 bool validCart(const QString& Reference)
 {
     const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
@@ -59,7 +47,7 @@ int cLogSegueLink::dragOver(const QString* Text, int Shift, int State) const
         return kNone;
     if (d->Reference != QLatin1String("HookList") && !validCart(d->Reference))
         return kNone;
-    return DragTexts::DropEffect(*d, ourDatabase(*log), Shift);
+    return DragTexts::DropEffect(*d, LogDrops::OurDatabase(*log), Shift);
 }
 
 int cLogSegueLink::drop(const QString* Text, int Shift)
@@ -92,9 +80,9 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
 
     trace(QStringLiteral("Dropped item data: ") + *Text);
     // A text that does not read is handled as the kind its first word names.
-    const QString kind = firstWord(*Text);
+    const std::optional<DragTexts::Kind> kind = DragTexts::KindOf(*Text);
     const std::optional<DragTexts::DragText> d = DragTexts::Read(*Text);
-    const bool cartKind = kind == QLatin1String("!KZHardDiskItem");
+    const bool cartKind = kind == DragTexts::Kind::HardDiskItem;
     double existing = 0;
     bool fromLog = false;
     if (cartKind) {
@@ -104,7 +92,7 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
         fromLog = d->LogReference > 0;
         if (!fromLog)
             effect = kCopy; // a cart from a browser
-    } else if (kind == QLatin1String("!KZLogEntry")) {
+    } else if (kind == DragTexts::Kind::LogEntry) {
         trace(QStringLiteral("Other Log Item"));
         if (!d || d->LogReference <= 0)
             return exit("Log Item has no Reference so finished");
@@ -113,7 +101,7 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
         return exit("Unknown Drop Item so finished");
     }
     if (fromLog) {
-        if (d->StationDatabase.toLower() == ourDatabase(*log).toLower()) {
+        if (d->StationDatabase.toLower() == LogDrops::OurDatabase(*log).toLower()) {
             effect = kMove;
             // The drag source names the entry; the text may come from elsewhere.
             existing = gDragLogReference;

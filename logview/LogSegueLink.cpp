@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 // Parts of a cart's audio each slot needs: the end of the outgoing item, the
 // start of the incoming one, all of the voice link.
@@ -178,13 +180,32 @@ void cLogSegueLink::RecordingEnded(const QString& AskedCart, const QString& Stor
         }
 }
 
+void cLogSegueLink::lockPlaces(uSegueEditor* Editor)
+{
+    const QList<double> places{Editor->ItemLockReference(1), Editor->ItemLockReference(2),
+                               Editor->ItemLockReference(-1)};
+    // The places the editor no longer holds go first: nothing stays locked behind it.
+    const QList<double> held = std::exchange(mLocked, {});
+    for (double ref : held)
+        if (!places.contains(ref) && mHooks.UnLockItem)
+            mHooks.UnLockItem(ref);
+    // Every slot in order, an empty one as reference 0; a place held already is not locked again.
+    for (double ref : places) {
+        if (ref != 0 && held.contains(ref)) {
+            mLocked << ref;
+            continue;
+        }
+        if (mHooks.LockItem)
+            mHooks.LockItem(ref);
+        if (ref != 0)
+            mLocked << ref;
+    }
+}
+
 void cLogSegueLink::itemsLoaded()
 {
     uSegueEditor* e = CurrentEditor();
-    // Every slot is locked, an empty one as reference 0, so the station sees the three in order.
-    for (int index : {1, 2, -1})
-        if (mHooks.LockItem)
-            mHooks.LockItem(e->ItemLockReference(index));
+    lockPlaces(e);
     if (!mHooks.UpdateHDCache)
         return;
     // A failed download leaves the editor with what the cache holds.
@@ -215,6 +236,11 @@ void cLogSegueLink::itemsReleased()
     for (int index : {1, 2, -1})
         if (mHooks.UnLockItem)
             mHooks.UnLockItem(e->ItemLockReference(index));
+    // Whatever else was still held goes too.
+    for (double ref : std::exchange(mLocked, {}))
+        if (ref != e->ItemLockReference(1) && ref != e->ItemLockReference(2) &&
+            ref != e->ItemLockReference(-1) && mHooks.UnLockItem)
+            mHooks.UnLockItem(ref);
 }
 
 tySegueLinkHooks SegueLinkHooks(cRemoteConnection* Connection)

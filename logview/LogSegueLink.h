@@ -72,6 +72,8 @@ private:
     void itemsLoaded();
     void audioRequired();
     void itemsReleased();
+    // Locks the places of the join the editor now holds.
+    void lockPlaces(uSegueEditor* Editor);
     // Drops on the current editor's segue picture (LogSegueDrop.cpp).
     int dragOver(const QString* Text, int Shift, int State) const;
     int drop(const QString* Text, int Shift);
@@ -79,6 +81,8 @@ private:
     QPointer<uSegueEditor> mEditor;
     QPointer<uSegueEditor> mCurrent;
     QList<QMetaObject::Connection> mBound;
+    // The places locked for the current editor's join.
+    QList<double> mLocked;
     tySegueLinkHooks mHooks;
 };
 

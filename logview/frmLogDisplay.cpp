@@ -357,13 +357,9 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     tmrProcessActionDelay->setSingleShot(true);
     tmrProcessActionDelay->setInterval(100);
     connect(tmrProcessActionDelay, &QTimer::timeout, this, [this] {
-        if (Actions) {
-            Actions->DelayTimerFired(*this);
-            return;
-        }
-        const QList<int32_t> actions = std::exchange(mDelayed, {});
-        for (int32_t action : actions)
-            ProcessAction(action, -1, 0, false);
+        tmrProcessActionDelay->stop();
+        if (const std::shared_ptr<ILogActionDispatcher> keep = Actions)
+            keep->DelayTimerFired(*this);
     });
     wireNavigation();
     wireDrops();
@@ -534,6 +530,16 @@ void frmLogDisplay::setDashboard(std::unique_ptr<ILogDashboard> Dashboard)
     LoadSettings(false);
 }
 
+void frmLogDisplay::Form_Activate()
+{
+    if (ActivateLogTab)
+        ActivateLogTab();
+    // Coming back to the log, the presenter's keys go to the list, not to
+    // whichever of its controls held them last.
+    if (isEnabled())
+        focusHolder();
+}
+
 void frmLogDisplay::cmdOpenDatabase_Click()
 {
     const QPointer<frmLogDisplay> self(this);
@@ -601,92 +607,24 @@ void frmLogDisplay::setCancelOpBtnVisible(bool value)
 
 bool frmLogDisplay::ProcessAction(int32_t Action, int32_t Information, double Reference, bool WaitForTimer)
 {
-    if (Actions) {
-        const std::shared_ptr<ILogActionDispatcher> keep = Actions;
+    // Every code is the editing half's dispatcher's; without one the call is traced, never dropped.
+    if (const std::shared_ptr<ILogActionDispatcher> keep = Actions)
         return keep->ProcessAction(*this, Action, Information, Reference, WaitForTimer);
-    }
-    if (WaitForTimer) {
-        mDelayed.append(Action);
-        tmrProcessActionDelay->start();
-        return true;
-    }
-    if (IsConnected && !IsConnected())
-        return false;
-    try {
-        runAction(Action);
-    } catch (const std::exception& e) {
-        WriteDebugLog(
-            QStringLiteral("Log window action %1 failed: %2").arg(Action).arg(QString::fromUtf8(e.what())),
-            kzGeneral::dlNormal);
-        return false;
-    }
-    return true;
+    WriteDebugLog(QStringLiteral("Exit LogDisplay.ProcessAction %1: no action dispatcher").arg(Action),
+                  kLevel);
+    return false;
 }
 
-void frmLogDisplay::runAction(int32_t Action)
+frmLogItemDetails* frmLogDisplay::LogItemDetails() const
 {
-    const QPointer<frmLogDisplay> self(this);
-    ActionsRun.append(Action);
-    switch (Action) {
-    case 0: // user login
-        clsCurrentUser = LogFunctions::CurrentUser ? LogFunctions::CurrentUser() : nullptr;
-        if (clsCurrentUser) {
-            connect(clsCurrentUser.get(), &cUser::PreferencesChanged, this,
-                    &frmLogDisplay::clsCurrentUser_PreferencesChanged, Qt::UniqueConnection);
-            if (mBrowser)
-                mBrowser->SetCurrentUser(clsCurrentUser);
-        }
-        mbLoadingUserSettings = true;
-        clsCurrentUser_PermissionsChanged(5, QString());
-        clsCurrentUser_PreferencesChanged(5, QString());
-        mbLoadingUserSettings = false;
-        LoadSettings(true);
-        break;
-    case 3: // database opened
-        if (mDash)
-            mDash->DatabaseOpened();
-        LoadSettings(false);
-        JumpToNow();
-        // The carts are the open database's: the browser lists them anew.
-        if (uAudioBrowser* b = self ? ctlBrowser() : nullptr)
-            b->setSearchText(b->SearchText());
-        break;
-    case 4: // database closed
-        LoadSettings(true);
-        break;
-    case 22:
-        JumpToNow();
-        break;
-    case 95:
-    case 96:
-    case 97:
-    case 98:
-        DisplayAction(Action);
-        break;
-    case 30: // the playout engine's window, over the log window
-        TAEWindowHost::DisplayEngine(mapToGlobal(QPoint(0, 0)));
-        break;
-    case 31: // the raw editor of the highlighted entry
-        if (!gPlaySysLog) {
-            WriteDebugLog(QStringLiteral("Display Log Item Details: no station log"), kLevel);
-            break;
-        }
-        if (mLogItemDetails) {
-            mLogItemDetails->show();
-            mLogItemDetails->raise();
-            UpdateDisplay(true, false, false);
-        }
-        break;
-    case 8:
-        CartBrowserVisible = !CartBrowserVisible;
-        pnlBrowserOuter->setVisible(CartBrowserVisible);
-        Form_Resize();
-        break;
-    default:
-        break;
-    }
-    if (self)
-        emit ActionRun(Action);
+    return mLogItemDetails;
+}
+
+void frmLogDisplay::setCartBrowserVisible(bool Visible)
+{
+    CartBrowserVisible = Visible;
+    pnlBrowserOuter->setVisible(Visible);
+    Form_Resize();
 }
 
 QString frmLogDisplay::GetIconReference(int32_t ItemType) const

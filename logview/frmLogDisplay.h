@@ -115,9 +115,8 @@ public:
     std::function<void()> OpenStationDatabase;
     std::function<bool()> IsConnected;
     std::function<void(int32_t TabReference, int32_t ButtonReference, bool Enabled)> MainSetTabButtonEnabled;
+    // Makes the window the main window's current one, on the Log tab.
     std::function<void()> ActivateLogTab;
-    // The hour-export tool's path (a setting); empty: the tool is not offered.
-    QString HourExportToolSetting;
     // The one folder whose small text files notes may name; empty: none are read.
     QString NotesFolder;
     // The players' settings (their volume and fade level shape edited lengths); unset: full volume, fade to
@@ -146,13 +145,16 @@ public:
     void picLogNotesEdit_Click() { imgInformationPic_Click(); }
     QTimer* tmrScrollInformation = nullptr;
     QLabel* picLogNotesEdit = nullptr;
-    // Runs one action (0 user login, 3 database opened, 8 cart browser, 22 now,
-    // ...); with WaitForTimer about 100 ms later from the window's timer.
+    // Runs one action through the dispatcher (with WaitForTimer about 100 ms
+    // later from the window's timer); without a dispatcher it is traced and refused.
     bool ProcessAction(int32_t Action, int32_t Information, double Reference, bool WaitForTimer);
-    // With a dispatcher every action goes through it; it calls back here for
-    // the view's own actions (login, database, now, browser, engine, details).
     std::shared_ptr<ILogActionDispatcher> Actions;
-    void RunViewAction(int32_t Action) { runAction(Action); }
+    // Shows or hides the cart browser panel and lays the window out again.
+    void setCartBrowserVisible(bool Visible);
+    // The raw editor of the highlighted entry's database row.
+    frmLogItemDetails* LogItemDetails() const;
+    // Set while the user's permissions and preferences are applied at login.
+    void setLoadingUserSettings(bool Value) { mbLoadingUserSettings = Value; }
     // Highlights the entry due now and follows the log again; Interactive lets
     // it say that nothing is left.
     void JumpToNow(bool Interactive = false);
@@ -231,6 +233,8 @@ public:
     void clsCurrentUser_PreferencesChanged(int32_t ApplicationMask, const QString& PreferenceName);
     void clsCurrentUser_PermissionsChanged(int32_t, const QString&) {}
     void cmdOpenDatabase_Click();
+    // The window became the active one of the main window.
+    void Form_Activate();
     void Form_Resize();
 
     // Controls.
@@ -306,6 +310,7 @@ public:
     bool Unloading() const { return mbUnloading; }
     QString HourExportTool() const { return mstrHourExportTool; }
     int32_t SegueDisplayMode() const { return mlSegueDisplayMode; }
+    void setSegueDisplayMode(int32_t Value) { mlSegueDisplayMode = Value; }
     bool DisplayEditedLengths() const { return mbDisplayEditedLengths; }
     bool DisplayHDRefs() const { return mbDisplayHDRefs; }
     bool HighlightDoubleHeight() const { return mbHighlightDoubleHeight; }
@@ -339,7 +344,6 @@ private:
     QKeyEvent* mPreviewedKey = nullptr;
     void invertLineFrame(const tyLogDisplayLine& Line);
     static bool IsXInElement(const tyLogDisplayElement& Element, int X);
-    void DisplayAction(int32_t Action);
     void focusHolder();
     void wireNavigation();
     void wireDrops();
@@ -360,7 +364,6 @@ private:
 
     void Form_Load();
     void Form_Unload();
-    void runAction(int32_t Action);
     void UpdateTabButtons(int ButtonIndex);
     void applyLayout();
     void pnlLogInner_Resize();
@@ -417,7 +420,6 @@ private:
     void postRedraw(bool UpdateDash, bool ReReadSegue);
     QList<tyTabButton> mTabButtons;
     QString mServerAddress;
-    QList<int32_t> mDelayed;
 
     // Column templates.
     tyLogColumn mcolTypeIcon, mcolStartTime, mcolCartNumber, mcolHookIcon, mcolInfoIcon, mcolLoopIcon,

@@ -5,7 +5,9 @@
 
 #include "engine/TAEFunctions.h"
 #include "general/DragTexts.h"
+#include "general/DragTextsUi.h"
 #include "general/kzGeneral.h"
+#include "logview/LogDrops.h"
 #include "logview/LogFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
@@ -18,9 +20,7 @@
 #include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 
-#include <QDrag>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,12 +35,6 @@ constexpr int kVoiceLink = 9;
 void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
 {
     WriteDebugLog(Text, kzGeneral::dlNormal, Indent);
-}
-
-QString ourDatabase(IPlaySysLog& Log)
-{
-    const std::shared_ptr<cDatabaseInfo> info = Log.DatabaseInfo();
-    return info ? info->DatabaseID() : QString();
 }
 
 } // namespace
@@ -60,7 +54,7 @@ QString frmLogDisplay::lblTempoNXTEntry_OLEStartDrag()
     if (!entry || entry->ItemType == 0 || entry->ItemType == 97 || entry->ItemType == 98 ||
         (entry->ItemFlags & 0x1000) || entry->IsPlaying)
         return {};
-    const QString db = ourDatabase(*log);
+    const QString db = LogDrops::OurDatabase(*log);
     if (!entry->HDReference.isEmpty() && log->IsLogItemAudio(entry->ItemType, false))
         return DragTexts::CartText(entry->HDReference, db, LogEditTempoIndexNo);
     return DragTexts::LogEntryText(entry->ItemType, db, LogEditTempoIndexNo);
@@ -72,17 +66,12 @@ void frmLogDisplay::runItemDrag()
     if (text.isEmpty())
         return;
     const QPointer<frmLogDisplay> self(this);
-    auto* data = new QMimeData;
-    data->setText(text);
-    auto* drag = new QDrag(picLog);
-    drag->setMimeData(data);
     const QRect row = GetLogLinePositionByReference(LogEditTempoIndexNo);
-    if (row.isValid())
-        drag->setPixmap(QPixmap::fromImage(picLog->Image().copy(row)));
+    const QPixmap picture = row.isValid() ? QPixmap::fromImage(picLog->Image().copy(row)) : QPixmap();
     gDragLogReference = LogEditTempoIndexNo;
     mbItemDragRunning = true;
     // Runs its own loop until the drop or the cancel; the targets do the work.
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    DragTexts::StartDrag(picLog, text, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, picture);
     gDragLogReference = 0;
     if (!self)
         return;
@@ -155,28 +144,10 @@ int32_t frmLogDisplay::picLog_OLEDragOver(const QString* Text, int Shift, int Y,
     const std::optional<DragTexts::DragText> d = DragTexts::Read(*Text);
     if (!d)
         return 0;
-    int32_t effect = 0;
-    switch (d->kind) {
-    case DragTexts::Kind::HardDiskItem:
-        if (d->SplitCartGroupReference <= 0) {
-            if (d->Reference.isEmpty()) {
-                if (d->LibraryReference == 0)
-                    return 0;
-            } else if (d->Reference != QLatin1String("HookList")) {
-                const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
-                if (!audio || !audio->IsHDReferenceValid(d->Reference))
-                    return 0;
-            }
-        }
-        effect = DragTexts::DropEffect(*d, ourDatabase(*log), Shift);
-        break;
-    case DragTexts::Kind::LogEntry:
-        effect = DragTexts::DropEffect(*d, ourDatabase(*log), Shift);
-        break;
-    case DragTexts::Kind::TLItem:
-        effect = kzos::Val(d->Reference) != 0 ? 1 : 0;
-        break;
-    }
+    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+    const int32_t effect = d->kind == DragTexts::Kind::TLItem
+                               ? (kzos::Val(d->Reference) != 0 ? 1 : 0)
+                               : LogDrops::Effect(*d, *log, audio.get(), Shift, true);
     if (effect == 0 || !self)
         return 0;
     miDropMarkLine = line;
@@ -237,33 +208,20 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
         return dropFinished("Dropped item has no data so finished"), 0;
     trace(QStringLiteral("Dropped item data: ") + *Text);
     const std::optional<DragTexts::DragText> d = DragTexts::Read(*Text);
-    if (!d || d->kind == DragTexts::Kind::TLItem)
+    if (!d)
         return dropFinished("Unknown Drop Item so finished"), 0;
 
     const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
-    const bool sameDatabase = d->StationDatabase.toLower() == ourDatabase(*log).toLower();
-    const int32_t otherEffect = (Shift & kzos::kCtrlMask) ? 1 : 2;
-    double source = 0;
-    if (d->kind == DragTexts::Kind::HardDiskItem) {
-        trace(QStringLiteral("Hard Disk Item"));
-        if (d->LibraryReference <= 0 && d->SplitCartGroupReference <= 0 &&
-            d->Reference != QLatin1String("HookList") && (!audio || !audio->IsHDReferenceValid(d->Reference)))
-            return dropFinished("Hard Disk Item has no Reference so finished"), 0;
-        if (d->LogReference > 0) {
-            effect = sameDatabase ? 2 : otherEffect;
-            source = sameDatabase ? dragged : 0;
-        } else {
-            effect = d->SplitCartGroupReference > 0 ? 0 : 1;
-        }
-    } else {
-        trace(QStringLiteral("Other Log Item"));
-        if (d->LogReference <= 0)
-            return dropFinished("Log Item has no Reference so finished"), 0;
-        effect = sameDatabase ? 2 : otherEffect;
-        source = sameDatabase ? dragged : 0;
-    }
+    const LogDrops::tyDropPlan plan = LogDrops::PlanDrop(*d, *log, audio.get(), Shift, dragged, true,
+                                                         [](const QString& line) { trace(line); });
     if (!self)
         return 0;
+    if (!plan.Exit.isEmpty()) {
+        trace(plan.Exit, kzGeneral::diOutdent);
+        return 0;
+    }
+    effect = plan.Effect;
+    const double source = plan.Source;
 
     if (source > 0) {
         trace(QStringLiteral("Moving existing Log Item"));
@@ -297,38 +255,18 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
     }
 
     trace(QStringLiteral("Adding new Log Item"));
-    const int32_t group = d->SplitCartGroupReference;
-    if (group >= 1) {
-        if (log->EditLogSplitGroup(l.Reference, group, false) && self)
-            dropRefresh();
-    } else if (audio && audio->IsHDReferenceValid(d->Reference)) {
-        const std::shared_ptr<cHDItem> cart = audio->GetHDItem(d->Reference, 3, false);
+    if (d->SplitCartGroupReference >= 1 || (audio && audio->IsHDReferenceValid(d->Reference))) {
+        QString exit;
+        const bool added = LogDrops::AddCart(
+            *log, audio.get(), l.Reference, *d, [](const QString& line) { trace(line); }, exit);
         if (!self)
             return effect;
-        if (!cart)
-            return dropFinished("New Log Item could not be read from Playout System so finished"), effect;
-        if (cart->AudioLength(1) < 0)
-            return dropFinished("New Log Item was empty so finished"), effect;
-        const bool listCart = cart->AudioLength(1) == 0 &&
-                              kzos::Val(cGeneralFunctions::AlphaNumericOnly(cart->PartText(1))) > 0;
-        if (!listCart) {
-            if (log->AddLogLibOrHDItem(l.Reference, cart->HDReference, false) && self) {
-                trace(QStringLiteral("Added new Item successfully"));
-                dropRefresh();
-            }
-        } else {
-            const std::shared_ptr<cHDItems> list = audio->GetHDItemsListFromHDItem(cart, true);
-            if (!list || list->Count() < 1) {
-                trace(QStringLiteral("No multiple carts listed in existing cart ") + cart->HDReference);
-            } else {
-                trace(QStringLiteral("Adding multiple carts listed in existing cart ") + cart->HDReference);
-                for (int i = 1; i <= list->Count() && self; ++i)
-                    if (const std::shared_ptr<cHDItem> one = list->Item(i))
-                        log->AddLogLibOrHDItem(l.Reference, one->HDReference, false);
-                if (self)
-                    dropRefresh();
-            }
+        if (!exit.isEmpty()) {
+            trace(exit, kzGeneral::diOutdent);
+            return effect;
         }
+        if (added)
+            dropRefresh();
     } else if (d->LibraryReference > 0) {
         if (log->AddLogLibItem(l.Reference, d->ItemType, d->LibraryReference, false) && self) {
             trace(QStringLiteral("Added new Item successfully"));
@@ -341,34 +279,8 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
 
 bool frmLogDisplay::dropEvent(QEvent* Event)
 {
-    if (Event->type() == QEvent::DragLeave) {
-        picLog_OLEDragOver(nullptr, 0, -1, 1);
-        return true;
-    }
-    // Enter and move events are drop events too in Qt's hierarchy.
-    auto* e = static_cast<QDropEvent*>(Event);
-    const QMimeData* data = e->mimeData();
-    const bool hasText = data && data->hasText();
-    const QString text = hasText ? data->text() : QString();
-    const int shift = kzos::shiftMaskFromQt(e->modifiers());
-    const int y = e->position().toPoint().y();
-    int32_t effect = 0;
-    if (Event->type() == QEvent::Drop)
-        effect = picLog_OLEDragDrop(hasText ? &text : nullptr, shift, y);
-    else
-        effect = picLog_OLEDragOver(hasText ? &text : nullptr, shift, y,
-                                    Event->type() == QEvent::DragEnter ? 0 : 2);
-    Qt::DropAction action = effect == 1 ? Qt::CopyAction : Qt::MoveAction;
-    if (effect != 0 && !(e->possibleActions() & action))
-        action = e->proposedAction();
-    if (effect != 0) {
-        e->setDropAction(action);
-        e->accept();
-    } else if (Event->type() == QEvent::DragEnter && hasText) {
-        // Taken so that the moves over the list keep coming; each one answers anew.
-        e->acceptProposedAction();
-    } else {
-        e->ignore();
-    }
-    return true;
+    return DragTexts::AnswerDragEvent(Event, [this](const QString* Text, int Shift, QPoint At, int State) {
+        return State == 3 ? picLog_OLEDragDrop(Text, Shift, At.y())
+                          : picLog_OLEDragOver(Text, Shift, At.y(), State);
+    });
 }

@@ -31,7 +31,8 @@ void frmLogDisplay::applyLayout()
     in.ScaleWidth = kzos::pixelsToTwips(width());
     in.ScaleHeight = kzos::pixelsToTwips(height());
     in.CartBrowserVisible = CartBrowserVisible;
-    in.SegEditorHasItems = mSegEdit && mSegEdit->HasItems();
+    // The local editor's items: while the pop-out window holds the segue, its cover takes no more room.
+    in.SegEditorHasItems = mSegEdit && mSegEdit->HasItems() && !mbPopoutSegEditorActive;
     in.ShowSegEditor = mbShowSegEditor;
     in.ShowInfoPicture = !clsCurrentUser || clsCurrentUser->Preferences().LogInfoPanel() == 2;
     in.CancelOpVisible = cmdCancelOp->isVisibleTo(picInformation);

@@ -219,27 +219,6 @@ void frmLogDisplay::JumpToNow(bool Interactive)
     WriteDebugLog(QStringLiteral("Finish frmLogDisplay:JumpToNow"), level, kzGeneral::diOutdent);
 }
 
-void frmLogDisplay::DisplayAction(int32_t Action)
-{
-    const int page = std::max(1, NumberVisibleLogLines - 1);
-    switch (Action) {
-    case 95:
-        HWndGrab1_WindowsMouseWheel(120);
-        break;
-    case 96:
-        HWndGrab1_WindowsMouseWheel(-120);
-        break;
-    case 97:
-        QScrollUp(page);
-        break;
-    case 98:
-        QScrollDown(page);
-        break;
-    default:
-        break;
-    }
-}
-
 void frmLogDisplay::focusHolder()
 {
     if (isVisible() && isActiveWindow())

@@ -11,12 +11,14 @@
 #include "general/LocalisationFN.h"
 #include "logview/frmLogDisplayPrivate.h"
 #include "platform/gadwall/cRegistryFunctions.h"
+#include "platform/os/Folders.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
 #include "station/PlaySysGlobals.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,18 +59,16 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     }
     UpdateTabButtons(0);
 
-    // The export tool is a configured program; without one it is not offered.
+    // The export tool is offered only where it is installed: the folder the
+    // registry names, else the Tools folder beside the program.
     mstrHourExportTool.clear();
-    QString tool = HourExportToolSetting;
-    if (tool.isEmpty()) {
-        const QString folder = cRegistryFunctions::GetRegistryString(
-            cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
-            QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"), QStringLiteral("AppLocation"));
-        if (!folder.isEmpty())
-            tool = folder + QStringLiteral("/Pindle4");
-    }
-    if (!tool.isEmpty() && QFileInfo(tool).isFile() && QFileInfo(tool).isExecutable())
-        mstrHourExportTool = tool;
+    const QString toolFolder = cRegistryFunctions::GetRegistryString(
+        cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
+        QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"), QStringLiteral("AppLocation"),
+        kzos::programFolder() + QStringLiteral("/Tools/Pindle"));
+    const QFileInfo tool(toolFolder + QStringLiteral("/Pindle4"));
+    if (!toolFolder.isEmpty() && tool.isFile() && tool.isExecutable())
+        mstrHourExportTool = tool.filePath();
 
     if (!log) {
         if (mSegEdit)
@@ -100,6 +100,10 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     if (MainSetTabButtonEnabled)
         MainSetTabButtonEnabled(4, 7, false);
     if (st) {
+        if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow())
+            if (QAction* hook = engine->MenuEntry(QStringLiteral("mnuLogHookPlayer")))
+                hook->setText(QStringLiteral("Cue no more than %1 'Hooked' items in a Hook Player")
+                                  .arg(st->HookPlayerMaxItems));
         LogDisplayMode = st->LogDisplayMode;
         pnlLogInner->setTextColour(static_cast<OleColour>(st->LogTextColour));
         QFont notesFont = stationFont(st->LogItemFont, mfntLogItem);

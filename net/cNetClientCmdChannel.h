@@ -92,6 +92,9 @@ public:
     bool IsConnected() const;
     // The server accepted the connection (its connect reply), not refused it.
     bool ServerAcceptedConnection() const { return ServerAccepted; }
+    // Counts the connections made: a caller whose wait ran the event loop
+    // learns from it whether the connection it worked on is still the one.
+    uint64_t ConnectionSerial() const { return mConnectionSerial; }
     std::shared_ptr<cKivClientSettings> Settings() const { return mSettings; }
     void setSettings(std::shared_ptr<cKivClientSettings> settings);
     bool Connect(const QString& strIPAddress, int32_t iPort);
@@ -147,10 +150,12 @@ public:
     // The cart's facts and, with bDownloadAudio, its audio fetched into the cache.
     std::shared_ptr<cHDItem> GetAudio(const QString& HDRef, int32_t InfoLevel, bool bDownloadAudio,
                                       int32_t eAudioPart);
-    // Saves the cart and, with bUploadFile, uploads its cached recording. HDRef comes
-    // back as the cart number the save went to.
+    // Saves the cart and, with bUploadFile, uploads its cached recording, or the
+    // file AudioFile when one is named (a recording that becomes the cart's
+    // cached audio only once the server has it). HDRef comes back as the cart
+    // number the save went to.
     bool SaveAudio(QString& HDRef, const std::shared_ptr<cHDItem>& clsHDItem, int32_t InfoLevel,
-                   bool WriteCartChunk, bool bUploadFile);
+                   bool WriteCartChunk, bool bUploadFile, const QString& AudioFile = QString());
     double GetAudioLastModified(const QString& HDRef);
     bool DeleteHDItem(const QString& Reference);
     bool IsHDRefValid(const QString& HDRef, const QString& StartRef, const QString& EndRef);
@@ -188,6 +193,8 @@ public:
     double DownloadModified = 0;
     QString DownloadHDRef;
     QString UploadHDRef;
+    // The file an upload sends; empty: the cart's cached audio.
+    QString UploadFileName;
 
 signals:
     void Connected();
@@ -274,6 +281,7 @@ private:
     QString mDatabaseSettingsSerial;
     QByteArray ReceiveBuffer;
     bool ReaderBusy = false;
+    uint64_t mConnectionSerial = 0;
     bool ConnectionClosed = false;
     bool SocketConnected = false;
     bool ServerAccepted = false;

@@ -853,9 +853,21 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
     }
     if (keyword == QLatin1String("KIVC_CHANGEHOURMODE")) {
         const auto hour = mStore.hourOf(db, ref);
-        return result("KIVS_HOURMODECHANGED",
-                      hour && mStore.setHourMode(db, hour->Reference, wholeOf(param("playoutmode")),
-                                                 valueOf(param("autofade")) != 0));
+        const int32_t mode = wholeOf(param("playoutmode"));
+        const bool autoFade = valueOf(param("autofade")) != 0;
+        const bool changed = hour && mStore.setHourMode(db, hour->Reference, mode, autoFade);
+        // The hour start entry carries the mode the clients show and obey.
+        if (changed)
+            if (auto row = mStore.item(db, hour->Reference); row && row->Type == 98) {
+                cLogItem start;
+                if (start.Deserialise(row->Text, false)) {
+                    start.Information(1) = static_cast<float>(mode);
+                    start.ItemFlags = autoFade ? (start.ItemFlags | 0x8000) : (start.ItemFlags & ~0x8000);
+                    row->Text = start.Serialise(false);
+                    mStore.putItem(db, *row);
+                }
+            }
+        return result("KIVS_HOURMODECHANGED", changed);
     }
     if (keyword == QLatin1String("KIVC_LOCKITEM")) {
         if (!lockedByOther(ref))
@@ -896,7 +908,8 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
         } else {
             const auto before = mStore.previousBefore(db, ref);
-            newRef = before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
+            newRef =
+                before && before->Hour == hour->Reference ? (before->Reference + ref) / 2 : ref - kSecond;
         }
         const auto newHour = mStore.hourOf(db, newRef);
         if (mStore.item(db, newRef) || !newHour)
@@ -907,7 +920,15 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         item.HDReference = QString::number(number);
         item.ItemTitle = hd.Title;
         item.ArtistName(1) = hd.Artist(1);
+        // The entry runs as long as its cart's audio, scheduled and good.
+        const float length = hd.AudioLength(1) > 0 ? hd.AudioLength(1) : std::max(0.0f, hd.Length(1));
+        item.ScheduledLength = length;
+        item.EstimatedLength = static_cast<int32_t>(std::lround(length));
+        item.ItemStatus = 2;
+        item.ScheduledEndType = 50;
+        item.ActualEndType = 50;
         mStore.putItem(db, {newRef, newHour->Reference, 2, item.Serialise(false), QString(), false});
+        retimeFrom(db, newRef);
         return result("KIVS_ITEMADDED", true);
     }
     return {};
@@ -1075,6 +1096,42 @@ void StationPeer::pumpFile(Transfer* transfer)
         resetConnection(socket);
     else
         socket->disconnectFromHost();
+}
+
+void StationPeer::retimeFrom(const QString& db, double reference)
+{
+    // The entry takes the start of the one it went in front of; what follows in
+    // its hour (up to the hour's end, which keeps its time) starts later by its length.
+    const auto hour = mStore.hourOf(db, reference);
+    if (!hour)
+        return;
+    double start = -1;
+    double previousLength = 0;
+    for (ItemRow row : mStore.items(db, reference, 0, 0)) {
+        if (row.Hour != hour->Reference || row.Type == 97)
+            break;
+        if (row.Deleted)
+            continue;
+        cLogItem item;
+        if (!item.Deserialise(row.Text, false))
+            continue;
+        const double old = kzos::joinSplitDate(item.EstimatedStartDateTime);
+        if (start < 0) {
+            const auto next = mStore.nextAfter(db, reference);
+            cLogItem following;
+            start = next && next->Hour == hour->Reference && following.Deserialise(next->Text, false)
+                        ? kzos::joinSplitDate(following.EstimatedStartDateTime)
+                        : row.Reference;
+        } else {
+            start += previousLength * kSecond;
+        }
+        previousLength = item.EstimatedLength;
+        if (old == start)
+            continue;
+        item.EstimatedStartDateTime = kzos::splitDate(start);
+        row.Text = item.Serialise(false);
+        mStore.putItem(db, row);
+    }
 }
 
 void StationPeer::finishTransfer(Transfer* transfer)

@@ -124,6 +124,8 @@ private:
     void writeBytes(Session* session, const QByteArray& bytes);
     QString reply(const QString& keyword, const QString& msgID, const QString& params) const;
 
+    // The hour's estimated start times from a new entry on.
+    void retimeFrom(const QString& db, double reference);
     QString logSection(Session* session, const QString& params);
     QString logReference(Session* session, const QString& params);
     QString hourInfo(Session* session, const QString& params);

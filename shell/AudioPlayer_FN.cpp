@@ -1,11 +1,15 @@
 #include "shell/AudioPlayer_FN.h"
 
+#include "audio/MultimediaJorAdditions.h"
 #include "general/kzGeneral.h"
 #include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/os/Cp1252.h"
+#include "platform/os/OleDate.h"
+#include "platform/os/VbNumbers.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
@@ -23,12 +27,16 @@
 #include "station/cPlayoutHost.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSaveFile>
 #include <QSysInfo>
 
+#include <filesystem>
 #include <vector>
 
 namespace AudioPlayer_FN {
@@ -76,13 +84,13 @@ QString computerName()
     return QSysInfo::machineHostName();
 }
 
-bool upload(QString& ref, const std::shared_ptr<cHDItem>& item)
+bool upload(QString& ref, const std::shared_ptr<cHDItem>& item, const QString& take)
 {
     if (hooks().Upload)
-        return hooks().Upload(ref, item);
+        return hooks().Upload(ref, item, take);
     const auto& connection = RemoteVoiceFN::gRemoteConnection;
     cNetClientCmdChannel* channel = connection ? connection->CommandChannel() : nullptr;
-    return channel && channel->SaveAudio(ref, item, 3, true, true);
+    return channel && channel->SaveAudio(ref, item, 3, true, true, take);
 }
 
 void deleteServerCart(const QString& ref)
@@ -103,95 +111,143 @@ void statusMessage(const QString& text)
     trace(text);
 }
 
-bool renameFile(const QString& from, const QString& to)
+// A cue is made ready on the player's own thread. When that fails the
+// presenter is told, as of a cue refused at once, and Undo takes back what the
+// load did to the player.
+void sayWhenCueFails(cPlayer* Player, const std::function<void()>& Undo)
+{
+    const auto players = gPlayers;
+    if (!players || !Player || !Player->IsCueing())
+        return;
+    const std::shared_ptr<cHDItem> cued = Player->HDItem();
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(players.get(), &cPlayers::PlayerEvent, Player,
+                              [=](int16_t Index, int32_t Code, const QString& HDReference, float&, float&,
+                                  const QString& Error, const QString&) {
+                                  if (Index != Player->Index() ||
+                                      (Code != pevCued && Code != pevStopped && Code != pevError))
+                                      return;
+                                  QObject::disconnect(*watch);
+                                  if (Code != pevError || Player->HDItem() != cued)
+                                      return;
+                                  statusMessage(
+                                      QStringLiteral("Cart %1 could not be cued: %2").arg(HDReference, Error));
+                                  if (Undo)
+                                      Undo();
+                              });
+}
+
+bool replaceFile(const QString& from, const QString& to)
 {
     if (!QFileInfo::exists(from))
         return false;
-    QFile::remove(to);
-    return QFile::rename(from, to);
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
+                            failed);
+    return !failed;
 }
 
-// Moves the kept recording into the cart's cache file, the old audio aside;
-// returns the name the old audio went to (empty when there was none).
-QString putRecordingInPlace(const QString& recording, const QString& cached)
+QString currentDatabase()
 {
-    const QString previous = cached + QStringLiteral(".previous");
-    QString aside;
-    if (QFileInfo::exists(cached) && renameFile(cached, previous))
-        aside = previous;
-    renameFile(recording, cached);
-    return aside;
+    const auto info = gPlaySysLog ? gPlaySysLog->DatabaseInfo() : nullptr;
+    return info ? info->DatabaseID() : QString();
 }
 
-// Undoes putRecordingInPlace: the recording goes back to its own name (it
-// stays on disk for the next try) and the old audio back into the cache.
-void takeRecordingBack(const QString& recording, const QString& current, const QString& cached,
-                       const QString& aside)
+// Beside a take: what it was recorded for, so a take that a crash or a failed
+// upload left behind can be offered again at the next start.
+QString noteFor(const QString& take)
 {
-    renameFile(current, recording);
-    if (!aside.isEmpty())
-        renameFile(aside, cached);
+    return take.chopped(4) + QStringLiteral(".cart");
+}
+
+void writeNote(const QString& take, const QString& ref, const std::shared_ptr<cHDItem>& item,
+               const kzos::tySplitDate& started)
+{
+    QString text = cGeneralFunctions::AddParameter(QString(), QStringLiteral("database"), currentDatabase());
+    text = cGeneralFunctions::AddParameter(text, QStringLiteral("hdref"), ref);
+    text = cGeneralFunctions::AddParameter(text, QStringLiteral("started"),
+                                           QString::number(kzos::joinSplitDate(started), 'g', 17));
+    text = cGeneralFunctions::AddParameter(text, QStringLiteral("HDItem.Serialisation"), item->Serialise());
+    QSaveFile file(noteFor(take));
+    if (!file.open(QIODevice::WriteOnly) || file.write(kzos::toCp1252(text)) < 0 || !file.commit())
+        trace(QStringLiteral("Could not write the note of the recording ") + take);
+}
+
+// Uploads a kept take. The take keeps its own name until the server has it;
+// only then does it become the cart's cached audio.
+bool uploadTake(const QString& ref, const std::shared_ptr<cHDItem>& item, const QString& take,
+                const std::shared_ptr<cHDItem>& old, cPeakFile* PeakScanner)
+{
+    // One request saves the cart and uploads its audio: a separate save first
+    // would take the cart, and a server that keeps taken carts would then move
+    // the upload to yet another number.
+    QString target = ref;
+    const bool uploaded = upload(target, item, take);
+    if (!uploaded) {
+        // The server keeps the old cart and the cache its audio; the take waits on disk.
+        if (target != ref)
+            deleteServerCart(target); // a cart the failed upload reserved under another number
+        else if (old) {
+            auto restore = old;
+            gPlaySysAudio->SaveHDItem(ref, restore, 0x83, false, false, true);
+        }
+        item->HDReference = ref;
+        // Peaks made for the upload are made again for the next try.
+        QFile::remove(cPeakFile::PeakFileName(take));
+        statusMessage(QStringLiteral("Failed to Upload Voice Link"));
+        return true;
+    }
+    const QString cached = gPlaySysAudio->GetHDAudioFileName(target, item->AudioFormatType);
+    if (!replaceFile(take, cached)) {
+        trace(QStringLiteral("The uploaded recording stays as ") + take);
+    } else {
+        item->AudioFileName = cached;
+        QFile::remove(noteFor(take));
+        // The peaks made for the upload follow the audio.
+        const QString peaks = cPeakFile::PeakFileName(take);
+        if (QFileInfo::exists(peaks))
+            replaceFile(peaks, cPeakFile::PeakFileName(cached));
+        if (PeakScanner) {
+            int32_t framesPerPeak = 0, count = 0, lengthMs = 0;
+            PeakScanner->ScanAudioFile(cached, framesPerPeak, count, lengthMs);
+        }
+    }
+    if (target != ref && hooks().RecordingMoved)
+        hooks().RecordingMoved(ref, target);
+    return true;
 }
 
 bool keepRecording(cRecorder* recorder, const QString& ref, cPeakFile* PeakScanner)
 {
     if (!gPlaySysAudio)
         return false;
-    // A cart that is not on the station (a new one) reads as titled like the recording.
+    if (hooks().RecordingSaving)
+        hooks().RecordingSaving(ref);
+    // A cart that is not on the station (a new one), or one it reserved for this
+    // recording and that has no title yet, reads as titled like the recording.
     const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
     auto item = recorder->HDItem();
-    const QString title = cart ? cart->Title.trimmed() : item->Title.trimmed();
-    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording")) {
-        const QDateTime start = kzos::splitDateToDateTime(recorder->StartTime());
-        item->Title = QStringLiteral("New Audio Recorded ") +
-                      QLocale().toString(start, QLocale::ShortFormat).section(QLatin1Char(' '), 0, 0) +
-                      QLatin1Char(' ') + start.toString(QStringLiteral("HH:mm:ss"));
-    }
+    const QString title =
+        cart && !cart->Title.trimmed().isEmpty() ? cart->Title.trimmed() : item->Title.trimmed();
+    if (title == QLatin1String("Recording") && item->Title.trimmed() == QLatin1String("Recording"))
+        item->Title = NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime()));
     if (item->BackColour == 255) {
         item->BackColour = static_cast<int32_t>(0x8000000F);
         item->ForeColour = static_cast<int32_t>(0x80000012);
     }
-    const QString recording = recorder->RecordingFileName();
-    const QString cached = item->AudioFileName;
-    const QString aside = putRecordingInPlace(recording, cached);
-    if (PeakScanner) {
-        int32_t framesPerPeak = 0, peaks = 0, lengthMs = 0;
-        PeakScanner->ScanAudioFile(cached, framesPerPeak, peaks, lengthMs);
-    }
-    // One request saves the cart and uploads its audio: a separate save first
-    // would take the cart, and a server that keeps taken carts would then move
-    // the upload to yet another number.
-    QString target = ref;
-    const bool uploaded = upload(target, item);
-    if (!uploaded) {
-        // The server and the cache keep the old cart; the recording waits on disk.
-        if (target != ref) {
-            // A cart the failed upload reserved under another number goes again.
-            deleteServerCart(target);
-        } else if (gRecordingOldItem) {
-            auto old = gRecordingOldItem;
-            gPlaySysAudio->SaveHDItem(ref, old, 0x83, false, false, true);
-        }
-        const QString now = gPlaySysAudio->GetHDAudioFileName(target, item->AudioFormatType);
-        takeRecordingBack(recording, QFileInfo::exists(now) ? now : cached, cached, aside);
-        item->HDReference = ref;
-        statusMessage(QStringLiteral("Failed to Upload Voice Link"));
-        return true;
-    }
-    if (target != ref) {
-        // The old cart was not replaced, so its audio stays in the cache too.
-        if (!aside.isEmpty() && !QFileInfo::exists(cached))
-            renameFile(aside, cached);
-        if (hooks().RecordingMoved)
-            hooks().RecordingMoved(ref, target);
-    } else if (!aside.isEmpty()) {
-        QFile::remove(aside);
-    }
+    const QString take = recorder->RecordingFileName();
+    writeNote(take, ref, item, recorder->StartTime());
+    const auto old = gRecordingOldItem;
     gRecordingOldItem.reset();
-    return true;
+    return uploadTake(ref, item, take, old, PeakScanner);
 }
 
 } // namespace
+
+QString NewRecordingTitle(const QDateTime& Start)
+{
+    return QStringLiteral("New Audio Recorded ") + kzGeneral::GeneralDate(Start);
+}
 
 Hooks& hooks()
 {
@@ -358,6 +414,55 @@ bool HandleRecorderEvent(int32_t EventReference, const QString&, float sValue1, 
     }
 }
 
+void OfferUnsentRecordings()
+{
+    if (!gPlaySysAudio || !gPlaySysLog || !gPlayers || gPlayers->Recorder()->State() != psStopped)
+        return;
+    const QString any = gPlaySysAudio->GetHDAudioFileName(QStringLiteral("1"), 2);
+    if (any.isEmpty())
+        return;
+    const QDir folder = QFileInfo(any).absoluteDir();
+    const QString database = currentDatabase();
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.recording*.cart")}, QDir::Files, QDir::Name)) {
+        const QString note = folder.filePath(name);
+        const QString take = note.chopped(5) + QStringLiteral(".wav");
+        QFile file(note);
+        if (!QFileInfo::exists(take) || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = kzos::fromCp1252(file.readAll());
+        file.close();
+        // A take of another station database waits until that one is open.
+        if (kzGeneral::GetParameterValueEx(text, QStringLiteral("database"))
+                .compare(database, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString ref = kzGeneral::GetParameterValueEx(text, QStringLiteral("hdref"));
+        if (!gPlaySysAudio->IsHDReferenceValid(ref)) {
+            trace(QStringLiteral("A recording names no cart of this station: ") + take);
+            continue;
+        }
+        auto item = std::make_shared<cHDItem>();
+        item->Deserialise(kzGeneral::GetParameterValueEx(text, QStringLiteral("HDItem.Serialisation")));
+        item->HDReference = ref;
+        item->AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, item->AudioFormatType);
+        const double length = MultimediaJorAdditions::GetAudioFileLength(take);
+        if (length > 0)
+            item->AudioLength(1) = static_cast<float>(length);
+        const QDateTime started =
+            kzos::oleToDateTime(kzos::Val(kzGeneral::GetParameterValueEx(text, QStringLiteral("started"))));
+        const QString question =
+            QStringLiteral("A voice link recorded into cart %1 on %2 was never uploaded to the station.\n\n"
+                           "Do you want to upload it now?")
+                .arg(ref, QLocale().toString(started, QLocale::ShortFormat));
+        if (ask(question, false) != 6) {
+            trace(QStringLiteral("The recording waits for a later upload: ") + take);
+            continue;
+        }
+        trace(QStringLiteral("Uploading the recording left by an earlier run: ") + take);
+        uploadTake(ref, item, take, gPlaySysAudio->GetHDItem(ref, 3, false), nullptr);
+    }
+}
+
 void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord)
 {
     if (!PlayRecord)
@@ -399,6 +504,104 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
     }
 }
 
+bool CacheCartAudio(cHDItem& Cart)
+{
+    const QString ref = Cart.HDReference;
+    bool cached = true;
+    if (hooks().UpdateHDCache)
+        cached = hooks().UpdateHDCache(ref, -1);
+    else if (const auto connection = RemoteVoiceFN::gRemoteConnection)
+        cached = connection->UpdateHDCache(ref, -1);
+    if (!cached) {
+        statusMessage(
+            QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(ref));
+        return false;
+    }
+    if (Cart.AudioFileName.isEmpty() && gPlaySysAudio)
+        Cart.AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
+    return true;
+}
+
+bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
+{
+    // Both are held across the waits for the server below.
+    const std::shared_ptr<cPlayers> players = gPlayers;
+    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+    const QString ref = HDReference.trimmed();
+    if (!players || !audio || ref.isEmpty())
+        return false;
+    const std::shared_ptr<cHDItem> cart = audio->GetHDItem(ref, 3, false);
+    if (!cart) {
+        statusMessage(QStringLiteral("Cart %1 could not be found on the server").arg(ref));
+        return false;
+    }
+    // The player asked for keeps what it was doing; a free one is looked for
+    // once the audio is here, since the wait lets other loads run.
+    QPointer<cPlayer> p = Player > 0 ? players->Item(Player) : nullptr;
+    if (Player > 0 && !p)
+        return false;
+    const bool wasPlaying = p && p->State() == psPlaying;
+    const bool wasPreview = p && p->PreviewMode;
+    const bool ownAudio = cart->AudioLength(1) != 0;
+    if (ownAudio && !CacheCartAudio(*cart))
+        return false;
+    if (Player <= 0) {
+        Player = FindFreePlayer();
+        p = players->Item(Player);
+        if (!p) {
+            statusMessage(QStringLiteral("No player is free to load cart %1").arg(ref));
+            return false;
+        }
+    }
+    if (!p)
+        return false;
+    if (ownAudio) {
+        const bool cued = p->Cue(cart);
+        if (RemoteVoiceFN::gAudioSettings)
+            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
+        if (!cued) {
+            statusMessage(QStringLiteral("Cart %1 could not be cued: %2").arg(ref, p->LastError()));
+            return false;
+        }
+        if (LogReference != 0) {
+            SetPlayerLogReference(Player, LogReference, p->ItemKey);
+            gPlayerLogTagsChanged = true;
+        }
+        // A cart whose audio cannot be read leaves the player empty and untied.
+        sayWhenCueFails(p, [p, LogReference] {
+            if (LogReference != 0 && p->LogReference == LogReference) {
+                p->LogReference = 0;
+                gPlayerLogTagsChanged = true;
+            }
+            p->Clear();
+        });
+        if (wasPreview)
+            p->PreviewMode = true;
+        if (wasPlaying && p->Play())
+            SetPlayerLogReference(Player, LogReference, p->ItemKey);
+        return true;
+    }
+    // No audio of its own: the carts it lists, when the station offers them.
+    const std::shared_ptr<cHDItems> list = audio->GetHDItemsListFromHDItem(cart, true);
+    if (!p || !list || list->TotalLength() == 0) {
+        statusMessage(QStringLiteral("Cart %1 holds no audio to play").arg(ref));
+        return false;
+    }
+    p->Stop(0);
+    if (!p->LoadList(list)) {
+        statusMessage(QStringLiteral("The carts listed in cart %1 could not be loaded").arg(ref));
+        return false;
+    }
+    // The list stays loaded when its current entry cannot be read.
+    if (p->Cue(nullptr))
+        sayWhenCueFails(p, {});
+    if (wasPreview)
+        p->PreviewMode = true;
+    if (wasPlaying)
+        p->Play();
+    return true;
+}
+
 int16_t FindFreePlayer()
 {
     if (!gPlayers)
@@ -407,12 +610,23 @@ int16_t FindFreePlayer()
     return stopped ? stopped : gPlayers->FindPlayerByState(psCued, -1, -1, 0);
 }
 
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
+namespace {
+// An exit line for the caller to write, or written here when it has no use for it.
+auto exitLineTo(QString* ExitLine)
 {
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
+    return [ExitLine](const QString& text) {
+        if (ExitLine)
+            *ExitLine = text;
+        else
+            trace(text, 5, 2);
         return false;
     };
+}
+} // namespace
+
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine)
+{
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!Item)
@@ -422,20 +636,13 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
         return exitLine(QStringLiteral("Exit as no LogItem.HDItem"));
     if (!gPlayers)
         return exitLine(QStringLiteral("Exit as no players"));
-    if (hooks().UpdateHDCache)
-        hooks().UpdateHDCache(cart->HDReference, -1);
-    else if (RemoteVoiceFN::gRemoteConnection)
-        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart->HDReference, -1);
-    if (cart->AudioFileName.isEmpty() && gPlaySysAudio)
-        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(cart->HDReference, -1);
+    if (!CacheCartAudio(*cart))
+        return exitLine(QStringLiteral("Exit as the audio is not in the cache"));
     const auto& settings = RemoteVoiceFN::gAudioSettings;
     const int16_t players = settings ? settings->NumberPlayers : gPlayers->Count();
     const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);
 
     if (Action >= 89 && Action <= 91) {
-        trace(Action == 89   ? QStringLiteral("Action:Item Preview")
-              : Action == 90 ? QStringLiteral("Action:Hook Preview")
-                             : QStringLiteral("Action:Extro Preview"));
         if (holder && gPlayers->Item(holder)->PreviewMode)
             return exitLine(QStringLiteral("Failed to Preview item"));
         int16_t player = settings ? settings->PreviewPlayer : 0;
@@ -463,13 +670,18 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
             cued = p->CueAt(cart, std::max(0.0, double(cart->MarkerPosition(1)) - 2.5), true);
         if (!cued) {
             p->PreviewMode = false;
+            statusMessage(
+                QStringLiteral("Cart %1 could not be cued: %2").arg(cart->HDReference, p->LastError()));
             return exitLine(QStringLiteral("Failed to Preview item"));
         }
+        sayWhenCueFails(p, [p] {
+            p->PreviewMode = false;
+            p->Clear();
+        });
         // No playout host, so its AudioPlayOnPreview counts as False: cued, not started.
         return true;
     }
     if (Action == 92 || Action == 93) {
-        trace(QStringLiteral("Action:Item Cue/Play Hook"));
         int16_t player = 0;
         if (holder) {
             cPlayer* h = gPlayers->Item(holder);
@@ -489,18 +701,19 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item)
             player = FindFreePlayer();
         cPlayer* p = gPlayers->Item(player);
         const bool ok = p && (Action == 93 ? p->CueHook(cart, true) : p->PlayHook(cart, true));
-        return ok ? true : exitLine(QStringLiteral("Failed to Cue/Play item"));
+        if (ok)
+            return true;
+        if (p)
+            statusMessage(
+                QStringLiteral("Cart %1 could not be cued: %2").arg(cart->HDReference, p->LastError()));
+        return exitLine(QStringLiteral("Failed to Cue/Play item"));
     }
     return false;
 }
 
-bool CueNextHooks(double EditReference)
+bool CueNextHooks(double EditReference, QString* ExitLine)
 {
-    trace(QStringLiteral("Action:Cue Next Hooks"));
-    auto exitLine = [](const QString& text) {
-        trace(text, 5, 2);
-        return false;
-    };
+    const auto exitLine = exitLineTo(ExitLine);
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!gPlaySysAudio)

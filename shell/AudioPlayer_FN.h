@@ -1,11 +1,12 @@
 // The program's players collection and the road of a voice link: starting a
-// recording into a cart, and saving and uploading it when it is kept, with the
-// cart's old audio kept until the new one is safely on the server. Also the
+// recording into a cart, and saving and uploading it when it is kept. The take
+// keeps its own name until the server has it, and the cart its old audio. Also the
 // log window's preview and hook actions, which pick their player here.
 #pragma once
 
 #include "platform/sorrel/players/cPlayers.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -36,14 +37,33 @@ bool QuickRecord(QString& HDReference, const QString& Title, int32_t StartOption
 bool HandleRecorderEvent(int32_t EventReference, const QString& HDReference, float sValue1, float sValue2,
                          const QString& strValue1, const QString& strValue2, cPeakFile* PeakScanner);
 void StampPlayRecord(const std::shared_ptr<cPlayInfo>& PlayRecord);
+// Takes an earlier run left unsent (a crash, a failed upload) for the station
+// database now open, each offered for upload; one the presenter declines
+// waits for the next start.
+void OfferUnsentRecordings();
 void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QString& ItemKey);
+
+// The one road from a cart to a player, for every window that loads one (the
+// cart browsers, a drop on a player face): the cart is read from the station,
+// its audio brought into the cache, then cued at the players' volume. Player
+// 0 takes a free one. A player that was playing goes on with the new cart and
+// one in preview stays in preview; LogReference (not 0) tags the player with
+// the log entry the cart came from. What stops the load is said to the
+// presenter; false then.
+bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
+// Brings a cart's audio into the cache and names its file on the cart; false,
+// with the reason said, when the audio cannot be had.
+bool CacheCartAudio(cHDItem& Cart);
 
 // Preview and hook actions of the log window on the item it edits: 89 item,
 // 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
-// line traced, as the log window's actions do.
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item);
+// line, which goes to ExitLine when given (the log window's dispatcher
+// writes it) and to the trace otherwise.
+bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine = nullptr);
 // Action 94: the hooks of the following items of the hour as one list in the hook player.
-bool CueNextHooks(double EditReference);
+bool CueNextHooks(double EditReference, QString* ExitLine = nullptr);
+// The title a kept recording gets when it was still called "Recording".
+QString NewRecordingTitle(const QDateTime& Start);
 // The first stopped player, else the first cued one; 0 for none.
 int16_t FindFreePlayer();
 
@@ -54,12 +74,15 @@ struct Hooks {
     std::function<void(int32_t Line, int32_t Action)> PerformHardwareEvent;
     // Yes/No(/Cancel) questions: returns 6 Yes, 7 No, 2 Cancel.
     std::function<int(const QString& Text, bool WithCancel)> Ask;
-    // Uploads the kept recording; HDRef comes back as the cart it went to.
-    std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item)> Upload;
+    // Uploads the kept recording from its file; HDRef comes back as the cart it went to.
+    std::function<bool(QString& HDRef, const std::shared_ptr<cHDItem>& Item, const QString& AudioFile)>
+        Upload;
     // Removes a cart on the server only (the cache is left alone).
     std::function<bool(const QString& HDRef)> DeleteServerCart;
-    // The failed-upload status message.
+    // What the presenter is told of a failed upload or load.
     std::function<void(const QString& Message)> StatusMessage;
+    // A kept recording is being stored and uploaded (before the work starts).
+    std::function<void(const QString& HDRef)> RecordingSaving;
     // A kept recording went to another cart number than the one asked for.
     std::function<void(const QString& From, const QString& To)> RecordingMoved;
     // Brings a cart's audio into the cache (the connection's UpdateHDCache).

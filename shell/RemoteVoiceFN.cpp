@@ -12,6 +12,7 @@
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
+#include "platform/wendlock/cUserManager.h"
 #include "shell/cAudioSettings.h"
 #include "general/cSystemChecks.h"
 #include "shell/frmAudioBrowser.h"
@@ -29,6 +30,7 @@ namespace RemoteVoiceFN {
 std::shared_ptr<cStationSettings> gStationSettings;
 std::shared_ptr<cAudioSettings> gAudioSettings;
 std::shared_ptr<cUser> gCurrentUser;
+std::shared_ptr<cUserManager> gUserSecurity;
 std::shared_ptr<cRemoteConnection> gRemoteConnection;
 QPointer<frmAudioBrowser> gAudioBrowser;
 bool gModalPopupActive = false;

@@ -15,6 +15,7 @@ class cAudioSettings;
 class cRemoteConnection;
 class cStationSettings;
 class cUser;
+class cUserManager;
 class frmAudioBrowser;
 
 namespace RemoteVoiceFN {
@@ -22,14 +23,16 @@ namespace RemoteVoiceFN {
 // The play system (general and audio interfaces, one object), the open
 // station log and the last cart number live with the station library, which
 // reads them too; the module names them as its own.
+using ::gDragLogReference;
 using ::gLastHDReference;
 using ::gPlaySysAudio;
 using ::gPlaySysGeneral;
 using ::gPlaySysLog;
-using ::gDragLogReference;
 extern std::shared_ptr<cStationSettings> gStationSettings;
 extern std::shared_ptr<cAudioSettings> gAudioSettings;
 extern std::shared_ptr<cUser> gCurrentUser;
+// The user manager of a playout host; never made by this program, read where its rules apply.
+extern std::shared_ptr<cUserManager> gUserSecurity;
 extern std::shared_ptr<cRemoteConnection> gRemoteConnection;
 extern QPointer<frmAudioBrowser> gAudioBrowser;
 extern bool gModalPopupActive;

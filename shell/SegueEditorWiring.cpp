@@ -46,6 +46,10 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
     const QPointer<frmLogDisplay> log(Log);
     SegueEditorActions::Setup().AudioSettings = [] { return RemoteVoiceFN::gAudioSettings; };
     SegueEditorActions::Setup().Owner = [owner = QPointer<QWidget>(Owner)]() -> QWidget* { return owner; };
+    SegueEditorActions::Setup().HandleKeyCommand = [](int KeyCode, int Shift) {
+        bool takeDigits = true, hotKey = false;
+        return RemoteVoiceFN::HandleKeyCommand(KeyCode, Shift, QString(), takeDigits, hotKey);
+    };
 
     tySegueLinkHooks hooks = SegueLinkHooks(Connection);
     hooks.StartRecording = [](const QString& cart, int format, int trigger, int start, int mode) {
@@ -130,6 +134,13 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
     AudioPlayer_FN::hooks().RecordingMoved = [](const QString& from, const QString& to) {
         movedTo()[from] = to;
     };
+    // The editor that asked for the recording says that it is being uploaded.
+    AudioPlayer_FN::hooks().RecordingSaving = [link = QPointer<cLogSegueLink>(raw)](const QString& cart) {
+        if (link)
+            for (uSegueEditor* e : {link->CurrentEditor(), link->Editor()})
+                if (e && e->LinkUploading(cart))
+                    return;
+    };
     auto status = AudioPlayer_FN::hooks().StatusMessage;
     AudioPlayer_FN::hooks().StatusMessage = [status](const QString& text) {
         uploadFailed() = true;
@@ -161,6 +172,7 @@ void Unwire()
         window->deleteLater();
     SegueEditorActions::ReleasePreviewPlayers();
     AudioPlayer_FN::hooks().RecordingMoved = nullptr;
+    AudioPlayer_FN::hooks().RecordingSaving = nullptr;
     movedTo().clear();
 }
 

@@ -3,9 +3,7 @@
 #include "net/cRemoteConnection.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
-#include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
-#include "platform/sorrel/cHDItem.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 
@@ -112,27 +110,9 @@ void frmAudioBrowser::ctlBrowser_ItemChosen()
     hide();
 }
 
-void LoadHDItemIntoPlayers(const QString& HDReference)
-{
-    const std::shared_ptr<cPlayers> players = AudioPlayer_FN::gPlayers;
-    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
-    if (!players || !audio)
-        return;
-    const std::shared_ptr<cHDItem> cart = audio->GetHDItem(HDReference, 3, false);
-    // A player cues only audio on this machine: the cart's audio comes down first.
-    if (cart && RemoteVoiceFN::gRemoteConnection)
-        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart->HDReference, -1);
-    if (cart && cart->AudioFileName.isEmpty() && gPlaySysAudio)
-        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(cart->HDReference, -1);
-    const int16_t free = AudioPlayer_FN::FindFreePlayer();
-    if (cart && free > 0 && AudioPlayer_FN::gPlayers == players)
-        if (cPlayer* player = players->Item(free))
-            player->Cue(cart, false);
-}
-
 void frmAudioBrowser::ctlBrowser_LoadPlayerRequested(const QString& HDReference)
 {
-    LoadHDItemIntoPlayers(HDReference);
+    AudioPlayer_FN::LoadHDItem(HDReference);
 }
 
 void frmAudioBrowser::showEvent(QShowEvent* event)

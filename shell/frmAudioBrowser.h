@@ -9,9 +9,6 @@
 
 class uAudioBrowser;
 
-// Loads a cart into the first free player; nothing without players or cart.
-void LoadHDItemIntoPlayers(const QString& HDReference);
-
 class frmAudioBrowser : public QWidget {
     Q_OBJECT
 public:

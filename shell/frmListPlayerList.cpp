@@ -1,5 +1,8 @@
 #include "shell/frmListPlayerList.h"
 
+#include "controls/render/ControlSupport.h"
+#include "controls/render/cGraphicsRenderer.h"
+#include "controls/render/uPanel.h"
 #include "general/kzGeneral.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/players/PlayerEvents.h"
@@ -8,7 +11,6 @@
 #include "platform/sorrel/players/uPlayer.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QMouseEvent>
 
 namespace {
@@ -23,23 +25,33 @@ frmListPlayerList::frmListPlayerList(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmListPlayerList"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x38, 0x40, 0x50));
-    setPalette(pal);
     resize(px(3270), px(5115));
-    pnlMinimise = new QLabel(QStringLiteral("List"), this);
+    pnlBack = new uPanel(this);
+    pnlBack->setObjectName(QStringLiteral("pnlBack"));
+    pnlMinimise = new uPanel(pnlBack);
     pnlMinimise->setObjectName(QStringLiteral("pnlMinimise"));
     pnlMinimise->setGeometry(px(60), px(60), px(3270 - 150), px(195));
-    pnlMinimise->setStyleSheet(QStringLiteral("background:#5a6478;color:white;padding-left:3px"));
-    picCarts = new QWidget(this);
+    QFont title = pnlMinimise->Font();
+    title.setPointSize(8);
+    pnlMinimise->setFont(title);
+    pnlMinimise->setCaption(QStringLiteral("List"));
+    connect(pnlMinimise, &uPanel::Click, this, &frmListPlayerList::toggleMinimised);
+    picCarts = new QWidget(pnlBack);
     picCarts->setObjectName(QStringLiteral("picCarts"));
+    picCarts->setAutoFillBackground(true);
     picCarts->setGeometry(px(60), px(300), px(3270 - 90), px(4700));
     shpHighlight = new QFrame(picCarts);
     shpHighlight->setObjectName(QStringLiteral("shpHighlight"));
     shpHighlight->setStyleSheet(QStringLiteral("border:2px solid #00ff00;background:transparent"));
     shpHighlight->hide();
     SetFloating(true);
+}
+
+void frmListPlayerList::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    pnlBack->setGeometry(0, 0, width(), height() + px(60));
+    pnlMinimise->setGeometry(px(60), px(60), std::max(1, width() - px(150)), px(195));
 }
 
 void frmListPlayerList::setListPlayer(cListPlayer* List, uPlayer* Face)
@@ -67,6 +79,13 @@ void frmListPlayerList::SetFloating(bool Floating)
 void frmListPlayerList::UpdateDisplay()
 {
     shpHighlight->hide();
+    const auto renderer = pnlBack->GraphicsRenderer();
+    if (renderer) {
+        QPalette inner = picCarts->palette();
+        inner.setColor(QPalette::Window, brenlow::toQColor(renderer->InnerColour()));
+        picCarts->setPalette(inner);
+        pnlMinimise->setGraphicsRenderer(renderer);
+    }
     if (!mList)
         return;
     const int count = mList->ItemCount();
@@ -89,7 +108,6 @@ void frmListPlayerList::UpdateDisplay()
     } else {
         resize(width(), px(H));
     }
-    pnlMinimise->setGeometry(px(60), px(60), std::max(1, width() - px(150)), px(195));
     picCarts->setGeometry(px(30), px(300), width() - px(90), std::max(0, height() - px(300) - px(60)));
     int r = 0, top = px(30);
     for (int j = count; j >= first; --j, ++r) {
@@ -97,6 +115,7 @@ void frmListPlayerList::UpdateDisplay()
         mList->GetItem(j, e);
         if (r >= ctlHDItem.size()) {
             auto* row = new uHDItem(r + 1, picCarts);
+            row->setGraphicsRenderer(renderer);
             connect(row, &uHDItem::ItemActivated, this, [this, row](int) { RemoveEntry(row->Tag.toInt()); });
             ctlHDItem.append(row);
         }
@@ -119,7 +138,7 @@ void frmListPlayerList::UpdateDisplay()
     }
     for (; r < ctlHDItem.size(); ++r)
         ctlHDItem.at(r)->hide();
-    pnlMinimise->setText(QStringLiteral("List: %1 to come").arg(std::max(0, count - first + 1)));
+    pnlMinimise->setCaption(QStringLiteral("List: %1 to come").arg(std::max(0, count - first + 1)));
 }
 
 void frmListPlayerList::cListPlayer_PlayerEvent(int32_t EventReference)
@@ -170,10 +189,4 @@ void frmListPlayerList::toggleMinimised()
     mbMinimised = !mbMinimised;
     UpdateDisplay();
     picCarts->setVisible(!mbMinimised);
-}
-
-void frmListPlayerList::mousePressEvent(QMouseEvent* e)
-{
-    if (pnlMinimise->geometry().contains(e->position().toPoint()))
-        toggleMinimised();
 }

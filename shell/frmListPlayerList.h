@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class QFrame;
-class QLabel;
+class uPanel;
 #include "platform/sorrel/players/cListPlayer.h"
 #include "platform/sorrel/players/uPlayer.h"
 class uHDItem;
@@ -26,14 +26,16 @@ public:
     void RemoveEntry(int C);
     void toggleMinimised();
 
-    QLabel* pnlMinimise = nullptr;
+    // The window's ground and its title strip; their renderer gives the colours.
+    uPanel* pnlBack = nullptr;
+    uPanel* pnlMinimise = nullptr;
     QWidget* picCarts = nullptr;
     QList<uHDItem*> ctlHDItem;
     QFrame* shpHighlight = nullptr;
     bool Minimised() const { return mbMinimised; }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QPointer<cListPlayer> mList;

@@ -108,6 +108,8 @@ int px(int twips)
     return kzos::twipsToPixels(twips);
 }
 
+constexpr int32_t kPlayersStatusReference = 20;
+
 int tw(int pixels)
 {
     return kzos::pixelsToTwips(pixels);
@@ -380,7 +382,7 @@ bool frmMain::Load()
     LogDisplay->AudioSettings = [] { return gAudioSettings; };
     LogDisplay->setCartBrowser(std::make_unique<cLogCartBrowser>());
     // The browser's chosen carts go to the players; the window's keys ask the program first.
-    LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { LoadHDItemIntoPlayers(ref); };
+    LogDisplay->LoadCartIntoPlayers = [](const QString& ref) { AudioPlayer_FN::LoadHDItem(ref); };
     LogDisplay->HandleKeyCommand = [](int key, int shift, bool takeDigits) {
         bool hotKey = false;
         return RemoteVoiceFN::HandleKeyCommand(key, shift, QString(), takeDigits, hotKey);
@@ -410,7 +412,7 @@ bool frmMain::Load()
         // The speaker cues the cart in a free player.
         details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
             if (cart)
-                LoadHDItemIntoPlayers(cart->HDReference);
+                AudioPlayer_FN::LoadHDItem(cart->HDReference);
         };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
@@ -418,6 +420,10 @@ bool frmMain::Load()
         return true;
     };
     LogDisplay->OpenStationDatabase = [this] { OpenStationDatabase(); };
+    LogDisplay->ActivateLogTab = [this] {
+        CurrentWindow = LogDisplay;
+        SetActiveTab(ltLog, false);
+    };
     LogDisplay->IsConnected = [this] { return clsCmdChannel && clsCmdChannel->Status() == 7; };
     // Every log action goes through the editing half's dispatcher; the players' actions come back here.
     {
@@ -426,11 +432,31 @@ bool frmMain::Load()
             SetTabButtonHighlit(tab, button, highlit);
         };
         actions->PlayerAction = [](int32_t action, double editReference) {
-            if (action == 94)
-                return AudioPlayer_FN::CueNextHooks(editReference);
+            QString exit;
+            if (action == 94) {
+                AudioPlayer_FN::CueNextHooks(editReference, &exit);
+                return exit;
+            }
             const auto log = gPlaySysLog;
-            const auto item = log ? log->GetLogItem(editReference, true) : nullptr;
-            return item && AudioPlayer_FN::PreviewAction(action, item);
+            AudioPlayer_FN::PreviewAction(action, log ? log->GetLogItem(editReference, true) : nullptr,
+                                          &exit);
+            return exit;
+        };
+        actions->ReleasePreviewPlayer = [](const QString& cart, double reference) {
+            const auto& players = AudioPlayer_FN::gPlayers;
+            for (int16_t n = 1; players && n <= players->Count(); ++n) {
+                cPlayer* p = players->Item(n);
+                if (p && p->PreviewMode && p->LogReference == reference && p->HDItem() &&
+                    p->HDItem()->HDReference == cart)
+                    p->LogReference = 0;
+            }
+        };
+        actions->ShowAudioBrowser = [this] {
+            if (!gAudioBrowser)
+                return;
+            // Owned by the main window since it was made; shown without modality.
+            gAudioBrowser->show();
+            gAudioBrowser->raise();
         };
         // Menus, choosers and programs the edits reach through the program.
         {
@@ -489,6 +515,10 @@ bool frmMain::Load()
     };
     LogDisplayWindow = mdiClient->addSubWindow(LogDisplay, Qt::FramelessWindowHint);
     LogDisplayWindow->setObjectName(QStringLiteral("frmLogDisplayWindow"));
+    connect(mdiClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        if (active && active == LogDisplayWindow && LogDisplay)
+            LogDisplay->Form_Activate();
+    });
     LogDisplayWindow->hide();
     gRemoteConnection->ClearStatusMessages = [this] {
         if (LogDisplay)
@@ -509,12 +539,14 @@ bool frmMain::Load()
     Players->hide();
     Players->CurrentWindow = [this]() -> QWidget* { return CurrentWindow; };
     wirePlayers();
-    // A kept recording that could not be uploaded is reported in the log window's status panel.
+    // A kept recording that could not be uploaded, and a cart that could not be
+    // loaded into a player, are reported in the log window's status panel.
     AudioPlayer_FN::hooks().StatusMessage = [log = QPointer<frmLogDisplay>(LogDisplay)](const QString& text) {
         if (!log)
             return;
         tyStatusMessage message;
-        message.Reference = 6;
+        // A reference of its own: the transfers' messages come and go without taking it along.
+        message.Reference = kPlayersStatusReference;
         message.Message = text;
         message.Clickable = true;
         message.Status = cmtCaution;
@@ -590,7 +622,8 @@ void frmMain::placeAudioBrowser()
     const int top = geometry().top() + menuBar()->height();
     const int browserFrame = gAudioBrowser->frameGeometry().width() - gAudioBrowser->width();
     gAudioBrowser->resize(std::max(1, px(4565) - browserFrame), gAudioBrowser->height());
-    gAudioBrowser->move(outer.left() + outer.width() - px(4565), top);
+    // Its display mode may hold it wider than asked: the right edges meet all the same.
+    gAudioBrowser->move(outer.left() + outer.width() - gAudioBrowser->frameGeometry().width(), top);
 }
 
 // Exactly the screen less its panels, the frame and title bar included: the
@@ -618,6 +651,15 @@ void frmMain::moveEvent(QMoveEvent* event)
         fitToScreen();
 }
 
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Back from another window: the log window, the active child, is activated again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && LogDisplay && LogDisplayWindow &&
+        mdiClient->currentSubWindow() == LogDisplayWindow)
+        LogDisplay->Form_Activate();
+}
+
 void frmMain::showRunningWindows()
 {
     show();
@@ -627,8 +669,7 @@ void frmMain::showRunningWindows()
     Players->setGeometry(0, 0, picPlayers->width(), picPlayers->height());
     LogDisplayWindow->show();
     LogDisplayWindow->showMaximized();
-    if (gAudioBrowser)
-        gAudioBrowser->show();
+    // The audio browser stays hidden, placed, until the presenter asks for it.
     layoutDocks();
 }
 
@@ -883,10 +924,11 @@ void frmMain::LoginAction()
         if (stillUp)
             warn(QStringLiteral("Timed out attempting to connect to the server!"));
     } else {
-        warn(kLoginFailed + loginFailureLine(status));
+        // Closed before the message, whose loop may unload the program.
         LogEvent(QStringLiteral("Command Login Failed"));
         mbLoggedIn = false;
         clsCmdChannel->Disconnect();
+        warn(kLoginFailed + loginFailureLine(status));
     }
     if (mbLoggedIn) {
         if (gAudioBrowser) {
@@ -938,18 +980,21 @@ void frmMain::OpenLogAction(const QString& Entry)
     learnStationClock();
     if (!stillOpen())
         return;
+    // The engine window lives while a station database is open; its menus' entries are log actions.
+    // It is there before the log window's settings, which give its menus the station's figures.
+    TAEWindowHost::SyncWithStationLog(this);
+    if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
+        if (ILogDashboard* dash = LogDisplay->Dashboard())
+            dash->BindEngineWindow(engine);
+    }
     LogDisplay->ProcessAction(3, -1, 0, false);
     if (!stillOpen())
         return;
     // The floating browser lists the carts of the database now open.
     if (gAudioBrowser)
         gAudioBrowser->ctlBrowser->setSearchText(gAudioBrowser->ctlBrowser->SearchText());
-    // The engine window lives while a station database is open; its menus' entries are log actions.
-    TAEWindowHost::SyncWithStationLog(this);
-    if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow()) {
-        if (ILogDashboard* dash = LogDisplay->Dashboard())
-            dash->BindEngineWindow(engine);
-    }
+    // A voice link an earlier run could not upload is offered again, once the log is shown.
+    QTimer::singleShot(0, this, [] { AudioPlayer_FN::OfferUnsentRecordings(); });
 }
 
 void frmMain::learnStationClock()
@@ -1192,11 +1237,14 @@ void frmMain::clsCmdChannel_ChooseDatabase(const std::shared_ptr<cDatabaseList>&
         strChosenID = mSettings->LastDBName();
         return;
     }
+    const uint64_t serial = clsCmdChannel ? clsCmdChannel->ConnectionSerial() : 0;
     cListChooser chooser;
     strChosenID = chooser.ChooseItem(22, QString(), QString(), 0, *clsDBList, 0,
                                      ConnectDialog ? static_cast<QWidget*>(ConnectDialog.data()) : this);
-    // The chooser runs the event loop: an unload meanwhile chooses nothing.
-    if (mUnloaded)
+    // The chooser runs the event loop: an unload, or the connection lost or
+    // made again meanwhile, chooses nothing for the connection that asked.
+    if (mUnloaded || !clsCmdChannel || !clsCmdChannel->IsConnected() ||
+        clsCmdChannel->ConnectionSerial() != serial)
         strChosenID.clear();
     if (strChosenID.isEmpty())
         return;

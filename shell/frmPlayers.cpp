@@ -4,17 +4,23 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
+#include "engine/TAEFunctions.h"
+#include "general/DragTexts.h"
 #include "general/kzGeneral.h"
 #include "net/cRemoteConnection.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
+#include "platform/os/WaitUntil.h"
 #include "platform/sorrel/IPlaySysAudio.h"
+#include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/peak/cPeakFile.h"
 #include "platform/sorrel/players/uPlayer.h"
 #include "platform/sorrel/players/uRecorder.h"
 #include "platform/sorrel/segue/uSegueEditor.h"
+#include "platform/wendlock/cUserManager.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/PeakScanProgress.h"
 #include "shell/RemoteVoiceFN.h"
@@ -25,6 +31,8 @@
 #include <QMessageBox>
 #include <QWheelEvent>
 
+#include <optional>
+
 namespace {
 int px(double twips)
 {
@@ -33,6 +41,12 @@ int px(double twips)
 double tw(int pixels)
 {
     return kzos::pixelsToTwips(pixels);
+}
+// The user whose rules the stop button and key follow, when a user manager exists.
+std::shared_ptr<cUser> securityUser()
+{
+    const auto& security = RemoteVoiceFN::gUserSecurity;
+    return security ? security->CurrentUser() : nullptr;
 }
 } // namespace
 
@@ -321,6 +335,9 @@ bool frmPlayers::QueryUnload()
     if (answer == 2)
         return false;
     recorder->Stop(answer == 6 ? cRecorder::kKeep : cRecorder::kAbandon);
+    // The take is finished (and a kept one uploaded) before the program goes.
+    const QPointer<cRecorder> guard(recorder);
+    kzos::waitUntil([guard] { return !guard || guard->State() == psStopped; }, -1);
     return true;
 }
 
@@ -477,15 +494,17 @@ void frmPlayers::clsEvPlayers_PlayerEvent(int16_t PlayerReference, int32_t Event
 void frmPlayers::clsEvPlayers_CheckPlayerKeyCommand(int16_t PlayerReference, int32_t CommandReference,
                                                     bool& AllowCommand)
 {
-    // The engine never leaves Standby here, so it takes no key as its own.
-    AllowCommand = true;
-    if (CommandReference != pcStop)
+    // When the engine takes the key as its own GO, the player must not act.
+    AllowCommand = !TAEFunctions::TAE_Player_Start_Pressed(PlayerReference, CommandReference);
+    if (!AllowCommand || CommandReference != pcStop)
         return;
     cPlayer* p = clsEvPlayers ? clsEvPlayers->Item(PlayerReference) : nullptr;
     if (!p || p->State() != psPlaying)
         return;
-    // No user manager, so no fade on the stop key: the player stops at once.
-    const double fadeTime = 0;
+    // Stopping a playing player is always allowed in this client.
+    const auto user = securityUser();
+    const double fadeTime =
+        user && user->AudioPermissions().FadeOnStopKey ? user->AudioPermissions().StopFadeTime : 0.0;
     if (fadeTime <= 0 || p->IsFading())
         return;
     AllowCommand = false;
@@ -546,15 +565,25 @@ void frmPlayers::clsEvPlayers_RecorderEvent(int32_t EventReference, const QStrin
     }
 }
 
-void frmPlayers::ctlPlayer_PressCommand(int16_t, int32_t, bool&)
+void frmPlayers::ctlPlayer_PressCommand(int16_t Index, int32_t Command, bool& Cancel)
 {
-    // The engine stays in Standby and never takes a press as its GO.
+    // The engine may take the press as its own GO.
+    if (TAEFunctions::TAE_Player_Start_Pressed(Index, Command))
+        Cancel = true;
     focusBack();
 }
 
-void frmPlayers::ctlPlayer_StopPressed(int16_t, bool&)
+void frmPlayers::ctlPlayer_StopPressed(int16_t Index, bool& Cancel)
 {
-    // No user manager: no fade on the stop button, the face stops at once.
+    cPlayer* p = clsEvPlayers ? clsEvPlayers->Item(Index) : nullptr;
+    // Stopping a playing player is always allowed in this client.
+    if (TAEFunctions::TAE_Player_Start_Pressed(Index, pcStop)) {
+        Cancel = true;
+    } else if (const auto user = securityUser(); user && user->AudioPermissions().FadeOnStopButton && p &&
+                                                 p->State() == psPlaying && !p->IsFading()) {
+        Cancel = true;
+        p->Fade(p->Position() + 0.1, user->AudioPermissions().StopFadeTime, 3);
+    }
     focusBack();
 }
 
@@ -564,77 +593,41 @@ void frmPlayers::ctlPlayer_CommandQuery(int16_t, int32_t, bool&)
 }
 
 namespace {
-bool cartText(const QMimeData* Data, QString& text)
+
+// A cart number from the dragged text; empty when it carries none a player can take.
+QString draggedCart(const QMimeData* Data, std::optional<DragTexts::DragText>& Text)
 {
     if (!Data || !Data->hasText())
-        return false;
-    text = Data->text();
-    return text.trimmed().section(QLatin1Char(' '), 0, 0) == QLatin1String("!KZHardDiskItem");
+        return {};
+    Text = DragTexts::Read(Data->text());
+    if (!Text || Text->kind != DragTexts::Kind::HardDiskItem)
+        return {};
+    return DragTexts::CanonicalCart(Text->Reference);
 }
+
 } // namespace
 
 void frmPlayers::ctlPlayer_OLEDragOver(int16_t, const QMimeData* Data, int32_t& Effect)
 {
-    Effect = 0;
-    QString text;
-    if (!cartText(Data, text))
-        return;
-    const QString ref =
-        kzGeneral::GetParameterValue(text, QStringLiteral("Reference"), QStringLiteral("="), false);
-    if (kzos::Val(ref) > 0)
-        Effect = 1;
+    std::optional<DragTexts::DragText> text;
+    Effect = draggedCart(Data, text).isEmpty() ? 0 : 1;
 }
 
 void frmPlayers::ctlPlayer_OLEDragDrop(int16_t Index, const QMimeData* Data, int32_t& Effect)
 {
     Effect = 0;
-    QString text;
-    if (!cartText(Data, text) || !clsEvPlayers || !gPlaySysAudio)
+    std::optional<DragTexts::DragText> text;
+    const QString cart = draggedCart(Data, text);
+    if (cart.isEmpty() || !clsEvPlayers)
         return;
+    // The player is tagged with the dragged entry only when it comes from the open log.
     double logReference = 0;
-    if (gPlaySysLog)
-        logReference = RemoteVoiceFN::gDragLogReference;
-    const QString ref =
-        kzGeneral::GetParameterValue(text, QStringLiteral("Reference"), QStringLiteral("="), false);
-    if (ref.isEmpty())
-        return;
-    const auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
-    if (!cart)
-        return;
-    Effect = 1;
-    cPlayer* p = clsEvPlayers->Item(Index);
-    if (!p)
-        return;
-    const bool wasPlaying = p->State() == psPlaying, wasPreview = p->PreviewMode;
-    if (RemoteVoiceFN::gRemoteConnection)
-        RemoteVoiceFN::gRemoteConnection->UpdateHDCache(ref, -1);
-    if (cart->AudioFileName.isEmpty())
-        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
-    if (cart->AudioLength(1) != 0) {
-        const bool cued = p->Cue(cart);
-        if (RemoteVoiceFN::gAudioSettings)
-            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
-        if (cued && logReference != 0) {
-            AudioPlayer_FN::SetPlayerLogReference(Index, logReference, p->ItemKey);
-            AudioPlayer_FN::gPlayerLogTagsChanged = true;
-        }
-        if (wasPreview)
-            p->PreviewMode = true;
-        if (wasPlaying && p->Play())
-            AudioPlayer_FN::SetPlayerLogReference(Index, logReference, p->ItemKey);
-        return;
-    }
-    const auto list = gPlaySysAudio->GetHDItemsListFromHDItem(cart, true);
-    if (!list || list->TotalLength() == 0)
-        return;
-    p->Stop(0);
-    if (p->LoadList(list)) {
-        p->Cue(nullptr);
-        if (wasPreview)
-            p->PreviewMode = true;
-        if (wasPlaying)
-            p->Play();
-    }
+    if (const auto log = gPlaySysLog)
+        if (const auto info = log->DatabaseInfo();
+            info && text->StationDatabase.trimmed().toLower() == info->DatabaseID().toLower())
+            logReference = RemoteVoiceFN::gDragLogReference;
+    if (AudioPlayer_FN::LoadHDItem(cart, Index, logReference))
+        Effect = 1;
 }
 
 void frmPlayers::ctlPlayer_ListButtonClick(int16_t Index)

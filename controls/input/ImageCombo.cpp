@@ -14,6 +14,27 @@ void ImageList::Add(const QImage& image, const QString& key)
     mImages.emplace_back(key, image);
 }
 
+QVariant ImageList::toVariant() const
+{
+    QVariantList saved;
+    for (const auto& [key, image] : mImages)
+        saved << QVariantMap{{QStringLiteral("Key"), key}, {QStringLiteral("Image"), image}};
+    return saved;
+}
+
+std::shared_ptr<ImageList> ImageList::fromVariant(const QVariant& saved)
+{
+    if (!saved.isValid() || !saved.canConvert<QVariantList>())
+        return nullptr;
+    auto images = std::make_shared<ImageList>();
+    for (const QVariant& entry : saved.toList()) {
+        const QVariantMap m = entry.toMap();
+        images->Add(m.value(QStringLiteral("Image")).value<QImage>(),
+                    m.value(QStringLiteral("Key")).toString());
+    }
+    return images;
+}
+
 QImage ImageList::Picture(const QVariant& indexOrKey) const
 {
     if (indexOrKey.typeId() == QMetaType::QString) {

@@ -19,6 +19,9 @@ public:
     int Count() const { return int(mImages.size()); }
     // The picture an index (number) or key (text) names; null when none.
     QImage Picture(const QVariant& indexOrKey) const;
+    // The saved form in a property bag: the pictures in order, each with its key.
+    QVariant toVariant() const;
+    static std::shared_ptr<ImageList> fromVariant(const QVariant& saved);
 
 private:
     std::vector<std::pair<QString, QImage>> mImages;

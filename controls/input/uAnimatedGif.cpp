@@ -402,6 +402,11 @@ void uAnimatedGif::setMouseIcon(const StdPicture& value)
     brenlow::notifyChanged(this, "MouseIcon");
 }
 
+void uAnimatedGif::setMousePointer(Qt::CursorShape value)
+{
+    brenlow::applyMousePointer(this, value, mMouseIcon);
+}
+
 void uAnimatedGif::setOffsetX(int32_t value)
 {
     mCompositor.OffsetX = value;
@@ -432,9 +437,8 @@ void uAnimatedGif::ReadProperties(const PropertyBag& bag)
     mMirrored = mirror >= 0 && mirror <= 3 ? MirrorConstants(mirror) : gfmNone;
     QWidget::setEnabled(bag.ReadProperty(QStringLiteral("Enabled"), true).toBool());
     mMouseIcon = StdPicture::fromVariant(bag.ReadProperty(QStringLiteral("MouseIcon")));
-    if (!mMouseIcon.isEmpty())
-        setCursor(QCursor(QPixmap::fromImage(mMouseIcon.Image)));
-    setCursor(Qt::CursorShape(bag.ReadProperty(QStringLiteral("MousePointer"), 0).toInt()));
+    // The custom pointer is the icon just read, not a shape of its own.
+    brenlow::applyMousePointer(this, bag.ReadProperty(QStringLiteral("MousePointer"), 0).toInt(), mMouseIcon);
     mCompositor.OffsetX = bag.ReadProperty(QStringLiteral("OffsetX"), 0).toInt();
     mCompositor.OffsetY = bag.ReadProperty(QStringLiteral("OffsetY"), 0).toInt();
     if (loadGifData() > 0) {

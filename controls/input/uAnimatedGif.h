@@ -81,7 +81,7 @@ public:
     StdPicture MouseIcon() const { return mMouseIcon; }
     void setMouseIcon(const StdPicture& value);
     Qt::CursorShape MousePointer() const { return cursor().shape(); }
-    void setMousePointer(Qt::CursorShape value) { setCursor(value); }
+    void setMousePointer(Qt::CursorShape value);
     int32_t OffsetX() const { return mCompositor.OffsetX; }
     void setOffsetX(int32_t value);
     int32_t OffsetY() const { return mCompositor.OffsetY; }

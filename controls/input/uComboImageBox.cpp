@@ -341,6 +341,8 @@ void uComboImageBox::ReadProperties(const PropertyBag& bag)
     mForeColour = bag.ReadProperty(QStringLiteral("ForeColor"), 0x80000008u).toUInt();
     mEnabled = bag.ReadProperty(QStringLiteral("Enabled"), true).toBool();
     mCombo->setFont(bag.ReadProperty(QStringLiteral("Font"), font()).value<QFont>());
+    if (auto images = ImageList::fromVariant(bag.ReadProperty(QStringLiteral("ImageList"))))
+        setImageList(images);
     mCombo->SetText(bag.ReadProperty(QStringLiteral("Text"), QStringLiteral("cboItems")).toString());
     if (mDesignMode)
         mCombo->setEnabled(false);
@@ -355,5 +357,7 @@ void uComboImageBox::WriteProperties(PropertyBag& bag) const
     bag.WriteProperty(QStringLiteral("ForeColor"), mForeColour, 0x80000008u);
     bag.WriteProperty(QStringLiteral("Enabled"), mEnabled, true);
     bag.WriteProperty(QStringLiteral("Font"), mCombo->font(), font());
+    bag.WriteProperty(QStringLiteral("ImageList"),
+                      mCombo->Images() ? mCombo->Images()->toVariant() : QVariant(), QVariant());
     bag.WriteProperty(QStringLiteral("Text"), mCombo->Text(), QStringLiteral("cboItems"));
 }

@@ -4,19 +4,23 @@
 #pragma once
 
 #include "controls/render/GraphicTypes.h"
+#include "controls/render/StdPicture.h"
 #include "platform/os/VbUnits.h"
 
 #include <QColor>
 #include <QImage>
+#include <QMimeData>
 #include <QRect>
 #include <QRgb>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 
+class QDrag;
 class QDropEvent;
-class QMimeData;
 class QWidget;
 
 namespace brenlow {
@@ -94,6 +98,52 @@ template <class Control> void notifyChanged(Control* control, const char* name)
 {
     raiseSafely("PropertyChanged", [&] { emit control->PropertyChanged(QLatin1String(name)); });
 }
+
+// A control's mouse pointer: a Qt cursor shape, 0 the default; the custom
+// shape (Qt::BitmapCursor) shows the control's mouse icon. A shape that is
+// none of these is ignored.
+void applyMousePointer(QWidget* control, int shape, const StdPicture& icon);
+
+// The data of a drag a control starts. The host fills it in the control's
+// OLEStartDrag by clipboard format (1 text, 2 and 8 a picture, 15 files,
+// -16639 rich text, any other number a format of its own); a format named
+// without a value is promised, and asked of the host (OLESetData) only when a
+// drop target wants it.
+class OleDataObject : public QMimeData {
+    Q_OBJECT
+public:
+    static constexpr int16_t kText = 1;
+    static constexpr int16_t kBitmap = 2;
+    static constexpr int16_t kDIB = 8;
+    static constexpr int16_t kFiles = 15;
+    static constexpr int16_t kRTF = -16639;
+
+    void SetData(const QVariant& Value, int16_t Format);
+    QVariant GetData(int16_t Format) const;
+    bool GetFormat(int16_t Format) const;
+    void Clear();
+    // Called for a promised format that a target asks for.
+    std::function<void(int16_t Format)> SetDataWanted;
+
+    static QString mimeType(int16_t Format);
+    QStringList formats() const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    QSet<QString> mPromised;
+};
+
+// The OLE drop effects (1 copy, 2 move, 4 link) and Qt's drop actions.
+int32_t oleEffects(Qt::DropActions actions);
+Qt::DropActions dropActions(int32_t effects);
+
+// How a drag a control starts is carried out: by the platform's drag and
+// drop (QDrag::exec), which a test can stand in for. The result is the action
+// the target took, Qt::IgnoreAction when there was none.
+using DragRunner = std::function<Qt::DropAction(QDrag& Drag, Qt::DropActions Allowed)>;
+DragRunner& dragRunner();
 
 // Raises a control's OLEDragOver for a drag leaving it: no data, no
 // position, state 1.

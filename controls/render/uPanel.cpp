@@ -5,9 +5,10 @@
 #include "controls/render/ControlSupport.h"
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/cGraphicsRenderer.h"
-#include "platform/os/VbNumbers.h"
 #include "general/LocalisationFN.h"
+#include "platform/os/VbNumbers.h"
 
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 
 #include <cmath>
 
@@ -340,6 +343,57 @@ void uPanel::Press()
         setValue(0);
     if (oldStyle != p3sPanel)
         mStyle = oldStyle;
+}
+
+void uPanel::setMousePointer(Qt::CursorShape value)
+{
+    mMousePointer = value;
+    brenlow::applyMousePointer(this, value, mMouseIcon);
+}
+
+void uPanel::setMouseIcon(const StdPicture& value)
+{
+    mMouseIcon = value;
+    if (mMousePointer == Qt::BitmapCursor)
+        brenlow::applyMousePointer(this, mMousePointer, mMouseIcon);
+}
+
+void uPanel::OLEDrag()
+{
+    const QPointer<uPanel> self(this);
+    auto* data = new brenlow::OleDataObject;
+    int32_t allowed = 1;
+    brenlow::raiseSafely("uPanel.OLEStartDrag", [&] { emit OLEStartDrag(data, allowed); });
+    if (!self) {
+        delete data;
+        return;
+    }
+    if ((allowed & 7) == 0 || data->formats().isEmpty()) {
+        // The host gave nothing to drag: the drag ends before it began.
+        delete data;
+        int32_t effect = 0;
+        brenlow::raiseSafely("uPanel.OLECompleteDrag", [&] { emit OLECompleteDrag(effect); });
+        return;
+    }
+    data->SetDataWanted = [self, data](int16_t format) {
+        if (self)
+            brenlow::raiseSafely("uPanel.OLESetData", [&] { emit self->OLESetData(data, format); });
+    };
+    QDrag drag(this);
+    drag.setMimeData(data);
+    connect(&drag, &QDrag::actionChanged, this, [this, &drag](Qt::DropAction action) {
+        int32_t effect = brenlow::oleEffects(action);
+        bool defaultCursors = true;
+        brenlow::raiseSafely("uPanel.OLEGiveFeedback", [&] { emit OLEGiveFeedback(effect, defaultCursors); });
+        // A host that keeps the default cursors off shows the panel's own pointer.
+        if (!defaultCursors && !mMouseIcon.isEmpty())
+            drag.setDragCursor(QPixmap::fromImage(mMouseIcon.Image), action);
+    });
+    const Qt::DropAction done = brenlow::dragRunner()(drag, brenlow::dropActions(allowed));
+    if (!self)
+        return;
+    int32_t effect = brenlow::oleEffects(done);
+    brenlow::raiseSafely("uPanel.OLECompleteDrag", [&] { emit OLECompleteDrag(effect); });
 }
 
 void uPanel::setOLEDropMode(OLEDropModeConstants value)

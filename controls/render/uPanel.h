@@ -14,6 +14,9 @@
 
 class cGraphicsRenderer;
 class QMimeData;
+namespace brenlow {
+class OleDataObject;
+}
 
 enum enPanel3Style : int32_t {
     p3sPanel = 0,
@@ -62,8 +65,15 @@ public:
     void Press();
     OLEDropModeConstants OLEDropMode() const { return mOLEDropMode; }
     void setOLEDropMode(OLEDropModeConstants value);
-    Qt::CursorShape MousePointer() const { return cursor().shape(); }
-    void setMousePointer(Qt::CursorShape value) { setCursor(value); }
+    // The surface's pointer; the custom shape (Qt::BitmapCursor) shows MouseIcon.
+    Qt::CursorShape MousePointer() const { return mMousePointer; }
+    void setMousePointer(Qt::CursorShape value);
+    StdPicture MouseIcon() const { return mMouseIcon; }
+    void setMouseIcon(const StdPicture& value);
+    // Starts a drag from the panel (the surface's OLEDrag): the host fills the
+    // data in OLEStartDrag, and hears the target's effect in OLEGiveFeedback
+    // and the end in OLECompleteDrag.
+    void OLEDrag();
     std::shared_ptr<cGraphicsRenderer> GraphicsRenderer() const { return mRenderer; }
     void setGraphicsRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
     enGraRenBoxType BoxType() const { return mBoxType; }
@@ -96,6 +106,10 @@ signals:
                      float& Y);
     void OLEDragOver(const QMimeData* Data, int32_t& Effect, int16_t& Button, int16_t& Shift, float& X,
                      float& Y, int16_t& State);
+    void OLEStartDrag(brenlow::OleDataObject* Data, int32_t& AllowedEffects);
+    void OLESetData(brenlow::OleDataObject* Data, int16_t& DataFormat);
+    void OLEGiveFeedback(int32_t& Effect, bool& DefaultCursors);
+    void OLECompleteDrag(int32_t& Effect);
     // A saved property changed; the container marks its store dirty.
     void PropertyChanged(const QString& Name);
 
@@ -152,4 +166,6 @@ private:
     OleColour mBackColour = 0;
     QString mScaleUnits;
     bool mLeftPressed = false;
+    Qt::CursorShape mMousePointer = Qt::ArrowCursor;
+    StdPicture mMouseIcon;
 };

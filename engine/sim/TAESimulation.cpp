@@ -25,7 +25,21 @@ QString num(double v)
     return QString::number(v, 'f', 2);
 }
 
+void fault(const QString& What)
+{
+    if (KitFault())
+        KitFault()(What);
+    else
+        qWarning("%s", qUtf8Printable(What));
+}
+
 } // namespace
+
+std::function<void(const QString&)>& KitFault()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
 
 kzos::tySplitDate cSimClock::Now() const
 {
@@ -494,25 +508,34 @@ void cSimStationLog::UpdateLogItemsSplitGroupInfo2(const kzos::tySplitDate& Hour
 }
 
 // The condition and order are run against the log held as a table, as the
-// station's database would run them; a text it cannot run gives nothing.
+// station's database would run them; a text it cannot run gives nothing and
+// is the kit's fault.
 std::shared_ptr<cLogItems> cSimStationLog::GetLogItemsBySQL(const QString& Where, const QString& Order, bool)
 {
-    SqlAsked << Where + QStringLiteral(" ORDER BY ") + Order;
+    const QString asked = Where + QStringLiteral(" ORDER BY ") + Order;
+    SqlAsked << asked;
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open(":memory:", &raw);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    if (opened != SQLITE_OK)
+    auto failed = [&db, &asked](const char* Step) {
+        fault(QStringLiteral("The kit's station log could not %1 for \"%2\": %3")
+                  .arg(QLatin1String(Step), asked, QString::fromUtf8(sqlite3_errmsg(db.get()))));
         return nullptr;
+    };
+    if (opened != SQLITE_OK)
+        return failed("open its table");
     const char* table = "CREATE TABLE Log (Reference REAL, ItemType INTEGER, ItemStatus INTEGER, "
                         "ItemFlags INTEGER, ScheduledHour INTEGER, HDReference TEXT)";
     if (sqlite3_exec(db.get(), table, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return nullptr;
+        return failed("make its table");
     auto statement = [&db](const QString& Sql) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db.get(), Sql.toUtf8().constData(), -1, &st, nullptr);
         return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, sqlite3_finalize);
     };
     const auto insert = statement(QStringLiteral("INSERT INTO Log VALUES (?, ?, ?, ?, ?, ?)"));
+    if (!insert)
+        return failed("fill its table");
     for (const auto& [reference, item] : Items) {
         sqlite3_bind_double(insert.get(), 1, reference);
         sqlite3_bind_int(insert.get(), 2, item->ItemType);
@@ -521,18 +544,21 @@ std::shared_ptr<cLogItems> cSimStationLog::GetLogItemsBySQL(const QString& Where
         sqlite3_bind_int64(insert.get(), 5, item->ScheduledHour().toLongLong());
         const QByteArray cart = item->HDReference.toUtf8();
         sqlite3_bind_text(insert.get(), 6, cart.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert.get());
+        if (sqlite3_step(insert.get()) != SQLITE_DONE)
+            return failed("fill its table");
         sqlite3_reset(insert.get());
     }
-    const auto select = statement(QStringLiteral("SELECT Reference FROM Log WHERE ") + Where +
-                                  QStringLiteral(" ORDER BY ") + Order);
+    const auto select = statement(QStringLiteral("SELECT Reference FROM Log WHERE ") + asked);
     if (!select)
-        return nullptr;
+        return failed("run the condition");
     auto list = std::make_shared<cLogItems>();
-    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(select.get())) == SQLITE_ROW) {
         if (const auto item = GetLogItem(sqlite3_column_double(select.get(), 0), false))
             list->Add(item);
     }
+    if (stepped != SQLITE_DONE)
+        return failed("run the condition");
     return list;
 }
 

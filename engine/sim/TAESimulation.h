@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,12 @@ class cLogItems;
 namespace TAESim {
 
 using namespace TAEFunctions;
+
+// Told what the kit was asked and could not do, such as a station log
+// condition SQLite cannot run, so that it never passes for an empty answer:
+// the tests make it the failure of the test that asked. Unset, it is
+// written as a warning.
+std::function<void(const QString& What)>& KitFault();
 
 // The simulated clock: a day number and seconds of that day, stepped by the
 // simulation (never read from the system).

@@ -256,19 +256,27 @@ bool frmTempoAudioEngine::Load()
         row->setData(0, Qt::UserRole, QStringLiteral("%1R").arg(n));
         row->setCheckState(0, Qt::Unchecked);
     }
+    if (!mLogic.Load())
+        return false;
     // The developer's test message (action 510) is a box the operator
-    // closes; the engine waits for it. A host that shows it its own way keeps it.
+    // closes; the engine waits for it. Owned by this top-most window, it
+    // opens above it. A host that shows it its own way keeps it.
     if (!gTAE.ShowMessage) {
-        gTAE.ShowMessage = [](const QString& Title, const QString& Text) {
-            QMessageBox box(QMessageBox::Warning, Title, Text, QMessageBox::Ok);
+        gTAE.ShowMessage = [this](const QString& Title, const QString& Text) {
+            QMessageBox box(QMessageBox::Warning, Title, Text, QMessageBox::Ok, this);
             box.exec();
         };
+        mShowsMessages = true;
     }
-    return mLogic.Load();
+    return true;
 }
 
 void frmTempoAudioEngine::Unload()
 {
+    if (mShowsMessages) {
+        gTAE.ShowMessage = nullptr;
+        mShowsMessages = false;
+    }
     if (mUnloading || !mLogic.Loaded())
         return;
     mUnloading = true;

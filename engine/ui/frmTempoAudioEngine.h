@@ -84,6 +84,8 @@ private:
     QHash<QString, QAction*> mMenuEntries;
     std::shared_ptr<cGraphicsRenderer> mRenderer;
     bool mUnloading = false;
+    // The engine's test-message box is this window's, until it unloads.
+    bool mShowsMessages = false;
 };
 
 // What the program calls: the window exists while a station database is

@@ -18,6 +18,12 @@ struct tySplitDate {
 
 constexpr double kSecondsPerDay = 86400.0;
 
+// A lies after B.
+inline bool isSplitDateLater(const tySplitDate& A, const tySplitDate& B)
+{
+    return A.day > B.day || (A.day == B.day && A.seconds > B.seconds);
+}
+
 // Local time, to the nearest millisecond. Not-a-number or a date out of range
 // gives an invalid QDateTime.
 QDateTime oleToDateTime(double oleDate);

@@ -90,6 +90,8 @@ public:
     tyIndexed<int32_t, 2> HardwareEndTestNumber;
     tyIndexed<int32_t, 2> HardwareEndTestState;
 
+    // Flag bit 1: AutoFade may not drop the entry.
+    bool MayNotBeDropped() const { return (ItemFlags & 1) != 0; }
     // Flag bit 2: neither AutoFade nor the station's forced fade may fade the entry.
     bool MayNotBeFaded() const { return (ItemFlags & 2) != 0; }
     double ReferenceDate() const;

@@ -435,20 +435,28 @@ TEST_F(Standby, EveryEntryPointStopsAtItsGuard)
 // set: a held input presses GO once, not on every tick; letting it go and
 // pressing it again presses GO again; the second input is watched while the
 // first is held; an input still held when the next item, ended by the same
-// input, becomes current does not end that one too.
+// input in either of its two places, becomes current does not end that one
+// too.
 TEST_F(Standby, AHardwareEndInputPressesGoOncePerPress)
 {
+    using tyLines = std::pair<int16_t, int16_t>;
     const struct {
         const char* What;
         std::vector<std::pair<int32_t, int32_t>> Ticks; // states of lines 3 and 4
         int Presses;
-        size_t NextItemAt = 99; // the tick before which the next item is current
+        size_t NextItemAt = 99;      // the tick before which the next item is current
+        tyLines NextItemLines{3, 4}; // the lines ending the next item
     } cases[] = {
         {"held", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, 1},
         {"let go and pressed again", {{1, 0}, {1, 0}, {0, 0}, {1, 0}, {1, 0}}, 2},
         {"the second while the first is held", {{1, 0}, {1, 0}, {1, 1}, {1, 1}}, 2},
         {"both at once", {{1, 1}, {1, 1}}, 1},
         {"held into the next item", {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {1, 0}}, 2, 2},
+        {"held into the next item, where the input moves to the other slot",
+         {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {1, 0}},
+         2,
+         2,
+         {4, 3}},
     };
     sim.Wake(tmAutomation);
     sim.Host->LogGoPresses = true;
@@ -464,8 +472,11 @@ TEST_F(Standby, AHardwareEndInputPressesGoOncePerPress)
         }
         for (size_t t = 0; t < c.Ticks.size(); ++t) {
             const auto [three, four] = c.Ticks[t];
-            if (t == c.NextItemAt)
+            if (t == c.NextItemAt) {
                 TAE_Events[0].Index = 6;
+                TAE_Events[0].HardwareEndTestNumber(1) = c.NextItemLines.first;
+                TAE_Events[0].HardwareEndTestNumber(2) = c.NextItemLines.second;
+            }
             sim.Hooks->LineStates[3] = three;
             sim.Hooks->LineStates[4] = four;
             sim.Window.tmrTAECheck_Timer();

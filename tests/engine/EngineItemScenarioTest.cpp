@@ -35,6 +35,16 @@ protected:
         ASSERT_EQ(TAE_Cue_Next_Item(), 0);
         ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
     }
+    // Between the cases of a table: nothing cued or playing, the journals empty.
+    void rewind()
+    {
+        TAE_Reset();
+        clsTAE->NextReference = 0;
+        for (int p = 1; p <= sim.Players->Count(); ++p)
+            sim.Players->Player(p).Clear();
+        for (cSimJournal* journal : {&sim.Commands, &sim.Lines, &sim.Hardware, &sim.Reports, &sim.Trace})
+            journal->Lines.clear();
+    }
     double at(const QString& Prefix) const
     {
         const auto line = sim.Commands.Find(Prefix);
@@ -74,12 +84,7 @@ TEST_F(Items, ASweeperPlaysOverTheIntroOrIsKilledWhenLate)
             EXPECT_LT(at("P2 Play SW"), 0) << "a late sweeper never starts";
             EXPECT_NEAR(at("P2 Clear") - began, 39, 0.051);
         }
-        TAE_Reset();
-        clsTAE->NextReference = 0;
-        sim.Players->Player(1).Clear();
-        sim.Players->Player(2).Clear();
-        sim.Players->Player(3).Clear();
-        sim.Commands.Lines.clear();
+        rewind();
     }
     gTAE.AudioSettings.AutoDuck = false;
 }
@@ -139,11 +144,7 @@ TEST_F(Items, ASweeperIsPairedWithItsHostByThePlayersAndTheMarkers)
         if (c.SweeperStartAt >= 0) {
             EXPECT_FLOAT_EQ(host->SweeperStartAt, c.SweeperStartAt);
         }
-        TAE_Reset();
-        clsTAE->NextReference = 0;
-        for (int p = 1; p <= sim.Players->Count(); ++p)
-            sim.Players->Player(p).Clear();
-        sim.Commands.Lines.clear();
+        rewind();
     }
 }
 
@@ -266,13 +267,7 @@ TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
             EXPECT_NEAR(at("P2 Play 1002") - began, 30, 0.11)
                 << sim.Commands.Texts().join('\n').toStdString();
         }
-        TAE_Reset();
-        clsTAE->NextReference = 0;
-        for (int p = 1; p <= sim.Players->Count(); ++p)
-            sim.Players->Player(p).Clear();
-        sim.Lines.Lines.clear();
-        sim.Hardware.Lines.clear();
-        sim.Commands.Lines.clear();
+        rewind();
     }
 }
 
@@ -345,12 +340,7 @@ TEST_F(Items, ASplitBreakWaitsForItsCompletionNotice)
         sim.Window.evOnAirControl_OnAirControlMessage(c.Completed);
         sim.Run(1);
         EXPECT_NEAR(at("P2 Play 1002"), played->At + 10, 0.151);
-        TAE_Reset();
-        clsTAE->NextReference = 0;
-        sim.Players->Player(1).Clear();
-        sim.Players->Player(2).Clear();
-        sim.Lines.Lines.clear();
-        sim.Commands.Lines.clear();
+        rewind();
     }
 }
 

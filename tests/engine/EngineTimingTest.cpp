@@ -1,6 +1,7 @@
 // The log timing pass: its guards, the split-length wait with replies and a
 // second pass arriving in the middle of it, AutoFade's drops and fades, and
-// AutoFill against a station database of clock rules.
+// AutoFill against a station database of clock rules; the kit's station log
+// running the engine's conditions.
 #include "engine/TAEAutoFade.h"
 #include "engine/TAEFunctions.h"
 #include "engine/TAESplit.h"
@@ -15,6 +16,7 @@
 
 #include <QDate>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace TAEFunctions;
@@ -172,40 +174,55 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
     }
 }
 
-// Four fade candidates and 16 s to shave: the last song takes 16 - 3 x 4 s;
-// the 5 s song cannot give 4 s and is dropped instead (its flag keeps it
-// from the drop list only); the 7 s still to shave are shared by the two
-// songs left, 3.5 s each, so the log meets its time point.
-TEST(SharedFades, ADroppedCandidateLeavesItsShareToThoseStillToFade)
+// Four fade candidates and 16 s to shave: the last song E takes 16 - 3 x 4
+// s; the 5 s song A after the next item's segue is no drop candidate, and
+// cannot give its 4 s share. Dropped instead, it leaves 7 s to the two songs
+// left, 3.5 s each; when it may not be dropped, it plays whole and they take
+// 6 s each. Either way the log meets its time point.
+TEST(SharedFades, ACandidateThatCannotGiveItsShareLeavesItToThoseStillToFade)
 {
-    cTAESimulation sim;
-    autoFadeStation(sim);
-    sim.StationSettings->AutoFadeAnyEnding = true;
-    sim.AddCart("L", 10, 10);
-    sim.AddCart("A", 6, 5);
-    sim.AddCart("S", 110, 100);
-    sim.AddHourStart(0);
-    auto current = sim.AddItem(3, 1, "L");
-    auto next = sim.AddItem(3, 2, "L");
-    auto a = sim.AddItem(7, 3, "A");
-    a->ItemFlags = 1; // may not be dropped
-    auto b = sim.AddItem(7, 4, "S");
-    auto d = sim.AddItem(7, 5, "S");
-    auto e = sim.AddItem(7, 6, "S");
-    auto point = sim.AddItem(99, 7);
-    wakeOnEvents(sim, *current, *next);
-    // 10 + 5 + 3 x 100 s of log before a time point 299 s away.
-    setPointIn(sim, *point, 315 - 16);
+    const struct {
+        const char* What;
+        int32_t FlagsOfA;
+        int32_t StatusOfA;
+        float ShareOfBAndD;
+    } cases[] = {
+        {"dropped", 0, 2 | 16, 3.5},
+        {"may not be dropped", 1, 2, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        cTAESimulation sim;
+        autoFadeStation(sim);
+        sim.StationSettings->AutoFadeAnyEnding = true;
+        sim.AddCart("L", 10, 10);
+        sim.AddCart("A", 6, 5);
+        sim.AddCart("S", 110, 100);
+        sim.AddHourStart(0);
+        auto current = sim.AddItem(3, 1, "L");
+        auto next = sim.AddItem(3, 2, "L", 100); // what follows a segue is never dropped
+        auto a = sim.AddItem(7, 3, "A");
+        a->ItemFlags = c.FlagsOfA;
+        auto b = sim.AddItem(7, 4, "S");
+        auto d = sim.AddItem(7, 5, "S");
+        auto e = sim.AddItem(7, 6, "S");
+        auto point = sim.AddItem(99, 7);
+        wakeOnEvents(sim, *current, *next);
+        // 10 + 5 + 3 x 100 s of log before a time point 299 s away.
+        setPointIn(sim, *point, 315 - 16);
 
-    ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
-    EXPECT_NEAR(e->AutoFadeStart, 100 - (4 + 4), 1e-4);
-    EXPECT_EQ(a->ItemStatus, 2 | 16);
-    EXPECT_NEAR(b->AutoFadeStart, 100 - (3.5 + 4), 1e-4);
-    EXPECT_NEAR(d->AutoFadeStart, 100 - (3.5 + 4), 1e-4);
-    const QStringList left = sim.Trace.Texts().filter("Time still to shave       : ");
-    ASSERT_FALSE(left.isEmpty());
-    EXPECT_EQ(left.last(), "Time still to shave       : 0");
-    EXPECT_NEAR(clsTAE->LogTimeRemaining, 315 - 16, 1e-3) << "the log runs to its time point";
+        ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
+        EXPECT_FALSE(sim.Trace.Find("Dropped Item A")) << "not in the drop pass";
+        EXPECT_NEAR(e->AutoFadeStart, 100 - (4 + 4), 1e-4);
+        EXPECT_EQ(a->ItemStatus, c.StatusOfA);
+        EXPECT_EQ(a->AutoFadeStart, 0);
+        EXPECT_NEAR(b->AutoFadeStart, 100 - (c.ShareOfBAndD + 4), 1e-4);
+        EXPECT_NEAR(d->AutoFadeStart, 100 - (c.ShareOfBAndD + 4), 1e-4);
+        const QStringList left = sim.Trace.Texts().filter("Time still to shave       : ");
+        ASSERT_FALSE(left.isEmpty());
+        EXPECT_EQ(left.last(), "Time still to shave       : 0");
+        EXPECT_NEAR(clsTAE->LogTimeRemaining, 315 - 16, 1e-3) << "the log runs to its time point";
+    }
 }
 
 TEST_F(Timing, AShortLogGetsItsDropsAndFadesBackBeforeAnythingElse)
@@ -413,6 +430,22 @@ TEST_F(Timing, TheTickWorksOutTheLiveTimingFromThePassesFigures)
         EXPECT_FLOAT_EQ(clsTAE->TimeToStop, c.ToStop) << c.Log;
     }
     EXPECT_DOUBLE_EQ(clsTAE->LastCuedReference, next->Reference);
+}
+
+// The kit's station log answers a condition it cannot run with a failure of
+// the test that asked, never with an empty list that would pass for one.
+void askTheKitsLog(const char* Where)
+{
+    cTAESimulation sim;
+    sim.Log->GetLogItemsBySQL(QString::fromLatin1(Where), QStringLiteral("Reference"), false);
+}
+
+TEST(KitStationLog, AConditionItCannotRunFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(askTheKitsLog("Nonsense=1"),
+                            "could not run the condition for \"Nonsense=1 ORDER BY Reference\": "
+                            "no such column: Nonsense");
+    EXPECT_NONFATAL_FAILURE(askTheKitsLog("Reference<="), "syntax error");
 }
 
 } // namespace

@@ -110,30 +110,38 @@ TEST_F(EngineWindow, ItsViewsFillOverARunningKit)
     EXPECT_TRUE(current.contains("Play Cart : 1001")) << current.join('|').toStdString();
     EXPECT_TRUE(tree(window.treeActive[1]).contains("Play Cart : 1002"));
 
+    // Each view's rows that show a test: row, test and cart as shown; the
+    // other rows read "<Empty>".
     struct View {
         int16_t Tab;
         const tyTAEEntry* Table;
         int Rows;
+        QStringList Shown;
     };
-    for (const View& v : {View{2, &TAE_Active(1), kActiveSlots}, View{3, &TAE_GoList[0](1), kGoSlots},
-                          View{4, &TAE_GoList[1](1), kGoSlots}}) {
+    const View views[] = {
+        {2,
+         &TAE_Active(1),
+         kActiveSlots,
+         {"1|Cart Dead|Crt : 1001", "3|Rel Time|Crt : 1002", "4|Cue Next|Crt : 1002"}},
+        {3, &TAE_GoList[0](1), kGoSlots, {"1|No Test|"}},
+        {4, &TAE_GoList[1](1), kGoSlots, {"1|No Test|"}},
+    };
+    for (const View& v : views) {
         SCOPED_TRACE(v.Tab);
         int16_t previous = window.tbsView->SelectedTab();
         window.tbsView->setSelectedTab(v.Tab);
         emit window.tbsView->Click(previous);
-        int shown = 0;
+        QStringList shown;
         for (int r = 0; r < v.Rows; ++r) {
-            const tyTAEEntry& e = v.Table[r];
             const QTreeWidgetItem* row = window.lvwTAE->topLevelItem(r);
             ASSERT_NE(row, nullptr);
-            if (e.Test.Code == 0)
+            if (row->text(1) == "<Empty>")
                 continue;
-            ++shown;
-            EXPECT_EQ(row->text(1), TAE_Get_Test_Type(e.Test.Code)) << r;
-            EXPECT_EQ(row->checkState(0), e.Disabled ? Qt::Unchecked : Qt::Checked) << r;
+            shown << QStringLiteral("%1|%2|%3").arg(r + 1).arg(row->text(1), row->text(2));
+            EXPECT_EQ(row->checkState(0), v.Table[r].Disabled ? Qt::Unchecked : Qt::Checked) << r;
         }
-        EXPECT_GT(shown, 0) << "the view has entries to show";
-        EXPECT_EQ(window.InfoLabels.value("lblTotalCount")->text(), QString::number(shown));
+        EXPECT_EQ(shown, v.Shown);
+        EXPECT_EQ(window.InfoLabels.value("lblTotalCount")->text(), QString::number(v.Shown.size()));
     }
     EXPECT_EQ(window.InfoLabels.value("lblPreCued")->text(), "Second song");
 }
@@ -176,7 +184,9 @@ TEST_F(EngineWindow, TabsChooseTheViewAndItsRows)
 }
 
 // The developer's test message: an entry whose action is 510 shows its box
-// with the exclamation icon, and the check pass waits until it is closed.
+// with the exclamation icon, over the engine window, and the check pass
+// waits until it is closed. Unloaded, the window leaves no box behind that
+// would open over it.
 TEST_F(EngineWindow, TheTestMessageActionShowsItsBoxAndWaitsForIt)
 {
     tyTAEEntry e = TAE_EmptyEntry;
@@ -189,6 +199,7 @@ TEST_F(EngineWindow, TheTestMessageActionShowsItsBoxAndWaitsForIt)
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool heldWhileOpen = false;
+    const QWidget* owner = nullptr;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -199,6 +210,7 @@ TEST_F(EngineWindow, TheTestMessageActionShowsItsBoxAndWaitsForIt)
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
+        owner = box->parentWidget();
         heldWhileOpen = TAE_Active(1).Test.Code != 0;
         box->button(QMessageBox::Ok)->click();
     });
@@ -209,6 +221,25 @@ TEST_F(EngineWindow, TheTestMessageActionShowsItsBoxAndWaitsForIt)
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_TRUE(heldWhileOpen) << "the pass waits for the box";
     EXPECT_EQ(TAE_Active(1).Test.Code, 0) << "the entry is done once the box is closed";
+    EXPECT_EQ(owner, &window);
+
+    window.Unload();
+    EXPECT_FALSE(gTAE.ShowMessage) << "nothing is left pointing at the unloaded window";
+}
+
+// A host that shows the test message its own way keeps it across the
+// window's load and unload.
+TEST_F(EngineWindow, AHostsOwnTestMessageOutlivesTheWindow)
+{
+    window.Unload();
+    QString shown;
+    gTAE.ShowMessage = [&shown](const QString&, const QString& Text) { shown = Text; };
+    frmTempoAudioEngine other;
+    ASSERT_TRUE(other.Load());
+    other.Unload();
+    ASSERT_TRUE(gTAE.ShowMessage);
+    gTAE.ShowMessage(QString(), QStringLiteral("by the host"));
+    EXPECT_EQ(shown, "by the host");
 }
 
 // The split panels keep their design separators and minimums, and each lays

@@ -95,6 +95,8 @@ struct Woken {
         ASSERT_EQ(TAE_Cue_Next_Item(), 0);
         dash.hovDashGo_Click();
         ASSERT_EQ(host.actions.value(0), "5 wait");
+        ASSERT_TRUE(host.runDeferred());
+        ASSERT_TRUE(host.dispatcher->Trace.contains("Action:GO!"));
         host.actions.clear();
     }
 };
@@ -183,10 +185,13 @@ TEST(DashboardWoken, PauseAndGoActThroughTheEngine)
     EXPECT_EQ(w.sim.Players->Player(1).State(), 5);
     w.dash.hovDashPause_Click();
     EXPECT_EQ(w.host.actions, QStringList({"6"}));
+    EXPECT_TRUE(w.host.dispatcher->Trace.contains("Action:Toggle Log Playback Pause/Resume"));
     EXPECT_EQ(w.sim.Players->Player(1).State(), 9);
+    EXPECT_TRUE(w.dash.hovDashPause->Value()) << "shown pressed by the action itself";
     w.dash.clsLogPlayers_PlayerEvent(1, 9, "1001");
     EXPECT_TRUE(w.dash.hovDashPause->Value());
     w.dash.hovDashPause_Click();
+    EXPECT_EQ(w.sim.Players->Player(1).State(), 5) << "resumed";
     w.dash.clsLogPlayers_PlayerEvent(1, 5, "1001");
     EXPECT_FALSE(w.dash.hovDashPause->Value());
     w.dash.hovTimingRefresh_Click();
@@ -242,6 +247,14 @@ TEST(DashboardWoken, ModeButtonsSendTheirRequestsAndModeChangesSetTheLamps)
     w.dash.hovLiveMode_Click();
     w.dash.hovStart_Click();
     EXPECT_EQ(w.host.actions, QStringList({"14", "17", "15", "11"}));
+    // The engine window was asked for each mode and refused it (no playout data location).
+    QStringList asked;
+    for (const auto& line : w.sim.Trace.FindAll("TempoAudioEngine ChangeMode Started"))
+        asked << line.Text;
+    EXPECT_EQ(asked, QStringList({"TempoAudioEngine ChangeMode Started 0, 0, False",
+                                  "TempoAudioEngine ChangeMode Started 0, 2, True",
+                                  "TempoAudioEngine ChangeMode Started 0, 1, False"}));
+    EXPECT_EQ(clsTAE->Mode, tmAutomation);
     EXPECT_EQ(w.dash.hovAutoMode->Caption(), "Auto");
     w.dash.frmTAE_ModeChanged(1, false);
     EXPECT_EQ(w.host.calls.filter("lamp"),

@@ -1,10 +1,12 @@
 // The log window's dispatcher against the sample station on a loopback peer:
 // the gates, the deferred slot, and the item and hour edits reaching the peer.
 #include "logedit/LogActions.h"
+#include "logedit/LogAddHour.h"
 
 #include "LogEditFixture.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
+#include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -263,20 +265,19 @@ TEST_F(LogActions, SelectionRules)
     EXPECT_TRUE(act(67, a)) << "one item, no clipboard: nothing";
 }
 
-TEST_F(LogActions, PlayerActionsGoThroughTheShellsHook)
+TEST_F(LogActions, APreviewThatFailsSaysSoOnceToTheCaller)
 {
     const double song = entryOfType(11, 7);
     EXPECT_FALSE(act(89, song)) << "no players";
-    QList<QPair<int, double>> calls;
-    actions->PlayerAction = [&calls](int32_t action, double ref) {
-        calls.append({action, ref});
-        return true;
+    EXPECT_EQ(lastTrace(), QStringLiteral("Exit as no players"));
+    actions->PlayerAction = [](int32_t action, double) {
+        return action == 89 ? QStringLiteral("Failed to Preview item") : QString();
     };
-    for (int code : {89, 90, 91, 92, 93, 94})
-        EXPECT_TRUE(act(code, song)) << code;
-    ASSERT_EQ(calls.size(), 6);
-    EXPECT_EQ(calls.first(), qMakePair(89, song));
-    EXPECT_EQ(calls.last(), qMakePair(94, song));
+    EXPECT_FALSE(act(89, song));
+    EXPECT_EQ(lastTrace(), QStringLiteral("Failed to Preview item"));
+    EXPECT_EQ(actions->Trace.filter(QStringLiteral("Action:")),
+              QStringList{QStringLiteral("Action:Item Preview/Hook/Extro Preview")});
+    EXPECT_TRUE(act(90, song));
 }
 
 TEST_F(LogActions, GotoAsksForADayAndHour)
@@ -405,14 +406,18 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     EXPECT_TRUE(started.isEmpty()) << "no program set up: nothing is started";
     EXPECT_EQ(told.size(), 1);
 
+    // The tool is offered once it is installed in the folder the registry names.
     QTemporaryDir dir;
-    const QString tool = dir.filePath(QStringLiteral("export-hour"));
+    const QString tool = dir.filePath(QStringLiteral("Pindle4"));
     QFile f(tool);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    window->HourExportToolSetting = tool;
+    ASSERT_TRUE(
+        cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
+                                               QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
+                                               QStringLiteral("AppLocation"), dir.path()));
     window->LoadSettings(false);
     actions->ProfileName = QString();
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
@@ -430,6 +435,9 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     EXPECT_FALSE(act(88, song));
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("The hour export program could not be started")));
+    cRegistryFunctions::DeleteRegistryValue(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
+                                            QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
+                                            QStringLiteral("AppLocation"));
 }
 
 TEST_F(LogActions, PrintHourGoesToThePrinter)
@@ -445,4 +453,79 @@ TEST_F(LogActions, PrintHourGoesToThePrinter)
     EXPECT_TRUE(act(28, entryOfType(11, 7)));
     LogFunctions::MakePrinter = nullptr;
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_F(LogActions, UnscheduleChangesTheLogOnlyFromTheStationsAnswer)
+{
+    const double song = entryOfType(11, 7);
+    const auto cached = mLog->GetLogItem(song, false);
+    ASSERT_TRUE(cached);
+    const QString title = cached->ItemTitle;
+    ASSERT_FALSE(title.isEmpty());
+    // Another presenter holds the entry: the station refuses, and the log shows it as it was.
+    mPeer->store().setLock(QStringLiteral("Main"), song, QStringLiteral("another presenter"), true);
+    EXPECT_TRUE(act(80, song));
+    EXPECT_EQ(mLog->GetLogItem(song, false)->ItemTitle, title);
+    EXPECT_EQ(cached->ItemTitle, title);
+    mPeer->store().setLock(QStringLiteral("Main"), song, QStringLiteral("another presenter"), false);
+    EXPECT_TRUE(act(80, song));
+    EXPECT_TRUE(mLog->GetLogItem(song, false)->ItemTitle.isEmpty());
+    EXPECT_EQ(cached->ItemTitle, title) << "the entry read before is not edited in place";
+}
+
+TEST_F(LogActions, ImportFromTheAddHourMenuProposesTheHourAfterTheLogsLast)
+{
+    auto add = std::make_shared<cLogAddHour>(*window);
+    actions->AddHour = add;
+    actions->ChooseFile = [](bool, const QString&, const QString&, const QString&, int32_t&) {
+        return QStringLiteral("/nowhere/hour.ls3");
+    };
+    actions->LogFileType = [](const QString&) { return 0; };
+    QList<kzos::tySplitDate> offered;
+    actions->SelectDate = [&offered](const kzos::tySplitDate& start, int32_t) {
+        offered << start;
+        return kzos::tySplitDate{};
+    };
+    const kzos::tySplitDate lastHour = mLog->GetHourStartSD(mLog->GetLastItemReference(0));
+    ASSERT_TRUE(kzos::isSplitDateLater(lastHour, LogFunctions::CurrentHourStart()));
+    struct Case {
+        const char* name;
+        bool fromTheMenu;
+        kzos::tySplitDate after;
+    } cases[] = {{"from the button: the hour after this one", false, LogFunctions::CurrentHourStart()},
+                 {"from the end of the log's menu: after its last hour", true, lastHour}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add->AddHourMenuActive = c.fromTheMenu;
+        offered.clear();
+        EXPECT_FALSE(act(26, 0));
+        EXPECT_EQ(lastTrace(), QStringLiteral("Exit as no date/time selected"));
+        ASSERT_EQ(offered.size(), 1);
+        const kzos::tySplitDate expected = ::LogActions::AddSeconds(c.after, 3600);
+        EXPECT_EQ(offered[0].day, expected.day);
+        EXPECT_FLOAT_EQ(offered[0].seconds, expected.seconds);
+    }
+}
+
+TEST_F(LogActions, ThePresentersActionsRecordTheirTimeTheFollowingOnesDoNot)
+{
+    struct Case {
+        const char* name;
+        int action;
+        bool active;
+    } cases[] = {{"Home follows the log again", 22, false},
+                 {"the log's top likewise", 23, false},
+                 {"a copy is the presenter's", 65, true},
+                 {"so is a step down the list", 96, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = std::make_unique<frmLogDisplay>();
+        window->Actions = actions;
+        window->IsConnected = [] { return true; };
+        window->FollowTAE = true;
+        ASSERT_EQ(window->LastUserActivity().day, 0) << "a new window has seen nobody";
+        act(c.action, entryOfType(11, 7));
+        EXPECT_EQ(window->LastUserActivity().day != 0, c.active);
+        EXPECT_EQ(window->FollowTAE, !c.active);
+    }
 }

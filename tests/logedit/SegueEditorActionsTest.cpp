@@ -1,10 +1,21 @@
-// What a saved segue changes in the playout engine: the outgoing item goes on
-// to the next, its cart-dead test and cue entries move to the new segue point.
+// What a saved segue changes in the playout engine (the outgoing item goes on
+// to the next, its cart-dead test and cue entries move to the new segue
+// point), the editors' set-up with the shared preview players, and what
+// unscheduling an entry leaves of it.
 #include "logedit/SegueEditorActions.h"
 
+#include "LogEditFixture.h"
 #include "engine/TAEFunctions.h"
+#include "logview/LogFunctions.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/players/cAudioSettings.h"
+#include "platform/sorrel/players/cPlayer.h"
+#include "platform/sorrel/players/cPlayers.h"
+#include "platform/sorrel/segue/cSegueTransition.h"
+#include "platform/sorrel/segue/uSegueEditor.h"
+
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +74,122 @@ TEST(SegueEditorActions, ASavedSegueMovesTheEnginesEndTestAndCueTimes)
     TAE_Events[0] = {};
     TAE_Events[1] = {};
     TAE_Active(1) = {};
+}
+
+// The segue editors' set-up and the unscheduling rules, against the sample
+// station's play system: every editor plays through the one set of preview
+// players, all on the preview device.
+class SegueEditorSetup : public LogEditFixture {
+protected:
+    void TearDown() override
+    {
+        SegueEditorActions::ReleasePreviewPlayers();
+        SegueEditorActions::Setup() = {};
+        LogEditFixture::TearDown();
+    }
+    static cPlayers* playersOf(uSegueEditor& Editor)
+    {
+        auto* transition = Editor.findChild<cSegueTransition*>(QString(), Qt::FindDirectChildrenOnly);
+        return transition ? transition->Players() : nullptr;
+    }
+};
+
+TEST_F(SegueEditorSetup, EveryEditorPlaysThroughTheSamePreviewPlayersOnThePreviewDevice)
+{
+    std::shared_ptr<cAudioSettings> global;
+    SegueEditorActions::Setup().AudioSettings = [&] { return global; };
+    uSegueEditor local, popout;
+    SegueEditorActions::InitialiseSegueEditor(&local, false);
+    EXPECT_EQ(playersOf(local), nullptr) << "no audio settings yet: none are made";
+
+    global = std::make_shared<cAudioSettings>();
+    global->NumberPlayers = 6;
+    global->PreviewDeviceName = QStringLiteral("preview-device");
+    global->setPlayerDeviceName(1, QStringLiteral("main-device"));
+    SegueEditorActions::InitialiseSegueEditor(&popout, true);
+    cPlayers* shared = playersOf(popout);
+    ASSERT_NE(shared, nullptr) << "a later call makes them";
+    EXPECT_EQ(playersOf(local), shared);
+    EXPECT_EQ(shared->Count(), 3);
+    for (int16_t i = 1; i <= shared->Count(); ++i)
+        EXPECT_EQ(shared->Item(i)->DeviceName, QStringLiteral("preview-device")) << i;
+    // A copy of the settings: a later change of the program's does not reach them.
+    global->PreviewDeviceName = QStringLiteral("changed");
+    SegueEditorActions::InitialiseSegueEditor(&local, false);
+    EXPECT_EQ(playersOf(local), shared);
+    EXPECT_EQ(shared->Item(1)->DeviceName, QStringLiteral("preview-device"));
+    // The pop-out editor's buttons run down its side, the log window's across.
+    EXPECT_GT(popout.findChild<QPushButton*>(QStringLiteral("cmdSave"))->y(),
+              popout.findChild<QPushButton*>(QStringLiteral("cmdPlay"))->y());
+}
+
+TEST(Unschedule, TheSchedulesContentGoesTheEntrysOwnFieldsStay)
+{
+    struct Case {
+        const char* name;
+        int type;
+        bool clearAll;
+        bool keepsFields2To4;
+    };
+    const Case cases[] = {
+        {"a song keeps fields 2 to 4", 7, false, true},
+        {"a link likewise", 3, false, true},
+        {"any other type loses all four", 2, false, false},
+        {"clear-all takes a song's too", 7, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = std::make_shared<cLogItem>();
+        item->Reference = 46000.5;
+        item->ItemType = c.type;
+        item->ItemNumber = 12;
+        item->ItemTitle = QStringLiteral("Harbour Lights");
+        item->ItemTitleNumber = 4;
+        item->AlbumNumber = 9;
+        item->HDReference = QStringLiteral("1001");
+        item->HDItem = std::make_shared<cHDItem>();
+        item->ScheduledLength = 180;
+        item->EstimatedLength = 181;
+        item->ItemStatus = 2;
+        item->EstimatedStartDateTime = {46000, 36000};
+        for (int i = 1; i <= 3; ++i) {
+            item->ArtistName(i) = QStringLiteral("Artist %1").arg(i);
+            item->ArtistNumber(i) = i;
+        }
+        for (int i = 1; i <= 4; ++i) {
+            item->Information(i) = static_cast<float>(10 * i);
+            item->InformationString(i) = QStringLiteral("info %1").arg(i);
+        }
+        ASSERT_TRUE(LogFunctions::UnscheduleLogItem(item, c.clearAll));
+        const cLogItem once = *item;
+        EXPECT_EQ(once.ItemNumber, 0);
+        EXPECT_TRUE(once.ItemTitle.isEmpty());
+        EXPECT_EQ(once.ItemTitleNumber, 0);
+        EXPECT_EQ(once.AlbumNumber, 0);
+        EXPECT_TRUE(once.HDReference.isEmpty());
+        EXPECT_FALSE(once.HDItem);
+        EXPECT_EQ(once.ScheduledLength, 0);
+        EXPECT_EQ(once.EstimatedLength, 0);
+        EXPECT_EQ(once.ItemStatus, 1);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_TRUE(once.ArtistName(i).isEmpty());
+            EXPECT_EQ(once.ArtistNumber(i), 0);
+        }
+        EXPECT_EQ(once.Information(1), 0);
+        EXPECT_TRUE(once.InformationString(1).isEmpty());
+        for (int i = 2; i <= 4; ++i) {
+            EXPECT_EQ(once.Information(i), c.keepsFields2To4 ? 10 * i : 0) << i;
+            EXPECT_EQ(once.InformationString(i).isEmpty(), !c.keepsFields2To4) << i;
+        }
+        // Its place in the log stays.
+        EXPECT_DOUBLE_EQ(once.Reference, 46000.5);
+        EXPECT_EQ(once.ItemType, c.type);
+        EXPECT_EQ(once.EstimatedStartDateTime.day, 46000);
+        // Twice is once.
+        ASSERT_TRUE(LogFunctions::UnscheduleLogItem(item, c.clearAll));
+        EXPECT_EQ(item->Serialise(false), once.Serialise(false));
+    }
+    EXPECT_FALSE(LogFunctions::UnscheduleLogItem(nullptr, false));
 }
 
 } // namespace

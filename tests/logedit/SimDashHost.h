@@ -1,25 +1,35 @@
 // A dashboard host on the engine's simulation kit: the kit's station log and
-// players, the engine's figures, and a dispatcher that presses GO and pauses
-// through the engine. It records what the dashboard asked of its window.
+// players, the engine's figures, and the program's own action dispatcher on a
+// log window, which presses GO and pauses through the engine. It records what
+// the dashboard asked of its window.
 #pragma once
 
 #include "engine/TAEFunctions.h"
 #include "engine/sim/TAESimulation.h"
 #include "logedit/DashEngineView.h"
 #include "logedit/IDashHost.h"
+#include "logedit/LogActions.h"
 #include "logedit/uDashboard.h"
+#include "logview/frmLogDisplay.h"
 
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
 
 class SimDashHost : public IDashHost {
 public:
-    explicit SimDashHost(TAESim::cTAESimulation& Sim) : sim(Sim) {}
+    explicit SimDashHost(TAESim::cTAESimulation& Sim) : sim(Sim)
+    {
+        window->IsConnected = [] { return true; };
+        dispatcher->DashboardOf = [this](frmLogDisplay&) { return dashboard; };
+        window->Actions = dispatcher;
+    }
 
     TAESim::cTAESimulation& sim;
     uDashboard* dashboard = nullptr;
@@ -34,6 +44,8 @@ public:
     bool toggled = false;
     QStringList actions;
     QStringList calls;
+    std::unique_ptr<frmLogDisplay> window = std::make_unique<frmLogDisplay>();
+    std::shared_ptr<cLogActionDispatcher> dispatcher = std::make_shared<cLogActionDispatcher>();
     int16_t lastPlayer = 0;
 
     std::shared_ptr<cLogItem> copy(const std::shared_ptr<cLogItem>& item)
@@ -99,16 +111,15 @@ public:
     int32_t FindPlayerByLogItem(const QString& c, double r) override { return sim.Players->FindPlayer(c, r); }
     std::optional<tyDashPlayer> Player(int32_t n) override { return TAEDashPlayer(n); }
     void CueAt(int32_t p, float at) override { calls << QStringLiteral("cue %1 at %2").arg(p).arg(at); }
-    bool ProcessAction(int32_t Action, int32_t, double, bool WaitForTimer) override
+    bool ProcessAction(int32_t Action, int32_t Information, double Reference, bool WaitForTimer) override
     {
         actions << QStringLiteral("%1%2").arg(Action).arg(WaitForTimer ? " wait" : "");
-        if (Action == 5)
-            return TAEFunctions::TAE_Go_Pressed(TAEFunctions::gsLogPanel);
-        if (Action == 6 && TAEFunctions::TAE_CurrentPlayer > 0) {
-            auto& p = sim.Players->Player(TAEFunctions::TAE_CurrentPlayer);
-            return p.State() == 5 ? p.Pause() : p.Play();
-        }
-        return false;
+        return window->ProcessAction(Action, Information, Reference, WaitForTimer);
+    }
+    // A deferred action runs from the window's delay timer.
+    bool runDeferred()
+    {
+        return QTest::qWaitFor([this] { return !window->tmrProcessActionDelay->isActive(); }, 5000);
     }
     void UpdateDisplay(bool, bool UpdateDash, bool) override
     {

@@ -1,6 +1,9 @@
 // The trash button and adding hours, in the real log window against the
 // sample station on a loopback peer.
+#include "engine/TAEEnvironment.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/DragTexts.h"
+#include "general/kzGeneral.h"
 #include "logedit/LogActions.h"
 #include "logedit/LogAddHour.h"
 #include "logedit/LogTrash.h"
@@ -9,6 +12,7 @@
 #include "controls/input/uHoverButton.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cHDItems.h"
@@ -18,6 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -327,4 +333,50 @@ TEST_F(AddHour, TheDispatcherRunsTheAddHourActions)
             << actions->Trace.join('|').toStdString();
         EXPECT_EQ(picker, c.pickerShown);
     }
+}
+
+// The lines the program's trace file gained since this was made.
+class TraceTail {
+public:
+    TraceTail() : mFrom(QFileInfo(kzGeneral::DebugLogFile()).size()) {}
+    QString Added() const
+    {
+        QFile f(kzGeneral::DebugLogFile());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(mFrom))
+            return {};
+        return QString::fromLatin1(f.readAll());
+    }
+
+private:
+    qint64 mFrom;
+};
+
+TEST_F(Trash, ADropAndARestoreRetimeTheLogAndCheckThePreCue)
+{
+    QStringList engineLines;
+    TAEFunctions::gTAE.Trace = [&](const QString& line, int32_t, int32_t) { engineLines << line; };
+    TAEWindowHost::SyncWithStationLog(nullptr);
+    const int level = cGeneralFunctions::DebugMode();
+    cGeneralFunctions::SetDebugMode(10);
+    cLogTrash trash(*window);
+    const double song = entryOfType(11, 7);
+    const auto retimedThenChecked = [&] {
+        const auto times = engineLines.indexOf(QStringLiteral("TAE_UpdateLogTimes Started"));
+        const auto check = engineLines.indexOf(
+            QStringLiteral("Start TAEFunctions:TAE_Check_Correct_Item_PreCued UpdateDisplay:True"));
+        return times >= 0 && check > times;
+    };
+    {
+        const TraceTail tail;
+        ASSERT_TRUE(trash.DropText(DragTexts::LogEntryText(7, QStringLiteral("Main"), song)));
+        EXPECT_TRUE(retimedThenChecked()) << engineLines.join(" | ").toStdString();
+        EXPECT_TRUE(
+            tail.Added().contains(QStringLiteral("Start LogFunctions:SendCurrentLogItemInformation")));
+    }
+    engineLines.clear();
+    ASSERT_TRUE(trash.Restore());
+    EXPECT_TRUE(retimedThenChecked()) << engineLines.join(" | ").toStdString();
+    cGeneralFunctions::SetDebugMode(level);
+    TAEWindowHost::UnloadEngineWindow();
+    TAEFunctions::gTAE.Trace = nullptr;
 }

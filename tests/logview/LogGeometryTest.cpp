@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using LogGeometry::Compute;
 using LogGeometry::tyInputs;
 
@@ -58,18 +60,29 @@ TEST(LogGeometry, InformationPanelHeightFollowsItsBounds)
     struct Case {
         int height;
         bool segueItems;
+        int dashboard;
         int expected;
     } cases[] = {
-        {8130, false, 1215},  // a tenth is below 1215
-        {13125, false, 1312}, // 1312.5 rounds to the even neighbour
-        {30000, false, 2000}, // capped
-        {8130, true, 2710},   // a third with items in the segue editor
-        {12000, true, 3000},  // capped at 3000
+        {8130, false, 0, 1215},    // a tenth is below 1215
+        {13125, false, 0, 1312},   // 1312.5 rounds to the even neighbour
+        {30000, false, 0, 2000},   // capped
+        {8130, true, 0, 2710},     // a third with items in the segue editor
+        {12000, true, 0, 3000},    // capped at 3000
+        {9150, true, 4200, 1215},  // the dashboard above: the list keeps its lines (1280x800)
+        {11000, true, 4200, 2915}, // as much of the third as the list can spare
+        {13000, true, 4200, 3000}, // a tall window gives the editor its third
     };
     for (const Case& c : cases) {
         tyInputs in = sized(11460, c.height);
         in.SegEditorHasItems = c.segueItems;
-        EXPECT_EQ(Compute(in).pnlLogItemInformation.height(), c.expected) << c.height << " " << c.segueItems;
+        in.DashboardHeight = c.dashboard;
+        const auto o = Compute(in);
+        EXPECT_EQ(o.pnlLogItemInformation.height(), c.expected) << c.height << " " << c.segueItems;
+        // The editor's items never take from the list more than it can spare.
+        tyInputs without = in;
+        without.SegEditorHasItems = false;
+        const int listWithout = Compute(without).pnlLogOuter.height();
+        EXPECT_GE(o.pnlLogOuter.height(), std::min(listWithout, LogGeometry::kListMinimum)) << c.height;
     }
 }
 

@@ -3,6 +3,8 @@
 // drags and drops on the list, the cart browser panel and the notes panel.
 #include "logview/frmLogDisplay.h"
 
+#include "logedit/LogActions.h"
+
 #include "StationFixture.h"
 #include "controls/input/uHoverButton.h"
 #include "controls/render/cGraphicsRenderer.h"
@@ -103,6 +105,9 @@ protected:
                                             kzos::kSecondsPerDay);
         window = std::make_unique<frmLogDisplay>();
         window->resize(1000, 700);
+        // The keys' actions run where the program runs them: the editing half's dispatcher.
+        window->Actions = std::make_shared<cLogActionDispatcher>();
+        window->IsConnected = [] { return true; };
         window->show();
         QApplication::processEvents();
         window->LoadSettings(false);
@@ -229,12 +234,18 @@ TEST_F(LogNavigation, HourButtonsStepWholeHours)
 
 TEST_F(LogNavigation, PageKeysAndCtrlShiftHours)
 {
-    const int page = window->NumberVisibleLogLines - 1;
-    const double start = window->HighlightReference;
+    // A page key first takes the highlight to the bottom (top) line, then pages.
+    const int lines = window->NumberVisibleLogLines;
     EXPECT_EQ(key(vk::Next), 0);
-    EXPECT_DOUBLE_EQ(window->HighlightReference, offset(start, page));
+    EXPECT_EQ(window->HighlightLine, lines);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, window->Line(lines).Reference);
+    const double bottom = window->HighlightReference;
+    EXPECT_EQ(key(vk::Next), 0);
+    EXPECT_DOUBLE_EQ(window->Line(1).Reference, bottom) << "the page moved on: the bottom line is on top";
     EXPECT_EQ(key(vk::Prior), 0);
-    EXPECT_DOUBLE_EQ(window->HighlightReference, start);
+    EXPECT_EQ(window->HighlightLine, 1);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, window->Line(1).Reference);
+    showHourStart(10);
     EXPECT_EQ(key(vk::Next, kzos::kCtrlMask | kzos::kShiftMask), 0);
     EXPECT_DOUBLE_EQ(window->HighlightReference, hourRef(11));
     // The focused control still receives Delete after the action.
@@ -640,7 +651,7 @@ TEST_F(LogNavigation, CartBrowserPanelFindAndJump)
     auto panel = std::make_unique<cTestCartBrowser>();
     uAudioBrowser* b = panel->Browser;
     window->setCartBrowser(std::move(panel));
-    window->ProcessAction(8, -1, 0, false);
+    window->setCartBrowserVisible(true);
     ASSERT_TRUE(window->CartBrowserVisible);
     b->setPlaySysAudio(gPlaySysAudio);
     b->Initialise();

@@ -366,8 +366,11 @@ TEST_F(LogWindow, RawEditorOfTheHighlightedEntryStaysEmptyWithoutADatabase)
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->isVisible());
     clearSent();
-    ASSERT_TRUE(window->ProcessAction(31, -1, 0, false));
-    EXPECT_TRUE(editor->isVisible());
+    // The view alone runs no action: without the editing half's dispatcher the code is refused.
+    EXPECT_FALSE(window->ProcessAction(31, -1, 0, false));
+    EXPECT_FALSE(editor->isVisible());
+    editor->show();
+    window->UpdateDisplay(true, false, false);
     QApplication::processEvents();
     // This client's station log offers no database: nothing is loaded and nothing asked.
     EXPECT_FALSE(editor->cmdNextEntry->isEnabled());

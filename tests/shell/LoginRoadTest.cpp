@@ -24,9 +24,11 @@
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
 #include "station/cRemoteStationDatabase.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -86,6 +89,14 @@ protected:
                     cancel(d);
             });
         });
+    }
+
+    // The demo user logs in through the dialog; the one database opens.
+    void logInToMain()
+    {
+        script({[this](frmConnect* d) { connectAs(d, demo); }});
+        ASSERT_TRUE(window->Load());
+        ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
     }
 
     bool waitFor(const std::function<bool()>& condition)
@@ -628,4 +639,86 @@ TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin
     EXPECT_DOUBLE_EQ(log->HighlightReference, joined) << "Up";
     EXPECT_TRUE(drawnAtHighlight());
     EXPECT_TRUE(waitFor([&] { return link->ItemReference(1) == joined; }));
+}
+
+// The floating audio browser is made and placed at start-up, but the log is
+// what the presenter sees after the login; the browser shows when an edit
+// asks for a cart, and goes again when it is closed.
+TEST_F(LoginRoad, TheAudioBrowserWaitsHiddenUntilACartIsAskedFor)
+{
+    cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    ASSERT_NO_FATAL_FAILURE(logInToMain());
+    QApplication::processEvents();
+    ASSERT_TRUE(RemoteVoiceFN::gAudioBrowser);
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    EXPECT_TRUE(window->LogDisplay->isVisible());
+    EXPECT_FALSE(browser->isVisible()) << "nothing stands over the log after the login";
+    const QRect main = window->frameGeometry();
+    EXPECT_EQ(browser->frameGeometry().right(), main.right()) << "placed at the main window's right edge";
+
+    // Insert > Cart asks for the cart: the browser shows; Escape closes it with nothing chosen.
+    bool shownForTheCart = false;
+    Whenever escape([&] {
+        if (!browser->isVisible())
+            return false;
+        shownForTheCart = true;
+        QTest::keyClick(browser, Qt::Key_Escape);
+        return true;
+    });
+    const int before = server->receivedLines().size();
+    window->LogDisplay->ProcessAction(37, -1, 0, false);
+    EXPECT_TRUE(shownForTheCart);
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_TRUE(browser->Cancelled);
+    EXPECT_TRUE(server->receivedLines().mid(before).filter(QStringLiteral("KIVC_ADDHDITEM")).isEmpty());
+}
+
+// The item menu's hook-player entry counts what the station's settings allow.
+TEST_F(LoginRoad, TheHookPlayerEntryFollowsTheStationsLimit)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    auto row = server->store().database(QStringLiteral("Main"));
+    ASSERT_TRUE(row);
+    cStationSettings settings;
+    settings.LoadFromText(row->Settings);
+    settings.HookPlayerMaxItems = 5;
+    row->Settings = settings.SaveToText();
+    server->store().putDatabase(*row, 1);
+    ASSERT_NO_FATAL_FAILURE(logInToMain());
+    ASSERT_TRUE(TAEWindowHost::EngineWindow());
+    const QAction* entry = TAEWindowHost::EngineWindow()->MenuEntry(QStringLiteral("mnuLogHookPlayer"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), QStringLiteral("Cue no more than 5 'Hooked' items in a Hook Player"));
+}
+
+// Coming back to the main window from another window makes the log window
+// the current one again, with the keys on the list rather than on the
+// control that held them before.
+TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    ASSERT_NO_FATAL_FAILURE(logInToMain());
+    frmLogDisplay* log = window->LogDisplay;
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
+    log->rtfLogNotes->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
+
+    // The engine window, shown by the log's action, takes the activation.
+    ASSERT_TRUE(log->ProcessAction(30, -1, 0, false));
+    frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow();
+    ASSERT_TRUE(engine && engine->isVisible());
+    engine->activateWindow();
+    ASSERT_TRUE(waitFor([engine] { return engine->isActiveWindow(); }));
+    window->CurrentWindow = nullptr;
+
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(window->CurrentWindow.data(), static_cast<QWidget*>(log));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log)) << "the keys reach the log's list";
 }

@@ -1,73 +1,115 @@
 // The presenter's road through the real program against the sample station:
 // a cart of the log previewed from the log window and heard through the sound
 // server, then a voice link recorded with Quick Record from the bed's tone,
-// stopped from the menu and found on the station.
+// stopped from the menu and found on the station; carts loaded into players
+// from both cart browsers and by drops on the players' faces, and what the
+// presenter is told when a load cannot be done.
 #include "ShellTestSupport.h"
+#include "tests/logedit/WokenDashLogWindow.h"
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
+#include "tests/support/Drags.h"
 
+#include "controls/render/uStatus.h"
 #include "dialogs/frmItemDetails.h"
+#include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
+#include "logedit/uDashboard.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
+#include "net/cKivClientSettings.h"
+#include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
+#include "peer/PeerThread.h"
 #include "peer/SampleStation.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/WaitUntil.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/browser/uAudioBrowser.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/players/uPlayer.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
+#include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
 #include "shell/frmPlayers.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace playertest;
+using shelltest::Whenever;
 
 namespace {
+
+// The real main window, connected through its own dialog to a station peer
+// (here or in the parent process) and logged in with the sample's user.
+struct ConnectedWindow {
+    std::unique_ptr<frmMain> window;
+    int passes = 0;
+
+    bool open(quint16 commandPort, quint16 dataPort, const QString& cache)
+    {
+        QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
+        cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
+        RemoteVoiceFN::gStartupPauseMs = 0;
+        {
+            // The sample has two databases; the profile remembers the first.
+            cKivClientSettings profile;
+            profile.ReadSettings(QStringLiteral("Profile1"));
+            profile.RememberLastDB = true;
+            if (!profile.WriteSettings(QStringLiteral("Profile1")))
+                return false;
+            profile.setLastDBName(QStringLiteral("Main"));
+        }
+        window = std::make_unique<frmMain>();
+        QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
+                         [this, commandPort, dataPort, cache](frmConnect* d) {
+                             QTimer::singleShot(0, d, [this, d, commandPort, dataPort, cache] {
+                                 if (passes++ > 0) {
+                                     d->cmdCancel_Click();
+                                     return;
+                                 }
+                                 shelltest::connectAs(d, {commandPort, dataPort, cache,
+                                                          QString::fromLatin1(peer::kSampleUser),
+                                                          QString::fromLatin1(peer::kSamplePassword)});
+                             });
+                         });
+        return window->Load() &&
+               pumpUntil([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }, 30000);
+    }
+};
 
 class PresenterRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
-        cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK /NOHDBROWSER"));
-        RemoteVoiceFN::gStartupPauseMs = 0;
-        server = shelltest::startSampleStation(&folder);
-        ASSERT_TRUE(server);
-        window = std::make_unique<frmMain>();
-        const QString cache = kztest::newTempDir(QStringLiteral("cache"));
-        QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
-                         [this, cache](frmConnect* d) {
-                             QTimer::singleShot(0, d, [this, d, cache] {
-                                 if (passes++ > 0) {
-                                     d->cmdCancel_Click();
-                                     return;
-                                 }
-                                 d->cboServerClosed->setEditText(QStringLiteral("127.0.0.1"));
-                                 d->txtCmdPort->setText(QString::number(server->commandPort()));
-                                 d->txtDataPort->setText(QString::number(server->dataPort()));
-                                 d->uFilePathBrowse1->setFilePath(cache);
-                                 d->txtUsernameClosed->setText(QString::fromLatin1(peer::kSampleUser));
-                                 d->txtPasswordClosed->setText(QString::fromLatin1(peer::kSamplePassword));
-                                 d->cmdConnect_Click();
-                             });
-                         });
-        ASSERT_TRUE(window->Load());
-        ASSERT_TRUE(pumpUntil([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }));
+        folder = kztest::newTempDir(QStringLiteral("sample"));
+        QString error;
+        ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
+        // The station on a thread of its own, so preparing a cart's audio holds up nothing here.
+        server = std::make_unique<peer::PeerThread>(folder);
+        ASSERT_NE(server->commandPort(), 0);
+        ASSERT_TRUE(connected.open(server->commandPort(), server->dataPort(),
+                                   kztest::newTempDir(QStringLiteral("cache"))));
+        window = connected.window.get();
     }
     void TearDown() override
     {
-        window.reset();
+        connected.window.reset();
         server.reset();
     }
 
@@ -85,6 +127,38 @@ protected:
         return nullptr;
     }
 
+    // The player that holds the cart now (nothing when none does).
+    cPlayer* holding(const QString& cart) const
+    {
+        const auto& players = AudioPlayer_FN::gPlayers;
+        return players ? players->Item(players->FindPlayerByCart(cart)) : nullptr;
+    }
+    // The row of a cart in a browser, once the browser has listed it.
+    QTreeWidgetItem* listedRow(uAudioBrowser* b, const QString& cart) const
+    {
+        QTreeWidgetItem* row = nullptr;
+        pumpUntil([&] {
+            const auto found = b->List()->findItems(cart, Qt::MatchExactly, 0);
+            row = found.isEmpty() ? nullptr : found.first();
+            return row != nullptr;
+        });
+        return row;
+    }
+    // A double-click on a listed cart, as the presenter's pointer makes it.
+    static void doubleClick(uAudioBrowser* b, QTreeWidgetItem* row)
+    {
+        b->List()->scrollToItem(row);
+        const QPoint at = b->List()->visualItemRect(row).center();
+        QTest::mouseClick(b->List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(b->List()->viewport(), Qt::LeftButton, {}, at);
+    }
+    QStringList said() const
+    {
+        QStringList texts;
+        for (const tyStatusMessage& m : window->LogDisplay->pnlStatus->Messages())
+            texts << m.Message;
+        return texts;
+    }
     // The players, each playing into a sink of its own: the bed's shared sink is recorded elsewhere.
     cPlayers* privatePlayers()
     {
@@ -96,9 +170,21 @@ protected:
     }
 
     QString folder;
-    std::unique_ptr<peer::StationPeer> server;
-    std::unique_ptr<frmMain> window;
-    int passes = 0;
+    std::unique_ptr<peer::PeerThread> server;
+    std::optional<peer::CartRow> storedCart(int32_t Number)
+    {
+        std::optional<peer::CartRow> row;
+        server->call([&](peer::StationPeer& p) { row = p.store().cart(QStringLiteral("Main"), Number); });
+        return row;
+    }
+    QStringList received()
+    {
+        QStringList lines;
+        server->call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
+        return lines;
+    }
+    ConnectedWindow connected;
+    frmMain* window = nullptr;
 };
 
 TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
@@ -122,6 +208,8 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     cPlayer* p = players->Item(preview);
     EXPECT_TRUE(p->PreviewMode);
     EXPECT_EQ(p->State(), psCued);
+    // The cue is made on the player's own thread; the cued event says when it is ready.
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
     // The presenter presses play on its face and hears it in real time.
     window->Players->ctlPlayer[preview - 1]->press(uPlayer::btPlay);
     ASSERT_EQ(p->State(), psPlaying) << p->LastError().toStdString();
@@ -141,7 +229,7 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
 
     // Quick Record into a cart the station does not hold yet, from the default input (the bed's tone).
     const QString link = QStringLiteral("150");
-    ASSERT_FALSE(server->store().cart(QStringLiteral("Main"), link.toInt()));
+    ASSERT_FALSE(storedCart(link.toInt()));
     window->AskRecordCart = [&](QString& ref) {
         ref = link;
         return true;
@@ -156,8 +244,9 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     EXPECT_TRUE(window->mnuStopRecording->isEnabled());
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
     window->mnuStopRecording->trigger();
+    // The capture thread finishes the take; the stopped event then keeps and uploads it.
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     const float length = r->RecordedLength();
-    EXPECT_EQ(r->State(), psStopped);
     EXPECT_TRUE(window->mnuQuickRecord->isEnabled());
     EXPECT_FALSE(window->mnuStopRecording->isEnabled());
 
@@ -168,9 +257,313 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     ASSERT_GT(rate, 0);
     EXPECT_NEAR(double(audio.size() / 2) / rate, length, 1024.0 / 44100 + 0.05);
     EXPECT_NEAR(dominant(audio, 2, rate, 500, 2000), 1000, 10);
-    const auto row = server->store().cart(QStringLiteral("Main"), link.toInt());
+    const auto row = storedCart(link.toInt());
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
+}
+
+// Each way into a player ends with the cart cued on a face: its audio comes
+// down from the station first, then the face shows its number, title and length.
+TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    auto expectCued = [this](const QString& cart, const QString& title, int16_t face) {
+        SCOPED_TRACE(cart.toStdString());
+        ASSERT_TRUE(pumpUntil([&] { return holding(cart) != nullptr; }, 30000))
+            << said().join('|').toStdString();
+        cPlayer* p = holding(cart);
+        // The audio is made ready on the player's own thread; the cued event says when.
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
+        EXPECT_EQ(p->State(), psCued) << p->LastError().toStdString();
+        EXPECT_EQ(p->HDItem()->Title, title);
+        EXPECT_GT(p->Duration(), 1.0);
+        if (face > 0) {
+            EXPECT_EQ(p->Index(), face);
+        }
+        EXPECT_EQ(window->Players->ctlPlayer.at(p->Index() - 1)->Player(), p) << "shown on its own face";
+        EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(cart, -1)));
+    };
+
+    // The log window's cart browser: a double-click on "2 Paper Boats".
+    ASSERT_TRUE(log->ProcessAction(8, -1, 0, false));
+    uAudioBrowser* panel = log->ctlBrowser();
+    ASSERT_TRUE(panel && panel->isVisible());
+    QTreeWidgetItem* boats = listedRow(panel, QStringLiteral("2"));
+    ASSERT_TRUE(boats);
+    doubleClick(panel, boats);
+    expectCued(QStringLiteral("2"), QStringLiteral("Paper Boats"), 0);
+    ASSERT_TRUE(received().filter(QStringLiteral("KIVC_GETAUDIO")).size() >= 1);
+
+    // The floating browser, open to choose a cart for an insert: its right-click
+    // menu loads "6 Copper Sky", then the choice is given up.
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    ASSERT_TRUE(browser);
+    bool loaded = false;
+    Whenever pick([&] {
+        if (!browser->isVisible())
+            return false;
+        QTreeWidgetItem* row = listedRow(browser->ctlBrowser, QStringLiteral("6"));
+        if (!row)
+            return false;
+        browser->ctlBrowser->List()->scrollToItem(row);
+        const QPoint at = browser->ctlBrowser->List()->visualItemRect(row).center();
+        Whenever choose([&] {
+            if (QApplication::activePopupWidget() != browser->ctlBrowser->mnuCart)
+                return false;
+            browser->ctlBrowser->mnuCart->setActiveAction(
+                browser->ctlBrowser->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
+            QTest::keyClick(browser->ctlBrowser->mnuCart, Qt::Key_Return);
+            return true;
+        });
+        QWidget* viewport = browser->ctlBrowser->List()->viewport();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
+        loaded = holding(QStringLiteral("6")) != nullptr;
+        QTest::keyClick(browser, Qt::Key_Escape);
+        return true;
+    });
+    log->ProcessAction(37, -1, 0, false);
+    EXPECT_TRUE(loaded);
+    expectCued(QStringLiteral("6"), QStringLiteral("Copper Sky"), 0);
+
+    // A cart of the log dragged from the list onto the third player's face:
+    // cued there and tagged with the entry it came from.
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    ASSERT_NE(entry->HDReference, QStringLiteral("2"));
+    ASSERT_NE(entry->HDReference, QStringLiteral("6"));
+    const QRect line = log->GetLogLinePositionByReference(entry->Reference);
+    ASSERT_TRUE(line.isValid());
+    uPlayer* third = window->Players->ctlPlayer.at(2);
+    kztest::DropLanding landing(third, third->rect().center());
+    const QPoint from = line.center();
+    QTest::mousePress(log->picLog, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
+                     log->picLog->mapToGlobal(from + QPoint(0, 12)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(log->picLog, &move);
+    ASSERT_EQ(landing.Texts.size(), 1);
+    expectCued(entry->HDReference, entry->HDItem->Title, 3);
+    EXPECT_DOUBLE_EQ(holding(entry->HDReference)->LogReference, entry->Reference);
+    EXPECT_DOUBLE_EQ(gDragLogReference, 0) << "the drag is over";
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+}
+
+// A load that cannot be done is said on the log window's status panel, and no
+// player takes anything.
+TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
+{
+    // The station has lost the audio of the cart of an entry in view, and the cache holds none.
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const QString lost = entry->HDReference;
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/audio/%1.wav").arg(lost)));
+    const QFileInfo cached(gPlaySysAudio->GetHDAudioFileName(lost, -1));
+    QFile::remove(cached.filePath());
+    QFile::remove(cached.path() + QLatin1Char('/') + cached.completeBaseName() + QStringLiteral(".dlf"));
+    const QString notDownloaded =
+        QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(lost);
+    frmLogDisplay* log = window->LogDisplay;
+    uPlayer* face = window->Players->ctlPlayer.at(1);
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+        QString cart;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a double-click in the cart browser",
+         [&] {
+             log->ProcessAction(8, -1, 0, false);
+             uAudioBrowser* panel = log->ctlBrowser();
+             QTreeWidgetItem* row = listedRow(panel, lost);
+             ASSERT_TRUE(row);
+             doubleClick(panel, row);
+             log->ProcessAction(8, -1, 0, false);
+         },
+         lost, notDownloaded},
+        {"a dropped cart number the station does not use",
+         [&] {
+             EXPECT_EQ(kztest::dropText(face, face->rect().center(),
+                                        DragTexts::CartText(QStringLiteral("9000"), QString(), 0)),
+                       Qt::IgnoreAction);
+         },
+         QStringLiteral("9000"), QStringLiteral("Cart 9000 could not be found on the server")},
+        {"a dropped cart",
+         [&] {
+             EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(lost, QString(), 0)),
+                       Qt::IgnoreAction);
+         },
+         lost, notDownloaded},
+        {"the preview of its entry",
+         [&] {
+             log->LogEditTempoIndexNo = entry->Reference;
+             log->ProcessAction(89, -1, 0, false);
+         },
+         lost, notDownloaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->pnlStatus->RemoveAllStatusMessages();
+        c.load();
+        EXPECT_TRUE(pumpUntil([&] { return said().contains(c.told); }, 30000))
+            << said().join('|').toStdString();
+        EXPECT_EQ(holding(c.cart), nullptr);
+    }
+    for (uPlayer* f : window->Players->ctlPlayer)
+        EXPECT_FALSE(f->Player()->IsLoaded()) << f->Index();
+    EXPECT_TRUE(log->pnlStatus->isVisible()) << "the panel stands over the notes while it has messages";
+
+    // What was said stays while other carts come down from the station.
+    const QString other = lost == QLatin1String("2") ? QStringLiteral("6") : QStringLiteral("2");
+    EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(other, QString(), 0)),
+              Qt::CopyAction);
+    ASSERT_TRUE(holding(other));
+    EXPECT_TRUE(said().contains(notDownloaded)) << said().join('|').toStdString();
+}
+
+// A face takes cart texts only, and ties the player to a dragged log entry
+// only when the text comes from the open station database.
+TEST_F(PresenterRoad, APlayersFaceTakesCartsAndTagsOnlyEntriesOfTheOpenLog)
+{
+    uPlayer* face = window->Players->ctlPlayer.at(0);
+    const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
+    struct Over {
+        const char* name;
+        QString text;
+        Qt::DropAction action;
+    } overs[] = {
+        {"a cart of a browser", DragTexts::CartText(QStringLiteral("2"), QString(), 0), Qt::CopyAction},
+        {"the hook list", DragTexts::CartText(QStringLiteral("HookList"), db, 5), Qt::IgnoreAction},
+        {"a log entry without a cart", DragTexts::LogEntryText(1, db, 5), Qt::IgnoreAction},
+        {"a cart number with letters", QStringLiteral(" !KZHardDiskItem Reference=12abc"), Qt::IgnoreAction},
+    };
+    for (const Over& o : overs) {
+        QMimeData data;
+        data.setText(o.text);
+        EXPECT_EQ(kztest::deliverDrag(face, face->rect().center(), data, Qt::CopyAction | Qt::MoveAction,
+                                      Qt::NoModifier, false),
+                  o.action)
+            << o.name;
+    }
+
+    // While an entry is dragged, a text of another station's log is loaded but not tied to it.
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    gDragLogReference = entry->Reference;
+    EXPECT_EQ(kztest::dropText(face, face->rect().center(),
+                               DragTexts::CartText(entry->HDReference, QStringLiteral("Elsewhere"), 77)),
+              Qt::CopyAction);
+    gDragLogReference = 0;
+    cPlayer* p = face->Player();
+    ASSERT_TRUE(p->HDItem());
+    EXPECT_EQ(p->HDItem()->HDReference, entry->HDReference);
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
+    EXPECT_EQ(p->State(), psCued);
+    EXPECT_DOUBLE_EQ(p->LogReference, 0);
+}
+
+// The audio is read on the player's own thread, after the load was taken: a
+// cached file that cannot be read is said then, and leaves no player holding
+// the cart, tied to an entry or in preview.
+TEST_F(PresenterRoad, ACartWhoseAudioCannotBeReadIsSaidOnceItsCueFails)
+{
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const QString cart = entry->HDReference;
+    ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart, -1));
+    const QString cached = gPlaySysAudio->GetHDAudioFileName(cart, -1);
+    {
+        // No audio in it, yet with the stamp of the station's copy, so the cache takes it as current.
+        const QDateTime stamp = QFileInfo(cached).lastModified();
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'Z'));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    frmLogDisplay* log = window->LogDisplay;
+    uPlayer* face = window->Players->ctlPlayer.at(1);
+    const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"a cart of the log dropped on a face",
+         [&] {
+             gDragLogReference = entry->Reference;
+             EXPECT_EQ(kztest::dropText(face, face->rect().center(),
+                                        DragTexts::CartText(cart, db, entry->Reference)),
+                       Qt::CopyAction);
+             gDragLogReference = 0;
+         }},
+        {"the preview of its entry",
+         [&] {
+             log->LogEditTempoIndexNo = entry->Reference;
+             log->ProcessAction(89, -1, 0, false);
+         }},
+    };
+    const QString told = QStringLiteral("Cart %1 could not be cued: ").arg(cart);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->pnlStatus->RemoveAllStatusMessages();
+        c.load();
+        EXPECT_TRUE(pumpUntil([&] { return !said().filter(told).isEmpty(); }, 30000))
+            << said().join('|').toStdString();
+        EXPECT_EQ(holding(cart), nullptr);
+        for (uPlayer* f : window->Players->ctlPlayer) {
+            EXPECT_FALSE(f->Player()->IsLoaded()) << f->Index();
+            EXPECT_FALSE(f->Player()->PreviewMode) << f->Index();
+            EXPECT_DOUBLE_EQ(f->Player()->LogReference, 0) << f->Index();
+        }
+    }
+}
+
+// An entry pulled from the dashboard's Next row onto a player's face is cued
+// there, tied to the entry, as one from the list would be.
+TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    log->mbUseDashboard = true;
+    auto woken = std::make_unique<cWokenDashLogWindow>(*log);
+    cWokenDashLogWindow* face = woken.get();
+    log->setDashboard(std::move(woken));
+    // On air: the entry just before one with a cart, which is then the Next row.
+    double ref = log->HighlightReference;
+    std::shared_ptr<cLogItem> next;
+    for (int i = 0; i < 200 && ref > 0 && !face->Current; ++i) {
+        next = gPlaySysLog->GetNextLogItem(ref, false);
+        if (next && !next->HDReference.isEmpty() && next->ItemType != 9 && next->ItemType != 97 &&
+            next->ItemType != 98)
+            face->Current = ref;
+        else
+            ref = next ? next->Reference : 0;
+    }
+    ASSERT_GT(face->Current, 0);
+    log->UpdateDisplay(true, true, true);
+    uDashboard* dash = face->Dash();
+    ASSERT_TRUE(dash->DashLogItem(2));
+    ASSERT_DOUBLE_EQ(dash->DashLogItem(2)->Reference, next->Reference);
+
+    uPlayer* target = window->Players->ctlPlayer.at(1);
+    kztest::DropLanding landing(target, target->rect().center());
+    QWidget* row = dash->picDashLog[2];
+    const QPoint from = row->rect().center();
+    QTest::mousePress(row, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
+                     QPointF(row->mapToGlobal(from + QPoint(0, 12))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(row, &move);
+    ASSERT_EQ(landing.Texts.size(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return holding(next->HDReference) != nullptr; }, 30000))
+        << said().join('|').toStdString();
+    cPlayer* p = holding(next->HDReference);
+    EXPECT_EQ(p->Index(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
+    EXPECT_EQ(p->State(), psCued);
+    EXPECT_DOUBLE_EQ(p->LogReference, next->Reference);
 }
 
 TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
@@ -198,6 +591,155 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
     EXPECT_EQ(players->Item(cued)->State(), psCued);
     details->close();
+}
+
+// The crash road runs the program in child processes of this test: the first
+// records a voice link and is killed while its upload waits for the station,
+// the second starts afresh on the same cache.
+namespace crashroad {
+
+constexpr char kCart[] = "150";
+
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// The program of the first run: a take into a free cart, stopped from the menu.
+void recordAndHang()
+{
+    ConnectedWindow connected;
+    ASSERT_TRUE(connected.open(env("KZ_CRASH_CMD").toUShort(), env("KZ_CRASH_DATA").toUShort(),
+                               env("KZ_CRASH_CACHE")));
+    frmMain* window = connected.window.get();
+    window->AskRecordCart = [](QString& ref) {
+        ref = QString::fromLatin1(kCart);
+        return true;
+    };
+    window->mnuQuickRecord->trigger();
+    cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
+    ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
+    window->mnuStopRecording->trigger();
+    // The upload waits for the station's answer until this process is killed.
+    pumpUntil([] { return false; }, 120000);
+    ADD_FAILURE() << "the run was not ended during its upload";
+}
+
+// The program of the second run: it offers the take and the presenter says Yes.
+void startAgain()
+{
+    QStringList asked;
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return 6;
+    };
+    ConnectedWindow connected;
+    ASSERT_TRUE(connected.open(env("KZ_CRASH_CMD").toUShort(), env("KZ_CRASH_DATA").toUShort(),
+                               env("KZ_CRASH_CACHE")));
+    const QString take = env("KZ_CRASH_TAKE");
+    EXPECT_TRUE(pumpUntil([&] { return !asked.isEmpty() && !QFileInfo::exists(take); }, 30000));
+    QFile out(env("KZ_CRASH_OUT"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(asked.join(QLatin1Char('|')).toUtf8());
+    AudioPlayer_FN::hooks() = {};
+}
+
+} // namespace crashroad
+
+TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedAtTheNextStart)
+{
+    REQUIRE_AUDIO_BED();
+    const QString role = crashroad::env("KZ_CRASH_ROLE");
+    if (role == QLatin1String("record"))
+        return crashroad::recordAndHang();
+    if (role == QLatin1String("again"))
+        return crashroad::startAgain();
+
+    const QString folder = kztest::newTempDir(QStringLiteral("sample"));
+    QString error;
+    ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
+    peer::PeerThread server(folder);
+    ASSERT_NE(server.commandPort(), 0);
+    // The station holds its answer to the upload's save, keeping the client waiting.
+    server.call([](peer::StationPeer& p) {
+        p.faults().Delay.insert(QStringLiteral("KIVC_NEWAUDIO"), 600000);
+        p.faults().KeepAliveEveryMs = 500;
+        p.faults().RefuseTakenCarts = false;
+    });
+    const QString cache = kztest::newTempDir(QStringLiteral("cache"));
+    const QString cacheFolder = cache + QStringLiteral("/127.0.0.1/");
+    const QString take = cacheFolder + QStringLiteral("tal00150.recording.wav");
+    const QString cached = cacheFolder + QStringLiteral("tal00150.wav");
+    const QString out = kztest::newTempDir(QStringLiteral("crash")) + QStringLiteral("/asked.txt");
+    auto run = [&](const char* role) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KZ_CRASH_ROLE"), QString::fromLatin1(role));
+        e.insert(QStringLiteral("KZ_CRASH_CMD"), QString::number(server.commandPort()));
+        e.insert(QStringLiteral("KZ_CRASH_DATA"), QString::number(server.dataPort()));
+        e.insert(QStringLiteral("KZ_CRASH_CACHE"), cache);
+        e.insert(QStringLiteral("KZ_CRASH_TAKE"), take);
+        e.insert(QStringLiteral("KZ_CRASH_OUT"), out);
+        child->setProcessEnvironment(e);
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashRoad.*")});
+        return child;
+    };
+    auto saveAsked = [&] {
+        QStringList lines;
+        server.call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("KIVC_NEWAUDIO")))
+                return true;
+        return false;
+    };
+
+    // First run: killed while the upload of its take waits.
+    auto first = run("record");
+    ASSERT_TRUE(pumpUntil([&] { return saveAsked() || first->state() == QProcess::NotRunning; }, 90000));
+    ASSERT_TRUE(saveAsked()) << first->readAll().toStdString();
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    // The take is under its own name, whole, and the cart's cache slot does not hold it.
+    ASSERT_TRUE(QFileInfo::exists(take)) << QDir(cacheFolder).entryList().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
+    EXPECT_FALSE(QFileInfo::exists(cached));
+    int rate = 0;
+    const auto heard = readAudio(take, &rate);
+    ASSERT_GT(rate, 0);
+    EXPECT_GE(double(heard.size() / 2) / rate, 1.0);
+    EXPECT_NEAR(dominant(heard, 2, rate, 500, 2000), 1000, 10);
+
+    // Second run: the station answers again; the take is offered and, taken, uploaded.
+    server.call([](peer::StationPeer& p) {
+        p.faults().Delay.clear();
+        p.clearReceived();
+    });
+    auto second = run("again");
+    ASSERT_TRUE(pumpUntil([&] { return second->state() == QProcess::NotRunning; }, 90000));
+    const QString log = QString::fromUtf8(second->readAll());
+    EXPECT_EQ(second->exitCode(), 0) << log.toStdString();
+    QFile asked(out);
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    const QString question = QString::fromUtf8(asked.readAll());
+    EXPECT_TRUE(question.startsWith(QStringLiteral("A voice link recorded into cart 150 on ")))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains(QLatin1Char('|'))) << "offered once";
+    EXPECT_FALSE(QFileInfo::exists(take));
+    EXPECT_FALSE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
+    // The take, normalised for the station, became the cart's cached audio.
+    const auto local = readAudio(cached);
+    EXPECT_EQ(local.size(), heard.size());
+    EXPECT_NEAR(dominant(local, 2, rate, 500, 2000), 1000, 10);
+    // The station has it (as the voice-link format codes it, in whole blocks).
+    const auto received = readAudio(folder + QStringLiteral("/audio/150.wav"));
+    EXPECT_NEAR(double(received.size()), double(heard.size()), 2 * 2048.0);
+    std::optional<peer::CartRow> row;
+    server.call([&](peer::StationPeer& p) { row = p.store().cart(QStringLiteral("Main"), 150); });
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
 }
 
 } // namespace

@@ -5,8 +5,13 @@
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
 #include "tests/station/StationFixture.h"
 
+#include "controls/render/ControlSupport.h"
+#include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
+#include "engine/TAEFunctions.h"
+#include "engine/sim/TAESimulation.h"
+#include "general/DragTexts.h"
 #include "general/kzGeneral.h"
 #include "net/cNetClientCmdChannel.h"
 #include "peer/StationStore.h"
@@ -14,10 +19,12 @@
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHDItems.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/players/cPlayInfo.h"
 #include "platform/sorrel/players/uHDItem.h"
 #include "platform/sorrel/players/uRecorder.h"
+#include "platform/wendlock/cUserManager.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/frmListPlayerList.h"
@@ -31,6 +38,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QWheelEvent>
 
 using namespace playertest;
@@ -60,11 +68,12 @@ protected:
         };
         AudioPlayer_FN::hooks().StatusMessage = [this](const QString& m) { statusMessages << m; };
         AudioPlayer_FN::hooks().UpdateHDCache = [this](const QString& ref, int32_t) { return cache(ref); };
-        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item) {
+        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item,
+                                                const QString& take) {
             ++uploads;
             // A failed upload: the cart is accepted, the data port does not answer.
             mSettings->ServerDataPort = failUpload ? 1 : mPeer->dataPort();
-            const bool ok = mChannel->SaveAudio(ref, item, 3, true, true);
+            const bool ok = mChannel->SaveAudio(ref, item, 3, true, true, take);
             mSettings->ServerDataPort = mPeer->dataPort();
             return ok;
         };
@@ -211,6 +220,141 @@ TEST_F(PlayersStrip, OnDemandPlayersComeAndGoAndStopKeysStopAtOnce)
     }
 }
 
+TEST_F(PlayersStrip, ACartDroppedOnAPlayerIsCuedAndTaggedOnlyWithAnEntryOfThisStationDatabase)
+{
+    openStation();
+    gPlaySysLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    ASSERT_TRUE(cache("3"));
+    constexpr double kEntry = 46012.25;
+    uPlayer* face = strip->ctlPlayer[0];
+    cPlayer* p = AudioPlayer_FN::gPlayers->Item(1);
+    struct Case {
+        const char* name;
+        QString text;
+        double dragging; // the log window's entry being dragged, 0 for none
+        bool offered;    // the drag over the face is taken
+        bool cued;
+        double tag;
+    } cases[] = {
+        {"a cart of this station's log", DragTexts::CartText("3", "Main", kEntry), kEntry, true, true,
+         kEntry},
+        {"the same database in another case", DragTexts::CartText("3", "MAIN", kEntry), kEntry, true, true,
+         kEntry},
+        {"no log drag running", DragTexts::CartText("3", "Main", kEntry), 0, true, true, 0},
+        {"a cart of another station database", DragTexts::CartText("3", "Second", kEntry), kEntry, true, true,
+         0},
+        {"a cart the station does not have", DragTexts::CartText("8888", "Main", kEntry), kEntry, true, false,
+         0},
+        {"cart 0", " !KZHardDiskItem Reference=0 StationDatabase=Main", kEntry, false, false, 0},
+        {"a hook list", " !KZHardDiskItem Reference=HookList StationDatabase=Main", kEntry, false, false, 0},
+        {"a log entry that is no cart", DragTexts::LogEntryText(2, "Main", kEntry), kEntry, false, false, 0},
+        {"not a drag text", "3", kEntry, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->Clear();
+        p->LogReference = 0;
+        AudioPlayer_FN::gPlayerLogTagsChanged = false;
+        RemoteVoiceFN::gDragLogReference = c.dragging;
+        QMimeData data;
+        data.setText(c.text);
+        const QPointF at(face->width() / 2.0, face->height() / 2.0);
+        QDragEnterEvent over(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(face, &over);
+        EXPECT_EQ(over.isAccepted(), c.offered);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(face, &drop);
+        RemoteVoiceFN::gDragLogReference = 0;
+        EXPECT_EQ(drop.isAccepted(), c.cued);
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); }));
+        EXPECT_EQ(p->State(), c.cued ? psCued : psStopped);
+        EXPECT_EQ(p->HDItem() ? p->HDItem()->HDReference : QString(), c.cued ? "3" : "");
+        EXPECT_EQ(p->LogReference, c.tag);
+        EXPECT_EQ(AudioPlayer_FN::gPlayerLogTagsChanged, c.tag != 0);
+    }
+}
+
+TEST_F(PlayersStrip, PressesAndKeysGoToTheEngineFirstAndStopsFadeAsTheUserAsks)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    ASSERT_TRUE(cache("3"));
+    const auto cart = gPlaySysAudio->GetHDItem("3", 3, false);
+    ASSERT_TRUE(cart);
+    cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName("3", -1);
+    cPlayer* p = AudioPlayer_FN::gPlayers->Item(2);
+    auto keyAllowed = [&](int32_t command) {
+        bool allow = false;
+        strip->clsEvPlayers_CheckPlayerKeyCommand(2, command, allow);
+        return allow;
+    };
+
+    // The engine takes a start of the player that holds its next entry as its own GO.
+    {
+        TAESim::cTAESimulation sim;
+        constexpr double R = 46000.5;
+        sim.AddCart("1001", 200, 180);
+        sim.Wake(TAEFunctions::tmAutomation);
+        auto& next = sim.Players->Player(2);
+        next.Load(sim.Carts->GetHDItem("1001", 3, false), 100);
+        next.Tag(R + 1, "K2");
+        TAEFunctions::TAE_Events[1].Index = R + 1;
+        TAEFunctions::TAE_Events[1].Action.Cart = "1001";
+        ASSERT_TRUE(p->Cue(cart));
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); }));
+        EXPECT_FALSE(keyAllowed(pcPlay)) << "the engine's GO, not the player's";
+        EXPECT_TRUE(keyAllowed(pcPause));
+        strip->ctlPlayer[1]->press(uPlayer::btPlay);
+        EXPECT_EQ(p->State(), psCued) << "the press went to the engine";
+    }
+    // Without the engine the press is the player's.
+    EXPECT_TRUE(keyAllowed(pcPlay));
+    strip->ctlPlayer[1]->press(uPlayer::btPlay);
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psPlaying; }));
+
+    struct Case {
+        const char* name;
+        bool onKey, onButton;
+        float fadeTime;
+        bool keyStops, buttonStops;
+    } cases[] = {
+        {"no user rule", false, false, 2, true, true},
+        {"the stop key fades", true, false, 2, false, true},
+        {"the stop button fades", false, true, 2, true, false},
+        {"a fade of no time stops", true, false, 0, true, true},
+    };
+    auto manager = std::make_shared<cUserManager>();
+    auto user = manager->NewUser();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteVoiceFN::gUserSecurity = std::string_view(c.name) == "no user rule" ? nullptr : manager;
+        user->AudioPermissions().FadeOnStopKey = c.onKey;
+        user->AudioPermissions().FadeOnStopButton = c.onButton;
+        user->AudioPermissions().StopFadeTime = c.fadeTime;
+        for (const bool button : {false, true}) {
+            if (p->State() != psPlaying) {
+                p->Play(cart);
+                ASSERT_TRUE(pumpUntil([&] { return p->State() == psPlaying; }));
+            }
+            bool stops = true;
+            if (button) {
+                bool cancel = false;
+                strip->ctlPlayer_StopPressed(2, cancel);
+                stops = !cancel;
+            } else {
+                stops = keyAllowed(pcStop);
+            }
+            EXPECT_EQ(stops, button ? c.buttonStops : c.keyStops) << (button ? "button" : "key");
+            EXPECT_EQ(p->IsFading(), !stops);
+            // A second stop during the fade stops at once.
+            if (!stops)
+                EXPECT_TRUE(keyAllowed(pcStop));
+            p->Stop(0);
+        }
+    }
+    RemoteVoiceFN::gUserSecurity.reset();
+}
+
 TEST_F(PlayersStrip, QuickRecordButtonIsRefusedWithItsText)
 {
     strip->ctlRecorder->press(uRecorder::btQuick);
@@ -282,6 +426,8 @@ TEST_F(PlayersStrip, AKeptRecordingArrivesAtThePeerAsTheToneItHeard)
     QString target = "7";
     AudioPlayer_FN::hooks().RecordingMoved = [&](const QString&, const QString& to) { target = to; };
     strip->ctlRecorder->press(uRecorder::btStop);
+    // The capture thread finishes the take; the stopped event then keeps it.
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     const QString cached = gPlaySysAudio->GetHDAudioFileName(target, 2);
     const float length = r->RecordedLength();
     EXPECT_EQ(uploads, 1);
@@ -343,6 +489,7 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
              ASSERT_TRUE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
              ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.3; }));
              strip->ctlRecorder->press(uRecorder::btAbandon);
+             ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
          },
          false},
         {"upload failed",
@@ -351,6 +498,7 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
              ASSERT_TRUE(AudioPlayer_FN::StartRecording(ref, &wav, 0, 0, 2, QString()));
              ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.3; }));
              strip->ctlRecorder->press(uRecorder::btStop);
+             ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
              failUpload = false;
              EXPECT_EQ(statusMessages, QStringList{"Failed to Upload Voice Link"});
          },
@@ -419,6 +567,65 @@ TEST(ListPlayerWindow, StacksTheEntriesToComeAboveThePlayer)
     EXPECT_FALSE(w.window.Minimised());
 }
 
+TEST(ListPlayerWindow, TakesItsColoursFromItsPanelsRenderer)
+{
+    ListWindow w({0, 0}, 1);
+    w.window.UpdateDisplay();
+    const auto renderer = w.window.pnlBack->GraphicsRenderer();
+    ASSERT_TRUE(renderer);
+    auto inner = [&] { return w.window.picCarts->palette().color(QPalette::Window); };
+    EXPECT_EQ(inner(), brenlow::toQColor(renderer->InnerColour()));
+    EXPECT_EQ(w.window.pnlMinimise->GraphicsRenderer(), renderer);
+    for (const uHDItem* row : w.window.ctlHDItem)
+        EXPECT_EQ(row->GraphicsRenderer(), renderer);
+    // A new scheme reaches the list at its next refill.
+    const OleColour before = renderer->InnerColour();
+    renderer->SetToColour(0x206020);
+    ASSERT_NE(renderer->InnerColour(), before);
+    w.window.UpdateDisplay();
+    EXPECT_EQ(inner(), brenlow::toQColor(renderer->InnerColour()));
+    renderer->SetToColour(0xA0A0A0);
+}
+
+TEST_F(PlayersStrip, AListPlayersWindowRefillsWhenItsPlayerCuesAndStarts)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    ASSERT_TRUE(cache("3") && cache("4"));
+    auto list = std::make_shared<cHDItems>();
+    for (const char* ref : {"3", "4"}) {
+        auto cart = gPlaySysAudio->GetHDItem(ref, 3, false);
+        ASSERT_TRUE(cart);
+        cart->AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
+        list->Add(cart);
+    }
+    cPlayer* p = AudioPlayer_FN::gPlayers->Item(1);
+    frmListPlayerList* window = strip->mfrmListPlayers[0];
+    std::vector<int32_t> listEvents;
+    QObject::connect(p->ListPlayer(), &cListPlayer::PlayerEvent, window,
+                     [&](int32_t code) { listEvents.push_back(code); });
+    ASSERT_TRUE(p->LoadList(list));
+    auto shown = [&] {
+        QStringList tags;
+        for (const uHDItem* row : window->ctlHDItem)
+            if (row->isVisibleTo(window))
+                tags << row->Tag;
+        return tags;
+    };
+    EXPECT_EQ(shown(), (QStringList{"2", "1"}));
+    // An entry the window has not been told of shows once the player reports a cue, then a start.
+    auto extra = std::make_shared<cHDItem>(*list->Item(1));
+    p->ListPlayer()->Add(extra, 0);
+    ASSERT_TRUE(p->Cue(nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); }));
+    EXPECT_EQ(shown(), (QStringList{"3", "2", "1"}));
+    p->ListPlayer()->Add(extra, 0);
+    ASSERT_TRUE(p->Play());
+    EXPECT_EQ(shown(), (QStringList{"4", "3", "2", "1"}));
+    EXPECT_EQ(listEvents, (std::vector<int32_t>{lpeShow, lpeCued, lpePlayStart}));
+    p->Stop(0);
+}
+
 TEST(ListPlayerWindow, PlayedEntriesStayAndAShortEntryGoesWithItsCart)
 {
     constexpr int S = cListPlayer::kShortEntry;
@@ -466,6 +673,7 @@ TEST_F(PlayersStrip, ARecordingIntoAFreeCartStaysUnderItsNumberWithANewTitle)
     ASSERT_TRUE(AudioPlayer_FN::StartRecording("30", &wav, 0, 0, 2, QString()));
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.5; }));
     ASSERT_TRUE(r->PressStop());
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     EXPECT_TRUE(moved.isEmpty());
     EXPECT_TRUE(statusMessages.isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(peerAudio("30")); }));
@@ -696,6 +904,7 @@ TEST_F(PlayersStrip, QuickRecordRefusesWithItsTextsAndAsksBeforeOverwriting)
         EXPECT_EQ(asked, c.question.isEmpty() ? QStringList() : QStringList{c.question});
         EXPECT_EQ(r->State(), c.recording ? psPlaying : psStopped);
         r->Stop(cRecorder::kAbandon);
+        ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     }
     EXPECT_EQ(uploads, 0);
 }

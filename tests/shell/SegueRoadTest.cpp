@@ -6,6 +6,8 @@
 #include "tests/station/StationFixture.h"
 
 #include "controls/render/uPanel.h"
+#include "controls/render/uStatus.h"
+#include "engine/ui/frmTempoAudioEngine.h"
 #include "general/DragTexts.h"
 #include "logedit/LogActions.h"
 #include "logedit/SegueEditorActions.h"
@@ -17,22 +19,32 @@
 #include "peer/SampleStation.h"
 #include "peer/StationStore.h"
 #include "platform/os/Folders.h"
+#include "platform/os/OleDate.h"
+#include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/segue/cSegueTransition.h"
 #include "shell/AudioPlayer_FN.h"
+#include "shell/KeyCommands.h"
 #include "shell/RemoteVoiceFN.h"
 #include "shell/SegueEditorWiring.h"
 #include "shell/frmPlayers.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <clocale>
 
 using namespace playertest;
 
@@ -59,8 +71,9 @@ protected:
         mPlaySys->setAudioSettings(settings);
         AudioPlayer_FN::hooks() = {};
         AudioPlayer_FN::hooks().StatusMessage = [this](const QString& m) { statusMessages << m; };
-        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item) {
-            return mChannel->SaveAudio(ref, item, 3, true, true);
+        AudioPlayer_FN::hooks().Upload = [this](QString& ref, const std::shared_ptr<cHDItem>& item,
+                                                const QString& take) {
+            return mChannel->SaveAudio(ref, item, 3, true, true, take);
         };
         AudioPlayer_FN::hooks().DeleteServerCart = [this](const QString& ref) {
             return mChannel->DeleteHDItem(ref);
@@ -155,6 +168,43 @@ protected:
         return values;
     }
     static QString number(double ref) { return chtext::doubleToString(ref); }
+    // The places still locked by what was sent: each lock line counts one up, each release one down.
+    QMap<QString, int> heldLocks() const
+    {
+        QMap<QString, int> held;
+        for (const QString& line : mPeer->receivedLines()) {
+            if (!line.startsWith(QLatin1String("KIVC_LOCKITEM ")))
+                continue;
+            const QString params = chtext::readAttribute(line, QStringLiteral("params"));
+            const QString ref = chtext::readAttribute(params, QStringLiteral("reference"));
+            if (ref != QLatin1String("0"))
+                held[ref] +=
+                    chtext::readAttribute(params, QStringLiteral("lock")) == QLatin1String("1") ? 1 : -1;
+        }
+        for (auto it = held.begin(); it != held.end();)
+            it = it.value() == 0 ? held.erase(it) : std::next(it);
+        return held;
+    }
+    int requests(const QString& keyword, const QString& name, const QString& value) const
+    {
+        int n = 0;
+        for (const QString& line : mPeer->receivedLines())
+            if (line.startsWith(keyword + QLatin1Char(' ')) &&
+                chtext::readAttribute(chtext::readAttribute(line, QStringLiteral("params")), name) == value)
+                ++n;
+        return n;
+    }
+    // The pop-out window on the highlighted join, through the SegEdit action.
+    frmSegueEditor* openPopout(double Reference)
+    {
+        if (!window->Actions)
+            window->Actions = std::make_shared<cLogActionDispatcher>();
+        window->IsConnected = [] { return true; };
+        window->HighlightReference = Reference;
+        window->UpdateDisplay(true, false, true);
+        EXPECT_TRUE(window->ProcessAction(18, -1, 0, false));
+        return SegueEditorActions::Popout();
+    }
 
     void drag(QWidget* w, QPoint from, int dx)
     {
@@ -226,6 +276,9 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     EXPECT_NEAR(journal[1].PlannedAt - journal[0].PlannedAt, segue - journal[0].FromSeconds, 1e-6);
     // Heard where it was set, within a few audio blocks.
     EXPECT_NEAR(journal[1].OutgoingHeard, segue, 0.35);
+    // The playhead has gone past the segue point with what was heard.
+    EXPECT_TRUE(pumpUntil([&] { return editor->PlayheadSeconds() >= segue; }))
+        << editor->PlayheadSeconds() << " " << segue;
     editor->TogglePlay();
     EXPECT_EQ(editor->EditorState(), uSegueEditor::kStateIdle);
 
@@ -236,10 +289,37 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     ASSERT_FALSE(asked.isEmpty());
     ASSERT_TRUE(
         pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
+    // What the editor says while the take goes into the log, as the presenter reads it.
+    QStringList phases, statusLines;
+    auto* status = editor->findChildren<QLabel*>().value(0);
+    ASSERT_NE(status, nullptr);
+    QObject::connect(editor, &uSegueEditor::PhaseChanged, [&](const QString& phase) {
+        phases << phase;
+        statusLines << status->text();
+    });
+    const double secondStart = kzos::joinSplitDate(stored(second)->EstimatedStartDateTime);
+    clearSent();
     editor->findChild<QPushButton*>("cmdRecord")->click();
-    ASSERT_TRUE(pumpUntil([&] { return editor->ItemReference(-1) != 0; }))
+    ASSERT_TRUE(pumpUntil([&] { return editor->ItemReference(-1) != 0 && !editor->FinishingLink(); }))
         << editor->LastError().toStdString() << statusMessages.join(';').toStdString();
     EXPECT_TRUE(statusMessages.isEmpty()) << statusMessages.join(';').toStdString();
+    ASSERT_GE(phases.size(), 4) << phases.join('|').toStdString();
+    EXPECT_EQ(phases.first(), QStringLiteral("Uploading the voice link into cart %1").arg(asked));
+    EXPECT_TRUE(phases.contains(QStringLiteral("Making it the voice link between the two items")));
+    EXPECT_EQ(phases.last(), QString()) << "the editor is the presenter's again";
+    for (int i = 0; i + 1 < phases.size(); ++i)
+        EXPECT_TRUE(statusLines[i].contains(phases[i])) << statusLines[i].toStdString();
+    // One reload of the join after the take; the songs' places stay locked, only the link's is taken.
+    QStringList joinReads;
+    for (const QString& line : mPeer->receivedLines()) {
+        const QString params = chtext::readAttribute(line, QStringLiteral("params"));
+        if (line.startsWith(QLatin1String("KIVC_GETLOGSECTION ")) &&
+            chtext::readAttribute(params, QStringLiteral("op")) == QLatin1String("item") &&
+            chtext::readAttribute(params, QStringLiteral("startref")) == number(first))
+            joinReads << line;
+    }
+    EXPECT_EQ(joinReads.size(), 1) << joinReads.join('\n').toStdString();
+    EXPECT_EQ(sentParams("KIVC_LOCKITEM", "reference"), QStringList{number(editor->ItemReference(-1))});
     const double linkRef = editor->ItemReference(-1);
     const QString linkCart = editor->ItemHDReference(-1);
     EXPECT_GT(linkRef, first);
@@ -256,8 +336,22 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     EXPECT_EQ(onPeer->ItemType, 9);
     EXPECT_EQ(onPeer->HDReference, linkCart);
     EXPECT_NEAR(onPeer->SegueTime, editor->LinkSeguePoint(), 1e-3);
-    // Its upload arrived: the peer holds the cart and plays the recorded tone.
-    ASSERT_TRUE(mPeer->store().cart(QStringLiteral("Main"), linkCart.toInt()).has_value());
+    // Its upload arrived: the peer holds the cart, named after the take's start, and plays the recorded tone.
+    const auto cartRow = mPeer->store().cart(QStringLiteral("Main"), linkCart.toInt());
+    ASSERT_TRUE(cartRow.has_value());
+    cHDItem linkItem;
+    linkItem.Deserialise(cartRow->HDItem);
+    EXPECT_EQ(linkItem.Title,
+              AudioPlayer_FN::NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime())));
+    // The log shows the link as long as the take, and the song after it starts that much later.
+    const int taken = static_cast<int>(std::lround(linkItem.AudioLength(1)));
+    EXPECT_GE(taken, 1);
+    EXPECT_EQ(onPeer->EstimatedLength, taken);
+    EXPECT_NEAR((kzos::joinSplitDate(stored(second)->EstimatedStartDateTime) - secondStart) * 86400, taken,
+                0.01);
+    const auto shown = mLog->GetLogItemDisplay(linkRef, true);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->EstimatedLength, taken);
     int rate = 0;
     const auto received = readAudio(mFolder + "/audio/" + linkCart + ".wav", &rate);
     ASSERT_GT(rate, 0);
@@ -450,7 +544,9 @@ TEST_F(SegueRoad, ACartOrEntryDroppedOnTheSeguePictureBecomesTheVoiceLink)
         if (!hadLink) {
             EXPECT_EQ(window->HighlightReference, refs[at + 1]);
             EXPECT_TRUE(pumpUntil([&, link = refs[at + 1]] { return locked(link); }));
-            EXPECT_EQ(sent("KIVC_LOCKITEM"), 6); // the two songs let go, then all three taken
+            // The two songs stay locked: only the link's place is taken.
+            EXPECT_EQ(sentParams("KIVC_LOCKITEM", "reference"), QStringList{number(refs[at + 1])});
+            EXPECT_TRUE(locked(first) && locked(second));
         } else {
             EXPECT_EQ(sent("KIVC_LOCKITEM"), 0);
         }
@@ -528,6 +624,216 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
             editor->CloseEditor(true);
         }
     }
+}
+
+TEST_F(SegueRoad, AClosePressedWhileTheTakeGoesIntoTheLogClosesOnceItIsThere)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    wire();
+    window->show();
+    const auto [first, second] = twoSongs(1);
+    ASSERT_GT(first, 0);
+    frmSegueEditor* popout = openPopout(first);
+    ASSERT_NE(popout, nullptr);
+    uSegueEditor* editor = popout->ctlSegEdit;
+    ASSERT_EQ(editor->ItemReference(1), first);
+    cRecorder* recorder = AudioPlayer_FN::gPlayers->Recorder();
+    ASSERT_TRUE(editor->RecordLink()) << editor->LastError().toStdString();
+    ASSERT_TRUE(
+        pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
+    auto* status = editor->findChildren<QLabel*>().value(0);
+    ASSERT_NE(status, nullptr);
+    // The presenter closes the window while the take is uploaded.
+    bool openAfterClose = false;
+    QString saidAfterClose;
+    QObject::connect(editor, &uSegueEditor::PhaseChanged, popout, [&](const QString& phase) {
+        if (!phase.startsWith(QLatin1String("Uploading")))
+            return;
+        QTimer::singleShot(0, popout, [&] {
+            popout->close();
+            openAfterClose = popout->isVisible();
+            saidAfterClose = status->text();
+        });
+    });
+    editor->findChild<QPushButton*>("cmdRecord")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !popout->isVisible(); })) << status->text().toStdString();
+    EXPECT_TRUE(openAfterClose) << "the window waits for the take";
+    EXPECT_TRUE(saidAfterClose.contains(QStringLiteral("(closing when this is done)")))
+        << saidAfterClose.toStdString();
+    // The take is in the log between the two songs, and nothing stays locked.
+    const QList<double> all = [&] {
+        QList<double> r;
+        for (int h = kHour; h < kHour + 6; ++h)
+            r << hourEntries(h);
+        return r;
+    }();
+    const auto at = all.indexOf(first);
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 2, all.size());
+    EXPECT_EQ(stored(all[at + 1])->ItemType, 9);
+    EXPECT_EQ(all[at + 2], second);
+    EXPECT_FALSE(window->PopoutSegEditorActive());
+    EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+}
+
+TEST_F(SegueRoad, ThePopoutLoadsItsJoinOnceAndReleasesEveryLockItTook)
+{
+    openStation();
+    wire();
+    window->show();
+    const auto [first, second] = twoSongs();
+    const auto [other, otherNext] = twoSongs(3);
+    ASSERT_GT(other, 0);
+    struct Case {
+        const char* name;
+        double movedTo; // the highlight moves here while the station is asked; 0: a redraw only
+    };
+    const Case cases[] = {{"a redraw while the join is read", 0}, {"the highlight moves meanwhile", other}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSent();
+        // What the engine's tick does every 50 ms: a redraw, here while the first request waits.
+        QTimer::singleShot(0, window.get(), [&] {
+            if (c.movedTo > 0)
+                window->HighlightReference = c.movedTo;
+            window->UpdateDisplay(true, true, true);
+        });
+        frmSegueEditor* popout = openPopout(first);
+        ASSERT_NE(popout, nullptr);
+        const double shown = c.movedTo > 0 ? other : first;
+        const double next = c.movedTo > 0 ? otherNext : second;
+        EXPECT_EQ(popout->ctlSegEdit->ItemReference(1), shown);
+        ASSERT_TRUE(pumpUntil([&] { return sentParams("KIVC_LOCKITEM", "reference", "1").size() >= 3; }));
+        pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(sentParams("KIVC_LOCKITEM", "reference", "1"),
+                  (QStringList{number(shown), number(next), "0"}))
+            << "one round of locks, for the join shown";
+        EXPECT_EQ(sent("KIVC_GETAUDIO"), 2) << "its two carts fetched once";
+        // No request waited behind a later one: a load never ran inside another.
+        int last = 0;
+        for (const QString& line : mPeer->receivedLines()) {
+            const int id = chtext::readAttribute(line, QStringLiteral("msgid")).toInt();
+            EXPECT_GT(id, last) << line.toStdString();
+            last = id;
+        }
+        popout->close();
+        EXPECT_FALSE(popout->isVisible());
+        EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); })) << "every lock taken is released";
+        EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second) && !locked(other); }));
+    }
+}
+
+TEST_F(SegueRoad, WithThePopoutOpenTheLogWindowKeepsItsKeys)
+{
+    openStation();
+    wire();
+    window->show();
+    const auto [first, second] = twoSongs();
+    frmSegueEditor* popout = openPopout(first);
+    ASSERT_NE(popout, nullptr);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == window->pnlSegEditCover; }))
+        << "the cover over the local editor takes the focus";
+    // A download's message in the status panel takes the focus in its turn; when it
+    // goes, the focus passes on to the next control (a button of the window).
+    tyStatusMessage message;
+    message.Reference = 3;
+    message.Message = QStringLiteral("Downloading");
+    window->pnlStatus->AddStatusMessage(message);
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == window->pnlStatus; }));
+    window->pnlStatus->RemoveAllStatusMessages();
+    ASSERT_TRUE(pumpUntil([&] { return window->pnlStatus->isHidden(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), window->pnlStatus);
+    const int line = window->HighlightLine;
+    QList<double> below;
+    for (int i = 1; i <= 5; ++i)
+        below << window->Line(line + i).Reference;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        pumpUntil([] { return false; }, 50);
+    }
+    EXPECT_DOUBLE_EQ(window->HighlightReference, below.last()) << "5 of 5 Down presses moved the highlight";
+    EXPECT_TRUE(pumpUntil([&] { return popout->ctlSegEdit->ItemReference(1) == below.last(); }))
+        << "and the pop-out followed";
+    popout->close();
+    EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+}
+
+TEST_F(SegueRoad, ThePopoutPassesItsKeysToTheProgramAndItsWheelToTheLog)
+{
+    openStation();
+    wire();
+    window->show();
+    TAEWindowHost::SyncWithStationLog(nullptr);
+    KeyCommands::Targets.LogWindow = window.get();
+    QList<int> playerKeys;
+    KeyCommands::PlayersHandleKey = [&](int key, int, const std::shared_ptr<cHDItem>&) {
+        playerKeys << key;
+        return 0;
+    };
+    const auto [first, second] = twoSongs();
+    frmSegueEditor* popout = openPopout(first);
+    ASSERT_NE(popout, nullptr);
+    QApplication::setActiveWindow(popout);
+    popout->ctlSegEdit->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == popout->ctlSegEdit; }));
+
+    QTest::keyClick(popout->ctlSegEdit, Qt::Key_Q, Qt::AltModifier);
+    ASSERT_NE(TAEWindowHost::EngineWindow(), nullptr);
+    EXPECT_TRUE(TAEWindowHost::EngineWindow()->isVisible()) << "Alt+Q shows the engine window";
+    QApplication::setActiveWindow(popout);
+    popout->ctlSegEdit->setFocus();
+    QTest::keyClick(popout->ctlSegEdit, Qt::Key_F1);
+    EXPECT_EQ(playerKeys, QList<int>{kzos::vk::F1}) << "F1 reaches the players";
+
+    // The wheel over the editor steps the log window's highlight.
+    const int line = window->HighlightLine;
+    const double below = window->Line(line + 1).Reference;
+    const QPointF at(popout->ctlSegEdit->width() / 2, popout->ctlSegEdit->height() / 2);
+    QWheelEvent wheel(at, popout->ctlSegEdit->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(popout->ctlSegEdit, &wheel);
+    EXPECT_DOUBLE_EQ(window->HighlightReference, below)
+        << "line " << line << " of " << window->NumberVisibleLogLines << " top " << window->Line(1).Reference;
+
+    popout->close();
+    KeyCommands::PlayersHandleKey = nullptr;
+    KeyCommands::Targets = {};
+    TAEWindowHost::UnloadEngineWindow();
+}
+
+// A kept recording still called "Recording" is named after its start: the whole
+// short date and the long time of the locale in use.
+TEST(NewRecordingTitle, TheWholeShortDateAndTheLongTimeInEveryLocale)
+{
+    const QDateTime start(QDate(2026, 12, 19), QTime(14, 48, 27));
+    struct Case {
+        const char* system; // the system locale a presenter's machine runs in
+        QLocale locale;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", QLocale::c(), QStringLiteral("New Audio Recorded 19 Dec 2026 14:48:27")},
+        {"de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany),
+         QStringLiteral("New Audio Recorded 19.12.26 14:48:27")},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        locale_t installed = newlocale(LC_ALL_MASK, c.system, nullptr);
+        if (!installed) {
+            QLocale::setDefault(before);
+            GTEST_SKIP() << "the locale " << c.system
+                         << " is not installed on this machine (scripts/setup installs it); "
+                            "the cases before it passed";
+        }
+        freelocale(installed);
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(AudioPlayer_FN::NewRecordingTitle(start), c.expected);
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace

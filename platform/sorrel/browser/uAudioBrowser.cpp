@@ -1,16 +1,15 @@
 #include "platform/sorrel/browser/uAudioBrowser.h"
 
 #include "general/DragTexts.h"
-#include "platform/gadwall/cGeneralFunctions.h"
+#include "general/DragTextsUi.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cHDItems.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMimeData>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -81,19 +80,21 @@ uAudioBrowser::uAudioBrowser(QWidget* parent) : QWidget(parent)
     connect(mList, &QTreeWidget::itemSelectionChanged, this, &uAudioBrowser::selectionChanged);
     connect(mList, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* row, int) { emit ItemChosen(row->text(colNumber)); });
+    mnuCart = new QMenu(this);
+    mnuCart->setObjectName(QStringLiteral("mnuCart"));
+    QAction* load = mnuCart->addAction(QStringLiteral("&Load into a Player"));
+    load->setObjectName(QStringLiteral("mnuCartLoadPlayer"));
+    connect(load, &QAction::triggered, this, [this] {
+        if (const QString cart = HDReference(); !cart.isEmpty())
+            emit LoadPlayerRequested(cart);
+    });
+    mList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mList, &QWidget::customContextMenuRequested, this, &uAudioBrowser::showCartMenu);
 
     mStep = new QTimer(this);
     mStep->setSingleShot(true);
     mStep->setInterval(0);
     connect(mStep, &QTimer::timeout, this, &uAudioBrowser::searchStep);
-
-    RunDrag = [this](const QString& Text) {
-        auto* data = new QMimeData;
-        data->setText(Text);
-        auto* drag = new QDrag(mList);
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction, Qt::CopyAction);
-    };
 }
 
 uAudioBrowser::~uAudioBrowser() = default;
@@ -321,24 +322,22 @@ void uAudioBrowser::selectionChanged()
     emit ItemsSelected(items);
 }
 
-QString uAudioBrowser::DragText(const QString& HDReference, const QString& StationDatabase)
-{
-    // A cart that comes from no log: no log reference.
-    QString t = QStringLiteral(" !KZHardDiskItem");
-    t = cGeneralFunctions::AddAttribute(t, QStringLiteral("Reference"), HDReference, QStringLiteral("="),
-                                        false, QStringLiteral(" "));
-    if (!StationDatabase.isEmpty())
-        t = cGeneralFunctions::AddAttribute(t, QStringLiteral("StationDatabase"), StationDatabase,
-                                            QStringLiteral("="), false, QStringLiteral(" "));
-    return t;
-}
-
 void uAudioBrowser::DragSelected()
 {
     const QString cart = DragTexts::CanonicalCart(HDReference());
-    if (cart.isEmpty() || !RunDrag)
+    if (cart.isEmpty())
         return;
-    RunDrag(DragText(cart, StationDatabase));
+    DragTexts::StartDrag(mList, DragTexts::CartText(cart, StationDatabase, 0), Qt::CopyAction,
+                         Qt::CopyAction);
+}
+
+void uAudioBrowser::showCartMenu(const QPoint& At)
+{
+    QTreeWidgetItem* row = mList->itemAt(At);
+    if (!row)
+        return;
+    mList->setCurrentItem(row);
+    mnuCart->exec(mList->viewport()->mapToGlobal(At));
 }
 
 void uAudioBrowser::showEvent(QShowEvent* event)

@@ -7,9 +7,9 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
+class QMenu;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -49,6 +49,12 @@ public:
     void LoadSettings(const QString&, const QString&) {}
     void SaveSettings(const QString&, const QString&) {}
     void Initialise();
+    // The panel holding the browser was shown: it lists its carts once.
+    void BrowserShown()
+    {
+        if (!mInitialised)
+            Initialise();
+    }
     void Shutdown();
     bool MiniBrowserMode = false;
     bool ShowEmptyCarts = false;
@@ -56,12 +62,10 @@ public:
     QString StationDatabase;
 
     QTreeWidget* List() const { return mList; }
-    // The drag text of a listed cart.
-    static QString DragText(const QString& HDReference, const QString& StationDatabase);
-    // Drags the selected cart with its drag text; RunDrag runs the drag
-    // (returns when it ends) and tests replace it.
+    // Drags the selected cart as a cart from no log entry; returns when the drag ends.
     void DragSelected();
-    std::function<void(const QString& Text)> RunDrag;
+    // The list's right-click menu: loads the cart under the pointer into a player.
+    QMenu* mnuCart = nullptr;
 
 signals:
     void ItemsSelected(std::shared_ptr<cHDItems> HDItems);
@@ -87,6 +91,7 @@ private:
     QTreeWidgetItem* addRow(const cHDItem& Cart);
     QTreeWidgetItem* rowOf(const QString& HDReference) const;
     void selectionChanged();
+    void showCartMenu(const QPoint& At);
 
     QTreeWidget* mList = nullptr;
     QTimer* mStep = nullptr;

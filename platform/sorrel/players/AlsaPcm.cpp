@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -165,6 +166,47 @@ int32_t Stream::Read(int16_t* Samples, uint32_t Frames)
         if (snd_pcm_recover(mPcm, static_cast<int>(n), 1) < 0) {
             mError = QString::fromLocal8Bit(snd_strerror(static_cast<int>(n)));
             return -1;
+        }
+    }
+    return 0;
+}
+
+bool Stream::Start()
+{
+    if (!mPcm)
+        return false;
+    const int rc = snd_pcm_start(mPcm);
+    if (rc < 0 && snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING) {
+        mError = QString::fromLocal8Bit(snd_strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+int32_t Stream::ReadWaiting(int16_t* Samples, uint32_t Frames, int TimeoutMs)
+{
+    if (!mPcm)
+        return -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int rc = snd_pcm_wait(mPcm, TimeoutMs);
+        snd_pcm_sframes_t avail = rc >= 0 ? snd_pcm_avail_update(mPcm) : rc;
+        if (avail >= 0 && rc == 0 && avail == 0)
+            return 0;
+        if (avail > 0) {
+            const snd_pcm_sframes_t n =
+                snd_pcm_readi(mPcm, Samples, std::min<snd_pcm_uframes_t>(Frames, snd_pcm_uframes_t(avail)));
+            if (n >= 0)
+                return static_cast<int32_t>(n);
+            avail = n;
+        }
+        if (avail == 0)
+            return 0;
+        // An overrun (the thread fell behind) or a suspend: start again.
+        if (snd_pcm_recover(mPcm, static_cast<int>(avail), 1) < 0 || snd_pcm_start(mPcm) < 0) {
+            if (snd_pcm_state(mPcm) != SND_PCM_STATE_RUNNING) {
+                mError = QString::fromLocal8Bit(snd_strerror(static_cast<int>(avail)));
+                return -1;
+            }
         }
     }
     return 0;

@@ -39,6 +39,11 @@ public:
     bool Write(const int16_t* Samples, uint32_t Frames);
     // Reads up to Frames; the count read, or -1 on error.
     int32_t Read(int16_t* Samples, uint32_t Frames);
+    // Starts a capture at once, so its first frame is taken now.
+    bool Start();
+    // Waits up to TimeoutMs for captured frames and reads what is there, up to
+    // Frames; 0 when nothing came, -1 on error.
+    int32_t ReadWaiting(int16_t* Samples, uint32_t Frames, int TimeoutMs);
     // Frames written but not yet heard.
     int64_t Delay() const;
     void Drain();

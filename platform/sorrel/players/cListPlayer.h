@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/players/PlayerEvents.h"
 #include "platform/sorrel/players/cPlayInfo.h"
 
 #include <QList>
@@ -43,6 +44,9 @@ public:
     bool Advance(const std::shared_ptr<cPlayInfo>& Played);
     void Add(std::shared_ptr<cHDItem> Item, int32_t Flags) { mEntries.append({std::move(Item), Flags}); }
     void setPosition(int32_t Position) { mPosition = Position; }
+    // The player cued its current entry, or started playing it.
+    void ReportCued() { raise(lpeCued); }
+    void ReportPlayStart() { raise(lpePlayStart); }
 
 signals:
     void PlayerEvent(int32_t EventReference, const QString& HDReference, float sValue1, float sValue2,

@@ -6,92 +6,375 @@
 #include "platform/sorrel/players/AlsaPcm.h"
 #include "platform/sorrel/players/cPlayers.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
-// What the play thread shares with the player.
-struct cPlayer::Run {
-    std::shared_ptr<const std::vector<int16_t>> audio;
+namespace {
+constexpr int64_t kToTheEnd = std::numeric_limits<int64_t>::max();
+// Frames decoded at a time, and at the cue so the first period is at hand.
+constexpr int32_t kDecodeFrames = 4096;
+constexpr int64_t kSeekLeadIn = 8192;
+} // namespace
+
+// One play of a cue, from its start to its end or stop; a pause keeps it.
+// What the window sets and the worker reads, and what the worker reports back.
+struct cPlayer::Session {
+    uint64_t generation = 0;
     QString device;
-    uint32_t rate = 44100, period = 1024, buffer = 4096;
-    int64_t from = 0, to = 0;
-    std::atomic<bool> stop{false};
+    uint32_t period = 1024, buffer = 4096;
+    int64_t from = 0, to = kToTheEnd;
     std::atomic<int64_t> heard{0};      // frame the listener hears now
     std::atomic<float> gain{1.0f};      // the volume
     std::atomic<int64_t> fadeFrames{0}; // set to start a fade of that many frames
     std::atomic<float> fadeEnd{0.0f};
+    std::atomic<int> peakL{0}, peakR{0};
+};
+
+// The player's own thread: it opens and seeks the cart's file, decodes as it
+// plays and writes to the device. Commands arrive in order; the window never
+// waits for one to be carried out.
+struct cPlayer::Worker {
+    struct Command {
+        enum Kind { Load, Play, Pause, Stop, Quit } kind;
+        uint64_t generation = 0;
+        QString path;
+        double seconds = 0;
+        bool newCart = false;
+        std::shared_ptr<Session> session;
+    };
+
+    explicit Worker(cPlayer* Owner) : owner(Owner), thread([this] { run(); }) {}
+    ~Worker()
+    {
+        post({Command::Quit});
+        thread.join();
+    }
+
+    void post(Command c)
+    {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(c));
+        }
+        wake.notify_one();
+    }
+
+private:
+    template <class F> void report(F&& f)
+    {
+        QMetaObject::invokeMethod(owner, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+    void run()
+    {
+        for (;;) {
+            Command c;
+            {
+                std::unique_lock lock(mutex);
+                if (!playing)
+                    wake.wait(lock, [this] { return !queue.empty(); });
+                if (queue.empty()) {
+                    lock.unlock();
+                    playPeriod();
+                    continue;
+                }
+                c = std::move(queue.front());
+                queue.pop_front();
+            }
+            switch (c.kind) {
+            case Command::Quit:
+                closeStream(true);
+                return;
+            case Command::Load:
+                load(c);
+                break;
+            case Command::Play:
+                play(c.session);
+                break;
+            case Command::Pause:
+                pause();
+                break;
+            case Command::Stop:
+                closeStream(true);
+                session.reset();
+                file.reset();
+                pending.clear();
+                break;
+            }
+        }
+    }
+
+    // Decodes until at least Frames are pending or the file ends.
+    void fill(int64_t Frames)
+    {
+        JorSamples block;
+        while (file && !ended && int64_t(pending.size() / 2) < Frames) {
+            if (!file->ReadSamples(kDecodeFrames, block) || block.empty()) {
+                ended = true;
+                break;
+            }
+            pending.insert(pending.end(), block.begin(), block.end());
+        }
+    }
+
+    void load(const Command& c)
+    {
+        closeStream(true);
+        session.reset();
+        pending.clear();
+        recent.clear();
+        ended = false;
+        file = std::make_unique<cJorAudioFile>();
+        file->WMAMode = true;
+        QString error;
+        int64_t frame = 0;
+        uint32_t rate = 0;
+        int64_t frames = 0;
+        if (!file->OpenFile(c.path, 0, jomRead)) {
+            error = file->LastError();
+        } else {
+            rate = static_cast<uint32_t>(file->SampleRate());
+            file->SetRateAndChannels(static_cast<int32_t>(rate), 2);
+            frames = file->LengthFrames();
+            frame = std::max<int64_t>(0, std::llround(c.seconds * rate));
+            // A decoder needs the frames before a seek point to give its samples
+            // exactly (MP3's bit reservoir and overlap): it starts a little
+            // earlier and the lead-in is dropped.
+            const int64_t lead = file->LengthIsExact() ? 0 : std::min<int64_t>(frame, kSeekLeadIn);
+            if (frame > 0 && !file->SeekFrame(frame - lead, jsoStart))
+                error = file->LastError();
+            fill(lead + kDecodeFrames);
+            pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(std::min<size_t>(
+                                                                 size_t(lead) * 2, pending.size())));
+            fill(kDecodeFrames);
+            if (error.isEmpty() && frame == 0 && pending.empty())
+                error = QStringLiteral("the cart's audio file holds no audio");
+        }
+        if (!error.isEmpty())
+            file.reset();
+        position = frame;
+        recentFrom = frame;
+        report([o = owner, g = c.generation, error, rate, frames, frame, n = c.newCart] {
+            o->onReady(g, error, rate, frames, frame, n);
+        });
+    }
+
+    void play(const std::shared_ptr<Session>& s)
+    {
+        if (!s)
+            return;
+        if (!file) {
+            report([o = owner, g = s->generation] { o->onEnd(g, QStringLiteral("nothing is cued")); });
+            return;
+        }
+        if (session != s) {
+            session = s;
+            position = s->from;
+            recentFrom = s->from;
+            recent.clear();
+            fadeLeft = -1;
+            fadeGain = 1.0f;
+        }
+        session->heard = position;
+        stream = std::make_unique<alsapcm::Stream>();
+        if (!stream->Open(s->device, false, static_cast<uint32_t>(file->SampleRate()), 2, s->period,
+                          s->buffer)) {
+            const QString error = stream->LastError();
+            stream.reset();
+            report([o = owner, g = s->generation, error] { o->onEnd(g, error); });
+            return;
+        }
+        playing = true;
+        lastTick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    }
+
+    // Stops writing; what the device held but never played is kept to play again.
+    void pause()
+    {
+        if (!stream || !session)
+            return;
+        const int64_t heard =
+            std::clamp(position - stream->Delay(), std::max(session->from, recentFrom), position);
+        closeStream(true);
+        const auto back = size_t(heard - recentFrom) * 2;
+        if (back < recent.size())
+            pending.insert(pending.begin(), recent.begin() + std::ptrdiff_t(back), recent.end());
+        recent.clear();
+        position = heard;
+        recentFrom = heard;
+        session->heard = heard;
+    }
+
+    void closeStream(bool Drop)
+    {
+        playing = false;
+        if (!stream)
+            return;
+        if (Drop)
+            stream->Drop();
+        stream->Close();
+        stream.reset();
+        if (session) {
+            session->peakL = 0;
+            session->peakR = 0;
+        }
+    }
+
+    void finish(const QString& error)
+    {
+        closeStream(!error.isEmpty());
+        report([o = owner, g = session->generation, error] { o->onEnd(g, error); });
+        session.reset();
+    }
+
+    void playPeriod()
+    {
+        Session& s = *session;
+        const uint32_t period = std::max<uint32_t>(64, stream->PeriodFrames());
+        fill(period);
+        const int64_t n = std::min<int64_t>({int64_t(period), int64_t(pending.size() / 2), s.to - position});
+        if (n <= 0) {
+            // The end: what is still in the device plays out before the end is reported.
+            stream->Drain();
+            s.heard = position;
+            finish(QString());
+            return;
+        }
+        if (const int64_t f = s.fadeFrames.exchange(0); f > 0) {
+            fadeLeft = f;
+            fadeStep = (s.fadeEnd - fadeGain) / float(f);
+        }
+        const float gain = s.gain;
+        block.resize(size_t(n) * 2);
+        const int16_t* src = pending.data();
+        if (gain == 1.0f && fadeLeft < 0) {
+            std::copy(src, src + n * 2, block.begin());
+        } else {
+            for (int64_t i = 0; i < n; ++i) {
+                float g = gain;
+                if (fadeLeft >= 0) {
+                    g *= fadeGain;
+                    if (fadeLeft > 0) {
+                        fadeGain += fadeStep;
+                        --fadeLeft;
+                    }
+                }
+                for (int c = 0; c < 2; ++c)
+                    block[size_t(i) * 2 + c] =
+                        static_cast<int16_t>(std::clamp(std::lround(src[i * 2 + c] * g), -32768L, 32767L));
+            }
+        }
+        int peakL = 0, peakR = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            peakL = std::max(peakL, std::abs(int(block[size_t(i) * 2])));
+            peakR = std::max(peakR, std::abs(int(block[size_t(i) * 2 + 1])));
+        }
+        if (!stream->Write(block.data(), static_cast<uint32_t>(n))) {
+            finish(stream->LastError().isEmpty() ? QStringLiteral("the device stopped")
+                                                 : stream->LastError());
+            return;
+        }
+        // The raw audio of the last buffer's worth stays at hand for a pause.
+        recent.insert(recent.end(), pending.begin(), pending.begin() + n * 2);
+        pending.erase(pending.begin(), pending.begin() + n * 2);
+        const size_t keep = size_t(s.buffer + 2 * period) * 2;
+        if (recent.size() > keep) {
+            const size_t drop = recent.size() - keep;
+            recent.erase(recent.begin(), recent.begin() + std::ptrdiff_t(drop));
+            recentFrom += int64_t(drop / 2);
+        }
+        position += n;
+        s.heard = std::max(s.from, position - stream->Delay());
+        s.peakL = peakL * 100 / 32767;
+        s.peakR = peakR * 100 / 32767;
+        if (fadeLeft == 0) {
+            // The fade has reached its end level.
+            s.heard = position;
+            finish(QString());
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTick >= std::chrono::milliseconds(50)) {
+            lastTick = now;
+            report([o = owner, g = s.generation] { o->onTick(g); });
+        }
+    }
+
+    cPlayer* owner;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Command> queue;
+    // The worker's own; touched by its thread only.
+    bool playing = false;
+    std::unique_ptr<cJorAudioFile> file;
+    bool ended = false;
+    std::vector<int16_t> pending; // decoded, not yet written; starts at position
+    int64_t position = 0;         // frame of the file the next write starts at
+    std::vector<int16_t> recent;  // written lately; starts at recentFrom
+    int64_t recentFrom = 0;
+    std::vector<int16_t> block;
+    std::unique_ptr<alsapcm::Stream> stream;
+    std::shared_ptr<Session> session;
+    float fadeGain = 1.0f, fadeStep = 0.0f;
+    int64_t fadeLeft = -1;
+    std::chrono::steady_clock::time_point lastTick;
+    std::thread thread;
 };
 
 cPlayer::cPlayer(int16_t Index, cPlayers* Owner)
-    : QObject(Owner), mIndex(Index), mOwner(Owner), mList(new cListPlayer(Index, this))
+    : QObject(Owner), mIndex(Index), mOwner(Owner), mList(new cListPlayer(Index, this)),
+      mWorker(std::make_unique<Worker>(this))
 {
 }
 
 cPlayer::~cPlayer()
 {
-    joinThread();
+    mWorker.reset();
 }
 
 void cPlayer::setVolume(int16_t Volume)
 {
     mVolume = std::clamp<int16_t>(Volume, 0, 100);
-    if (mRun)
-        mRun->gain = mVolume / 100.0f;
+    if (mSession)
+        mSession->gain = mVolume / 100.0f;
 }
 
-bool cPlayer::load(const std::shared_ptr<cHDItem>& Item)
+int cPlayer::LevelLeft() const
 {
-    if (!Item || Item->AudioFileName.isEmpty() || !QFileInfo::exists(Item->AudioFileName)) {
-        mLastError = QStringLiteral("the cart has no audio file in the cache");
-        return false;
-    }
-    cJorAudioFile file;
-    file.WMAMode = true;
-    if (!file.OpenFile(Item->AudioFileName, 0, jomRead)) {
-        mLastError = file.LastError();
-        return false;
-    }
-    const int32_t rate = file.SampleRate();
-    file.SetRateAndChannels(rate, 2);
-    auto audio = std::make_shared<std::vector<int16_t>>();
-    if (file.LengthFrames() > 0)
-        audio->reserve(static_cast<size_t>(file.LengthFrames()) * 2);
-    JorSamples block;
-    while (file.ReadSamples(65536, block) && !block.empty())
-        audio->insert(audio->end(), block.begin(), block.end());
-    if (audio->empty()) {
-        mLastError = QStringLiteral("the cart's audio file holds no audio");
-        return false;
-    }
-    mItem = Item;
-    mAudio = std::move(audio);
-    mRate = static_cast<uint32_t>(rate);
-    return true;
+    return mSession ? mSession->peakL.load() : 0;
+}
+
+int cPlayer::LevelRight() const
+{
+    return mSession ? mSession->peakR.load() : 0;
+}
+
+double cPlayer::startSeconds() const
+{
+    return mItem ? std::max(0.0f, mItem->StartPoint(1)) : 0.0;
 }
 
 int64_t cPlayer::endFrame() const
 {
-    const int64_t total = mAudio ? static_cast<int64_t>(mAudio->size() / 2) : 0;
     if (mItem) {
         const double start = mItem->StartPoint(1), end = mItem->EndPoint(1);
-        if (end > start && end > 0)
-            return std::min(total, static_cast<int64_t>(std::llround(end * mRate)));
+        if (end > start && end > 0) {
+            const int64_t at = std::llround(end * mRate);
+            return mLengthFrames > 0 ? std::min(mLengthFrames, at) : at;
+        }
     }
-    return total;
-}
-
-bool cPlayer::cueFrame(int64_t Frame)
-{
-    joinThread();
-    mCueFrame = std::clamp<int64_t>(Frame, 0, std::max<int64_t>(0, endFrame()));
-    mLastPosition = double(mCueFrame) / mRate;
-    setState(psCued);
-    return true;
+    return mLengthFrames;
 }
 
 bool cPlayer::Cue(const std::shared_ptr<cHDItem>& Item, bool)
@@ -106,16 +389,55 @@ bool cPlayer::CueAt(const std::shared_ptr<cHDItem>& Item, double Seconds, bool)
         item = mList->CurrentCart();
     if (!item)
         item = mItem;
+    if (!item || item->AudioFileName.isEmpty() || !QFileInfo::exists(item->AudioFileName)) {
+        mLastError = QStringLiteral("the cart has no audio file in the cache");
+        return false;
+    }
     if (mState == psPlaying || mState == psPaused)
         Stop(0);
-    if (item != mItem || !mAudio) {
-        if (!load(item))
-            return false;
-        raise(pevLoaded);
-    }
+    const bool newCart = item != mItem;
+    mItem = item;
     StopAtHookEnd = false;
-    const double at = Seconds >= 0 ? Seconds : std::max(0.0f, mItem->StartPoint(1));
-    return cueFrame(static_cast<int64_t>(std::llround(at * mRate)));
+    mPlayWhenReady = false;
+    mHasAudio = false;
+    mCueing = true;
+    mCueSeconds = Seconds >= 0 ? Seconds : startSeconds();
+    mLastPosition = mCueSeconds;
+    // Taken, so no one picks it as a free player; the cued event says when it is ready.
+    mState = psCued;
+    mWorker->post({Worker::Command::Load, ++mGeneration, item->AudioFileName, mCueSeconds, newCart, nullptr});
+    return true;
+}
+
+void cPlayer::onReady(uint64_t Generation, const QString& Error, uint32_t Rate, int64_t Frames,
+                      int64_t CueFrame, bool NewCart)
+{
+    if (Generation != mGeneration || !mCueing)
+        return;
+    mCueing = false;
+    if (!Error.isEmpty()) {
+        mLastError = Error;
+        mPlayWhenReady = false;
+        mState = psStopped;
+        raise(pevError, 1, 0, Error);
+        return;
+    }
+    mRate = Rate ? Rate : 44100;
+    mLengthFrames = Frames;
+    mCueSeconds = double(CueFrame) / mRate;
+    mLastPosition = mCueSeconds;
+    mHasAudio = true;
+    if (NewCart)
+        raise(pevLoaded);
+    setState(psCued, true);
+    if (mState != psCued)
+        return; // a handler moved the player on
+    if (IsListPlayer())
+        mList->ReportCued();
+    if (mPlayWhenReady) {
+        mPlayWhenReady = false;
+        startPlay();
+    }
 }
 
 bool cPlayer::CueHook(const std::shared_ptr<cHDItem>& Item, bool Silent)
@@ -140,145 +462,66 @@ bool cPlayer::Play(const std::shared_ptr<cHDItem>& Item, bool Silent)
         return false;
     if (mState == psPlaying)
         return true;
-    if (!mAudio || mState == psStopped) {
-        if (!Cue(nullptr, Silent))
-            return false;
-    }
-    const bool resumed = mState == psPaused;
-    if (!startThread())
+    if (!mCueing && !mHasAudio && !Cue(nullptr, Silent))
         return false;
+    if (mCueing) {
+        mPlayWhenReady = true;
+        return true;
+    }
+    startPlay();
+    return true;
+}
+
+void cPlayer::startPlay()
+{
+    const bool resumed = mState == psPaused && mSession;
     if (!resumed) {
+        auto s = std::make_shared<Session>();
+        s->generation = mGeneration;
+        s->device = DeviceName;
+        s->period = PeriodFrames;
+        s->buffer = BufferFrames;
+        s->from = std::llround(mCueSeconds * mRate);
+        s->to = endFrame() > 0 ? endFrame() : kToTheEnd;
+        // A hook play ends exactly at the hook's end, whatever the window thread is doing.
+        if (StopAtHookEnd && mItem && mItem->HookEnd(1) > 0)
+            s->to = std::min(s->to, static_cast<int64_t>(std::llround(mItem->HookEnd(1) * mRate)));
+        s->heard = s->from;
+        mSession = s;
+        mFading = false;
+        mLastPosition = mCueSeconds;
+        mMarkersFromStart = true;
         mPlayInfo = std::make_shared<cPlayInfo>();
         mPlayInfo->HDItem = mItem;
         mPlayInfo->StartedAt = kzos::oleNow();
     }
+    mSession->gain = mVolume / 100.0f;
+    mWorker->post({Worker::Command::Play, mGeneration, {}, 0, false, mSession});
     StoppedInPreview = false;
     setState(psPlaying);
     raise(pevPlayStart);
-    return true;
+    if (mState == psPlaying && IsListPlayer())
+        mList->ReportPlayStart();
 }
 
-bool cPlayer::startThread()
+void cPlayer::endSession()
 {
-    joinThread();
-    auto run = std::make_shared<Run>();
-    run->audio = mAudio;
-    run->device = DeviceName;
-    run->rate = mRate;
-    run->period = PeriodFrames;
-    run->buffer = BufferFrames;
-    run->from = mCueFrame;
-    run->to = endFrame();
-    // A hook play ends exactly at the hook's end, whatever the window thread is doing.
-    if (StopAtHookEnd && mItem && mItem->HookEnd(1) > 0)
-        run->to = std::min(run->to, static_cast<int64_t>(std::llround(mItem->HookEnd(1) * mRate)));
-    run->heard = mCueFrame;
-    run->gain = mVolume / 100.0f;
-    mFading = false;
-    // The device is opened here so a refusal is known before the state changes.
-    auto stream = std::make_shared<alsapcm::Stream>();
-    if (!stream->Open(DeviceName, false, mRate, 2, PeriodFrames, BufferFrames)) {
-        mLastError = stream->LastError();
-        raise(pevError, 1, 0, mLastError);
-        return false;
-    }
-    mRun = run;
-    const uint64_t generation = ++mGeneration;
-    mThread = std::thread([this, run, stream, generation] {
-        const int16_t* audio = run->audio->data();
-        const uint32_t period = std::max<uint32_t>(64, stream->PeriodFrames());
-        std::vector<int16_t> block(period * 2);
-        int64_t pos = run->from;
-        float fadeGain = 1.0f, fadeStep = 0.0f;
-        int64_t fadeLeft = -1;
-        bool failed = false;
-        auto lastTick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-        while (!run->stop && pos < run->to) {
-            const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(period, run->to - pos));
-            if (const int64_t f = run->fadeFrames.exchange(0); f > 0) {
-                fadeLeft = f;
-                fadeStep = (run->fadeEnd - fadeGain) / float(f);
-            }
-            const float gain = run->gain;
-            const int16_t* src = audio + pos * 2;
-            int peakL = 0, peakR = 0;
-            if (gain == 1.0f && fadeLeft < 0) {
-                std::copy(src, src + n * 2, block.begin());
-            } else {
-                for (uint32_t i = 0; i < n; ++i) {
-                    float g = gain;
-                    if (fadeLeft >= 0) {
-                        g *= fadeGain;
-                        if (fadeLeft > 0) {
-                            fadeGain += fadeStep;
-                            --fadeLeft;
-                        }
-                    }
-                    for (int c = 0; c < 2; ++c)
-                        block[i * 2 + c] = static_cast<int16_t>(
-                            std::clamp(std::lround(src[i * 2 + c] * g), -32768L, 32767L));
-                }
-            }
-            for (uint32_t i = 0; i < n; ++i) {
-                peakL = std::max(peakL, std::abs(int(block[i * 2])));
-                peakR = std::max(peakR, std::abs(int(block[i * 2 + 1])));
-            }
-            if (!stream->Write(block.data(), n)) {
-                failed = true;
-                break;
-            }
-            pos += n;
-            if (fadeLeft == 0)
-                break; // the fade has reached its end level
-            run->heard = std::max(run->from, pos - stream->Delay());
-            mPeakL = peakL * 100 / 32767;
-            mPeakR = peakR * 100 / 32767;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastTick >= std::chrono::milliseconds(50)) {
-                lastTick = now;
-                QMetaObject::invokeMethod(
-                    this, [this, generation] { onTick(generation); }, Qt::QueuedConnection);
-            }
-        }
-        if (run->stop || fadeLeft == 0)
-            stream->Drop();
-        else if (!failed)
-            stream->Drain();
-        run->heard = pos;
-        mPeakL = 0;
-        mPeakR = 0;
-        const QString error = failed ? stream->LastError() : QString();
-        stream->Close();
-        if (!run->stop)
-            QMetaObject::invokeMethod(
-                this, [this, generation, failed, error] { onEnd(generation, failed, error); },
-                Qt::QueuedConnection);
-    });
-    return true;
-}
-
-void cPlayer::joinThread()
-{
-    if (mRun)
-        mRun->stop = true;
-    if (mThread.joinable())
-        mThread.join();
-    if (mRun)
-        mCueFrame = mRun->heard;
-    mRun.reset();
+    mWorker->post({Worker::Command::Stop, mGeneration, {}, 0, false, nullptr});
+    mSession.reset();
+    mHasAudio = false;
     mFading = false;
 }
 
 double cPlayer::Position() const
 {
-    if (mRun)
-        return double(mRun->heard.load()) / mRate;
-    return double(mCueFrame) / mRate;
+    if (mSession && (mState == psPlaying || mState == psPaused))
+        return double(mSession->heard.load()) / mRate;
+    return mCueSeconds;
 }
 
 double cPlayer::Duration() const
 {
-    return mAudio ? double(endFrame()) / mRate : 0;
+    return mHasAudio || mSession ? double(endFrame()) / mRate : 0;
 }
 
 int32_t cPlayer::PlayPhase() const
@@ -297,10 +540,13 @@ int32_t cPlayer::PlayPhase() const
 
 bool cPlayer::Pause()
 {
-    if (mState != psPlaying)
+    if (mState != psPlaying) {
+        mPlayWhenReady = false;
         return false;
-    joinThread();
+    }
+    mWorker->post({Worker::Command::Pause, mGeneration, {}, 0, false, nullptr});
     mLastPosition = Position();
+    mFading = false;
     setState(psPaused);
     return true;
 }
@@ -310,13 +556,20 @@ bool cPlayer::Stop(double FadeTime)
     if (FadeTime > 0 && mState == psPlaying)
         return Fade(Position(), FadeTime, 3);
     const bool wasPlaying = mState == psPlaying || mState == psPaused;
-    joinThread();
-    if (mPlayInfo && wasPlaying)
-        mPlayInfo->PlayedLength = static_cast<float>(Position() - std::max(0.0f, mItem->StartPoint(1)));
+    if (mPlayInfo && wasPlaying && mItem)
+        mPlayInfo->PlayedLength = static_cast<float>(Position() - startSeconds());
+    mPlayWhenReady = false;
+    if (mCueing || mHasAudio || mSession) {
+        // A cue still being prepared is dropped with the rest.
+        ++mGeneration;
+        mCueing = false;
+        endSession();
+    }
+    mCueSeconds = startSeconds();
+    mLastPosition = mCueSeconds;
     if (mState == psStopped)
         return true;
     StoppedInPreview = PreviewMode;
-    mCueFrame = mItem ? static_cast<int64_t>(std::llround(std::max(0.0f, mItem->StartPoint(1)) * mRate)) : 0;
     setState(psStopped);
     PreviewMode = false;
     return true;
@@ -324,10 +577,10 @@ bool cPlayer::Stop(double FadeTime)
 
 bool cPlayer::Fade(double, double FadeTime, int32_t)
 {
-    if (mState != psPlaying || !mRun)
+    if (mState != psPlaying || !mSession)
         return false;
-    mRun->fadeEnd = 0.0f;
-    mRun->fadeFrames = std::max<int64_t>(1, std::llround(FadeTime * mRate));
+    mSession->fadeEnd = 0.0f;
+    mSession->fadeFrames = std::max<int64_t>(1, std::llround(FadeTime * mRate));
     mFading = true;
     return true;
 }
@@ -337,8 +590,9 @@ void cPlayer::Clear()
     Stop(0);
     mList->Clear();
     mItem.reset();
-    mAudio.reset();
-    mCueFrame = 0;
+    mLengthFrames = 0;
+    mCueSeconds = 0;
+    mWorker->post({Worker::Command::Stop});
     raise(pevLoaded);
 }
 
@@ -349,14 +603,15 @@ bool cPlayer::LoadList(const std::shared_ptr<cHDItems>& Items)
     Stop(0);
     mList->Load(*Items);
     mItem.reset();
-    mAudio.reset();
+    mLengthFrames = 0;
+    mWorker->post({Worker::Command::Stop});
     raise(pevLoaded);
     return true;
 }
 
-void cPlayer::setState(int32_t State)
+void cPlayer::setState(int32_t State, bool Always)
 {
-    if (mState == State)
+    if (mState == State && !Always)
         return;
     mState = State;
     raise(State == psPlaying  ? pevPlaying
@@ -377,14 +632,18 @@ void cPlayer::onTick(uint64_t Generation)
         return;
     const double now = Position();
     checkMarkers(mLastPosition, now);
+    if (mState != psPlaying)
+        return;
     mLastPosition = now;
     raise(pevTimeUpdate, static_cast<float>(now), static_cast<float>(Duration() - now));
 }
 
 void cPlayer::checkMarkers(double From, double To)
 {
-    if (!mItem || To <= From)
+    if (!mItem || To < From || (To == From && !mMarkersFromStart))
         return;
+    const bool fromStart = mMarkersFromStart;
+    mMarkersFromStart = false;
     const struct {
         float at;
         int32_t code;
@@ -394,27 +653,28 @@ void cPlayer::checkMarkers(double From, double To)
                  {mItem->HookEnd(1), pevHookEnd},
                  {mItem->Extro(1), pevExtro}};
     for (const auto& m : marks)
-        if (m.at > 0 && From < m.at && To >= m.at) {
+        if (m.at > 0 && (From < m.at || (fromStart && From == m.at)) && To >= m.at) {
             raise(m.code);
             if (mState != psPlaying)
                 return; // a handler stopped the player
         }
 }
 
-void cPlayer::onEnd(uint64_t Generation, bool Failed, const QString& Error)
+void cPlayer::onEnd(uint64_t Generation, const QString& Error)
 {
     if (Generation != mGeneration || mState != psPlaying)
         return;
-    checkMarkers(mLastPosition, Duration());
-    if (mState != psPlaying)
-        return;
-    if (Failed) {
+    if (!Error.isEmpty()) {
         mLastError = Error;
         raise(pevError, 1, 0, Error);
         if (mState != psStopped)
             Stop(0);
         return;
     }
+    // Only what was heard: a hook play ends at the hook's end.
+    checkMarkers(mLastPosition, Position());
+    if (mState != psPlaying)
+        return;
     const auto played = mPlayInfo;
     Stop(0);
     if (mList->ItemCount() > 0) {

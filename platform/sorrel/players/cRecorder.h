@@ -1,6 +1,9 @@
 // The recorder: captures from an ALSA device into a recording file beside the
 // cart's cached file, starting when the level first reaches the trigger. The
 // cart's cached audio is left alone; whoever keeps the recording moves it in.
+// The take is cut by the device's own frame count at the moments the buttons
+// were pressed, so a source that delivers late or in bursts loses nothing and
+// adds nothing; the capture thread finishes it, never the window.
 #pragma once
 
 #include "platform/os/OleDate.h"
@@ -34,7 +37,11 @@ public:
     // Opens the device first; False (and nothing made) when it cannot record.
     bool StartRecording(const std::shared_ptr<cHDItem>& HDItem, const cAudioFormat& AudioFormat,
                         int16_t TriggerLevel, int32_t StartOption, const QString& UserName);
+    // Returns at once: the take ends at this moment of the device's time and
+    // the capture thread finishes it, with the stopped event (18) when done.
     bool Stop(int32_t Mode);
+    // A stop was asked for and the take is being finished.
+    bool IsStopping() const { return mStopping; }
     // The face's buttons: record starts at once (or resumes, or pauses); stop keeps.
     bool PressRecord();
     bool PressStop() { return Stop(kKeep); }
@@ -43,6 +50,8 @@ public:
     QString DeviceName; // empty: the system's default input
     uint32_t PeriodFrames = 1024;
     uint32_t BufferFrames = 4096;
+    // How long a finished take waits for the device to deliver its last frames.
+    int FinishLimitMs = 8000;
 
     std::shared_ptr<cHDItem> HDItem() const { return mItem; }
     std::shared_ptr<cHDItem> NewHDItem() const { return mItem; }
@@ -55,17 +64,19 @@ public:
     QString RecordingFileName() const { return mRecordingFile; }
     static QString RecordingFileFor(const QString& CachedFile);
     QString LastError() const { return mLastError; }
-    int LevelLeft() const { return mPeakL.load(); }
-    int LevelRight() const { return mPeakR.load(); }
+    int LevelLeft() const;
+    int LevelRight() const;
 
 private:
     struct Run;
     void raise(int32_t Code, float v1 = 0);
-    void onTriggered(uint64_t Generation);
-    void onFailed(uint64_t Generation, const QString& Error);
+    void onTriggered(uint64_t Generation, int64_t Frame);
+    void onFinished(uint64_t Generation, const QString& Error);
+    int64_t deviceFrameNow() const;
 
     cPlayers* mOwner;
     int32_t mState = psStopped;
+    bool mStopping = false;
     std::shared_ptr<cHDItem> mItem;
     QString mUserName;
     QString mRecordingFile;
@@ -76,5 +87,4 @@ private:
     std::shared_ptr<Run> mRun;
     std::thread mThread;
     uint64_t mGeneration = 0;
-    std::atomic<int> mPeakL{0}, mPeakR{0};
 };

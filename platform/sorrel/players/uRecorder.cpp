@@ -88,10 +88,11 @@ void uRecorder::paintEvent(QPaintEvent*)
     const int line = p.fontMetrics().height();
     const int state = mRecorder ? mRecorder->State() : 18;
     p.setPen(state == 5 ? QColor(255, 80, 80) : faces::textColour(mRenderer));
-    const QString caption = state == 5    ? QStringLiteral("Recording")
-                            : state == 9  ? QStringLiteral("Paused")
-                            : state == 11 ? QStringLiteral("Waiting")
-                                          : QStringLiteral("Recorder");
+    const QString caption = mRecorder && mRecorder->IsStopping() && state != 18 ? QStringLiteral("Finishing")
+                            : state == 5                                        ? QStringLiteral("Recording")
+                            : state == 9                                        ? QStringLiteral("Paused")
+                            : state == 11                                       ? QStringLiteral("Waiting")
+                                                                                : QStringLiteral("Recorder");
     p.drawText(QRect(pad, pad, width() - 2 * pad, line), Qt::AlignCenter, caption);
     f.setBold(false);
     p.setFont(f);

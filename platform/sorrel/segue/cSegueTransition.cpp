@@ -57,6 +57,7 @@ bool cSegueTransition::Play(const std::vector<tySegueCue>& Plan)
     mEndAt += kTailSeconds;
     mHeard = 0;
     mHeardWall = -1;
+    mNow = 0;
     mPlaying = true;
     mClock.start();
     mTick.setTimerType(Qt::PreciseTimer);
@@ -94,6 +95,7 @@ void cSegueTransition::tick()
         mStarted.front() = true;
     }
     const double now = clock();
+    mNow = now;
     for (size_t i = 1; i < mPlan.size(); ++i)
         if (!mStarted[i] && now >= mPlan[i].AtSeconds) {
             mStarted[i] = true;

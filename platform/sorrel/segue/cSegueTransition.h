@@ -40,8 +40,12 @@ public:
     bool Play(const std::vector<tySegueCue>& Plan);
     void Stop();
     bool Playing() const { return mPlaying; }
+    // Seconds into the plan at the last tick (by what was heard of the outgoing item); -1 when stopped.
+    double PlanTime() const { return mPlaying ? mNow : -1; }
     QString LastError() const { return mLastError; }
     const QList<tyStart>& Journal() const { return mJournal; }
+    // The players the transition plays through (made when first asked for).
+    cPlayers* Players() const { return mPlayers ? mPlayers() : nullptr; }
 
 signals:
     void Finished();
@@ -60,6 +64,7 @@ private:
     std::vector<bool> mStarted, mFaded;
     QTimer mTick;
     double mEndAt = 0;
+    double mNow = 0;
     double mHeard = 0, mHeardWall = -1;
     QList<tyStart> mJournal;
     QElapsedTimer mClock;

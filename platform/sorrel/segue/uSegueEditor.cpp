@@ -12,19 +12,24 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace {
 
 constexpr int kBarHeight = 30;
 constexpr int kStatusBelowWidth = 680; // narrower: the status line goes under the buttons
 constexpr int kButtonColumn = 96;      // the buttons' column in the vertical layout
+constexpr int kMinimumRow = 18;        // the least height of a waveform row
 constexpr int kVoiceLinkType = 9;
 constexpr int kWavFormat = 2;
+const QColor kPlayheadColour(255, 255, 255);
 
 QString clockText(double Seconds)
 {
@@ -50,13 +55,17 @@ QColor slotColour(int Index)
 uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(320, 160);
+    // Small enough for the log window's information strip under a dashboard.
+    setMinimumSize(320, kBarHeight + 2 * kMinimumRow);
     setAcceptDrops(true);
     mOpenButton = new QPushButton(tr("Open"), this);
     mPlayButton = new QPushButton(tr("Play"), this);
     mRecordButton = new QPushButton(tr("Record"), this);
     mSaveButton = new QPushButton(tr("Save"), this);
     mPopoutButton = new QPushButton(tr("Pop-out"), this);
+    mPlayheadTimer = new QTimer(this);
+    mPlayheadTimer->setInterval(40);
+    connect(mPlayheadTimer, &QTimer::timeout, this, &uSegueEditor::movePlayhead);
     mStatus = new QLabel(this);
     mStatus->setStyleSheet(QStringLiteral("color: #e0e0e0"));
     for (auto* b : {mOpenButton, mPlayButton, mRecordButton, mSaveButton, mPopoutButton})
@@ -68,10 +77,12 @@ uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
     mPopoutButton->setObjectName(QStringLiteral("cmdPopout"));
     connect(mOpenButton, &QPushButton::clicked, this, [this] {
         emit UserActivity();
-        if (mOpen)
-            CloseEditor(true);
-        else
+        if (!mOpen)
             OpenEditor();
+        else if (CloseWhenDone())
+            mCloseMyselfWhenDone = true; // the recorded link is still on its way into the log
+        else
+            CloseEditor(true);
     });
     connect(mPlayButton, &QPushButton::clicked, this, &uSegueEditor::TogglePlay);
     connect(mRecordButton, &QPushButton::clicked, this, [this] {
@@ -101,10 +112,23 @@ void uSegueEditor::setPeakFileSource(std::function<QString(const QString&)> Sour
 }
 
 void uSegueEditor::setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play,
-                               std::function<void()> Stop)
+                               std::function<void()> Stop, std::function<double()> Position)
 {
     mPlay = std::move(Play);
     mStop = std::move(Stop);
+    mPosition = std::move(Position);
+}
+
+void uSegueEditor::movePlayhead()
+{
+    const double at = mState == kStatePlaying && mPosition ? mPosition() : -1;
+    const double was = mPlayhead;
+    // Plan time runs from where the transition starts in the outgoing item.
+    mPlayhead = at < 0 ? -1 : std::max(0.0, mSegue - kLeadSeconds) + at;
+    if (mPlayhead < 0)
+        mPlayheadTimer->stop();
+    if (mPlayhead != was)
+        update();
 }
 
 uSegueEditor::tySlot* uSegueEditor::slot(int Index)
@@ -218,30 +242,57 @@ void uSegueEditor::takeValuesFromItems()
 
 bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
 {
-    if (HasItems())
-        releaseItems(false);
+    // A load of this join already waiting on the station is this load: no
+    // second round of requests, no second set of locks.
+    if (mLoadingReference > 0 && Reference == mLoadingReference) {
+        mOpenWhenLoaded = mOpenWhenLoaded || Open;
+        return true;
+    }
+    const uint64_t serial = ++mLoadSerial;
+    const QPointer<uSegueEditor> alive(this);
+    // Each station request may let other events run; a later load supersedes this one.
+    const auto superseded = [&] { return !alive || serial != mLoadSerial; };
+    mLoadingReference = Reference;
+    mOpenWhenLoaded = Open;
+    std::shared_ptr<cLogItem> out, link, in;
+    if (const std::shared_ptr<IPlaySysLog> log = mLog; log && Reference > 0) {
+        out = log->GetLogItem(Reference, true);
+        if (superseded())
+            return false;
+        if (out) {
+            in = log->GetNextLogItem(out->Reference, true);
+            if (superseded())
+                return false;
+            if (in && in->ItemType == kVoiceLinkType) {
+                link = in;
+                in = log->GetNextLogItem(link->Reference, true);
+                if (superseded())
+                    return false;
+            }
+        }
+    }
+    mLoadingReference = 0;
+    Open = mOpenWhenLoaded;
     mAllowEdit = AllowEdit;
-    if (!mLog || Reference <= 0) {
-        updateStatus();
-        update();
-        return false;
-    }
-    auto out = mLog->GetLogItem(Reference, true);
     if (!out) {
+        if (HasItems())
+            releaseItems(false);
         updateStatus();
         update();
         return false;
     }
+    if (mState == kStatePlaying)
+        ChangeState(kStateIdle);
+    // The new join is taken at once; the owner locks its places (keeping those
+    // it holds already and letting the others go) and brings its audio in.
     mReference = Reference;
-    mOut.Item = out;
-    auto next = mLog->GetNextLogItem(out->Reference, true);
-    if (next && next->ItemType == kVoiceLinkType) {
-        mLink.Item = next;
-        next = mLog->GetNextLogItem(next->Reference, true);
-    }
-    mIn.Item = next;
-    // The owner locks the items and brings their audio into the cache here.
+    mOut = {out};
+    mLink = {link};
+    mIn = {in};
+    mEdited = false;
     emit ItemsLoaded();
+    if (superseded())
+        return true;
     for (auto* s : {&mOut, &mLink, &mIn})
         loadPeaks(*s);
     takeValuesFromItems();
@@ -357,6 +408,9 @@ void uSegueEditor::ChangeState(int State)
     if (State == kStateLinkCancelled || (mState == kStateCreatingLink && State == kStateIdle))
         mRecordingCart.clear();
     mState = State == kStateLinkCancelled ? kStateIdle : State;
+    if (mState == kStatePlaying)
+        mPlayheadTimer->start();
+    movePlayhead();
     updateStatus();
 }
 
@@ -412,45 +466,102 @@ bool uSegueEditor::RecordLink()
     return true;
 }
 
-bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept)
+void uSegueEditor::setPhase(const QString& Phase)
+{
+    mPhase = Phase;
+    updateStatus();
+    emit PhaseChanged(mPhase);
+}
+
+bool uSegueEditor::LinkUploading(const QString& AskedCart)
 {
     if (mState != kStateCreatingLink || AskedCart.isEmpty() || AskedCart != mRecordingCart)
         return false;
+    mState = kStateFinishingLink;
+    setPhase(tr("Uploading the voice link into cart %1").arg(AskedCart));
+    return true;
+}
+
+bool uSegueEditor::CloseWhenDone()
+{
+    if (mState != kStateFinishingLink)
+        return false;
+    mCloseWhenDone = true;
+    updateStatus();
+    return true;
+}
+
+void uSegueEditor::finishLink()
+{
     mState = kStateIdle;
     mRecordingCart.clear();
-    mLastError.clear();
-    if (!Kept || StoredCart.isEmpty() || !mLog || !mOut.Item) {
-        updateStatus();
+    const bool closing = std::exchange(mCloseWhenDone, false);
+    setPhase(QString());
+    emit LinkFinished(closing);
+    if (closing && std::exchange(mCloseMyselfWhenDone, false))
+        CloseEditor(true);
+}
+
+bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept)
+{
+    const bool waiting = mState == kStateCreatingLink || mState == kStateFinishingLink;
+    if (!waiting || AskedCart.isEmpty() || AskedCart != mRecordingCart)
         return false;
-    }
+    mState = kStateFinishingLink;
+    mLastError.clear();
+    const QPointer<uSegueEditor> alive(this);
+    // Whatever happens below, the editor comes back to the presenter (and a Close
+    // pressed meanwhile is carried out).
+    struct Finish {
+        QPointer<uSegueEditor> e;
+        ~Finish()
+        {
+            if (e)
+                e->finishLink();
+        }
+    } finish{alive};
+    if (!Kept || StoredCart.isEmpty() || !mLog || !mOut.Item)
+        return false;
+    const std::shared_ptr<IPlaySysLog> log = mLog;
     if (mLink.Item) {
         if (mLink.Item->HDReference != StoredCart) {
             // The station kept the old cart and stored the new audio under another number.
+            setPhase(tr("Pointing the voice link at cart %1").arg(StoredCart));
             auto link = std::make_shared<cLogItem>(*mLink.Item);
             link->HDReference = StoredCart;
             link->HDItem.reset();
-            if (!mLog->SaveLogItem(link->Reference, link)) {
-                fail(tr("The voice link was recorded into cart %1, but the log still names cart %2: "
-                        "the station did not take the change.")
-                         .arg(StoredCart, mLink.Item->HDReference));
+            if (!log->SaveLogItem(link->Reference, link)) {
+                if (alive)
+                    fail(tr("The voice link was recorded into cart %1, but the log still names cart %2: "
+                            "the station did not take the change.")
+                             .arg(StoredCart, mLink.Item->HDReference));
                 return false;
             }
         }
     } else {
         const double first = mOut.Item->Reference;
         const double second = ItemReference(2);
+        setPhase(tr("Adding the voice link (cart %1) to the log").arg(StoredCart));
         bool end = false;
         double added = 0;
-        if (second > 0 && mLog->AddLogLibOrHDItem(second, StoredCart, false))
-            added = mLog->GetItemReferenceByOffset(first, 1, end);
-        if (added <= 0 || added == second || !mLog->ConvertLogItemToVoiceLinkItem(added, nullptr)) {
-            fail(tr("The voice link was recorded into cart %1, but it could not be put in the log "
-                    "between the two items.")
-                     .arg(StoredCart));
+        if (second > 0 && log->AddLogLibOrHDItem(second, StoredCart, false) && alive)
+            added = log->GetItemReferenceByOffset(first, 1, end);
+        if (alive && added > 0 && added != second)
+            setPhase(tr("Making it the voice link between the two items"));
+        if (!alive || added <= 0 || added == second || !log->ConvertLogItemToVoiceLinkItem(added, nullptr)) {
+            if (alive)
+                fail(tr("The voice link was recorded into cart %1, but it could not be put in the log "
+                        "between the two items.")
+                         .arg(StoredCart));
             return false;
         }
     }
+    if (!alive)
+        return false;
+    setPhase(tr("Reading the join again"));
     ReloadJoin();
+    if (!alive)
+        return false;
     emit LogItemChanged(mReference, true);
     return true;
 }
@@ -478,6 +589,7 @@ void uSegueEditor::PlaybackEnded()
     if (mState != kStatePlaying)
         return;
     mState = kStateIdle;
+    movePlayhead();
     updateStatus();
 }
 
@@ -628,7 +740,10 @@ void uSegueEditor::setView(double Start, double Seconds)
 
 int uSegueEditor::barHeight() const
 {
-    return !mVertical && width() < kStatusBelowWidth ? kBarHeight + 20 : kBarHeight;
+    // Narrow: the status line goes under the buttons, unless the rows would lose their room.
+    const bool below =
+        !mVertical && width() < kStatusBelowWidth && height() >= kBarHeight + 20 + 4 * kMinimumRow;
+    return below ? kBarHeight + 20 : kBarHeight;
 }
 
 int uSegueEditor::waveLeft() const
@@ -758,6 +873,12 @@ void uSegueEditor::paintEvent(QPaintEvent*)
         p.setPen(QPen(QColor(255, 230, 60), 1, Qt::DashLine));
         p.drawLine(x, WaveRect(-1).top(), x, height());
     }
+    // Where the transition being played has got to.
+    if (mPlayhead >= 0) {
+        const int x = ColumnAt(mPlayhead);
+        p.setPen(QPen(kPlayheadColour, 2));
+        p.drawLine(x, barHeight(), x, height());
+    }
 }
 
 void uSegueEditor::mousePressEvent(QMouseEvent* e)
@@ -885,11 +1006,13 @@ void uSegueEditor::updateStatus()
     mPlayButton->setEnabled(items && mPlay);
     mPlayButton->setText(mState == kStatePlaying ? tr("Stop") : tr("Play"));
     const bool recording = mState == kStateCreatingLink;
+    const bool finishing = mState == kStateFinishingLink;
     mRecordButton->setText(recording ? tr("Stop Rec") : tr("Record"));
     // With no link yet the recording becomes a new link between the two items.
-    mRecordButton->setEnabled(recording || (items && mAllowEdit && mOut.Item && mIn.Item));
-    mSaveButton->setEnabled(items && mAllowEdit && mEdited);
-    mPopoutButton->setEnabled(items);
+    mRecordButton->setEnabled(recording || (!finishing && items && mAllowEdit && mOut.Item && mIn.Item));
+    mSaveButton->setEnabled(!finishing && items && mAllowEdit && mEdited);
+    mPopoutButton->setEnabled(!finishing && items);
+    mPlayButton->setEnabled(!finishing && items && mPlay);
     if (!items) {
         mStatus->setText(mOpen ? tr("Highlight an item of the log: its join with the next one is shown here")
                                : tr("Segue editor closed: press Open or SegEdit"));
@@ -904,6 +1027,10 @@ void uSegueEditor::updateStatus()
         text += tr("  (changed)");
     if (recording)
         text += tr("  Recording the voice link into cart %1").arg(mRecordingCart);
+    if (!mPhase.isEmpty())
+        text += QStringLiteral("  ") + mPhase + QStringLiteral("...");
+    if (mCloseWhenDone)
+        text += tr("  (closing when this is done)");
     if (!mLastError.isEmpty())
         text += QStringLiteral("  ") + mLastError;
     mStatus->setText(text);

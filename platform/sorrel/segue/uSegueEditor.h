@@ -16,6 +16,7 @@
 
 class IPlaySysLog;
 class QPushButton;
+class QTimer;
 class QLabel;
 
 // One item to start during a transition: its cart, where in its audio to
@@ -37,6 +38,8 @@ public:
     static constexpr int kStateCreatingLink = 32;
     static constexpr int kStateLinkCancelled = 36;
     static constexpr int kStatePlaying = 66;
+    // A kept recording on its way into the log: uploaded, added, made the link.
+    static constexpr int kStateFinishingLink = 34;
 
     static constexpr double kLeadSeconds = 3; // played before the segue point
 
@@ -48,8 +51,13 @@ public:
     std::shared_ptr<IPlaySysLog> PlaySysLog() const { return mLog; }
     // Peak file of a cart's cached audio; "" when there is none yet.
     void setPeakFileSource(std::function<QString(const QString& HDReference)> Source);
-    // Plays a transition; returns False when it could not start.
-    void setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play, std::function<void()> Stop);
+    // Plays a transition; returns False when it could not start. Position: seconds
+    // into the plan being played (below 0 when none), for the playhead.
+    void setPlayback(std::function<bool(const std::vector<tySegueCue>&)> Play, std::function<void()> Stop,
+                     std::function<double()> Position = nullptr);
+    // Where the playhead stands on the time line (seconds from the outgoing item's
+    // start) as last drawn; below 0 while nothing plays.
+    double PlayheadSeconds() const { return mPlayhead; }
     void setCurrentUser(const QString& User) { mUser = User; }
     QString CurrentUser() const { return mUser; }
 
@@ -76,6 +84,15 @@ public:
     // link goes into the log between the two items; a moved one is repointed.
     bool LinkRecorded(const QString& AskedCart, const QString& StoredCart, bool Kept);
     QString RecordingCart() const { return mRecordingCart; }
+    // The recording asked for was kept and is being uploaded: the editor says so
+    // and waits for LinkRecorded.
+    bool LinkUploading(const QString& AskedCart);
+    bool FinishingLink() const { return mState == kStateFinishingLink; }
+    // What the editor is doing with a recorded link ("" when nothing).
+    QString Phase() const { return mPhase; }
+    // A Close while the link is on its way: True when it waits for that work
+    // (LinkFinished then says it is due); False when nothing is in the way.
+    bool CloseWhenDone();
     // The players finished the transition by themselves.
     void PlaybackEnded();
     // Reads the join again from the log (after a link was put in it); the
@@ -88,7 +105,7 @@ public:
     bool EditorOpen() const { return mOpen; }
     bool EditorActive() const { return mOpen && HasItems(); }
     int EditorState() const { return mState; }
-    bool Busy() const { return mBusy; }
+    bool Busy() const { return mBusy || mState == kStateFinishingLink; }
     bool SegueEdited() const { return mEdited; }
     void setSegueEdited(bool Value);
     bool AllowEdit() const { return mAllowEdit; }
@@ -141,6 +158,10 @@ signals:
     void RecordRequested(const QString& HDReference, int AudioFormat, int TriggerLevel, int StartOption,
                          int RecordMode, bool& Result);
     void SaveFailed(const QString& Message);
+    // The recorded link's work: each step as it starts, "" at the end.
+    void PhaseChanged(const QString& Phase);
+    // The link's work ended; CloseDue when a Close waited for it.
+    void LinkFinished(bool CloseDue);
     // The Record button pressed again while its recording runs.
     void StopRecordingRequested();
     // A drag over and a drop on the segue picture: Text is the drag's text (null
@@ -180,16 +201,28 @@ private:
     void releaseItems(bool Closing);
     void updateStatus();
     void fail(const QString& Message);
+    void setPhase(const QString& Phase);
+    void finishLink();
     int barHeight() const;
     int waveLeft() const;
     int waveWidth() const;
     bool sameItems() const;
     void dragEvent(QDropEvent* e, bool Drop, int State);
 
+    // The join being read from the station (0: none), and a count of the loads
+    // begun, so that a load that waited on the station knows when a later one took over.
+    double mLoadingReference = 0;
+    bool mOpenWhenLoaded = false;
+    uint64_t mLoadSerial = 0;
     std::shared_ptr<IPlaySysLog> mLog;
     std::function<QString(const QString&)> mPeakSource;
     std::function<bool(const std::vector<tySegueCue>&)> mPlay;
     std::function<void()> mStop;
+    std::function<double()> mPosition;
+    // The playhead follows the playback at the screen's pace.
+    QTimer* mPlayheadTimer = nullptr;
+    double mPlayhead = -1;
+    void movePlayhead();
     QString mUser;
     tySlot mOut, mIn, mLink;
     double mReference = 0;
@@ -205,6 +238,9 @@ private:
     double mDragFrom = 0;
     QString mLastError;
     QString mRecordingCart;
+    QString mPhase;
+    bool mCloseWhenDone = false;
+    bool mCloseMyselfWhenDone = false;
     bool mVertical = false;
     QPushButton *mOpenButton = nullptr, *mPlayButton = nullptr, *mRecordButton = nullptr,
                 *mSaveButton = nullptr, *mPopoutButton = nullptr;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -235,6 +236,35 @@ TEST_F(AnimatedGif, SavedProperties)
     // Once decoded at run time the stream is gone.
     EXPECT_TRUE(out.ReadProperty("GIF").toByteArray().isEmpty());
     EXPECT_EQ(out.ReadProperty("Loops").toInt(), 7);
+}
+
+TEST_F(AnimatedGif, ASavedMouseIconSurvivesAStoreAndALoad)
+{
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    gif->setMouseIcon(StdPicture::icon(icon));
+    ASSERT_EQ(gif->MousePointer(), Qt::BitmapCursor);
+    PropertyBag bag;
+    gif->WriteProperties(bag);
+    // Through the host's settings store, as a form saves its controls.
+    QSettings store(dir.filePath("form.ini"), QSettings::IniFormat);
+    bag.SaveTo(store, "ctlAnim");
+    store.sync();
+    PropertyBag loadedBag;
+    loadedBag.LoadFrom(store, "ctlAnim");
+    uAnimatedGif loaded(&form);
+    loaded.ReadProperties(loadedBag);
+    EXPECT_EQ(loaded.MouseIcon().Image, icon);
+    EXPECT_EQ(loaded.MousePointer(), Qt::BitmapCursor);
+    EXPECT_EQ(loaded.cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32), icon);
+    // A plain pointer saved with an icon stays the plain pointer.
+    loaded.setMousePointer(Qt::CrossCursor);
+    PropertyBag cross;
+    loaded.WriteProperties(cross);
+    uAnimatedGif again(&form);
+    again.ReadProperties(cross);
+    EXPECT_EQ(again.MousePointer(), Qt::CrossCursor);
+    EXPECT_EQ(again.MouseIcon().Image, icon);
 }
 
 TEST_F(AnimatedGif, DesignTimeShowsFrameOneAndKeepsTheStream)

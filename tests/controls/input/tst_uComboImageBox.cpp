@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -218,4 +220,43 @@ TEST_F(Combo, EnabledSetsTheBackColourAndSavedProperties)
     EXPECT_TRUE(loaded.KeySearching());
     EXPECT_FALSE(loaded.Inner()->Locked());
     EXPECT_EQ(loaded.text(), "hello");
+}
+
+TEST_F(Combo, TheImageListIsSavedAndReadBack)
+{
+    QImage red(8, 8, QImage::Format_ARGB32), green(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    green.fill(Qt::green);
+    auto images = std::make_shared<ImageList>();
+    images->Add(red, "local");
+    images->Add(green);
+    box.setImageList(images);
+    PropertyBag bag;
+    box.WriteProperties(bag);
+    ASSERT_TRUE(bag.Contains("ImageList"));
+    // Through the host's settings store, as a form saves its controls.
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("form.ini"), QSettings::IniFormat);
+    bag.SaveTo(store, "cboItems");
+    store.sync();
+    PropertyBag stored;
+    stored.LoadFrom(store, "cboItems");
+    uComboImageBox loaded;
+    QStringList changed;
+    QObject::connect(&loaded, &uComboImageBox::PropertyChanged, [&](const QString& n) { changed << n; });
+    loaded.ReadProperties(stored);
+    ASSERT_TRUE(loaded.Images());
+    EXPECT_EQ(loaded.Images()->Count(), 2);
+    EXPECT_EQ(loaded.Images()->Picture(QVariant("local")), red);
+    EXPECT_EQ(loaded.Images()->Picture(QVariant(2)), green);
+    EXPECT_TRUE(changed.contains("ImageList"));
+    // Its pictures serve the items of the loaded control.
+    EXPECT_TRUE(loaded.AddItem("Studio", {}, QVariant("local")));
+    // None saved, none read.
+    uComboImageBox plain;
+    PropertyBag none;
+    plain.WriteProperties(none);
+    EXPECT_FALSE(none.Contains("ImageList"));
+    plain.ReadProperties(none);
+    EXPECT_FALSE(plain.Images());
 }

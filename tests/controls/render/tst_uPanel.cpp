@@ -1,13 +1,16 @@
 // The panel: event orders of its four styles, option groups across a form,
 // colours that follow the scheme, caption layout and saved properties.
+#include "controls/render/ControlSupport.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <QDrag>
 #include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -304,6 +307,96 @@ TEST_F(Panel, AThrowingHandlerLeavesThePanelWorking)
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(panel->Value(), 1);
     EXPECT_EQ(log.last(), QStringLiteral("Click"));
+}
+
+// The platform's drag and drop, stood in for: the drag goes to one target,
+// which takes the action it prefers, and the run ends with it.
+struct DropTarget {
+    Qt::DropAction take = Qt::CopyAction;
+    QStringList seen;
+    QString text, files;
+};
+
+Qt::DropAction deliver(QDrag& drag, Qt::DropActions allowed, DropTarget& target)
+{
+    QMimeData* data = drag.mimeData();
+    target.seen = data->formats();
+    if (!(allowed & target.take))
+        return Qt::IgnoreAction;
+    emit drag.actionChanged(target.take);
+    target.text = data->text();
+    if (data->hasUrls())
+        target.files = data->urls().value(0).toLocalFile();
+    return target.take;
+}
+
+TEST_F(Panel, ADragFromThePanelRaisesItsEventsAroundThePlatformsDrag)
+{
+    DropTarget target;
+    auto saved = brenlow::dragRunner();
+    brenlow::dragRunner() = [&](QDrag& d, Qt::DropActions a) { return deliver(d, a, target); };
+    QObject::connect(
+        panel, &uPanel::OLEStartDrag, panel, [&](brenlow::OleDataObject* data, int32_t& allowed) {
+            log << QStringLiteral("OLEStartDrag %1").arg(allowed);
+            data->SetData(QStringLiteral(" !KZHardDiskItem Reference=12"), brenlow::OleDataObject::kText);
+            data->SetData(QVariant(), brenlow::OleDataObject::kFiles); // given only when a target asks
+            allowed = 3;
+        });
+    QObject::connect(panel, &uPanel::OLESetData, panel, [&](brenlow::OleDataObject* data, int16_t& format) {
+        log << QStringLiteral("OLESetData %1").arg(format);
+        data->SetData(QStringList{QStringLiteral("/tmp/tal00012.wav")}, format);
+    });
+    QObject::connect(panel, &uPanel::OLEGiveFeedback, panel, [&](int32_t& effect, bool& defaultCursors) {
+        log << QStringLiteral("OLEGiveFeedback %1 %2").arg(effect).arg(defaultCursors);
+    });
+    QObject::connect(panel, &uPanel::OLECompleteDrag, panel,
+                     [&](int32_t& effect) { log << QStringLiteral("OLECompleteDrag %1").arg(effect); });
+    struct Case {
+        const char* name;
+        Qt::DropAction take;
+        Log events;
+    } cases[] = {
+        {"a move",
+         Qt::MoveAction,
+         {"OLEStartDrag 1", "OLEGiveFeedback 2 1", "OLESetData 15", "OLECompleteDrag 2"}},
+        {"a target that only links takes nothing", Qt::LinkAction, {"OLEStartDrag 1", "OLECompleteDrag 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        target = DropTarget();
+        target.take = c.take;
+        panel->OLEDrag();
+        EXPECT_EQ(log, c.events);
+        EXPECT_TRUE(target.seen.contains(QStringLiteral("text/uri-list")))
+            << "the promised format is offered";
+        if (c.take == Qt::MoveAction) {
+            EXPECT_EQ(target.text, QStringLiteral(" !KZHardDiskItem Reference=12"));
+            EXPECT_EQ(target.files, QStringLiteral("/tmp/tal00012.wav"));
+        }
+    }
+    // A host that gives nothing to drag: no drag, and its end at once.
+    QObject::disconnect(panel, &uPanel::OLEStartDrag, nullptr, nullptr);
+    log.clear();
+    target = DropTarget();
+    panel->OLEDrag();
+    EXPECT_EQ(log, Log{"OLECompleteDrag 0"});
+    EXPECT_TRUE(target.seen.isEmpty());
+    brenlow::dragRunner() = saved;
+}
+
+TEST_F(Panel, TheCustomPointerShowsTheMouseIcon)
+{
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    panel->setMouseIcon(StdPicture::icon(icon));
+    EXPECT_EQ(panel->cursor().shape(), Qt::ArrowCursor) << "the icon waits for the custom pointer";
+    panel->setMousePointer(Qt::BitmapCursor);
+    EXPECT_EQ(panel->MousePointer(), Qt::BitmapCursor);
+    EXPECT_EQ(panel->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32), icon);
+    panel->setMousePointer(Qt::CrossCursor);
+    EXPECT_EQ(panel->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(panel->MouseIcon().Image, icon);
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // The cart browser against the sample station on a loopback peer: listing,
-// searching, stopping, jumping to a cart and the drag text.
+// searching, stopping, jumping to a cart, the drag text and the right-click menu.
 #include "platform/sorrel/browser/uAudioBrowser.h"
 
 #include "StationFixture.h"
 #include "general/DragTexts.h"
+#include "tests/support/Drags.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -109,12 +113,55 @@ TEST_F(AudioBrowser, StopJumpAndDrag)
     browser->setHDReference(QStringLiteral("12abc"));
     EXPECT_EQ(browser->HDReference(), QStringLiteral("105")) << "a malformed number changes nothing";
 
-    QString dragged;
-    browser->RunDrag = [&](const QString& text) { dragged = text; };
+    // The drag carries a cart of no log entry (no target takes it here).
+    kztest::DropLanding landing(nullptr, QPoint());
     browser->DragSelected();
-    const auto read = DragTexts::Read(dragged);
-    ASSERT_TRUE(read) << dragged.toStdString();
+    ASSERT_EQ(landing.Texts.size(), 1);
+    const auto read = DragTexts::Read(landing.Texts.first());
+    ASSERT_TRUE(read) << landing.Texts.first().toStdString();
     EXPECT_EQ(read->kind, DragTexts::Kind::HardDiskItem);
     EXPECT_EQ(read->Reference, QStringLiteral("105"));
     EXPECT_DOUBLE_EQ(read->LogReference, 0);
+    EXPECT_FALSE(landing.Texts.first().contains(QStringLiteral("LogReference")));
+}
+
+// The right-click menu of a listed cart asks for it in a player; a click
+// beside the rows offers nothing.
+TEST_F(AudioBrowser, RightClickLoadsTheCartIntoAPlayer)
+{
+    browser->show();
+    browser->setPlaySysAudio(mPlaySys->Audio());
+    browser->Initialise();
+    browser->setSearchText(QStringLiteral("ivy lane"));
+    settle();
+    ASSERT_EQ(listed(), (QStringList{"2", "6", "13"}));
+    QSignalSpy load(browser.get(), &uAudioBrowser::LoadPlayerRequested);
+    QTreeWidgetItem* second = browser->List()->topLevelItem(1);
+    const QPoint at = browser->List()->visualItemRect(second).center();
+    int popped = 0;
+    QTimer choose;
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+        if (QApplication::activePopupWidget() != browser->mnuCart)
+            return;
+        ++popped;
+        QAction* entry = browser->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer"));
+        ASSERT_TRUE(entry);
+        browser->mnuCart->setActiveAction(entry);
+        QTest::keyClick(browser->mnuCart, Qt::Key_Return);
+    });
+    choose.start(10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, browser->List()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(browser->List()->viewport(), &click);
+    EXPECT_EQ(popped, 1);
+    ASSERT_EQ(load.count(), 1);
+    EXPECT_EQ(load.at(0).at(0).toString(), second->text(0));
+    EXPECT_EQ(browser->HDReference(), second->text(0)) << "the cart clicked is the one selected";
+
+    const QPoint below(at.x(), browser->List()->viewport()->height() - 2);
+    ASSERT_EQ(browser->List()->itemAt(below), nullptr);
+    QContextMenuEvent beside(QContextMenuEvent::Mouse, below,
+                             browser->List()->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(browser->List()->viewport(), &beside);
+    EXPECT_EQ(popped, 1);
+    EXPECT_EQ(load.count(), 1);
 }

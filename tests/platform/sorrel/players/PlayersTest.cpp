@@ -3,6 +3,7 @@
 #include "PlayersTestSupport.h"
 
 #include "audio/MultimediaJorAdditions.h"
+#include "platform/jor/cJorAudioFormat.h"
 #include "platform/sorrel/players/AlsaPcm.h"
 #include "platform/sorrel/players/cPlayers.h"
 #include "platform/sorrel/players/frmAudioSettings.h"
@@ -16,6 +17,18 @@
 using namespace playertest;
 
 namespace {
+
+// A player that played to its end (or never started): the cue is no longer on its way.
+bool finished(const cPlayer* p)
+{
+    return !p->IsCueing() && p->State() == psStopped;
+}
+
+// The cue is made on the player's own thread; the cued event says when it is ready.
+bool ready(const cPlayer* p)
+{
+    return !p->IsCueing() && p->State() == psCued;
+}
 
 struct Event {
     int16_t player;
@@ -146,23 +159,48 @@ TEST_F(PlayersTest, PlaysTheCartSampleForSampleFromItsCuePoint)
         QStringLiteral("pcm.kzplay_out { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
             .arg(out));
     const auto samples = tone(44100, 1.0, 440, 12000, 660);
-    auto item = cart("11", samples);
-    item->StartPoint(1) = 0.25f;
+    // The same tone as a compressed file, which the player seeks in rather than decoding from its start.
+    const QString mp3 = folder + "/tal00012.mp3";
+    {
+        cJorAudioFile f;
+        cJorAudioFormat format;
+        ASSERT_TRUE(f.SetMP3Format(format));
+        ASSERT_TRUE(f.CreateFile(mp3, jftMp3));
+        ASSERT_TRUE(f.WriteSamples(samples));
+        f.CloseFile();
+    }
+    struct Case {
+        const char* name;
+        std::shared_ptr<cHDItem> item;
+        std::vector<int16_t> decoded; // the whole file as the decoder gives it
+    } cases[] = {
+        {"WAV", cart("11", samples), samples},
+        {"MP3", std::make_shared<cHDItem>(), readAudio(mp3)},
+    };
+    cases[1].item->HDReference = "12";
+    cases[1].item->AudioFileName = mp3;
     cPlayer* p = players.Item(1);
     p->DeviceName = "kzplay_out";
-    ASSERT_TRUE(p->Cue(item));
-    EXPECT_EQ(p->State(), psCued);
-    ASSERT_TRUE(p->Play());
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray heard = f.readAll();
-    const size_t from = 11025 * 2;
-    const QByteArray expected(reinterpret_cast<const char*>(samples.data() + from),
-                              qsizetype((samples.size() - from) * sizeof(int16_t)));
-    EXPECT_EQ(heard.size(), expected.size());
-    EXPECT_TRUE(heard == expected);
-    EXPECT_EQ(codes(1), (std::vector<int32_t>{pevLoaded, pevCued, pevPlaying, pevPlayStart, pevStopped}));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        events.clear();
+        c.item->StartPoint(1) = 0.25f;
+        ASSERT_TRUE(p->Cue(c.item));
+        ASSERT_TRUE(pumpUntil([&] { return ready(p); }));
+        ASSERT_TRUE(p->Play());
+        ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray heard = f.readAll();
+        const size_t from = 11025 * 2;
+        ASSERT_GT(c.decoded.size(), from);
+        const QByteArray expected(reinterpret_cast<const char*>(c.decoded.data() + from),
+                                  qsizetype((c.decoded.size() - from) * sizeof(int16_t)));
+        EXPECT_EQ(heard.size(), expected.size());
+        EXPECT_TRUE(heard == expected);
+        EXPECT_EQ(codes(1), (std::vector<int32_t>{pevLoaded, pevCued, pevPlaying, pevPlayStart, pevStopped}));
+    }
 }
 
 TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
@@ -172,7 +210,7 @@ TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
     // A buffer that rides out a loaded machine, so the stream never runs dry.
     p->BufferFrames = 16384;
     ASSERT_TRUE(p->Play(cart("12", tone(44100, 1.2, 500, 8000))));
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
     std::vector<Event> ticks;
     for (const Event& e : events)
         if (e.player == 2 && e.code == pevTimeUpdate)
@@ -188,32 +226,62 @@ TEST_F(PlayersTest, PositionEventsFollowTheClockThroughTheSoundServer)
         EXPECT_GE(ticks[i].v1, ticks[i - 1].v1);
 }
 
-TEST_F(PlayersTest, MarkersArriveInOrderAndAHookPlayStopsAtItsEnd)
+TEST_F(PlayersTest, MarkerEventsAreThoseOfTheAudioPlayed)
 {
-    const QString out = folder + "/hook.raw";
-    addAlsaConfig(
-        QStringLiteral("pcm.kzplay_hook { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
-            .arg(out));
+    addAlsaConfig(QStringLiteral("pcm.kzplay_marks { type file slave.pcm \"null\" file \"/dev/null\" }\n"));
     auto item = cart("13", tone(44100, 2.0, 300, 6000));
     item->IntroEnd(1) = 0.3f;
     item->HookStart(1) = 0.5f;
     item->HookEnd(1) = 1.0f;
     item->Extro(1) = 1.5f;
     cPlayer* p = players.Item(1);
-    p->DeviceName = "kzplay_hook";
-    ASSERT_TRUE(p->Play(item));
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
-    auto c = codes(1);
-    std::vector<int32_t> marks;
-    for (int32_t x : c)
-        if (x == pevIntroEnd || x == pevHookStart || x == pevHookEnd || x == pevExtro)
-            marks.push_back(x);
-    EXPECT_EQ(marks, (std::vector<int32_t>{pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}));
+    p->DeviceName = "kzplay_marks";
+    struct Case {
+        const char* name;
+        std::function<bool()> start;
+        std::vector<int32_t> marks;
+    } cases[] = {
+        {"a full play passes every marker",
+         [&] { return p->Play(item); },
+         {pevIntroEnd, pevHookStart, pevHookEnd, pevExtro}},
+        // Cued exactly at the hook, so its start is heard; the extro never is.
+        {"a hook play", [&] { return p->PlayHook(item); }, {pevHookStart, pevHookEnd}},
+        {"a play from a cue point on a marker",
+         [&] { return p->CueAt(item, 0.5) && p->Play(); },
+         {pevHookStart, pevHookEnd, pevExtro}},
+        {"a play from a cue point past the hook's start",
+         [&] { return p->CueAt(item, 0.7) && p->Play(); },
+         {pevHookEnd, pevExtro}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        ASSERT_TRUE(c.start());
+        ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
+        std::vector<int32_t> marks;
+        for (int32_t x : codes(1))
+            if (x == pevIntroStart || x == pevIntroEnd || x == pevHookStart || x == pevHookEnd ||
+                x == pevExtro)
+                marks.push_back(x);
+        EXPECT_EQ(marks, c.marks);
+    }
+}
 
+TEST_F(PlayersTest, AHookPlayStopsAtItsEnd)
+{
+    const QString out = folder + "/hook.raw";
+    addAlsaConfig(
+        QStringLiteral("pcm.kzplay_hook { type file slave.pcm \"null\" file \"%1\" format \"raw\" }\n")
+            .arg(out));
+    auto item = cart("13", tone(44100, 2.0, 300, 6000));
+    item->HookStart(1) = 0.5f;
+    item->HookEnd(1) = 1.0f;
+    cPlayer* p = players.Item(1);
+    p->DeviceName = "kzplay_hook";
     // The hook alone: from its start to its end, sample for sample.
     ASSERT_TRUE(p->PlayHook(item));
     EXPECT_TRUE(p->StopAtHookEnd);
-    ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }));
+    ASSERT_TRUE(pumpUntil([&] { return finished(p); }));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.size(), qint64(22050) * 4);
@@ -229,9 +297,11 @@ TEST_F(PlayersTest, FadeEndsTheCartEarlyAndASecondStopStopsAtOnce)
     EXPECT_TRUE(p->IsFading());
     EXPECT_EQ(p->State(), psPlaying);
     ASSERT_TRUE(pumpUntil([&] { return p->State() == psStopped; }, 3000));
-    EXPECT_LT(p->Position(), 1.5);
+    ASSERT_TRUE(p->PlayInfo());
+    EXPECT_LT(p->PlayInfo()->PlayedLength, 1.5) << "the fade ended it early";
     // A second stop during a fade stops at once.
     ASSERT_TRUE(p->Play());
+    ASSERT_TRUE(pumpUntil([&] { return p->State() == psPlaying; }));
     ASSERT_TRUE(p->Stop(2.0));
     ASSERT_TRUE(p->IsFading());
     ASSERT_TRUE(p->Stop(0));
@@ -243,10 +313,13 @@ TEST_F(PlayersTest, ADeviceThatCannotOpenReportsAStreamError)
     REQUIRE_AUDIO_BED();
     cPlayer* p = players.Item(1);
     p->DeviceName = "kzbed_missing";
-    EXPECT_FALSE(p->Play(cart("15", tone(44100, 0.2, 400, 8000))));
+    // The device is opened on the player's thread, so the refusal comes as the stream error.
+    ASSERT_TRUE(p->Play(cart("15", tone(44100, 0.2, 400, 8000))));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto c = codes(1);
+        return std::find(c.begin(), c.end(), pevError) != c.end();
+    }));
     EXPECT_NE(p->State(), psPlaying);
-    const auto c = codes(1);
-    EXPECT_NE(std::find(c.begin(), c.end(), pevError), c.end());
     EXPECT_FALSE(p->LastError().isEmpty());
 }
 
@@ -278,8 +351,7 @@ TEST_F(PlayersTest, TwoPlayersAtOnceMixToTheSumOfTheirTones)
     players.Item(2)->DeviceName = "kzplay_mix";
     ASSERT_TRUE(players.Item(1)->Play(cart("16", tone(44100, 1.5, 440, 6000))));
     ASSERT_TRUE(players.Item(2)->Play(cart("17", tone(44100, 1.5, 1000, 4000))));
-    EXPECT_TRUE(pumpUntil(
-        [&] { return players.Item(1)->State() == psStopped && players.Item(2)->State() == psStopped; }));
+    EXPECT_TRUE(pumpUntil([&] { return finished(players.Item(1)) && finished(players.Item(2)); }));
     done = true;
     reader.join();
     monitor.Close();
@@ -332,6 +404,7 @@ TEST_F(PlayersTest, LevelTriggerStartsTheRecordingAtTheSoundAndKeepsItBesideTheC
     ASSERT_TRUE(pumpUntil([&] { return r->State() == psPlaying; }));
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 1.3; }, 5000));
     ASSERT_TRUE(r->PressStop());
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     qunsetenv("KZ_CAPTURE_INFILE");
     std::vector<int32_t> c;
     for (const Event& e : recorderEvents)
@@ -350,6 +423,76 @@ TEST_F(PlayersTest, LevelTriggerStartsTheRecordingAtTheSoundAndKeepsItBesideTheC
     QFile f(item->AudioFileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
+}
+
+TEST_F(PlayersTest, ATakeLastsTheTimeBetweenItsStartAndItsStopWhateverTheSourceDelivers)
+{
+    REQUIRE_AUDIO_BED();
+    cRecorder* r = players.Recorder();
+    cAudioFormat format;
+    format.FormatType = 2;
+    // The bed's default input hands its tone over a few tens of ms at a time,
+    // as a microphone does; kzbed_burst in bursts of about two seconds, as many
+    // network and USB sources do.
+    struct Case {
+        const char* device;
+        std::vector<double> held; // seconds recording, paused, recording, ...
+    } cases[] = {
+        {"default", {1.3}},
+        {"default", {2.7}},
+        {"default", {1.0, 0.8, 0.7}},
+        {"kzbed_burst", {1.3}},
+        {"kzbed_burst", {2.7}},
+        {"kzbed_burst", {1.0, 0.8, 0.7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + ", " + std::to_string(c.held.size()) + " parts from " +
+                     std::to_string(c.held.front()) + " s");
+        r->DeviceName = QString::fromLatin1(c.device);
+        auto item = std::make_shared<cHDItem>();
+        item->HDReference = "24";
+        item->AudioFileName = folder + "/tal00024.wav";
+        ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString())) << r->LastError().toStdString();
+        double recorded = 0;
+        std::vector<double> joins; // where the take goes on after a pause
+        for (size_t part = 0; part < c.held.size(); ++part) {
+            QElapsedTimer pressed;
+            pressed.start();
+            ASSERT_TRUE(pumpUntil([&] { return pressed.elapsed() >= qint64(c.held[part] * 1000); }));
+            if (part % 2 == 0) {
+                recorded += pressed.nsecsElapsed() / 1e9;
+                joins.push_back(recorded);
+            }
+            if (part + 1 < c.held.size())
+                ASSERT_TRUE(r->PressRecord()); // pause, or go on
+        }
+        ASSERT_TRUE(r->PressStop());
+        // The window goes on at once; the capture thread ends the take and says so.
+        ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }, 15000));
+        ASSERT_EQ(recorderEvents.back().code, revStopped);
+        ASSERT_EQ(recorderEvents.back().v1, 1.0f);
+        int rate = 0;
+        const auto take = readAudio(r->RecordingFileName(), &rate);
+        ASSERT_EQ(rate, 44100);
+        const double length = double(take.size() / 2) / rate;
+        // Within a period and the sound server's own latency.
+        EXPECT_NEAR(length, recorded, 1024.0 / 44100 + 0.1);
+        EXPECT_NEAR(r->RecordedLength(), length, 1e-3);
+        // Tone from the first 10 ms to the last, but where a pause joins two
+        // parts: nothing dropped, nothing padded.
+        const size_t window = 441;
+        for (size_t at = 0; at + window <= take.size() / 2; at += window) {
+            const double t = double(at) / rate;
+            if (std::any_of(joins.begin(), joins.end() - 1, [&](double j) {
+                    return std::abs(t - j) < 0.05 || std::abs(t + 0.01 - j) < 0.05;
+                }))
+                continue;
+            const std::vector<int16_t> part(take.begin() + at * 2, take.begin() + (at + window) * 2);
+            ASSERT_GT(amplitudeAt(part, 2, 0, rate, 1000), 1000) << "at frame " << at;
+        }
+        QFile::remove(r->RecordingFileName());
+        recorderEvents.clear();
+    }
 }
 
 TEST_F(PlayersTest, RecorderRefusesADeviceThatCannotOpenAndAbandonLeavesNoFile)
@@ -372,6 +515,7 @@ TEST_F(PlayersTest, RecorderRefusesADeviceThatCannotOpenAndAbandonLeavesNoFile)
     EXPECT_EQ(r->State(), psPlaying);
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() > 0.2; }));
     ASSERT_TRUE(r->Stop(cRecorder::kAbandon));
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     EXPECT_EQ(recorderEvents.back().code, revStopped);
     EXPECT_EQ(recorderEvents.back().v1, 0.0f);
     EXPECT_FALSE(QFileInfo::exists(r->RecordingFileName()));
@@ -394,6 +538,7 @@ TEST_F(PlayersTest, ARecordingLeftFromAnEarlierRunIsNeverRecordedOver)
     cRecorder* r = players.Recorder();
     ASSERT_TRUE(r->StartRecording(item, format, 0, 0, QString()));
     ASSERT_TRUE(r->Stop(cRecorder::kAbandon));
+    ASSERT_TRUE(pumpUntil([&] { return r->State() == psStopped; }));
     const QStringList kept = QDir(folder).entryList({"tal00023.recording-*.wav"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_NEAR(dominant(readAudio(folder + "/" + kept[0]), 2, 44100, 500, 900), 700, 10);
@@ -411,6 +556,7 @@ TEST_F(PlayersTest, FunctionKeysDrivePlayerByNumberAndLeaveOtherKeys)
     const auto first = cart("16", tone(44100, 3.0, 400, 8000));
     const auto second = cart("17", tone(44100, 3.0, 600, 8000));
     ASSERT_TRUE(p->Cue(first));
+    ASSERT_TRUE(pumpUntil([&] { return ready(p); }));
     std::vector<int32_t> asked;
     QObject::connect(&players, &cPlayers::CheckPlayerKeyCommand, &players,
                      [&](int16_t, int32_t command, bool&) { asked.push_back(command); });
@@ -436,6 +582,8 @@ TEST_F(PlayersTest, FunctionKeysDrivePlayerByNumberAndLeaveOtherKeys)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(players.HandleKey(r.key, r.shift, r.cart), r.left);
+        // A cue is ready a moment later, on the player's own thread.
+        pumpUntil([&] { return p->State() == r.state; }, 5000);
         EXPECT_EQ(p->State(), r.state);
         ASSERT_TRUE(p->HDItem());
         EXPECT_EQ(p->HDItem()->HDReference, r.holds);

@@ -208,11 +208,17 @@ TEST_F(SegueEditor, MembersAndEventsFollowTheirContract)
          [](auto& t) { EXPECT_FALSE(t.open(99)); },
          [](auto& e, auto&) { EXPECT_FALSE(e.HasItems()); },
          {}},
-        {"a second show releases the first items",
+        // The owner keeps the places both joins share and lets the others go.
+        {"a second show takes the new items in one step",
          [](auto& t) { t.open(); },
          [](auto& t) { t.open(2); },
          [](auto& e, auto&) { EXPECT_EQ(e.ItemReference(1), 2); },
-         {"ItemsReleased", "ItemsLoaded"}},
+         {"ItemsLoaded"}},
+        {"a show of nothing releases the items",
+         [](auto& t) { t.open(); },
+         [](auto& t) { EXPECT_FALSE(t.open(99)); },
+         [](auto& e, auto&) { EXPECT_FALSE(e.HasItems()); },
+         {"ItemsReleased"}},
         {"save writes the segue and fade into the outgoing item",
          [](auto& t) {
              t.open();
@@ -378,6 +384,35 @@ TEST_F(SegueEditor, TheWaveformIsDrawnFromThePeakFileInItsColumns)
         EXPECT_LE(editor.SecondsAt(x), t + 1e-9);
         EXPECT_GT(editor.SecondsAt(x + 1), t);
     }
+}
+
+TEST_F(SegueEditor, APlayheadFollowsTheTransitionWhileItPlays)
+{
+    double heard = -1; // seconds into the plan, as the players report them
+    editor.setPlayback([](const std::vector<tySegueCue>&) { return true; }, [] {},
+                       [&heard] { return heard; });
+    open();
+    editor.setView(0, 10); // 40 columns a second
+    editor.setSeguePoint(6);
+    const int y = editor.WaveRect(2).top() + 3;
+    const auto white = [&](double seconds) {
+        const QImage image = editor.grab().toImage();
+        return image.pixelColor(editor.ColumnAt(seconds), y) == QColor(255, 255, 255);
+    };
+    EXPECT_LT(editor.PlayheadSeconds(), 0) << "nothing plays";
+    heard = 0.5;
+    editor.TogglePlay();
+    ASSERT_EQ(editor.EditorState(), uSegueEditor::kStatePlaying);
+    // The plan starts 3 s before the segue point: 0.5 s into it is 3.5 s on the time line.
+    EXPECT_DOUBLE_EQ(editor.PlayheadSeconds(), 3.5);
+    EXPECT_TRUE(white(3.5));
+    heard = 2;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.PlayheadSeconds() == 5; }));
+    EXPECT_TRUE(white(5));
+    EXPECT_FALSE(white(3.5));
+    editor.TogglePlay();
+    EXPECT_LT(editor.PlayheadSeconds(), 0);
+    EXPECT_FALSE(white(5)) << "gone once the playback stopped";
 }
 
 TEST_F(SegueEditor, DraggingMovesTheSeguePointWithinTheOutgoingItem)

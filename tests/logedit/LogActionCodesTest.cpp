@@ -1,0 +1,975 @@
+// Every action code of the log window's dispatcher, one row each, against the
+// sample station on a loopback peer with the engine window loaded as the
+// program loads it (its engine in Standby): the "Action:" line the code
+// writes, its result, and what it did, or the engine's refusal.
+#include "logedit/LogActions.h"
+
+#include "LogEditFixture.h"
+#include "controls/input/uHoverButton.h"
+#include "controls/render/uPanel.h"
+#include "dialogs/frmLogItemDetails.h"
+#include "dialogs/frmLogItemProperties.h"
+#include "engine/TAEEnvironment.h"
+#include "engine/TAEFunctions.h"
+#include "engine/cTAEState.h"
+#include "engine/sim/TAESimulation.h"
+#include "engine/ui/frmTempoAudioEngine.h"
+#include "logedit/DashLogWindow.h"
+#include "logedit/LogAddHour.h"
+#include "logedit/SegueEditorActions.h"
+#include "logedit/frmSegueEditor.h"
+#include "logedit/uDashboard.h"
+#include "logview/LogFunctions.h"
+#include "logview/LogSegueLink.h"
+#include "logview/frmLogDisplay.h"
+#include "platform/os/VbNumbers.h"
+#include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cHourTimings.h"
+#include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/cStationSettings.h"
+#include "platform/sorrel/segue/uSegueEditor.h"
+#include "platform/wendlock/cUser.h"
+#include "station/LogHourPrinting.h"
+#include "station/cOnAirControl.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class LogActionCodes : public LogEditFixture {
+protected:
+    void SetUp() override
+    {
+        LogEditFixture::SetUp();
+        mLog->Settings()->LoadFromText(mChannel->DatabaseSettingsSerial());
+        mLog->DatabaseInfo()->Name = QStringLiteral("Main");
+        setUpClockAndUser();
+        // The engine as the program loads it with the station log: idle in Standby.
+        TAEFunctions::gTAE.Trace = [this](const QString& line, int32_t, int32_t) { engineLines << line; };
+        TAEWindowHost::SyncWithStationLog(nullptr);
+        ASSERT_TRUE(TAEFunctions::clsTAE);
+        window = std::make_unique<frmLogDisplay>();
+        window->resize(1000, 700);
+        window->mbUseDashboard = true;
+        window->setDashboard(std::make_unique<cDashLogWindow>(*window));
+        tySegueLinkHooks hooks;
+        hooks.LockItem = [this](double ref) { mChannel->LockItem(ref); };
+        hooks.UnLockItem = [this](double ref) { mChannel->UnLockItem(ref); };
+        window->setSegueEditor(std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks));
+        actions = std::make_shared<cLogActionDispatcher>();
+        window->Actions = actions;
+        window->IsConnected = [] { return true; };
+        answerDialogs();
+        window->show();
+        QApplication::processEvents();
+        window->LoadSettings(false);
+        window->JumpToNow();
+        now = window->HighlightReference;
+    }
+    void TearDown() override
+    {
+        if (frmSegueEditor* popout = SegueEditorActions::Popout())
+            delete popout;
+        SegueEditorActions::Setup() = {};
+        window.reset();
+        TAEWindowHost::UnloadEngineWindow();
+        TAEFunctions::gTAE.Trace = nullptr;
+        LogFunctions::RunPropertiesDialog = nullptr;
+        LogFunctions::ShowNotesWindow = nullptr;
+        LogFunctions::ShowSocial = nullptr;
+        LogFunctions::MakePrinter = nullptr;
+        LogFunctions::Warn = nullptr;
+        LogEditFixture::TearDown();
+    }
+
+    // Every chooser and question a code opens is answered here: the pickers and
+    // file dialogs cancelled, the dialogs of the special items confirmed.
+    void answerDialogs()
+    {
+        actions->Warn = [this](const QString& text) { shown << QStringLiteral("warn:") + text; };
+        actions->Inform = [this](const QString& text) { shown << QStringLiteral("inform:") + text; };
+        actions->AskYesNo = [this](const QString&) {
+            shown << QStringLiteral("asked");
+            return false;
+        };
+        actions->SelectDate = [this](const kzos::tySplitDate&, int32_t) {
+            shown << QStringLiteral("picker");
+            return kzos::tySplitDate{};
+        };
+        actions->ChooseFile = [this](bool save, const QString&, const QString&, const QString&,
+                                     int32_t& index) {
+            shown << QStringLiteral("%1 file %2").arg(save ? "save" : "open").arg(index);
+            return QString();
+        };
+        actions->ChooseCart = [this](frmLogDisplay&, bool& cancelled) {
+            shown << QStringLiteral("browser");
+            cancelled = true;
+            return QString();
+        };
+        actions->ShowAudioBrowser = [this] { shown << QStringLiteral("audio browser"); };
+        actions->MainTabButtonHighlit = [this](int32_t tab, int32_t button, bool on) {
+            shown << QStringLiteral("tab %1/%2 %3").arg(tab).arg(button).arg(on);
+        };
+        actions->PlayerAction = [this](int32_t action, double ref) {
+            shown << QStringLiteral("players %1 %2").arg(action).arg(ref == song);
+            return action == 94 ? QStringLiteral("Exit as no Hook items in log") : QString();
+        };
+        auto add = std::make_shared<cLogAddHour>(*window);
+        add->SelectDate = actions->SelectDate;
+        actions->AddHour = add;
+        SegueEditorActions::Setup().Owner = [this]() -> QWidget* { return window.get(); };
+        SegueEditorActions::Setup().Ask = [](const QString&) { return int(QMessageBox::No); };
+        LogFunctions::Warn = [this](const QString& text) { shown << QStringLiteral("warn:") + text; };
+        LogFunctions::RunPropertiesDialog = [this](frmLogItemProperties& d) {
+            shown << QStringLiteral("dialog ") + d.PageCaption();
+            d.show();
+            d.cmdCancel->click();
+        };
+        LogFunctions::ShowNotesWindow = [this](const std::shared_ptr<cLogItem>&, const QFont&, bool, bool) {
+            shown << QStringLiteral("notes");
+            return QVariant(false);
+        };
+        LogFunctions::ShowSocial = [this](QString&, QString&) {
+            shown << QStringLiteral("social");
+            return false;
+        };
+        LogFunctions::MakePrinter = [this] {
+            shown << QStringLiteral("printer");
+            auto printer = std::make_unique<QPrinter>();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromLocal8Bit(qgetenv("KZ_TEST_TMP")) +
+                                       QStringLiteral("/codes-print.pdf"));
+            return printer;
+        };
+    }
+
+    uDashboard* dash() const { return static_cast<cDashLogWindow*>(window->Dashboard())->Dash(); }
+    QStringList actionLines() const
+    {
+        QStringList lines;
+        for (const QString& line : actions->Trace)
+            if (line.startsWith(QLatin1String("Action:")))
+                lines << line;
+        return lines;
+    }
+
+    std::shared_ptr<cLogActionDispatcher> actions;
+    QStringList shown, engineLines;
+    double now = 0;
+    double song = 0;
+};
+
+constexpr const char* kDone = "Finish LogDisplay.ProcessAction";
+
+} // namespace
+
+TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
+{
+    song = entryOfType(11, 7);
+    const double cart = entryOfType(11, 2);
+    const double onAir = entryOfType(10, 7);
+    // An entry with a cart after one with a cart, and something after it: it may become a voice link.
+    double convertible = 0;
+    const QList<double> hour11 = hourEntries(11);
+    for (int i = 1; i + 1 < hour11.size() && convertible == 0; ++i)
+        if (hour11[i] != song && hour11[i] != cart && !stored(hour11[i])->HDReference.isEmpty() &&
+            !stored(hour11[i - 1])->HDReference.isEmpty())
+            convertible = hour11[i];
+    ASSERT_GT(convertible, 0);
+    const QString songTitle = stored(song)->ItemTitle;
+    TAEFunctions::cTAEState& engine = *TAEFunctions::clsTAE;
+    const std::function<bool()> engineStayedInStandby = [&] {
+        return engine.Mode == 0 && TAEFunctions::TAE_Events[0].Index == 0;
+    };
+    const auto sentAny = [this] { return sentTotal() > 0; };
+    const auto storedType = [this](double ref, int type) {
+        return stored(ref) && stored(ref)->ItemType == type;
+    };
+
+    struct Row {
+        int code;
+        double reference;
+        QStringList lines; // the "Action:" lines, in order
+        bool result;
+        const char* last; // the last trace line
+        std::function<void()> before;
+        std::function<bool()> effect;
+    };
+    const auto none = [] { return true; };
+    // The song highlighted on a middle line; Expected the entry Step lines from it.
+    double expected = 0;
+    int expectedLine = 0;
+    int32_t ending = 0;
+    const auto onSong = [&](int Step) {
+        window->HighlightReference = song;
+        window->HighlightLine = 4;
+        window->UpdateDisplay(true, false, true);
+        expectedLine = window->HighlightLine;
+        expected = window->Line(window->HighlightLine + Step).Reference;
+    };
+    const Row rows[] = {
+        {0,
+         0,
+         {"Action:User Login"},
+         true,
+         kDone,
+         [&] { window->clsCurrentUser.reset(); },
+         [&] { return window->clsCurrentUser == mUser; }},
+        {1, 0, {}, true, kDone, nullptr, [&] { return actions->Trace.size() == 2; }},
+        {2,
+         0,
+         {"Action:User Logout", "Action:Check/Close SegEditor"},
+         true,
+         kDone,
+         [&] { window->setSegueDisplayMode(2); },
+         [&] {
+             const bool dropped = !window->clsCurrentUser && window->SegueDisplayMode() == 1;
+             window->clsCurrentUser = mUser;
+             return dropped;
+         }},
+        {3,
+         0,
+         {"Action:Database Opened"},
+         true,
+         kDone,
+         [&] {
+             window->HighlightReference = song;
+             dash()->lblDashStandby->hide();
+         },
+         [&] { return window->HighlightReference == now && !dash()->lblDashStandby->isHidden(); }},
+        {4,
+         0,
+         {"Action:Database Closed"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return dash()->lblDashStandby->isHidden(); }},
+        {5, 0, {"Action:GO!"}, true, kDone, nullptr, engineStayedInStandby},
+        {6,
+         0,
+         {"Action:Toggle Log Playback Pause/Resume"},
+         true,
+         kDone,
+         [&] { dash()->hovDashPause->setValue(true); },
+         [&] { return !dash()->hovDashPause->Value(); }},
+        {7,
+         0,
+         {"Action:Pre-Cue Next Item"},
+         true,
+         kDone,
+         nullptr,
+         [] { return !TAEFunctions::TAE_PreCuedItem; }},
+        {8,
+         0,
+         {"Action:Display Cart Browser"},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             return window->CartBrowserVisible && !window->pnlBrowserOuter->isHidden() &&
+                    shown.contains(QStringLiteral("tab 4/8 1"));
+         }},
+        {9, 0, {}, true, kDone, nullptr, [&] { return shown == QStringList{"audio browser"}; }},
+        {10,
+         song,
+         {"Action:Move Item To Next"},
+         false,
+         "Exit as couldn't find TAE item to insert after.",
+         nullptr,
+         [&] { return !sentAny(); }},
+        {11,
+         0,
+         {"Action:Toggle Playout Mode"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return engineStayedInStandby() && window->HighlightReference == now; }},
+        {12,
+         0,
+         {"Action:Toggle On-Air Status"},
+         true,
+         kDone,
+         [&] { dash()->setOnAirValue(true); },
+         [&] { return !dash()->hovOnAir->Value() && dash()->ModeButtons().OnAir.Tag == QLatin1String("0"); }},
+        {13, 0, {"Action:Change Log Mode (QueryLog)"}, true, kDone, nullptr, engineStayedInStandby},
+        {14, 0, {"Action:Change Log Mode (Standby)"}, true, kDone, nullptr, engineStayedInStandby},
+        {15, 0, {"Action:Change Log Mode (LiveAssist)"}, true, kDone, nullptr, engineStayedInStandby},
+        {16, 0, {"Action:Change Log Mode (Auto)"}, true, kDone, nullptr, engineStayedInStandby},
+        {17, 0, {"Action:Change Log Mode (AutoFade)"}, true, kDone, nullptr, engineStayedInStandby},
+        {18,
+         0,
+         {"Action:Toggle Seg Editor"},
+         true,
+         kDone,
+         [&] { window->HighlightReference = song; },
+         [&] {
+             frmSegueEditor* popout = SegueEditorActions::Popout();
+             const bool opened = popout && popout->isVisible() &&
+                                 popout->ctlSegEdit->ItemReference(1) == song &&
+                                 actions->Trace.contains(QStringLiteral("Opening Popout Seg Editor"));
+             if (popout)
+                 popout->close();
+             return opened && !window->PopoutSegEditorActive();
+         }},
+        {19, 0, {}, true, kDone, nullptr, [&] { return actions->Trace.size() == 2; }},
+        {20, 0, {"Action:Goto"}, true, kDone, nullptr, [&] { return shown == QStringList{"picker"}; }},
+        {21, song, {"Action:Jump"}, true, kDone, nullptr, [&] { return window->HighlightReference == song; }},
+        {22,
+         0,
+         {"Action:Home"},
+         true,
+         kDone,
+         [&] { window->HighlightReference = song; },
+         [&] { return window->HighlightReference == now; }},
+        {23,
+         0,
+         {"Action:JumpTop"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return window->HighlightReference == mLog->GetFirstItemReference(0); }},
+        {24,
+         0,
+         {"Action:Add Empty Hour"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"picker"}; }},
+        {25,
+         0,
+         {"Action:Add Hour Carts"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"picker"}; }},
+        {26,
+         0,
+         {"Action:Add Hour From File"},
+         false,
+         "Exit as file select cancelled",
+         nullptr,
+         [&] { return shown == QStringList{"open file 5"}; }},
+        {27, 0, {"Action:Add Hour Quicklay"}, true, kDone, nullptr, [&] { return !sentAny(); }},
+        {28,
+         song,
+         {"Action:Print Hour"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"printer"}; }},
+        {29,
+         0,
+         {"Action:Recalculate Timing"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return engineLines.contains(QStringLiteral("TAE_UpdateLogTimes Started")); }},
+        {30,
+         0,
+         {"Action:Display TAE Engine"},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             frmTempoAudioEngine* w = TAEWindowHost::EngineWindow();
+             const bool visible = w && w->isVisible();
+             if (w)
+                 w->hide();
+             return visible;
+         }},
+        {31,
+         0,
+         {"Action:Display Log Item Details"},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             const bool visible = window->LogItemDetails()->isVisible();
+             window->LogItemDetails()->hide();
+             return visible;
+         }},
+        {32,
+         cart,
+         {"Action:Change Type Advert/Cart/News/Song/Link"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return storedType(cart, 4); }},
+        {33,
+         cart,
+         {"Action:Change Type Advert/Cart/News/Song/Link"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return storedType(cart, 2); }},
+        {34,
+         cart,
+         {"Action:Change Type Advert/Cart/News/Song/Link"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return storedType(cart, 42); }},
+        {35,
+         cart,
+         {"Action:Change Type Advert/Cart/News/Song/Link"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return storedType(cart, 7); }},
+        {36,
+         cart,
+         {"Action:Change Type Advert/Cart/News/Song/Link"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return storedType(cart, 3); }},
+        {37,
+         song,
+         {"Action:Insert/Replace Cart/Sweeper"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown.value(0) == "browser" && sent(QStringLiteral("KIVC_ADDHDITEM")) == 0; }},
+        {38,
+         song,
+         {"Action:Insert Cart Group"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Split Cart Group"}; }},
+        {39, song, {"Action:Insert Link"}, false, "Exit as failed.", nullptr, none},
+        {40,
+         song,
+         {"Action:Insert/Replace Cart/Sweeper"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown.value(0) == "browser"; }},
+        {41, song, {"Action:Insert Song"}, false, "Exit as failed.", nullptr, none},
+        {42,
+         song,
+         {"Action:Insert AutoHook"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Auto-Hook"}; }},
+        {43,
+         song,
+         {"Action:Insert Command"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Command"}; }},
+        {44,
+         song,
+         {"Action:Insert Hardware"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Set Hardware"}; }},
+        {45,
+         song,
+         {"Action:Insert Absolute Time"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Absolute Time"}; }},
+        {46,
+         song,
+         {"Action:Insert Reset Time"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Reset Time"}; }},
+        {47,
+         song,
+         {"Action:Insert Advert Break"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Advert Break"}; }},
+        {48,
+         song,
+         {"Action:Insert Split Break"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"dialog Advert Break"}; }},
+        {49,
+         song,
+         {"Action:Insert Text"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"notes"}; }},
+        {50,
+         song,
+         {"Action:Insert Social"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown == QStringList{"social"}; }},
+        {51, song, {"Action:Suggest Item"}, false, "Exit as failed.", nullptr, none},
+        {52,
+         song,
+         {"Action:Insert/Replace Cart/Sweeper"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown.value(0) == "browser"; }},
+        {53, song, {"Action:Replace Song"}, false, "Exit as failed.", nullptr, none},
+        {54, song, {"Action:Replace Link"}, false, "Exit as failed.", nullptr, none},
+        {55,
+         song,
+         {"Action:Insert/Replace Cart/Sweeper"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown.value(0) == "browser"; }},
+        {56,
+         song,
+         {"Action:Change Hour Type (LiveAssist)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return mPeer->store().hourOf(QStringLiteral("Main"), song)->Mode == 1; }},
+        {57,
+         song,
+         {"Action:Change Hour Type (Auto)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return mPeer->store().hourOf(QStringLiteral("Main"), song)->Mode == 2; }},
+        {58,
+         song,
+         {"Action:Change Hour Type (AutoFade)"},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             const bool autoFade = mPeer->store().hourOf(QStringLiteral("Main"), song)->AutoFade;
+             mLog->ChangeLogHourMode(song, 1, false); // LiveAssist: the endings below may be set
+             return autoFade;
+         }},
+        {59,
+         song,
+         {"Action:Soft Delete Hour"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return mPeer->store().hourOf(QStringLiteral("Main"), song)->Deleted; }},
+        {60,
+         song,
+         {"Action:Restore Hour"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return !mPeer->store().hourOf(QStringLiteral("Main"), song)->Deleted; }},
+        {61, song, {"Action:Hour Start - Update Timing"}, true, kDone, nullptr, none},
+        {62,
+         song,
+         {"Action:Delete Hour"},
+         false,
+         "Exit as User Cancelled (1/3)",
+         nullptr,
+         [&] { return shown == QStringList{"asked"} && !sentAny(); }},
+        {63,
+         song,
+         {"Action:Edit Item"},
+         false,
+         "Exit as failed.",
+         nullptr,
+         [&] { return shown.size() == 1 && shown[0].startsWith(QLatin1String("warn:")); }},
+        {64, song, {"Action:Cut Item"}, true, kDone, nullptr, [&] { return window->ClipboardMode() == 1; }},
+        {65, onAir, {"Action:Copy Item"}, true, kDone, nullptr, [&] { return window->ClipboardMode() == 2; }},
+        {66,
+         song,
+         {"Action:Paste Item"},
+         true,
+         kDone,
+         [&] { window->setClipboardMode(0); },
+         [&] { return !sentAny(); }},
+        {67, song, {"Action:Swap Item"}, true, kDone, nullptr, [&] { return !sentAny(); }},
+        {68,
+         0,
+         {"Action:Clear Selection"},
+         true,
+         kDone,
+         [&] { window->setSelection(song, cart); },
+         [&] {
+             return window->SelectionStart() == window->HighlightReference &&
+                    window->SelectionEnd() == window->HighlightReference;
+         }},
+        {69,
+         0,
+         {"Action:Jump Selection"},
+         true,
+         kDone,
+         [&] { window->setSelection(song, song); },
+         [&] { return window->HighlightReference == song; }},
+        {70,
+         song,
+         {"Action:Delete Selection"},
+         true,
+         kDone,
+         [&] { window->setSelection(0, 0); },
+         [&] { return !sentAny(); }},
+        {71,
+         song,
+         {"Action:Toggle Item Droppable"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return (stored(song)->ItemFlags & 1) != 0; }},
+        {72,
+         song,
+         {"Action:Toggle Item Fadeable"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return (stored(song)->ItemFlags & 2) != 0; }},
+        {73,
+         song,
+         {"Action:Set Item Locked True"},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             const bool locked = (stored(song)->ItemFlags & 0x1000) != 0;
+             mLog->SetLogItemLocked(song, false); // the rows below edit it again
+             return locked;
+         }},
+        {74,
+         song,
+         {"Action:Set Item Ending (Continue)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return stored(song)->ActualEndType == 50; }},
+        {75,
+         song,
+         {"Action:Set Item Ending (Stop)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return stored(song)->ActualEndType == 0; }},
+        {76,
+         song,
+         {"Action:Set Item Ending (Sweep)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return stored(song)->ActualEndType == 100; }},
+        {77,
+         song,
+         {"Action:Toggle Item Ending"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return stored(song)->ActualEndType != 100; }},
+        {78,
+         song,
+         {"Action:Toggle Current Item Ending"},
+         false,
+         "Exit as failed.",
+         [&] { ending = stored(song)->ActualEndType; },
+         [&] { return TAEFunctions::TAE_Events[0].Index == 0 && stored(song)->ActualEndType == ending; }},
+        {79,
+         convertible,
+         {"Action:Convert Item To VoiceLink"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return storedType(convertible, 9); }},
+        {80,
+         song,
+         {"Action:Unschedule Log Item"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return stored(song)->ItemTitle.isEmpty() && !songTitle.isEmpty(); }},
+        {83,
+         song,
+         {"Action:Soft Delete Item"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return mPeer->store().item(QStringLiteral("Main"), song)->Deleted; }},
+        {82,
+         song,
+         {"Action:Restore Item"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return !mPeer->store().item(QStringLiteral("Main"), song)->Deleted; }},
+        {81,
+         song,
+         {"Action:Delete Item"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return !stored(song) && actions->TrashItem && actions->TrashItem->Reference == song; }},
+        {84, onAir, {"Action:Display Log Item Information"}, true, kDone, nullptr, none},
+        {85, onAir, {"Action:Display Log Item Artist Internet Information"}, true, kDone, nullptr, none},
+        {86, onAir, {"Action:Send info to LMV"}, true, kDone, nullptr, none},
+        {87,
+         onAir,
+         {"Action:Export Log Hour"},
+         false,
+         "Exit as file select cancelled",
+         nullptr,
+         [&] { return shown == QStringList{"save file 0"}; }},
+        {88,
+         onAir,
+         {"Action:Export Log Hour To Session"},
+         false,
+         "Exit as no hour export program",
+         nullptr,
+         [&] { return shown.size() == 1 && shown[0].startsWith(QLatin1String("inform:")); }},
+        {89,
+         song,
+         {"Action:Item Preview/Hook/Extro Preview"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"players 89 1"}; }},
+        {90,
+         song,
+         {"Action:Item Preview/Hook/Extro Preview"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"players 90 1"}; }},
+        {91,
+         song,
+         {"Action:Item Preview/Hook/Extro Preview"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"players 91 1"}; }},
+        {92,
+         song,
+         {"Action:Item Cue/Play Hook"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"players 92 1"}; }},
+        {93,
+         song,
+         {"Action:Item Cue/Play Hook"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{"players 93 1"}; }},
+        {94,
+         song,
+         {"Action:Cue Next Hooks"},
+         false,
+         "Exit as no Hook items in log",
+         nullptr,
+         [&] { return shown == QStringList{"players 94 1"}; }},
+        {95,
+         0,
+         {"Action:Display Up"},
+         true,
+         kDone,
+         [&] { onSong(-1); },
+         [&] { return window->HighlightReference == expected; }},
+        {96,
+         0,
+         {"Action:Display Down"},
+         true,
+         kDone,
+         [&] { onSong(1); },
+         [&] { return window->HighlightReference == expected; }},
+        {97,
+         0,
+         {"Action:Display Page Up"},
+         true,
+         kDone,
+         [&] { onSong(0); },
+         [&] { return window->HighlightReference < song && window->HighlightLine < expectedLine; }},
+        {98,
+         0,
+         {"Action:Display Page Down"},
+         true,
+         kDone,
+         [&] { onSong(0); },
+         [&] { return window->HighlightReference > song && window->HighlightLine > expectedLine; }},
+        {99,
+         0,
+         {"Action:Display Previous Hour"},
+         true,
+         kDone,
+         [&] { window->HighlightReference = song; },
+         [&] { return window->HighlightReference < song; }},
+        {100,
+         0,
+         {"Action:Display Next Hour"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return window->HighlightReference >= hourRef(11); }},
+        {101,
+         song,
+         {},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             return actions->Trace.contains(QStringLiteral("Unknown action code 101: nothing done")) &&
+                    !sentAny();
+         }},
+        {-1,
+         song,
+         {},
+         true,
+         kDone,
+         nullptr,
+         [&] { return actions->Trace.contains(QStringLiteral("Unknown action code -1: nothing done")); }},
+    };
+    QList<int> seen;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "code " << r.code);
+        if (r.before)
+            r.before();
+        shown.clear();
+        engineLines.clear();
+        clearSent();
+        actions->Trace.clear();
+        int32_t info = -1;
+        const bool result = window->ProcessAction(r.code, info, r.reference, false);
+        QApplication::processEvents();
+        EXPECT_EQ(result, r.result) << actions->Trace.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(actionLines(), r.lines);
+        EXPECT_EQ(actions->Trace.value(0), QStringLiteral("Start LogDisplay.ProcessAction %1,-1,%2,False")
+                                               .arg(r.code)
+                                               .arg(QString::number(r.reference, 'g', 15)));
+        EXPECT_EQ(actions->Trace.value(actions->Trace.size() - 1), QLatin1String(r.last));
+        EXPECT_TRUE(r.effect()) << "shown: " << shown.join(QStringLiteral(", ")).toStdString()
+                                << "; highlight " << window->HighlightReference << " song " << song;
+        seen << r.code;
+    }
+    for (int code = 0; code <= 100; ++code)
+        EXPECT_TRUE(seen.contains(code)) << "no row for code " << code;
+}
+
+// With a playout host (never supplied by this program, so a stand-in here) the
+// engine window writes each mode request it is given before it refuses it.
+TEST_F(LogActionCodes, ModeRequestsReachTheEngineWindowWithTheirArguments)
+{
+    TAEFunctions::gTAE.Host = std::make_shared<TAESim::cSimHost>();
+    TAEFunctions::cTAEState& engine = *TAEFunctions::clsTAE;
+    song = entryOfType(11, 7);
+    const QString at = kzos::DoubleToString(song);
+    const auto request = [](const QString& ref, int mode, bool autoFade) {
+        return QStringLiteral("TempoAudioEngine ChangeMode Started %1, %2, %3")
+            .arg(ref)
+            .arg(mode)
+            .arg(autoFade ? QStringLiteral("True") : QStringLiteral("False"));
+    };
+    struct Case {
+        const char* name;
+        int code;
+        int32_t engineMode;
+        kzos::tySplitDate engineHour; // the hour the engine is in
+        QStringList requests;
+    };
+    const kzos::tySplitDate hour11 = kzos::splitDate(hourRef(11)), hour12 = kzos::splitDate(hourRef(12));
+    const Case cases[] = {
+        {"playout toggle from Standby: query the log", 11, 0, {}, {request(at, 255, false)}},
+        {"playout toggle while running: Standby", 11, 2, {}, {request(at, 0, false)}},
+        {"query log", 13, 0, {}, {request(at, 255, false)}},
+        {"standby", 14, 2, {}, {request(at, 0, false)}},
+        {"live assist", 15, 0, {}, {request(at, 1, false)}},
+        {"auto", 16, 0, {}, {request(at, 2, false)}},
+        {"autofade", 17, 0, {}, {request(at, 2, true)}},
+        {"hour type of an hour the engine has passed", 56, 1, hour12, {request(at, 1, false)}},
+        {"likewise auto", 57, 1, hour12, {request(at, 2, false)}},
+        {"likewise autofade", 58, 1, hour12, {request(at, 2, true)}},
+        {"hour type of the engine's own hour: the log alone", 57, 1, hour11, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.Mode = c.engineMode;
+        engine.CurrentHourStart = c.engineHour;
+        window->HighlightReference = song;
+        window->LogEditTempoIndexNo = song;
+        engineLines.clear();
+        actions->Trace.clear();
+        int32_t info = -1;
+        EXPECT_TRUE(window->ProcessAction(c.code, info, 0, false))
+            << actions->Trace.join(" | ").toStdString();
+        EXPECT_EQ(engineLines.filter(QStringLiteral("ChangeMode Started")), c.requests);
+        EXPECT_EQ(engine.Mode, c.engineMode) << "the engine refuses every change";
+    }
+    engine.Mode = 0;
+    TAEFunctions::gTAE.Host.reset();
+}
+
+// The station log's hour timing request as action 61 hands it over.
+class TimingsLog : public cRemoteStationDatabase {
+public:
+    QList<cHourTimings> Asked;
+    bool UpdateHourStartTimes(const QVariant& Request) override
+    {
+        Asked << Request.value<cHourTimings>();
+        return cRemoteStationDatabase::UpdateHourStartTimes(Request);
+    }
+};
+
+TEST_F(LogActionCodes, HourTimingsAskTheStationLogForTheEditedHour)
+{
+    auto log = std::make_shared<TimingsLog>();
+    log->setCmdChannel(mChannel.get());
+    log->setDatabaseInfo(mLog->DatabaseInfo());
+    gPlaySysLog = log;
+    song = entryOfType(11, 7);
+    int32_t info = -1;
+    EXPECT_TRUE(window->ProcessAction(61, info, song, false));
+    gPlaySysLog = mLog;
+    ASSERT_EQ(log->Asked.size(), 1);
+    const cHourTimings& t = log->Asked[0];
+    EXPECT_DOUBLE_EQ(t.StartReference, hourRef(11));
+    EXPECT_EQ(t.StartTime.day, kzos::splitDate(hourRef(11)).day);
+    EXPECT_FLOAT_EQ(t.StartTime.seconds, kzos::splitDate(hourRef(11)).seconds);
+    EXPECT_TRUE(t.UpdateTimes);
+    EXPECT_TRUE(t.HasOnAirControl);
+}
+
+// The mode buttons' question about the hour on air asks the edit rule quietly:
+// the presenter reads one box, the dashboard's, not the rule's own refusal as well.
+TEST_F(LogActionCodes, AModeButtonOnTheHourOnAirSaysOnlyThatItCanBePreviewed)
+{
+    const double onAir = entryOfType(10, 7);
+    const auto hour = mLog->GetHourStartLogItem(onAir);
+    ASSERT_TRUE(hour);
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->done(QMessageBox::No);
+        }
+    });
+    closer.start(20);
+    window->HighlightReference = onAir;
+    if (hour->Information(1) == 2)
+        dash()->hovLiveMode_Click();
+    else
+        dash()->hovAutoMode_Click();
+    closer.stop();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                         "You can only preview this hour in the mode it is scheduled to be played in!")});
+    EXPECT_TRUE(shown.filter(QStringLiteral("warn:")).isEmpty()) << shown.join(", ").toStdString();
+    EXPECT_TRUE(actions->Trace.isEmpty()) << "no mode asked for";
+}
