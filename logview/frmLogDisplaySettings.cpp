@@ -19,7 +19,6 @@
 #include "station/PlaySysGlobals.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextEdit>
@@ -124,9 +123,6 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     pnlDashOuter->setVisible(mbUseDashboard && mDash);
     if (mDash)
         mDash->SettingsLoaded(true);
-    // The log face takes the focus unless a control of this window holds it (whose keys reach the log).
-    if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
-        focusHolder();
     Form_Resize();
     if (UpdateLog) {
         // No engine: the gap form.

@@ -104,12 +104,14 @@ protected:
         return kzos::waitUntil(condition, 10000) == kzos::WaitResult::Condition;
     }
 
-    // A key as the presenter presses it: to the window that has the focus, and on to its focused control.
+    // A key as the presenter presses it: to the active window, which hands it
+    // to its focused control. (Not to the focus window: the test platform
+    // makes a native child the focus window when it shows.)
     static void press(Qt::Key Key)
     {
-        QWindow* focused = QGuiApplication::focusWindow();
-        ASSERT_NE(focused, nullptr) << "no window has the focus";
-        QTest::keyClick(focused, Key);
+        QWidget* active = QApplication::activeWindow();
+        ASSERT_TRUE(active && active->windowHandle()) << "no window is active";
+        QTest::keyClick(active->windowHandle(), Key);
     }
 
     std::unique_ptr<peer::StationPeer> server;
@@ -605,24 +607,26 @@ TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin
     EXPECT_GE(log->HighlightReference, lastShown) << "Page Down right after login";
     EXPECT_TRUE(drawnAtHighlight());
 
-    // The highlight on a song followed by a song, then the segue editor opened
-    // from the log's button: it loads their join.
-    int line = 0;
-    for (int i = 1; i < log->NumberVisibleLogLines && !line; ++i)
-        if (log->Line(i).ItemType == 7 && log->Line(i + 1).ItemType == 7)
-            line = i;
-    ASSERT_GT(line, 0);
-    log->HighlightLine = static_cast<int16_t>(line);
-    log->HighlightReference = log->Line(line).Reference;
+    // The highlight on a song followed by a song, then the segue editor in the
+    // log window opened by its Open button: it loads their join.
+    double song = 0;
+    std::shared_ptr<cLogItem> item = gPlaySysLog->GetLogItem(log->HighlightReference, false);
+    for (int i = 0; i < 500 && item && !song; ++i) {
+        const std::shared_ptr<cLogItem> next = gPlaySysLog->GetNextLogItem(item->Reference, false);
+        auto playable = [](const cLogItem& e) { return e.ItemType == 7 && !(e.ItemStatus & 4); };
+        if (next && playable(*item) && playable(*next))
+            song = item->Reference;
+        item = next;
+    }
+    ASSERT_GT(song, 0);
+    log->HighlightLine = 2;
+    log->HighlightReference = song;
     log->UpdateDisplay(true, false, true);
-    int button = 0;
-    for (int i = 1; i <= log->TabButtonCount(); ++i)
-        if (log->TabButton(i).Action == 18)
-            button = i;
-    ASSERT_GT(button, 0);
-    QTest::mouseClick(log->hovButton.at(button - 1), Qt::LeftButton);
     cLogSegueLink* link = SegueEditorActions::Link(*log);
     ASSERT_TRUE(link);
+    auto* open = link->Editor()->findChild<QPushButton*>(QStringLiteral("cmdOpen"));
+    ASSERT_TRUE(open);
+    QTest::mouseClick(open, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return link->ItemReference(1) == log->HighlightReference; }))
         << "the editor took the highlighted join";
     const double joined = log->HighlightReference;
