@@ -16,7 +16,6 @@
 #include "logedit/uDashboard.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
-#include "net/cKivClientSettings.h"
 #include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
 #include "peer/PeerThread.h"
@@ -66,15 +65,9 @@ struct ConnectedWindow {
         QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
         cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
         RemoteVoiceFN::gStartupPauseMs = 0;
-        {
-            // The sample has two databases; the profile remembers the first.
-            cKivClientSettings profile;
-            profile.ReadSettings(QStringLiteral("Profile1"));
-            profile.RememberLastDB = true;
-            if (!profile.WriteSettings(QStringLiteral("Profile1")))
-                return false;
-            profile.setLastDBName(QStringLiteral("Main"));
-        }
+        // The sample has two databases; the profile remembers the first.
+        if (!shelltest::rememberDatabase(QStringLiteral("Main")))
+            return false;
         window = std::make_unique<frmMain>();
         QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
                          [this, commandPort, dataPort, cache](frmConnect* d) {

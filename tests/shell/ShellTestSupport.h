@@ -78,28 +78,32 @@ inline std::unique_ptr<peer::StationPeer> startPeer(int Databases, bool AllowBla
     return server;
 }
 
+// The user's profile opens that station database at the login without asking.
+inline bool rememberDatabase(const QString& Name)
+{
+    cKivClientSettings profile;
+    profile.ReadSettings(QStringLiteral("Profile1"));
+    profile.RememberLastDB = true;
+    if (!profile.WriteSettings(QStringLiteral("Profile1")))
+        return false;
+    profile.setLastDBName(Name);
+    return true;
+}
+
 // The sample station, its log from today, on free ports; the user's profile
-// remembers its first database ("Main"), so no chooser asks. Folder: where
-// the station keeps its files.
-inline std::unique_ptr<peer::StationPeer> startSampleStation(QString* Folder = nullptr)
+// remembers its first database ("Main"), so no chooser asks.
+inline std::unique_ptr<peer::StationPeer> startSampleStation()
 {
     const QString folder = kztest::newTempDir(QStringLiteral("sample"));
-    if (Folder)
-        *Folder = folder;
     QString error;
     if (!peer::createSampleStation(folder, &error)) {
         ADD_FAILURE() << error.toStdString();
         return nullptr;
     }
     auto server = std::make_unique<peer::StationPeer>();
-    if (!server->openStation(folder) || !server->listen(QHostAddress::LocalHost, 0, 0))
+    if (!server->openStation(folder) || !server->listen(QHostAddress::LocalHost, 0, 0) ||
+        !rememberDatabase(QStringLiteral("Main")))
         return nullptr;
-    cKivClientSettings profile;
-    profile.ReadSettings(QStringLiteral("Profile1"));
-    profile.RememberLastDB = true;
-    if (!profile.WriteSettings(QStringLiteral("Profile1")))
-        return nullptr;
-    profile.setLastDBName(QStringLiteral("Main"));
     return server;
 }
 
