@@ -103,10 +103,7 @@ private:
     QPointer<uAudioBrowser> mBrowser;
 };
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 constexpr int32_t kPlayersStatusReference = 20;
 
@@ -409,10 +406,10 @@ bool frmMain::Load()
         details->onTrackLink = [](const QString& title) {
             RemoteVoiceFN::DisplayTrackInternetInformation(title);
         };
-        // The speaker cues the cart in a free player.
+        // The speaker cues the cart it fetched in a free player, without asking for it again.
         details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
             if (cart)
-                AudioPlayer_FN::LoadHDItem(cart->HDReference);
+                AudioPlayer_FN::LoadHDItem(cart);
         };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
