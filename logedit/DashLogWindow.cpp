@@ -131,6 +131,12 @@ void cDashLogWindow::ClockDisplayModeChanged(int32_t Mode)
         mDash->pnlClockStrip_ClockDisplayModeChanged(Mode);
 }
 
+void cDashLogWindow::UpdateColours(const cGraphicsRenderer& Renderer)
+{
+    if (mDash)
+        mDash->UpdateColours(Renderer);
+}
+
 // ---- The host ----
 
 bool cDashLogWindow::HasLog()

@@ -32,6 +32,7 @@ public:
     int32_t ClockStripDragOver(const QString& Text, bool Leaving) override;
     int32_t ClockStripDrop(const QString& Text) override;
     void ClockDisplayModeChanged(int32_t Mode) override;
+    void UpdateColours(const cGraphicsRenderer& Renderer) override;
 
     // IDashHost.
     bool HasLog() override;

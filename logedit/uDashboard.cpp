@@ -579,6 +579,58 @@ void uDashboard::HideDashLargeTime()
     applyTiming();
 }
 
+void uDashboard::UpdateColours(const cGraphicsRenderer& Renderer)
+{
+    mInnerColour = static_cast<int32_t>(Renderer.InnerColour());
+    mMainColour = static_cast<int32_t>(Renderer.MainColour());
+    const auto light = static_cast<int32_t>(Renderer.LightColour());
+    const auto text = static_cast<int32_t>(Renderer.TextColour());
+    const auto innerText = static_cast<int32_t>(Renderer.InnerTextColour());
+    mTiming.InnerColour = mInnerColour;
+    mTiming.MainColour = mMainColour;
+    mSegue.NormalBack = mInnerColour;
+    auto back = [](QWidget* w, int32_t colour) {
+        w->setStyleSheet(QStringLiteral("background:%1;").arg(DashImages::Colour(colour).name()));
+    };
+    auto backFore = [](QWidget* w, int32_t b, int32_t f) { w->setStyleSheet(colourStyle(b, f)); };
+
+    for (uHoverButton* b : {hovStart, hovLiveMode, hovAutoMode, hovAutoFadeMode, hovOnAir})
+        b->setBackColour(static_cast<OleColour>(light));
+    // The strip the labels below stand on.
+    back(pnlDashRunningInfo, mInnerColour);
+    if (const tyDashEngine e = mHost.Engine(); !e.Exists || e.Mode == 0)
+        backFore(pnlDashOverrun, mLive.NormalBack, mLive.NormalFore);
+    backFore(lblDashStandby, mInnerColour, cGeneralFunctions::TranslateColour(innerText));
+    for (int i = 1; i <= 3; ++i) {
+        picDashLog[i]->BackColour = mInnerColour;
+        picDashLog[i]->update();
+        hovDashDump[i]->setBackColour(static_cast<OleColour>(mInnerColour));
+    }
+    hovDashPause->setBackColour(static_cast<OleColour>(mInnerColour));
+    // A picture box takes its new colour cleared; the next player event draws the bar again.
+    picDashSecondaryProgress->BackColour = mInnerColour;
+    picDashSecondaryProgress->Image = QImage();
+    picDashSecondaryProgress->update();
+    mSecondaryWidth = 0;
+    for (QLabel* l : {lblDashSecondaryPlayer, lblDashSecondaryTitle, lblDashSecondaryArtist})
+        back(l, mMainColour);
+    back(lblDashTimeRemainingDesc, mInnerColour);
+    back(lblDashTimeRemaining, mInnerColour);
+    backFore(lblDashTimeToStop, mMainColour, text);
+    back(lblDashOverrunDesc, mInnerColour);
+    backFore(lblDashRunningInfo, mInnerColour, innerText);
+    backFore(lblDashCurTimeRemaining, mMainColour, text);
+    picDashLargeTime->BackColour = mMainColour;
+    hovDashGo->setBackColour(static_cast<OleColour>(mMainColour));
+    picDashProgress->BackColour = mInnerColour;
+    mTiming.ClearProgress();
+    // A large number showing is drawn again on the new main colour.
+    if (mTiming.CurrentShape != 0)
+        ShowDashLargeTimeShape(mTiming.CurrentShape);
+    else
+        applyTiming();
+}
+
 void uDashboard::applyButtons()
 {
     setButton(hovLiveMode, mButtons.Live);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class cGraphicsRenderer;
 class cLogItem;
 class uHoverButton;
 namespace TAEFunctions {
@@ -73,6 +74,8 @@ public:
     void UpdateDashSegueTime();
     void ShowDashLargeTimeShape(int32_t Shape);
     void HideDashLargeTime();
+    // The renderer's colours on every piece, as the log window's recolouring asks.
+    void UpdateColours(const cGraphicsRenderer& Renderer);
     const cDashTiming& Timing() const { return mTiming; }
 
     // The top bar and the on-air control.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QWidget;
+class cGraphicsRenderer;
 class frmTempoAudioEngine;
 
 class ILogDashboard {
@@ -29,4 +30,6 @@ public:
     virtual int32_t ClockStripDragOver(const QString& Text, bool Leaving) = 0;
     virtual int32_t ClockStripDrop(const QString& Text) = 0;
     virtual void ClockDisplayModeChanged(int32_t Mode) = 0;
+    // The window was recoloured: the dashboard takes the same colours.
+    virtual void UpdateColours(const cGraphicsRenderer& Renderer) = 0;
 };

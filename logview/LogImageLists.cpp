@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <vector>
 
 bool cLogImageList::Load(const QStringList& Keys)
 {
@@ -483,10 +484,11 @@ QByteArray SearchAnimation()
     for (uint32_t i = 0; i < count; ++i)
         palette[i] = kSearchColours[i];
     palette[256] = count;
-    QByteArray gif;
+    std::vector<brenlow::gif::GifAnimationFrame> frames(kSearchFrames);
     for (int k = 0; k < kSearchFrames; ++k) {
         const QImage frame = searchFrame(k, size);
-        std::vector<uint8_t> pixels(size_t(size.width()) * size_t(size.height()));
+        std::vector<uint8_t>& pixels = frames[size_t(k)].Pixels;
+        pixels.resize(size_t(size.width()) * size_t(size.height()));
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
                 const uint32_t rgb = frame.pixel(x, y) & 0xFFFFFF;
@@ -496,22 +498,12 @@ QByteArray SearchAnimation()
                         index = uint8_t(i);
                 pixels[size_t(y) * size_t(size.width()) + size_t(x)] = index;
             }
-        // Each frame is a whole one-image GIF: header, screen, colour table
-        // (781 bytes), its control block (8), then the image up to the trailer.
-        const QByteArray one = brenlow::gif::EncodeIndexedGif(pixels.data(), size.width(), size.height(),
-                                                              size.width(), palette, true, 0);
-        constexpr int kHead = 781, kControl = 8;
-        if (k == 0) {
-            gif = one.left(kHead);
-            // Loops for ever.
-            gif.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
-        }
-        // Restored to the background after each frame, shown for 80 ms, index 0 transparent.
-        gif.append("\x21\xF9\x04\x09\x08\x00\x00\x00", 8);
-        gif.append(one.mid(kHead + kControl, one.size() - kHead - kControl - 1));
+        // Shown for 80 ms, then restored to the background.
+        frames[size_t(k)].DelayCs = 8;
+        frames[size_t(k)].Disposal = 2;
     }
-    gif.append(char(0x3B));
-    return gif;
+    // Index 0 is transparent; the animation loops for ever.
+    return brenlow::gif::EncodeAnimatedGif(frames, size.width(), size.height(), palette, true, 0);
 }
 
 } // namespace LogImageLists

@@ -31,7 +31,6 @@
 #include "platform/wendlock/cUser.h"
 #include "station/PlaySysGlobals.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -53,14 +52,10 @@ QRect px(int l, int t, int w, int h)
     return LogGeometry::ToPixels(QRect(l, t, w, h));
 }
 
-// A 96 dpi image, so point sizes draw as on the screen.
 void sizeImage(QImage& image, QSize size)
 {
-    if (image.size() == size)
-        return;
-    image = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
+    if (image.size() != size)
+        image = cLogPicture::NewImage(size);
 }
 
 class cIdleSegueEditor : public ILogSegueEditor {
@@ -98,6 +93,15 @@ cLogPicture::cLogPicture(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     sizeImage(mImage, QSize(1, 1));
     mImage.fill(colour(BackColor));
+}
+
+QImage cLogPicture::NewImage(QSize Size)
+{
+    // 96 dpi, so point sizes draw as on the screen.
+    QImage image(Size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    return image;
 }
 
 void cLogPicture::paintEvent(QPaintEvent*)
@@ -239,14 +243,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
         pnlStatus->raise();
         pnlStatus->setFocus();
     });
-    connect(pnlStatus, &uStatus::Hide, this, [this] {
-        // The focus it held comes back to the log, not to the next button along.
-        const QWidget* focus = QApplication::focusWidget();
-        const bool held = focus && (focus == pnlStatus || pnlStatus->isAncestorOf(focus));
-        pnlStatus->hide();
-        if (held)
-            focusHolder();
-    });
+    connect(pnlStatus, &uStatus::Hide, this, [this] { pnlStatus->hide(); });
     cmdCancelOp = panel(picInformation, "cmdCancelOp", px(3000, 60, 645, 1155), false);
     cmdCancelOp->setStyle(p3sButton);
     cmdCancelOp->setMaskColour(0xC0C0C0);
@@ -528,6 +525,8 @@ void frmLogDisplay::setDashboard(std::unique_ptr<ILogDashboard> Dashboard)
         mDash->Widget()->setParent(pnlDashOuter);
         mDash->Widget()->show();
     }
+    if (mDash && clsRenderer)
+        mDash->UpdateColours(*clsRenderer);
     LoadSettings(false);
 }
 

@@ -45,6 +45,8 @@ public:
     const QImage& Image() const { return mImage; }
     int ScaleWidth() const { return width(); }
     int ScaleHeight() const { return height(); }
+    // A blank picture of that size, as the widget's own are made.
+    static QImage NewImage(QSize Size);
     uint32_t BackColor = 0xB1775B;
     // The drop marker: a thick inverted line along this row (-1 none).
     void setDropMark(int Y, int Left, int Right);
@@ -316,7 +318,8 @@ public:
     void DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogItem>& Item);
     void CalculateVisibleLogLines(bool Redraw);
     void LayoutLogColumns();
-    // A failing step inside the pass (tests only): thrown after the lines are cleared.
+    // A step inside each pass (tests only), after the lines are cleared and
+    // before the station is asked: a fault thrown, or input arriving meanwhile.
     std::function<void()> RedrawFault;
 
     QList<int32_t> ActionsRun;
@@ -330,7 +333,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -405,7 +407,17 @@ private:
     // The lines of the pass being drawn, and those of the picture on the screen.
     std::array<tyLogDisplayLine, kMaxLogLines> mLines{};
     std::array<tyLogDisplayLine, kMaxLogLines> mShownLines{};
-    bool mbRedrawAsked = false;
+    // A redraw asked for while a pass runs, served after it; and one left to the event loop.
+    struct tyRedrawAsk {
+        bool Asked = false;
+        bool Forced = false;
+        bool Dash = false;
+        bool ReRead = false;
+    };
+    tyRedrawAsk mRedrawAsk;
+    tyRedrawAsk mPostedRedraw;
+    static constexpr int kRedrawPassesInARow = 3;
+    void postRedraw(bool UpdateDash, bool ReReadSegue);
     QList<tyTabButton> mTabButtons;
     QString mServerAddress;
 

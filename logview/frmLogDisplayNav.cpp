@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTextEdit>
@@ -355,16 +354,6 @@ void frmLogDisplay::Form_KeyDown(int& KeyCode, int Shift)
     }
     if (e.ClearKey)
         KeyCode = 0;
-}
-
-bool frmLogDisplay::event(QEvent* Event)
-{
-    // The frame the main window puts round the log hands the focus on to it,
-    // so the log's keys work as soon as its window is the active one.
-    if (Event->type() == QEvent::ParentChange)
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            frame->setFocusProxy(this);
-    return QWidget::event(Event);
 }
 
 bool frmLogDisplay::previewKey(QObject* Watched, QEvent* Event)

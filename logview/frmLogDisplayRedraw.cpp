@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -49,44 +50,71 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
         return;
     }
     if (mbUpdatingDisplay) {
-        // Looked at again once the pass is done: a click or key handled while
-        // it waited may have moved the highlight.
-        mbRedrawAsked = true;
+        // Served once the pass is done: a click, key or edit handled while it
+        // waited may have moved the highlight or changed what the lines show.
+        mRedrawAsk.Asked = true;
+        mRedrawAsk.Forced |= ForceUpdate;
+        mRedrawAsk.Dash |= UpdateDash;
+        mRedrawAsk.ReRead |= ReReadSegue;
         WriteDebugLog(QStringLiteral("Exit as already Updating"), kLevel, kzGeneral::diOutdent);
         return;
     }
-    bool reRead = false;
-    if (ForceUpdate || HighlightReference != LastHighlightReference ||
-        miLastDrawnHighlightLine != HighlightLine) {
-        reRead = ReReadSegue;
-    } else {
+    if (!ForceUpdate && HighlightReference == LastHighlightReference &&
+        miLastDrawnHighlightLine == HighlightLine) {
         WriteDebugLog(QStringLiteral("Finish as no need to update and not being forced"), kLevel,
                       kzGeneral::diOutdent);
         return;
     }
-    mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
-    if (HighlightLine > NumberVisibleLogLines)
-        HighlightLine = 2;
     const QPointer<frmLogDisplay> self(this);
-    bool stale = false;
-    {
-        // One failed pass must never block every later one.
-        FlagGuard busy(mbUpdatingDisplay);
-        mbRedrawAsked = false;
-        mstrLogNotes.clear();
-        stale = !redrawPass(reRead, ForceUpdate);
+    bool forced = ForceUpdate, dash = UpdateDash, reRead = ReReadSegue;
+    // A few passes in a row at most: asks beyond them wait for the event loop,
+    // so a window that every pass leaves behind cannot hold the stack.
+    for (int pass = 1;; ++pass) {
+        mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
+        if (HighlightLine > NumberVisibleLogLines)
+            HighlightLine = 2;
+        bool stale = false;
+        {
+            // One failed pass must never block every later one.
+            FlagGuard busy(mbUpdatingDisplay);
+            mRedrawAsk = {};
+            mstrLogNotes.clear();
+            stale = !redrawPass(reRead, forced);
+        }
+        if (!self)
+            return;
+        if (dash && mbUseDashboard && mDash)
+            mDash->UpdateDashDisplay();
+        if (!self)
+            return;
+        // A visible raw editor follows the highlighted entry.
+        if (mLogItemDetails && mLogItemDetails->isVisible())
+            mLogItemDetails->update();
+        mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
+        const tyRedrawAsk ask = std::exchange(mRedrawAsk, {});
+        if (!ask.Asked || !(stale || ask.Forced))
+            break;
+        forced = true;
+        dash = ask.Dash;
+        reRead = ask.ReRead || stale;
+        if (pass == kRedrawPassesInARow) {
+            postRedraw(dash, reRead);
+            break;
+        }
     }
-    if (!self)
-        return;
-    if (UpdateDash && mbUseDashboard && mDash)
-        mDash->UpdateDashDisplay();
-    // A visible raw editor follows the highlighted entry.
-    if (mLogItemDetails && mLogItemDetails->isVisible())
-        mLogItemDetails->update();
-    mdLastDisplayUpdate = cDateTimeFunctions::NowSplitDate();
     WriteDebugLog(QStringLiteral("Finish UpdateDisplay"), kLevel, kzGeneral::diOutdent);
-    if (std::exchange(mbRedrawAsked, false) && stale)
-        UpdateDisplay(true, false, true);
+}
+
+void frmLogDisplay::postRedraw(bool UpdateDash, bool ReReadSegue)
+{
+    mPostedRedraw.Dash |= UpdateDash;
+    mPostedRedraw.ReRead |= ReReadSegue;
+    if (std::exchange(mPostedRedraw.Asked, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const tyRedrawAsk ask = std::exchange(mPostedRedraw, {});
+        UpdateDisplay(true, ask.Dash, ask.ReRead);
+    });
 }
 
 void frmLogDisplay::paintStripSegment()
@@ -121,15 +149,15 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     }
     // The new picture is drawn aside: until it is complete the window shows,
     // and the pointer acts on, the lines of the last one.
-    auto blank = [inner](const QImage& shown) {
-        QImage image(shown.size(), shown.format());
-        image.setDotsPerMeterX(shown.dotsPerMeterX());
-        image.setDotsPerMeterY(shown.dotsPerMeterY());
+    // Each at its widget's size now: the picture on the screen may still be
+    // of a size the widget had before a resize.
+    auto blank = [inner](const cLogPicture& picture) {
+        QImage image = cLogPicture::NewImage(picture.size());
         image.fill(colour(inner));
         return image;
     };
-    QImage logImage = blank(picLog->Image());
-    QImage stripImage = blank(picLogHourType->Image());
+    QImage logImage = blank(*picLog);
+    QImage stripImage = blank(*picLogHourType);
 
     const QPointer<frmLogDisplay> self(this);
     const bool compact = LogDisplayMode == 1;
@@ -256,6 +284,7 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     }
     // The picture is complete: the window shows it and the pointer acts on its lines.
     const QSize drawnSize = logImage.size();
+    const QSize drawnStripSize = stripImage.size();
     picLog->Image() = std::move(logImage);
     picLogHourType->Image() = std::move(stripImage);
     mShownLines = mLines;
@@ -303,7 +332,9 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     if (!moved)
         LogEditTempoIndexNo = HighlightReference;
     // So is a picture drawn for a size or a number of lines the list no longer has.
-    return !moved && drawnSize == picLog->size() && drawnLines == NumberVisibleLogLines;
+    const QSize one(1, 1);
+    return !moved && drawnSize == picLog->size().expandedTo(one) &&
+           drawnStripSize == picLogHourType->size().expandedTo(one) && drawnLines == NumberVisibleLogLines;
 }
 
 void frmLogDisplay::prepareNotes(const std::shared_ptr<cLogItem>& Item)

@@ -19,7 +19,6 @@
 #include "station/PlaySysGlobals.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextEdit>
@@ -95,8 +94,6 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     if (mSegEdit)
         mSegEdit->SetPlaySysLog(log);
     pnlClockStrip->show();
-    // The focus the Open Database panel had goes to the log, whose keys then work.
-    const bool panelFocused = pnlNoDatabaseOuter->hasFocus();
     pnlNoDatabaseOuter->hide();
     const std::shared_ptr<cStationSettings> st = log->Settings();
     if (MainSetTabButtonEnabled)
@@ -126,8 +123,6 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     pnlDashOuter->setVisible(mbUseDashboard && mDash);
     if (mDash)
         mDash->SettingsLoaded(true);
-    if (panelFocused || !QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
-        focusHolder();
     Form_Resize();
     if (UpdateLog) {
         // No engine: the gap form.
@@ -261,6 +256,8 @@ void frmLogDisplay::clsRenderer_FactorsChanged()
                                                       lblTimeRemaining, lblOverrunDesc})
         paint(w, main, text);
     hovTimingRefresh->setBackColour(clsRenderer->MainColour());
+    if (mDash)
+        mDash->UpdateColours(*clsRenderer);
     if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow())
         engine->UpdateColours();
     if (gPlaySysLog)

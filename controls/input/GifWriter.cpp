@@ -57,13 +57,9 @@ void putWord(QByteArray& out, int32_t v)
     out.append(char((v >> 8) & 0xFF));
 }
 
-} // namespace
-
-QByteArray EncodeIndexedGif(const uint8_t* Pixels, int32_t Width, int32_t Height, int64_t Stride,
-                            const GifPalette& Palette, bool Transparent, uint8_t TransparentIndex)
+// Header, logical screen and the 256-entry global colour table.
+void putScreen(QByteArray& out, int32_t Width, int32_t Height, const GifPalette& Palette)
 {
-    QByteArray out;
-    out.reserve(int(std::min<int64_t>(int64_t(Width) * Height + 801, 1 << 26)));
     out.append("GIF89a", 6);
     putWord(out, Width);
     putWord(out, Height);
@@ -77,10 +73,23 @@ QByteArray EncodeIndexedGif(const uint8_t* Pixels, int32_t Width, int32_t Height
         out.append(char((c >> 8) & 0xFF));
         out.append(char(c & 0xFF));
     }
-    if (Transparent) {
-        const char gce[] = {0x21, char(0xF9), 0x04, 0x01, 0, 0, char(TransparentIndex), 0};
-        out.append(gce, 8);
-    }
+}
+
+void putControl(QByteArray& out, int32_t Disposal, bool Transparent, int32_t DelayCs,
+                uint8_t TransparentIndex)
+{
+    out.append(char(0x21));
+    out.append(char(0xF9));
+    out.append(char(0x04));
+    out.append(char(((Disposal & 7) << 2) | (Transparent ? 1 : 0)));
+    putWord(out, DelayCs);
+    out.append(char(TransparentIndex));
+    out.append('\0');
+}
+
+// One image descriptor over the whole screen and its LZW data.
+void putImage(QByteArray& out, const uint8_t* Pixels, int32_t Width, int32_t Height, int64_t Stride)
+{
     out.append(char(0x2C));
     putWord(out, 0);
     putWord(out, 0);
@@ -150,6 +159,42 @@ QByteArray EncodeIndexedGif(const uint8_t* Pixels, int32_t Width, int32_t Height
     }
     codes.put(endCode);
     codes.flush();
+}
+
+} // namespace
+
+QByteArray EncodeIndexedGif(const uint8_t* Pixels, int32_t Width, int32_t Height, int64_t Stride,
+                            const GifPalette& Palette, bool Transparent, uint8_t TransparentIndex)
+{
+    QByteArray out;
+    out.reserve(int(std::min<int64_t>(int64_t(Width) * Height + 801, 1 << 26)));
+    putScreen(out, Width, Height, Palette);
+    if (Transparent)
+        putControl(out, 0, true, 0, TransparentIndex);
+    putImage(out, Pixels, Width, Height, Stride);
+    out.append(char(0x3B));
+    return out;
+}
+
+QByteArray EncodeAnimatedGif(const std::vector<GifAnimationFrame>& Frames, int32_t Width, int32_t Height,
+                             const GifPalette& Palette, bool Transparent, uint8_t TransparentIndex,
+                             int32_t Loops)
+{
+    const size_t area = size_t(std::max(Width, 0)) * size_t(std::max(Height, 0));
+    for (const GifAnimationFrame& f : Frames)
+        if (f.Pixels.size() != area)
+            return {};
+    QByteArray out;
+    putScreen(out, Width, Height, Palette);
+    if (Frames.size() > 1) {
+        out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
+        putWord(out, Loops);
+        out.append('\0');
+    }
+    for (const GifAnimationFrame& f : Frames) {
+        putControl(out, f.Disposal, Transparent, f.DelayCs, TransparentIndex);
+        putImage(out, f.Pixels.data(), Width, Height, Width);
+    }
     out.append(char(0x3B));
     return out;
 }

@@ -5,7 +5,12 @@
 #include "SimDashHost.h"
 
 #include "controls/input/uHoverButton.h"
+#include "controls/render/cGraRendSvc.h"
+#include "controls/render/cGraphicsRenderer.h"
 #include "logedit/DashImages.h"
+#include "logedit/DashLogWindow.h"
+#include "logview/frmLogDisplay.h"
+#include "platform/gadwall/cGeneralFunctions.h"
 
 #include "platform/sorrel/peak/cPeakFile.h"
 
@@ -14,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <QApplication>
 #include <QLabel>
 #include <cmath>
 
@@ -303,6 +309,128 @@ TEST(DashboardWoken, StandbyLogWithoutTheEngineLeavesTheRowsAlone)
     w.dash.UpdateDashDisplay();
     EXPECT_TRUE(w.dash.DashLogItem(1));
     EXPECT_TRUE(w.dash.lblDashRunningInfo->text().isEmpty());
+}
+
+namespace {
+
+// The share of a widget's pixels, as it is drawn, in exactly that colour.
+double shareOf(QWidget* w, const QColor& c)
+{
+    const QImage image = w->grab().toImage();
+    if (image.isNull())
+        return 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += QColor(image.pixel(x, y)) == c;
+    return double(n) / (image.width() * image.height());
+}
+
+} // namespace
+
+TEST(DashboardColours, TheLogWindowsRecolouringReachesTheDashboard)
+{
+    const auto renderer = cGraRendSvc().NewGraphicsRenderer();
+    frmLogDisplay window(renderer);
+    window.mbUseDashboard = true;
+    auto face = std::make_unique<cDashLogWindow>(window);
+    uDashboard* dash = face->Dash();
+    window.setDashboard(std::move(face));
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    renderer->SetToColour(0x2080C0);
+    const QColor light = DashImages::Colour(int32_t(renderer->LightColour()));
+    const QColor main = DashImages::Colour(int32_t(renderer->MainColour()));
+    const QColor inner = DashImages::Colour(int32_t(renderer->InnerColour()));
+    const QColor text = DashImages::Colour(int32_t(renderer->TextColour()));
+    const QColor innerText = DashImages::Colour(int32_t(renderer->InnerTextColour()));
+    // The hover buttons' faces are drawn by the desktop's theme, over their back colour.
+    const struct {
+        const char* name;
+        uHoverButton* button;
+        QColor back;
+    } buttons[] = {
+        {"hovStart", dash->hovStart, light},
+        {"hovLiveMode", dash->hovLiveMode, light},
+        {"hovAutoMode", dash->hovAutoMode, light},
+        {"hovAutoFadeMode", dash->hovAutoFadeMode, light},
+        {"hovOnAir", dash->hovOnAir, light},
+        {"hovDashDump 1", dash->hovDashDump[1], inner},
+        {"hovDashDump 2", dash->hovDashDump[2], inner},
+        {"hovDashDump 3", dash->hovDashDump[3], inner},
+        {"hovDashPause", dash->hovDashPause, inner},
+        {"hovDashGo", dash->hovDashGo, main},
+    };
+    for (const auto& b : buttons)
+        EXPECT_EQ(DashImages::Colour(int32_t(b.button->BackColour())), b.back) << b.name;
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QColor back;
+        QColor fore; // invalid: not checked
+    } cases[] = {
+        {"pnlDashOverrun in Standby",
+         dash->pnlDashOverrun,
+         DashImages::Colour(dash->LiveTimer().NormalBack),
+         {}},
+        {"lblDashStandby", dash->lblDashStandby, inner,
+         DashImages::Colour(cGeneralFunctions::TranslateColour(int32_t(renderer->InnerTextColour())))},
+        {"picDashLog 1", dash->picDashLog[1], inner, {}},
+        {"picDashLog 2", dash->picDashLog[2], inner, {}},
+        {"picDashLog 3", dash->picDashLog[3], inner, {}},
+        {"picDashSecondaryProgress", dash->picDashSecondaryProgress, inner, {}},
+        {"lblDashSecondaryPlayer", dash->lblDashSecondaryPlayer, main, {}},
+        {"lblDashSecondaryTitle", dash->lblDashSecondaryTitle, main, {}},
+        {"lblDashSecondaryArtist", dash->lblDashSecondaryArtist, main, {}},
+        {"lblDashTimeRemainingDesc", dash->lblDashTimeRemainingDesc, inner, {}},
+        {"lblDashTimeRemaining", dash->lblDashTimeRemaining, inner, {}},
+        {"lblDashTimeToStop", dash->lblDashTimeToStop, main, text},
+        {"lblDashOverrunDesc", dash->lblDashOverrunDesc, inner, {}},
+        {"lblDashRunningInfo", dash->lblDashRunningInfo, inner, innerText},
+        {"lblDashCurTimeRemaining", dash->lblDashCurTimeRemaining, main, text},
+        {"picDashLargeTime", dash->picDashLargeTime, main, {}},
+        {"picDashProgress", dash->picDashProgress, inner, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Pieces the layout leaves at no size are given one to be drawn.
+        if (c.widget->width() < 8 || c.widget->height() < 8)
+            c.widget->resize(std::max(c.widget->width(), 40), std::max(c.widget->height(), 20));
+        EXPECT_GT(shareOf(c.widget, c.back), 0.5);
+        if (!c.fore.isValid())
+            continue;
+        // A text, so that the text colour shows.
+        auto* label = qobject_cast<QLabel*>(c.widget);
+        ASSERT_TRUE(label);
+        if (label->text().isEmpty())
+            label->setText(QStringLiteral("12:34"));
+        EXPECT_GT(shareOf(c.widget, c.fore), 0.0);
+    }
+}
+
+TEST(DashboardWoken, ALargeNumberAndTheBarAreDrawnAgainInTheNewColours)
+{
+    Woken w;
+    w.dash.show();
+    w.go();
+    w.host.run(172);
+    ASSERT_EQ(w.dash.Timing().CurrentShape, 3);
+    const auto renderer = cGraRendSvc().NewGraphicsRenderer();
+    renderer->SetToColour(0x2080C0);
+    w.dash.UpdateColours(*renderer);
+    const QImage& large = w.dash.picDashLargeTime->Image;
+    ASSERT_FALSE(large.isNull());
+    EXPECT_EQ(large.pixelColor(0, 0), DashImages::Colour(int32_t(renderer->MainColour())));
+    // The bar's unplayed part takes the new inner colour once it is drawn again.
+    w.host.run(1);
+    const QImage& bar = w.dash.picDashProgress->Image;
+    ASSERT_FALSE(bar.isNull());
+    EXPECT_EQ(bar.pixelColor(bar.width() - 1, bar.height() / 2),
+              DashImages::Colour(int32_t(renderer->InnerColour())));
+    EXPECT_NE(bar.pixelColor(0, bar.height() / 2), DashImages::Colour(int32_t(renderer->InnerColour())))
+        << "the played part is drawn";
+    save(w.dash, QStringLiteral("43-dashboard-recoloured.png"));
 }
 
 // A host for the clock strip's drops.

@@ -184,7 +184,24 @@ protected:
             dots += image.pixel(l.Left + 1, y) == qRgb(0, 0, 0);
         return dots;
     }
+    // The segue editor open in the window: each redraw that moves the highlight
+    // locks the new join on the station, and duringWait runs once inside that
+    // wait, as input arriving meanwhile is handled.
+    void openSegueEditorWithAWait()
+    {
+        tySegueLinkHooks hooks;
+        hooks.LockItem = [this](double ref) {
+            if (auto act = std::exchange(duringWait, nullptr))
+                act();
+            mChannel->LockItem(ref);
+        };
+        auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
+        link->Editor()->OpenEditor();
+        window->setSegueEditor(std::move(link));
+        window->LoadSettings(false);
+    }
     std::unique_ptr<frmLogDisplay> window;
+    std::function<void()> duringWait;
 };
 
 } // namespace
@@ -832,19 +849,7 @@ void sendMouse(frmLogDisplay& w, QEvent::Type type, int y, Qt::MouseButton butto
 
 TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
 {
-    // The segue editor's join is locked on the station while the redraw waits;
-    // input that arrives meanwhile is handled inside that wait.
-    std::function<void()> duringWait;
-    tySegueLinkHooks hooks;
-    hooks.LockItem = [&](double ref) {
-        if (auto act = std::exchange(duringWait, nullptr))
-            act();
-        mChannel->LockItem(ref);
-    };
-    auto link = std::make_unique<cLogSegueLink>(window->pnlLogItemInformation, hooks);
-    link->Editor()->OpenEditor();
-    window->setSegueEditor(std::move(link));
-    window->LoadSettings(false);
+    openSegueEditorWithAWait();
     QList<double> edited;
     QObject::connect(window.get(), &frmLogDisplay::LogEditItemRequest, [&](double ref, bool& handled) {
         edited.append(ref);
@@ -894,6 +899,39 @@ TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
     EXPECT_GT(shown.Reference, 0);
     EXPECT_LE(shown.Bottom, window->picLog->height()) << "the highlighted line is in sight";
     EXPECT_EQ(shown.Bottom - shown.Top + 1, window->BaseLogHighlightLineHeight);
+}
+
+TEST_F(LogNavigation, AnEditWhileARedrawWaitsIsDrawn)
+{
+    openSegueEditorWithAWait();
+
+    // Hour 7 (live and past: anyone may change it) from its first song; its second song on line 3.
+    const QList<double> hour = hourEntries(7);
+    window->HighlightReference = hour.at(3);
+    window->HighlightLine = 2;
+    window->UpdateDisplay(true, false, true);
+    const double song = hour.at(4);
+    ASSERT_DOUBLE_EQ(window->Line(3).Reference, song);
+    const int x = window->picLog->width() - 240;
+    auto fillOf = [&](int line) { return QColor(window->picLog->Image().pixel(x, middle(line))); };
+    const QColor songColour = fillOf(3);
+
+    // A click on line 5; while its redraw waits, the song's type icon deletes it.
+    duringWait = [&] { click(3, 22); };
+    click(5);
+    ASSERT_FALSE(duringWait) << "the redraw waited on the station";
+    ASSERT_EQ(window->HighlightLine, 5);
+    ASSERT_DOUBLE_EQ(window->Line(3).Reference, song);
+    const auto row = mPeer->store().item(QStringLiteral("Main"), song);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->Deleted) << "deleted on the station";
+    EXPECT_EQ(fillOf(3), kzos::vbColorToQColor(window->clsRenderer->MainColour())) << "drawn deleted";
+
+    // And restored the same way.
+    duringWait = [&] { click(3, 22); };
+    click(4);
+    ASSERT_FALSE(duringWait);
+    EXPECT_EQ(fillOf(3), songColour) << "drawn restored";
 }
 
 TEST_F(LogNavigation, IconColumnsOfALine)

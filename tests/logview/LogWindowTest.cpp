@@ -197,6 +197,75 @@ TEST_F(LogWindow, AFailedPassDoesNotBlockTheNext)
     EXPECT_DOUBLE_EQ(window->Line(2).Reference, hourRef(10));
 }
 
+TEST_F(LogWindow, AResizeDuringAPassIsDrawnAtTheNewSize)
+{
+    open();
+    struct Case {
+        const char* name;
+        QSize to;
+    } cases[] = {{"grown", {1100, 900}}, {"shrunk", {900, 450}}};
+    for (const Case& c : cases) {
+        QSize during;
+        window->RedrawFault = [&] {
+            if (during.isValid())
+                return;
+            window->resize(c.to);
+            during = window->picLog->size();
+        };
+        window->UpdateDisplay(true, false, true);
+        window->RedrawFault = nullptr;
+        ASSERT_TRUE(during.isValid()) << c.name;
+        ASSERT_EQ(window->picLog->size(), during) << c.name << ": resized inside the pass";
+        EXPECT_EQ(window->picLog->Image().size(), window->picLog->size()) << c.name;
+        EXPECT_EQ(window->picLogHourType->Image().size(), window->picLogHourType->size()) << c.name;
+        // Lines fill the new size: the lowest line in sight is an entry, painted.
+        const QImage& image = window->picLog->Image();
+        int lowest = 0;
+        for (int i = 1; i <= window->NumberVisibleLogLines; ++i)
+            if (window->Line(i).Top + 3 < image.height())
+                lowest = i;
+        ASSERT_GE(lowest, window->NumberVisibleLogLines - 1) << c.name;
+        EXPECT_GT(window->Line(lowest).Reference, 0) << c.name;
+        EXPECT_NE(pixelAt(image, image.width() - 60, window->Line(lowest).Top + 3),
+                  kzos::vbColorToQColor(window->clsRenderer->InnerColour()))
+            << c.name << ": the lowest line is painted";
+    }
+}
+
+TEST_F(LogWindow, RedrawsAskedDuringAPassAddOnePassAtMost)
+{
+    open();
+    int passes = 0;
+    // A burst of asks while one pass runs: one more pass serves them all.
+    window->RedrawFault = [&] {
+        if (++passes > 1)
+            return;
+        for (int i = 0; i < 10; ++i)
+            window->UpdateDisplay(true, i % 2 == 0, true);
+    };
+    window->UpdateDisplay(true, false, true);
+    EXPECT_EQ(passes, 2);
+
+    // Each pass moves the highlight on and asks again: the call still returns
+    // after a few passes, and the event loop draws where the highlight ended.
+    passes = 0;
+    window->RedrawFault = [&] {
+        if (++passes > 20)
+            return;
+        window->HighlightLine = static_cast<int16_t>(window->HighlightLine == 3 ? 4 : 3);
+        window->HighlightReference = window->Line(window->HighlightLine).Reference;
+        window->UpdateDisplay(false, false, true);
+    };
+    window->UpdateDisplay(true, false, true);
+    EXPECT_LE(passes, 3) << "passes in one call";
+    ASSERT_EQ(kzos::waitUntil([&] { return passes > 20; }, 10000), kzos::WaitResult::Condition);
+    QApplication::processEvents();
+    window->RedrawFault = nullptr;
+    const tyLogDisplayLine& shown = window->Line(window->HighlightLine);
+    EXPECT_DOUBLE_EQ(shown.Reference, window->HighlightReference);
+    EXPECT_EQ(shown.Bottom - shown.Top + 1, window->BaseLogHighlightLineHeight) << "drawn highlighted";
+}
+
 TEST_F(LogWindow, TheCompactLayoutFillsTheWholeWidth)
 {
     mLog->Settings()->LogDisplayMode = 1;

@@ -7,7 +7,9 @@
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/uFilePathBrowse.h"
 #include "logedit/DashLogWindow.h"
+#include "logedit/SegueEditorActions.h"
 #include "logedit/uDashboard.h"
+#include "logview/LogSegueLink.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
@@ -100,6 +102,16 @@ protected:
     bool waitFor(const std::function<bool()>& condition)
     {
         return kzos::waitUntil(condition, 10000) == kzos::WaitResult::Condition;
+    }
+
+    // A key as the presenter presses it: to the active window, which hands it
+    // to its focused control. (Not to the focus window: the test platform
+    // makes a native child the focus window when it shows.)
+    static void press(Qt::Key Key)
+    {
+        QWidget* active = QApplication::activeWindow();
+        ASSERT_TRUE(active && active->windowHandle()) << "no window is active";
+        QTest::keyClick(active->windowHandle(), Key);
     }
 
     std::unique_ptr<peer::StationPeer> server;
@@ -574,6 +586,63 @@ TEST_F(LoginRoad, ALostConnectionDuringTheLoginIsReportedAsSuchNotAsALoginFailur
     ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('|').toStdString();
     EXPECT_TRUE(messages.texts.first().contains(cNetClientCmdChannel::LostConnectionText()));
     EXPECT_FALSE(messages.texts.first().contains(QStringLiteral("Login Authentication Failed")));
+}
+
+TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin)
+{
+    server = startSampleStation();
+    ASSERT_TRUE(server);
+    script({[this](frmConnect* d) { connectAs(d, demo); }});
+    ASSERT_TRUE(window->Load());
+    ASSERT_TRUE(waitFor([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }));
+    frmLogDisplay* log = window->LogDisplay;
+    ASSERT_TRUE(waitFor([log] { return log->Line(log->HighlightLine).Reference > 0; }));
+    auto drawnAtHighlight = [log] {
+        return log->Line(log->HighlightLine).Reference == log->HighlightReference;
+    };
+
+    // Page Down, no click first: the log moves on past the lines shown and draws it.
+    const double lastShown = log->Line(log->NumberVisibleLogLines - 1).Reference;
+    press(Qt::Key_PageDown);
+    EXPECT_GE(log->HighlightReference, lastShown) << "Page Down right after login";
+    EXPECT_TRUE(drawnAtHighlight());
+
+    // The highlight on a song followed by a song, then the segue editor in the
+    // log window opened by its Open button: it loads their join.
+    double song = 0;
+    std::shared_ptr<cLogItem> item = gPlaySysLog->GetLogItem(log->HighlightReference, false);
+    for (int i = 0; i < 500 && item && !song; ++i) {
+        const std::shared_ptr<cLogItem> next = gPlaySysLog->GetNextLogItem(item->Reference, false);
+        auto playable = [](const cLogItem& e) { return e.ItemType == 7 && !(e.ItemStatus & 4); };
+        if (next && playable(*item) && playable(*next))
+            song = item->Reference;
+        item = next;
+    }
+    ASSERT_GT(song, 0);
+    log->HighlightLine = 2;
+    log->HighlightReference = song;
+    log->UpdateDisplay(true, false, true);
+    cLogSegueLink* link = SegueEditorActions::Link(*log);
+    ASSERT_TRUE(link);
+    auto* open = link->Editor()->findChild<QPushButton*>(QStringLiteral("cmdOpen"));
+    ASSERT_TRUE(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return link->ItemReference(1) == log->HighlightReference; }))
+        << "the editor took the highlighted join";
+    const double joined = log->HighlightReference;
+    bool end = false;
+    const double next = gPlaySysLog->GetItemReferenceByOffset(joined, 1, end);
+    ASSERT_GT(next, joined);
+
+    // Down and Up move the log, and the editor follows.
+    press(Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(log->HighlightReference, next) << "Down after the join loaded";
+    EXPECT_TRUE(drawnAtHighlight());
+    EXPECT_TRUE(waitFor([&] { return link->ItemReference(1) == next; }));
+    press(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(log->HighlightReference, joined) << "Up";
+    EXPECT_TRUE(drawnAtHighlight());
+    EXPECT_TRUE(waitFor([&] { return link->ItemReference(1) == joined; }));
 }
 
 // The floating audio browser is made and placed at start-up, but the log is

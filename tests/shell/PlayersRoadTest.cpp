@@ -16,7 +16,6 @@
 #include "logedit/uDashboard.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
-#include "net/cKivClientSettings.h"
 #include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
 #include "peer/PeerThread.h"
@@ -67,15 +66,9 @@ struct ConnectedWindow {
         QApplication::setApplicationName(QStringLiteral("Talven Kiv"));
         cGeneralFunctions::SetCommandLine(QStringLiteral("/NOPREVCHECK"));
         RemoteVoiceFN::gStartupPauseMs = 0;
-        {
-            // The sample has two databases; the profile remembers the first.
-            cKivClientSettings profile;
-            profile.ReadSettings(QStringLiteral("Profile1"));
-            profile.RememberLastDB = true;
-            if (!profile.WriteSettings(QStringLiteral("Profile1")))
-                return false;
-            profile.setLastDBName(QStringLiteral("Main"));
-        }
+        // The sample has two databases; the profile remembers the first.
+        if (!shelltest::rememberDatabase(QStringLiteral("Main")))
+            return false;
         window = std::make_unique<frmMain>();
         QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
                          [this, commandPort, dataPort, cache](frmConnect* d) {
@@ -114,13 +107,22 @@ protected:
         server.reset();
     }
 
-    // The first entry from the highlight on that has a cart.
-    std::shared_ptr<cLogItem> cartEntry()
+    // An entry that goes into a player as its cart: one of an audio type, not
+    // deleted, with a cart. The log is today's, so what stands near the
+    // highlight changes with the clock: a split cart, a deleted song or a cart
+    // a test has loaded already can come first.
+    static bool playableEntry(const cLogItem& Item, const QStringList& Except = {})
+    {
+        return Item.HDItem && !Item.HDReference.isEmpty() && !(Item.ItemStatus & 4) &&
+               gPlaySysLog->IsLogItemAudio(Item.ItemType, false) && !Except.contains(Item.HDReference);
+    }
+    // The first such entry from the highlight on, of a cart not in Except.
+    std::shared_ptr<cLogItem> cartEntry(const QStringList& Except = {})
     {
         double ref = window->LogDisplay->HighlightReference;
         for (int i = 0; i < 200 && ref > 0; ++i) {
             auto item = gPlaySysLog->GetLogItem(ref, true);
-            if (item && item->HDItem && !item->HDReference.isEmpty())
+            if (item && playableEntry(*item, Except))
                 return item;
             auto next = gPlaySysLog->GetNextLogItem(ref, false);
             ref = next ? next->Reference : 0;
@@ -292,7 +294,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
     QTreeWidgetItem* boats = listedRow(panel, QStringLiteral("2"));
     ASSERT_TRUE(boats);
     doubleClick(panel, boats);
-    expectCued(QStringLiteral("2"), QStringLiteral("Paper Boats"), 0);
+    ASSERT_NO_FATAL_FAILURE(expectCued(QStringLiteral("2"), QStringLiteral("Paper Boats"), 0));
     ASSERT_TRUE(received().filter(QStringLiteral("KIVC_GETAUDIO")).size() >= 1);
 
     // The floating browser, open to choose a cart for an insert: its right-click
@@ -325,14 +327,15 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
     });
     log->ProcessAction(37, -1, 0, false);
     EXPECT_TRUE(loaded);
-    expectCued(QStringLiteral("6"), QStringLiteral("Copper Sky"), 0);
+    ASSERT_NO_FATAL_FAILURE(expectCued(QStringLiteral("6"), QStringLiteral("Copper Sky"), 0));
 
     // A cart of the log dragged from the list onto the third player's face:
     // cued there and tagged with the entry it came from.
-    const auto entry = cartEntry();
+    const auto entry = cartEntry({QStringLiteral("2"), QStringLiteral("6")});
     ASSERT_TRUE(entry);
-    ASSERT_NE(entry->HDReference, QStringLiteral("2"));
-    ASSERT_NE(entry->HDReference, QStringLiteral("6"));
+    // Highlighted, so its line is on the list whatever stands before it.
+    log->HighlightReference = entry->Reference;
+    log->UpdateDisplay(true, false, true);
     const QRect line = log->GetLogLinePositionByReference(entry->Reference);
     ASSERT_TRUE(line.isValid());
     uPlayer* third = window->Players->ctlPlayer.at(2);
@@ -344,7 +347,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
                      Qt::NoModifier);
     QApplication::sendEvent(log->picLog, &move);
     ASSERT_EQ(landing.Texts.size(), 1);
-    expectCued(entry->HDReference, entry->HDItem->Title, 3);
+    ASSERT_NO_FATAL_FAILURE(expectCued(entry->HDReference, entry->HDItem->Title, 3));
     EXPECT_DOUBLE_EQ(holding(entry->HDReference)->LogReference, entry->Reference);
     EXPECT_DOUBLE_EQ(gDragLogReference, 0) << "the drag is over";
     EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
@@ -531,13 +534,14 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
     auto woken = std::make_unique<cWokenDashLogWindow>(*log);
     cWokenDashLogWindow* face = woken.get();
     log->setDashboard(std::move(woken));
-    // On air: the entry just before one with a cart, which is then the Next row.
+    // On air: an entry, not deleted, just before one that goes into a player,
+    // which is then the Next row.
     double ref = log->HighlightReference;
     std::shared_ptr<cLogItem> next;
     for (int i = 0; i < 200 && ref > 0 && !face->Current; ++i) {
-        next = gPlaySysLog->GetNextLogItem(ref, false);
-        if (next && !next->HDReference.isEmpty() && next->ItemType != 9 && next->ItemType != 97 &&
-            next->ItemType != 98)
+        const auto current = gPlaySysLog->GetLogItem(ref, false);
+        next = gPlaySysLog->GetNextLogItem(ref, true);
+        if (current && !(current->ItemStatus & 4) && next && next->ItemType != 9 && playableEntry(*next))
             face->Current = ref;
         else
             ref = next ? next->Reference : 0;

@@ -5,8 +5,10 @@
 #include "controls/input/uHoverButton.h"
 #include "general/kzGeneral.h"
 #include "general/uFilePathBrowse.h"
+#include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
 #include "net/modCrypt.h"
+#include "peer/SampleStation.h"
 #include "peer/StationPeer.h"
 #include "peer/StationStore.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -72,6 +74,35 @@ inline std::unique_ptr<peer::StationPeer> startPeer(int Databases, bool AllowBla
         return nullptr;
     // Free ports of the system's own range, above 32767 on Linux: the whole road takes them.
     if (!server->listen(QHostAddress::LocalHost, 0, 0))
+        return nullptr;
+    return server;
+}
+
+// The user's profile opens that station database at the login without asking.
+inline bool rememberDatabase(const QString& Name)
+{
+    cKivClientSettings profile;
+    profile.ReadSettings(QStringLiteral("Profile1"));
+    profile.RememberLastDB = true;
+    if (!profile.WriteSettings(QStringLiteral("Profile1")))
+        return false;
+    profile.setLastDBName(Name);
+    return true;
+}
+
+// The sample station, its log from today, on free ports; the user's profile
+// remembers its first database ("Main"), so no chooser asks.
+inline std::unique_ptr<peer::StationPeer> startSampleStation()
+{
+    const QString folder = kztest::newTempDir(QStringLiteral("sample"));
+    QString error;
+    if (!peer::createSampleStation(folder, &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    auto server = std::make_unique<peer::StationPeer>();
+    if (!server->openStation(folder) || !server->listen(QHostAddress::LocalHost, 0, 0) ||
+        !rememberDatabase(QStringLiteral("Main")))
         return nullptr;
     return server;
 }

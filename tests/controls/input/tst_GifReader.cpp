@@ -451,6 +451,49 @@ TEST(GifReader, OneByOneFrameIsOneSubBlockOfFourBytes)
     EXPECT_EQ(uchar(gif[10]), 0x87);
 }
 
+TEST(GifWriter, AnAnimationShowsEachFrameInTurn)
+{
+    constexpr int w = 37, h = 11, colours = 5;
+    GifPalette palette{};
+    const auto rgb = pal(colours);
+    for (int i = 0; i < colours; ++i)
+        palette[size_t(i)] = rgb[size_t(i)] & 0xFFFFFF;
+    palette[256] = colours;
+    // Frame k: stripes moved k pixels on, index 0 (transparent) among them.
+    std::vector<GifAnimationFrame> frames(3);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        frames[k].Pixels.resize(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                frames[k].Pixels[size_t(y * w + x)] = uint8_t((x + y / 3 + int(k)) % colours);
+        frames[k].DelayCs = 4 + 3 * int(k);
+        frames[k].Disposal = 2;
+    }
+    const QByteArray gif = EncodeAnimatedGif(frames, w, h, palette, true, 0, 3);
+    const Decoded mine = ours(gif), oracle = qts(gif);
+    ASSERT_EQ(mine.count, 3);
+    ASSERT_EQ(oracle.count, 3);
+    EXPECT_EQ(mine.loops, 3);
+    EXPECT_EQ(oracle.loops, 3);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        EXPECT_EQ(mine.delays[k], 10 * frames[k].DelayCs);
+        EXPECT_EQ(oracle.delays[k], 10 * frames[k].DelayCs);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t i = frames[k].Pixels[size_t(y * w + x)];
+                const QRgb seen = mine.frames[k].pixel(x, y);
+                wrong += i == 0 ? qAlpha(seen) != 0 : seen != (0xFF000000u | palette[i]);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(firstDifference(mine.frames[k], oracle.frames[k]), "");
+    }
+    // A frame of another size is refused.
+    frames[1].Pixels.pop_back();
+    EXPECT_TRUE(EncodeAnimatedGif(frames, w, h, palette, true, 0).isEmpty());
+}
+
 TEST(GifCompositor, ScaleByStretchMode)
 {
     Gif g{100, 50, pal(2), 0, -1, {giffix::patterned(0, 0, 100, 50, 2, 0)}};
