@@ -724,6 +724,31 @@ TEST_F(SegueRoad, ThePopoutLoadsItsJoinOnceAndReleasesEveryLockItTook)
     }
 }
 
+TEST_F(SegueRoad, ClosingTheEditorWhileItsJoinIsReadLeavesNothingLocked)
+{
+    openStation();
+    cLogSegueLink* link = wire();
+    uSegueEditor* editor = link->Editor();
+    const auto [first, second] = twoSongs();
+    ASSERT_GT(first, 0);
+    editor->OpenEditor();
+    pumpUntil([] { return false; }, 300); // the redraw's own join arrives first
+    bool loading = true, closedDuringLoad = false;
+    QTimer::singleShot(0, editor, [&] {
+        closedDuringLoad = loading;
+        editor->CloseEditor(true);
+    });
+    link->LoadLogItem(first, false, true, nullptr);
+    loading = false;
+    ASSERT_TRUE(closedDuringLoad) << "the close came while the station was asked for the join";
+    EXPECT_FALSE(editor->EditorOpen());
+    EXPECT_FALSE(editor->HasItems());
+    pumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(locked(first));
+    EXPECT_FALSE(locked(second));
+    EXPECT_TRUE(heldLocks().isEmpty()) << heldLocks().keys().join(' ').toStdString();
+}
+
 TEST_F(SegueRoad, WithThePopoutOpenTheLogWindowKeepsItsKeys)
 {
     openStation();

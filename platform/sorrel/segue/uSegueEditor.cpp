@@ -342,8 +342,16 @@ void uSegueEditor::LoadLogItem()
     mOpen = open;
 }
 
+void uSegueEditor::supersedeLoad()
+{
+    // A load still waiting on the station finds itself overtaken and takes nothing.
+    ++mLoadSerial;
+    mLoadingReference = 0;
+}
+
 void uSegueEditor::releaseItems(bool Closing)
 {
+    supersedeLoad();
     if (mState == kStatePlaying)
         ChangeState(kStateIdle);
     if (Closing)
@@ -390,6 +398,8 @@ void uSegueEditor::CloseEditor(bool Release)
 {
     if (mState == kStatePlaying)
         ChangeState(kStateIdle);
+    if (Release)
+        supersedeLoad();
     if (Release && HasItems())
         releaseItems(true);
     const bool was = mOpen;

@@ -199,6 +199,7 @@ private:
     void layoutButtons();
     void drawSlot(QPainter& p, int Index) const;
     void releaseItems(bool Closing);
+    void supersedeLoad();
     void updateStatus();
     void fail(const QString& Message);
     void setPhase(const QString& Phase);
