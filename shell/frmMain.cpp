@@ -1813,9 +1813,12 @@ void frmMain::makeButtonPictures()
 
 void frmMain::mnuDisconnect_Click()
 {
-    // The user logs out while connected, so the segue editor's locks reach the station.
-    if (LogDisplay)
-        LogDisplay->ProcessAction(2, -1, 0, false);
+    // The user logs out while connected, so the segue editor's locks reach the station;
+    // an editor that keeps its changes (Cancel, a failed save, a take on its way) keeps
+    // the connection too. A connection already lost goes whatever the editor holds.
+    const bool connected = LogDisplay && LogDisplay->IsConnected && LogDisplay->IsConnected();
+    if (connected && !LogDisplay->ProcessAction(2, -1, 0, false))
+        return;
     if (gRemoteConnection)
         gRemoteConnection->Disconnect();
 }

@@ -559,21 +559,30 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
     cLogSegueLink* link = wire();
     auto actions = std::make_shared<cLogActionDispatcher>();
     window->Actions = actions;
+    window->IsConnected = [] { return true; };
     struct Case {
         const char* name;
         bool popout;
+        bool localOpen; // the local editor stays open under the pop-out window
         bool edited;
         int answer; // -1: no question
+        bool saveFails;
         bool closes;
         bool saved;
     };
     const Case cases[] = {
-        {"unchanged: closes without a question", false, false, -1, true, false},
-        {"Yes saves, then closes", false, true, QMessageBox::Yes, true, true},
-        {"No drops the changes and closes", false, true, QMessageBox::No, true, false},
-        {"Cancel keeps the editor with its changes and its locks", false, true, QMessageBox::Cancel, false,
+        {"unchanged: closes without a question", false, false, false, -1, false, true, false},
+        {"Yes saves, then closes", false, false, true, QMessageBox::Yes, false, true, true},
+        {"No drops the changes and closes", false, false, true, QMessageBox::No, false, true, false},
+        {"Cancel keeps the editor with its changes and its locks", false, false, true, QMessageBox::Cancel,
+         false, false, false},
+        {"a save the station refuses keeps the editor", false, false, true, QMessageBox::Yes, true, false,
          false},
-        {"the pop-out window asks, saves and closes", true, true, QMessageBox::Yes, true, true},
+        {"the pop-out window asks, saves and closes", true, false, true, QMessageBox::Yes, false, true, true},
+        {"Cancel in the pop-out window keeps it", true, false, true, QMessageBox::Cancel, false, false,
+         false},
+        {"the pop-out window over an open local editor: both let go", true, true, false, -1, false, true,
+         false},
     };
     int pair = 0;
     for (const auto& c : cases) {
@@ -581,8 +590,14 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
         const auto [first, second] = twoSongs(pair++);
         ASSERT_GT(first, 0);
         window->HighlightReference = first;
-        uSegueEditor* editor = link->Editor();
+        uSegueEditor* local = link->Editor();
+        uSegueEditor* editor = local;
         if (c.popout) {
+            if (c.localOpen) {
+                local->OpenEditor();
+                link->LoadLogItem(first, false, true, nullptr);
+                ASSERT_TRUE(local->HasItems());
+            }
             SegueEditorActions::OpenPopout(*window);
             ASSERT_NE(SegueEditorActions::Popout(), nullptr);
             editor = SegueEditorActions::Popout()->ctlSegEdit;
@@ -591,7 +606,7 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
                 return answer;
             };
         } else {
-            editor->OpenEditor();
+            local->OpenEditor();
             link->LoadLogItem(first, false, true, nullptr);
         }
         ASSERT_EQ(editor->ItemReference(1), first);
@@ -601,12 +616,18 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
             editor->setSeguePoint(0.5);
             editor->setSegueEdited(true);
         }
+        if (c.saveFails)
+            mPeer->faults().Replace[QStringLiteral("KIVC_SENDLOGENTRY")] = {
+                QStringLiteral("KIVS_LOGENTRYBAD messageid={id}")};
         questions.clear();
         answer = c.answer;
         actions->Trace.clear();
-        EXPECT_TRUE(window->ProcessAction(2, -1, 0, false));
+        EXPECT_EQ(window->ProcessAction(2, -1, 0, false), c.closes);
+        mPeer->faults().Replace.clear();
         EXPECT_TRUE(actions->Trace.contains("Action:User Logout"));
         EXPECT_TRUE(actions->Trace.contains("Action:Check/Close SegEditor"));
+        EXPECT_EQ(actions->Trace.last(), c.closes ? QStringLiteral("Finish LogDisplay.ProcessAction")
+                                                  : QStringLiteral("Exit by User Cancel"));
         EXPECT_EQ(questions.size(), c.answer < 0 ? 0 : 1);
         EXPECT_EQ(editor->EditorOpen(), !c.closes);
         EXPECT_EQ(window->PopoutSegEditorActive(), c.popout && !c.closes);
@@ -615,13 +636,22 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
         else
             EXPECT_EQ(stored(first)->SegueTime, was);
         if (c.closes) {
+            EXPECT_FALSE(local->EditorOpen());
+            EXPECT_FALSE(local->HasItems());
+            // What the station holds, once every line sent has arrived.
             EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second); }));
+            pumpUntil([] { return false; }, 200);
+            EXPECT_FALSE(locked(first) || locked(second)) << "nothing locked again after the logout";
+            EXPECT_TRUE(heldLocks().isEmpty()) << heldLocks().keys().join(' ').toStdString();
         } else {
             pumpUntil([] { return false; }, 200);
-            EXPECT_TRUE(locked(first));
+            EXPECT_TRUE(locked(first) && locked(second));
             EXPECT_TRUE(editor->SegueEdited());
             editor->setSegueEdited(false);
+            if (c.popout)
+                SegueEditorActions::Popout()->close();
             editor->CloseEditor(true);
+            EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second); }));
         }
     }
 }
@@ -632,49 +662,71 @@ TEST_F(SegueRoad, AClosePressedWhileTheTakeGoesIntoTheLogClosesOnceItIsThere)
     openStation();
     wire();
     window->show();
-    const auto [first, second] = twoSongs(1);
-    ASSERT_GT(first, 0);
-    frmSegueEditor* popout = openPopout(first);
-    ASSERT_NE(popout, nullptr);
-    uSegueEditor* editor = popout->ctlSegEdit;
-    ASSERT_EQ(editor->ItemReference(1), first);
-    cRecorder* recorder = AudioPlayer_FN::gPlayers->Recorder();
-    ASSERT_TRUE(editor->RecordLink()) << editor->LastError().toStdString();
-    ASSERT_TRUE(
-        pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
-    auto* status = editor->findChildren<QLabel*>().value(0);
-    ASSERT_NE(status, nullptr);
-    // The presenter closes the window while the take is uploaded.
-    bool openAfterClose = false;
-    QString saidAfterClose;
-    QObject::connect(editor, &uSegueEditor::PhaseChanged, popout, [&](const QString& phase) {
-        if (!phase.startsWith(QLatin1String("Uploading")))
-            return;
-        QTimer::singleShot(0, popout, [&] {
-            popout->close();
-            openAfterClose = popout->isVisible();
-            saidAfterClose = status->text();
-        });
-    });
-    editor->findChild<QPushButton*>("cmdRecord")->click();
-    ASSERT_TRUE(pumpUntil([&] { return !popout->isVisible(); })) << status->text().toStdString();
-    EXPECT_TRUE(openAfterClose) << "the window waits for the take";
-    EXPECT_TRUE(saidAfterClose.contains(QStringLiteral("(closing when this is done)")))
-        << saidAfterClose.toStdString();
-    // The take is in the log between the two songs, and nothing stays locked.
-    const QList<double> all = [&] {
-        QList<double> r;
-        for (int h = kHour; h < kHour + 6; ++h)
-            r << hourEntries(h);
-        return r;
-    }();
-    const auto at = all.indexOf(first);
-    ASSERT_GE(at, 0);
-    ASSERT_LT(at + 2, all.size());
-    EXPECT_EQ(stored(all[at + 1])->ItemType, 9);
-    EXPECT_EQ(all[at + 2], second);
-    EXPECT_FALSE(window->PopoutSegEditorActive());
-    EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+    struct Case {
+        const char* name;
+        int pair;
+        bool logout; // the presenter logs out instead of closing the window
+    };
+    const Case cases[] = {{"the window's close", 1, false}, {"a logout: it waits too", 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [first, second] = twoSongs(c.pair);
+        ASSERT_GT(first, 0);
+        frmSegueEditor* popout = openPopout(first);
+        ASSERT_NE(popout, nullptr);
+        auto* actions = static_cast<cLogActionDispatcher*>(window->Actions.get());
+        uSegueEditor* editor = popout->ctlSegEdit;
+        ASSERT_EQ(editor->ItemReference(1), first);
+        cRecorder* recorder = AudioPlayer_FN::gPlayers->Recorder();
+        ASSERT_TRUE(editor->RecordLink()) << editor->LastError().toStdString();
+        ASSERT_TRUE(
+            pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
+        auto* status = editor->findChildren<QLabel*>().value(0);
+        ASSERT_NE(status, nullptr);
+        // The presenter closes the window (or logs out) while the take is uploaded.
+        bool openAfterClose = false, loggedOut = true;
+        QString saidAfterClose, exitLine;
+        const auto watch =
+            QObject::connect(editor, &uSegueEditor::PhaseChanged, popout, [&](const QString& phase) {
+                if (!phase.startsWith(QLatin1String("Uploading")))
+                    return;
+                QTimer::singleShot(0, popout, [&] {
+                    if (c.logout) {
+                        actions->Trace.clear();
+                        loggedOut = window->ProcessAction(2, -1, 0, false);
+                        exitLine = actions->Trace.value(actions->Trace.size() - 1);
+                    } else {
+                        popout->close();
+                    }
+                    openAfterClose = popout->isVisible();
+                    saidAfterClose = status->text();
+                });
+            });
+        editor->findChild<QPushButton*>("cmdRecord")->click();
+        ASSERT_TRUE(pumpUntil([&] { return !popout->isVisible(); })) << status->text().toStdString();
+        QObject::disconnect(watch);
+        EXPECT_TRUE(openAfterClose) << "the window waits for the take";
+        EXPECT_TRUE(saidAfterClose.contains(QStringLiteral("(closing when this is done)")))
+            << saidAfterClose.toStdString();
+        if (c.logout) {
+            EXPECT_FALSE(loggedOut) << "the presenter stays logged in meanwhile";
+            EXPECT_EQ(exitLine, QStringLiteral("Exit by User Cancel"));
+        }
+        // The take is in the log between the two songs, and nothing stays locked.
+        const QList<double> all = [&] {
+            QList<double> r;
+            for (int h = kHour; h < kHour + 6; ++h)
+                r << hourEntries(h);
+            return r;
+        }();
+        const auto at = all.indexOf(first);
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + 2, all.size());
+        EXPECT_EQ(stored(all[at + 1])->ItemType, 9);
+        EXPECT_EQ(all[at + 2], second);
+        EXPECT_FALSE(window->PopoutSegEditorActive());
+        EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+    }
 }
 
 TEST_F(SegueRoad, ThePopoutLoadsItsJoinOnceAndReleasesEveryLockItTook)
