@@ -296,7 +296,10 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
               kzGeneral::diNone);
         if (!PlayerAction)
             return exitWith(QStringLiteral("Exit as no players"));
-        const QString exit = PlayerAction(Action, EditRef);
+        static constexpr tyLogPreviewKind kinds[] = {tyLogPreviewKind::Item,    tyLogPreviewKind::Hook,
+                                                     tyLogPreviewKind::Extro,   tyLogPreviewKind::PlayHook,
+                                                     tyLogPreviewKind::CueHook, tyLogPreviewKind::NextHooks};
+        const QString exit = PlayerAction(kinds[Action - 89], EditRef);
         return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
     }
     default:

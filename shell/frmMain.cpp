@@ -431,15 +431,14 @@ bool frmMain::Load()
         actions->MainTabButtonHighlit = [this](int32_t tab, int32_t button, bool highlit) {
             SetTabButtonHighlit(tab, button, highlit);
         };
-        actions->PlayerAction = [](int32_t action, double editReference) {
+        actions->PlayerAction = [](tyLogPreviewKind kind, double editReference) {
             QString exit;
-            if (action == 94) {
+            if (kind == tyLogPreviewKind::NextHooks) {
                 AudioPlayer_FN::CueNextHooks(editReference, &exit);
                 return exit;
             }
             const auto log = gPlaySysLog;
-            AudioPlayer_FN::PreviewAction(action, log ? log->GetLogItem(editReference, true) : nullptr,
-                                          &exit);
+            AudioPlayer_FN::PreviewAction(kind, log ? log->GetLogItem(editReference, true) : nullptr, &exit);
             return exit;
         };
         actions->ReleasePreviewPlayer = [](const QString& cart, double reference) {
@@ -463,6 +462,7 @@ bool frmMain::Load()
             const QPointer<frmLogDisplay> log(LogDisplay);
             actions->SetModalPopupActive = [](bool active) { gModalPopupActive = active; };
             actions->ProfileName = gProfileName;
+            actions->SendToOnAirDisplay = [](const QString& cart) { RemoteVoiceFN::SendInfoToLMV(cart); };
             actions->ShowArtistInformation = [](const QString& artist) {
                 return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
             };

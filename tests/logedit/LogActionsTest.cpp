@@ -265,21 +265,6 @@ TEST_F(LogActions, SelectionRules)
     EXPECT_TRUE(act(67, a)) << "one item, no clipboard: nothing";
 }
 
-TEST_F(LogActions, APreviewThatFailsSaysSoOnceToTheCaller)
-{
-    const double song = entryOfType(11, 7);
-    EXPECT_FALSE(act(89, song)) << "no players";
-    EXPECT_EQ(lastTrace(), QStringLiteral("Exit as no players"));
-    actions->PlayerAction = [](int32_t action, double) {
-        return action == 89 ? QStringLiteral("Failed to Preview item") : QString();
-    };
-    EXPECT_FALSE(act(89, song));
-    EXPECT_EQ(lastTrace(), QStringLiteral("Failed to Preview item"));
-    EXPECT_EQ(actions->Trace.filter(QStringLiteral("Action:")),
-              QStringList{QStringLiteral("Action:Item Preview/Hook/Extro Preview")});
-    EXPECT_TRUE(act(90, song));
-}
-
 TEST_F(LogActions, GotoAsksForADayAndHour)
 {
     QList<kzos::tySplitDate> offered;

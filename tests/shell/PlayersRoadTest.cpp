@@ -13,6 +13,7 @@
 #include "dialogs/frmItemDetails.h"
 #include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
+#include "logedit/LogActions.h"
 #include "logedit/SegueEditorActions.h"
 #include "logedit/uDashboard.h"
 #include "logview/LogFunctions.h"
@@ -202,7 +203,7 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
     window->LogDisplay->LogEditTempoIndexNo = entry->Reference;
-    window->LogDisplay->ProcessAction(89, -1, 0, false);
+    EXPECT_TRUE(window->LogDisplay->ProcessAction(89, -1, 0, false));
     int16_t preview = 0;
     // The cart comes down from the peer first: a loaded machine needs longer.
     ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }, 30000))
@@ -399,10 +400,17 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
                        Qt::IgnoreAction);
          },
          lost, notDownloaded},
-        {"the preview of its entry",
+        {"the preview of its entry: the action fails with its exit line",
          [&] {
              log->LogEditTempoIndexNo = entry->Reference;
-             log->ProcessAction(89, -1, 0, false);
+             auto* actions = dynamic_cast<cLogActionDispatcher*>(log->Actions.get());
+             ASSERT_TRUE(actions);
+             actions->Trace.clear();
+             EXPECT_FALSE(log->ProcessAction(89, -1, 0, false));
+             EXPECT_EQ(actions->Trace.filter(QStringLiteral("Action:")),
+                       QStringList{QStringLiteral("Action:Item Preview/Hook/Extro Preview")});
+             EXPECT_EQ(actions->Trace.value(actions->Trace.size() - 1),
+                       QStringLiteral("Exit as the audio is not in the cache"));
          },
          lost, notDownloaded},
     };
@@ -580,8 +588,8 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     const QString cart = entry->HDReference;
     ASSERT_EQ(players->FindPlayerByCart(cart), 0);
 
-    // The log's item details open the window; the presenter clicks its speaker.
-    ASSERT_TRUE(LogFunctions::OpenItemDetails(cart, 0));
+    // The log window's item information action opens the window; the presenter clicks its speaker.
+    ASSERT_TRUE(window->LogDisplay->ProcessAction(84, -1, entry->Reference, false));
     frmItemDetails* details = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
