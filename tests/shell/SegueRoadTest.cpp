@@ -297,7 +297,11 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
         phases << phase;
         statusLines << status->text();
     });
-    const double secondStart = kzos::joinSplitDate(stored(second)->EstimatedStartDateTime);
+    // The start the presenter sees for the song after the join: the log window's own copy of it.
+    const auto shownStart = [&] {
+        return kzos::joinSplitDate(mLog->GetLogItemDisplay(second, false)->EstimatedStartDateTime);
+    };
+    const double secondStart = shownStart();
     clearSent();
     editor->findChild<QPushButton*>("cmdRecord")->click();
     ASSERT_TRUE(pumpUntil([&] { return editor->ItemReference(-1) != 0 && !editor->FinishingLink(); }))
@@ -347,8 +351,7 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     const int taken = static_cast<int>(std::lround(linkItem.AudioLength(1)));
     EXPECT_GE(taken, 1);
     EXPECT_EQ(onPeer->EstimatedLength, taken);
-    EXPECT_NEAR((kzos::joinSplitDate(stored(second)->EstimatedStartDateTime) - secondStart) * 86400, taken,
-                0.01);
+    EXPECT_NEAR((shownStart() - secondStart) * 86400, taken, 0.01);
     const auto shown = mLog->GetLogItemDisplay(linkRef, true);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->EstimatedLength, taken);
