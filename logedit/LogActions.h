@@ -53,9 +53,6 @@ public:
     std::function<void(const QString& HDReference, double Reference)> ReleasePreviewPlayer;
     // The floating audio browser (action 9); unset: the program has none.
     std::function<void()> ShowAudioBrowser;
-    // The window's dashboard (pause and on-air buttons, the row playing now);
-    // unset: the one the window shows as its face.
-    std::function<uDashboard*(frmLogDisplay& Window)> DashboardOf;
     // The menu's check mark of Locked (73 sets the opposite); unset: the item's flag.
     std::function<bool()> LockedChecked;
     // Yes/No questions (Delete Hour); unset: a message box.

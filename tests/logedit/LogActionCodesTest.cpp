@@ -24,7 +24,6 @@
 #include "logview/frmLogDisplay.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cDatabaseInfo.h"
-#include "platform/sorrel/cHourTimings.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/sorrel/segue/uSegueEditor.h"

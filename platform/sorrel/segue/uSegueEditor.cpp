@@ -1013,7 +1013,6 @@ void uSegueEditor::updateStatus()
 {
     const bool items = HasItems();
     mOpenButton->setText(mOpen ? tr("Close") : tr("Open"));
-    mPlayButton->setEnabled(items && mPlay);
     mPlayButton->setText(mState == kStatePlaying ? tr("Stop") : tr("Play"));
     const bool recording = mState == kStateCreatingLink;
     const bool finishing = mState == kStateFinishingLink;
