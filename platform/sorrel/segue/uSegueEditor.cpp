@@ -431,7 +431,7 @@ void uSegueEditor::TogglePlay()
         ChangeState(kStateIdle);
         return;
     }
-    if (!HasItems() || !mPlay)
+    if (!canPlay())
         return;
     if (mPlay(TransitionPlan()))
         ChangeState(kStatePlaying);
@@ -748,6 +748,17 @@ void uSegueEditor::setView(double Start, double Seconds)
     update();
 }
 
+bool uSegueEditor::canPlay() const
+{
+    // Every item of the transition has a cart to hear (an hour's end or a command
+    // has none), and no voice link is being recorded or is on its way.
+    if (!mPlay || mState == kStateCreatingLink || mState == kStateFinishingLink)
+        return false;
+    const std::vector<tySegueCue> plan = TransitionPlan();
+    return !plan.empty() && std::all_of(plan.begin(), plan.end(),
+                                        [](const tySegueCue& Cue) { return !Cue.HDReference.isEmpty(); });
+}
+
 int uSegueEditor::barHeight() const
 {
     // Narrow: the status line goes under the buttons, unless the rows would lose their room.
@@ -1021,10 +1032,11 @@ void uSegueEditor::updateStatus()
     mRecordButton->setEnabled(recording || (!finishing && items && mAllowEdit && mOut.Item && mIn.Item));
     mSaveButton->setEnabled(!finishing && items && mAllowEdit && mEdited);
     mPopoutButton->setEnabled(!finishing && items);
-    mPlayButton->setEnabled(!finishing && items && mPlay);
+    mPlayButton->setEnabled(mState == kStatePlaying || canPlay());
     if (!items) {
+        // Closed, the picture says so; the status line has nothing to add.
         mStatus->setText(mOpen ? tr("Highlight an item of the log: its join with the next one is shown here")
-                               : tr("Segue editor closed: press Open or SegEdit"));
+                               : QString());
         return;
     }
     QString text = tr("Segue %1").arg(clockText(mSegue));

@@ -201,6 +201,8 @@ private:
     void releaseItems(bool Closing);
     void supersedeLoad();
     void updateStatus();
+    // Play may start a transition (the button and TogglePlay share it).
+    bool canPlay() const;
     void fail(const QString& Message);
     void setPhase(const QString& Phase);
     void finishLink();

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -338,6 +340,50 @@ TEST_F(SegueEditor, MembersAndEventsFollowTheirContract)
         c.call(t);
         c.check(t.editor, *t.log);
         EXPECT_EQ(t.events, c.expected);
+    }
+}
+
+// Play is offered only where pressing it plays the join: every item of it has
+// a cart, and no voice link is being recorded or is on its way.
+TEST_F(SegueEditor, PlayIsOfferedOnlyWhereTheJoinCanBeHeard)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SegueRig&)> before; // before the editor opens on item 1
+        std::function<void(SegueRig&)> after;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"two songs", [](auto&) {}, [](auto&) {}, true},
+        {"an hour's end has no cart", [](auto& t) { t.log->items[0] = logItem(1, 98, "", "End of hour"); },
+         [](auto&) {}, false},
+        {"a voice link not recorded yet",
+         [](auto& t) { t.log->items.insert(t.log->items.begin() + 1, logItem(1.5, 9, "", "Link")); },
+         [](auto&) {}, false},
+        {"a voice link being recorded", [](auto&) {}, [](auto& t) { ASSERT_TRUE(t.editor.RecordVoiceLink("300")); },
+         false},
+        {"a recorded link on its way",
+         [](auto&) {},
+         [](auto& t) {
+             ASSERT_TRUE(t.editor.RecordVoiceLink("300"));
+             ASSERT_TRUE(t.editor.LinkUploading("300"));
+         },
+         false},
+        {"closed", [](auto&) {}, [](auto& t) { t.editor.CloseEditor(true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegueRig t;
+        t.setUp();
+        c.before(t);
+        t.open();
+        c.after(t);
+        auto* play = t.editor.findChild<QPushButton*>(QStringLiteral("cmdPlay"));
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->isEnabled(), c.offered);
+        // The key (Space) and the button share the rule.
+        t.editor.TogglePlay();
+        EXPECT_EQ(!t.played.empty(), c.offered);
     }
 }
 
