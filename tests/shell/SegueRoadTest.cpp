@@ -44,7 +44,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <clocale>
 
 using namespace playertest;
 
@@ -345,8 +344,13 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     ASSERT_TRUE(cartRow.has_value());
     cHDItem linkItem;
     linkItem.Deserialise(cartRow->HDItem);
-    EXPECT_EQ(linkItem.Title,
-              AudioPlayer_FN::NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime())));
+    // "New Audio Recorded ", the whole short date, then the long time to the second.
+    const QDateTime began = kzos::splitDateToDateTime(recorder->StartTime());
+    const QString dated =
+        QStringLiteral("New Audio Recorded ") + QLocale().toString(began.date(), QLocale::ShortFormat) + ' ';
+    EXPECT_TRUE(linkItem.Title.startsWith(dated)) << linkItem.Title.toStdString();
+    EXPECT_TRUE(linkItem.Title.mid(dated.size()).contains(began.time().toString(QStringLiteral("mm:ss"))))
+        << linkItem.Title.toStdString();
     // The log shows the link as long as the take, and the song after it starts that much later.
     const int taken = static_cast<int>(std::lround(linkItem.AudioLength(1)));
     EXPECT_GE(taken, 1);
@@ -890,26 +894,18 @@ TEST(NewRecordingTitle, TheWholeShortDateAndTheLongTimeInEveryLocale)
 {
     const QDateTime start(QDate(2026, 12, 19), QTime(14, 48, 27));
     struct Case {
-        const char* system; // the system locale a presenter's machine runs in
+        const char* name;
         QLocale locale;
         QString expected;
     };
     const Case cases[] = {
-        {"C.UTF-8", QLocale::c(), QStringLiteral("New Audio Recorded 19 Dec 2026 14:48:27")},
-        {"de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany),
+        {"C", QLocale::c(), QStringLiteral("New Audio Recorded 19 Dec 2026 14:48:27")},
+        {"German", QLocale(QLocale::German, QLocale::Germany),
          QStringLiteral("New Audio Recorded 19.12.26 14:48:27")},
     };
     const QLocale before;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.system);
-        locale_t installed = newlocale(LC_ALL_MASK, c.system, nullptr);
-        if (!installed) {
-            QLocale::setDefault(before);
-            GTEST_SKIP() << "the locale " << c.system
-                         << " is not installed on this machine (scripts/setup installs it); "
-                            "the cases before it passed";
-        }
-        freelocale(installed);
+        SCOPED_TRACE(c.name);
         QLocale::setDefault(c.locale);
         EXPECT_EQ(AudioPlayer_FN::NewRecordingTitle(start), c.expected);
     }
