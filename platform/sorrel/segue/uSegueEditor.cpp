@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +31,22 @@ constexpr int kMinimumRow = 18;        // the least height of a waveform row
 constexpr int kVoiceLinkType = 9;
 constexpr int kWavFormat = 2;
 const QColor kPlayheadColour(255, 255, 255);
+
+// The status line: too long for its room, it ends in an ellipsis and its
+// tooltip holds the whole text.
+class cStatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QRect r = contentsRect();
+        p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 QString clockText(double Seconds)
 {
@@ -66,7 +83,7 @@ uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
     mPlayheadTimer = new QTimer(this);
     mPlayheadTimer->setInterval(40);
     connect(mPlayheadTimer, &QTimer::timeout, this, &uSegueEditor::movePlayhead);
-    mStatus = new QLabel(this);
+    mStatus = new cStatusLine(this);
     mStatus->setStyleSheet(QStringLiteral("color: #e0e0e0"));
     for (auto* b : {mOpenButton, mPlayButton, mRecordButton, mSaveButton, mPopoutButton})
         b->setFocusPolicy(Qt::NoFocus);
@@ -1009,10 +1026,26 @@ void uSegueEditor::layoutButtons()
         mStatus->setGeometry(6, 3, std::max(0, width() - 12), kBarHeight - 6);
         return;
     }
+    // Narrow and too short for the status line under them: the buttons take only
+    // their widest captions, so the status line beside them keeps some room.
+    const bool compact = barHeight() == kBarHeight && width() < kStatusBelowWidth;
+    const QStringList captions[] = {{tr("Open"), tr("Close")},
+                                    {tr("Play"), tr("Stop")},
+                                    {tr("Record"), tr("Stop Rec")},
+                                    {tr("Save")},
+                                    {tr("Pop-out")}};
     int x = 4;
+    int n = 0;
     for (auto* b : buttons) {
-        b->setGeometry(x, 3, 72, kBarHeight - 6);
-        x += 76;
+        int w = 72;
+        if (compact) {
+            w = 0;
+            for (const QString& c : captions[n])
+                w = std::max(w, b->fontMetrics().horizontalAdvance(c) + 14);
+        }
+        b->setGeometry(x, 3, w, kBarHeight - 6);
+        x += w + 4;
+        ++n;
     }
     if (barHeight() > kBarHeight)
         mStatus->setGeometry(6, kBarHeight - 2, std::max(0, width() - 12), 20);
@@ -1037,6 +1070,7 @@ void uSegueEditor::updateStatus()
         // Closed, the picture says so; the status line has nothing to add.
         mStatus->setText(mOpen ? tr("Highlight an item of the log: its join with the next one is shown here")
                                : QString());
+        mStatus->setToolTip(mStatus->text());
         return;
     }
     QString text = tr("Segue %1").arg(clockText(mSegue));
@@ -1055,6 +1089,7 @@ void uSegueEditor::updateStatus()
     if (!mLastError.isEmpty())
         text += QStringLiteral("  ") + mLastError;
     mStatus->setText(text);
+    mStatus->setToolTip(text);
 }
 
 void uSegueEditor::dragEvent(QDropEvent* e, bool Drop, int State)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -384,6 +385,40 @@ TEST_F(SegueEditor, PlayIsOfferedOnlyWhereTheJoinCanBeHeard)
         // The key (Space) and the button share the rule.
         t.editor.TogglePlay();
         EXPECT_EQ(!t.played.empty(), c.offered);
+    }
+}
+
+// In the log window's strip under a dashboard (narrow and short) the status line
+// still has room beside the buttons; where there is height it goes under them.
+TEST_F(SegueEditor, TheStatusLineKeepsRoomInANarrowShortStrip)
+{
+    struct Case {
+        QSize size;
+        bool below; // the status line under the buttons
+    } cases[] = {{{420, 67}, false}, {{500, 180}, true}, {{900, 67}, false}};
+    editor.show(); // a hidden widget lays itself out only when shown
+    open();
+    auto* status = editor.findChildren<QLabel*>().value(0);
+    ASSERT_NE(status, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        editor.resize(c.size);
+        const QRect line = status->geometry();
+        EXPECT_TRUE(editor.rect().contains(line));
+        int right = 0;
+        for (auto* b : editor.findChildren<QPushButton*>()) {
+            EXPECT_TRUE(editor.rect().contains(b->geometry())) << b->objectName().toStdString();
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+            right = std::max(right, b->geometry().right());
+            if (c.below) {
+                EXPECT_GT(line.top(), b->geometry().bottom());
+            }
+        }
+        if (!c.below) {
+            EXPECT_GT(line.left(), right);
+            EXPECT_GE(line.width(), status->fontMetrics().horizontalAdvance(QStringLiteral("Segue 0:00.0")) / 2);
+        }
+        EXPECT_EQ(status->toolTip(), status->text()) << "the whole text where it is cut";
     }
 }
 
