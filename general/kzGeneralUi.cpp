@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 namespace kzGeneralUi {
@@ -14,11 +15,14 @@ namespace kzGeneralUi {
 void install()
 {
     kzGeneral::SetMessageSink([](const QString& text, kzGeneral::MessageIcon icon) {
-        QMessageBox box(icon == kzGeneral::MessageIcon::Critical      ? QMessageBox::Critical
-                        : icon == kzGeneral::MessageIcon::Information ? QMessageBox::Information
-                                                                      : QMessageBox::Warning,
-                        kzGeneral::ProgramTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        // The box goes with its window, which its loop may see deleted (the program ending).
+        const QPointer<QMessageBox> box =
+            new QMessageBox(icon == kzGeneral::MessageIcon::Critical      ? QMessageBox::Critical
+                            : icon == kzGeneral::MessageIcon::Information ? QMessageBox::Information
+                                                                          : QMessageBox::Warning,
+                            kzGeneral::ProgramTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+        box->exec();
+        delete box.data();
     });
     kzGeneral::SetCursorGuard([]() -> std::function<void()> {
         if (!QApplication::overrideCursor())

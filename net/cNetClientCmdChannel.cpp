@@ -139,8 +139,10 @@ cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
     connect(clsSocket.get(), &cSocketControl::Closed, this, [this] {
         // The server ending a connection it accepted, or one whose answer is
         // still awaited, has lost it for the presenter: said at once, whether
-        // a request waits or not. Only a refused connection closes quietly.
-        const bool lost = AwaitsAnswer() || ServerAccepted;
+        // a request waits or not. Only a refused connection, or a login
+        // refused for a reason, closes quietly: the refusal says why.
+        const bool refused = LoginStatus != 0 && LoginStatus != lsNoAnswer;
+        const bool lost = AwaitsAnswer() || (ServerAccepted && !refused);
         CloseConnection(false);
         mClosedByServer = !lost;
         if (lost)
@@ -224,6 +226,13 @@ bool cNetClientCmdChannel::Connect(const QString& strIPAddress, int32_t iPort)
         return false;
     if (clsSocket->State() != sckClosed)
         clsSocket->Close();
+    // A new connection may be made from a handler run by a reply of the old
+    // one: what was asked on the old one has ended, and its reader and
+    // handlers, still deeper in the stack, stop when they return.
+    ++mConnectionSerial;
+    ReaderBusy = false;
+    for (tyPendingRequest& slot : mRequests)
+        slot = tyPendingRequest();
     ConnectionClosed = false;
     SocketConnected = false;
     ServerAccepted = false;
@@ -433,6 +442,7 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
     if (ReaderBusy)
         return;
     ReaderBusy = true;
+    const uint64_t serial = mConnectionSerial;
     QPointer<cNetClientCmdChannel> self(this);
     auto refuseLine = [this](qsizetype limit) {
         ReceiveBuffer.clear();
@@ -484,15 +494,20 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
             const QString request = waited      ? mRequests[slot].Keyword
                                     : selection ? QStringLiteral("KIVC_SELECTDB")
                                                 : QString();
-            if (!request.isEmpty() && key != kKeepAlive && !repliesByRequest().value(request).contains(key)) {
+            const bool answers =
+                !request.isEmpty() && (key == kKeepAlive || repliesByRequest().value(request).contains(key));
+            // The server also sends log sections unasked: one under another
+            // request's id is taken as such.
+            const bool section = key == QLatin1String("KIVS_LOGSECTION");
+            if (!request.isEmpty() && !answers && !section) {
                 trace(QStringLiteral("Reply dropped: %1 does not answer %2").arg(keyword.left(64), request));
                 continue;
             }
-            if (selection && key != kKeepAlive)
+            if (selection && answers && key != kKeepAlive)
                 mSelectionMsgID.clear();
-            if (!waited && !selection) {
+            if (!answers) {
                 // Only what the server sends unasked is taken without a request.
-                if (keyword.compare(QLatin1String("KIVS_LOGSECTION"), Qt::CaseInsensitive) != 0) {
+                if (!section) {
                     trace(
                         QStringLiteral("Reply dropped: %1 answers no waiting request").arg(keyword.left(64)));
                     continue;
@@ -506,7 +521,9 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
         } catch (const std::exception&) {
             // A reply that cannot be read still ends its request.
         }
-        if (!self)
+        // A handler may have released the channel, or connected again: the
+        // buffer and the reader are then the new connection's.
+        if (!self || serial != mConnectionSerial)
             return;
         if (ConnectionClosed) {
             // Whatever else came on a connection now closed answers nothing.
@@ -623,11 +640,12 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
         else if (list->Count() == 1)
             chosen = list->Item(1)->Name;
         else {
-            // The choice may run the event loop; a connection lost or a channel
-            // gone meanwhile sends nothing.
+            // The choice may run the event loop; a connection lost, made
+            // again or a channel gone meanwhile sends nothing.
             QPointer<cNetClientCmdChannel> self(this);
+            const uint64_t serial = mConnectionSerial;
             emit ChooseDatabase(list, chosen);
-            if (!self || ConnectionClosed)
+            if (!self || ConnectionClosed || serial != mConnectionSerial)
                 return;
         }
         if (!chosen.isEmpty()) {

@@ -92,6 +92,9 @@ public:
     bool IsConnected() const;
     // The server accepted the connection (its connect reply), not refused it.
     bool ServerAcceptedConnection() const { return ServerAccepted; }
+    // Counts the connections made: a caller whose wait ran the event loop
+    // learns from it whether the connection it worked on is still the one.
+    uint64_t ConnectionSerial() const { return mConnectionSerial; }
     std::shared_ptr<cKivClientSettings> Settings() const { return mSettings; }
     void setSettings(std::shared_ptr<cKivClientSettings> settings);
     bool Connect(const QString& strIPAddress, int32_t iPort);
@@ -278,6 +281,7 @@ private:
     QString mDatabaseSettingsSerial;
     QByteArray ReceiveBuffer;
     bool ReaderBusy = false;
+    uint64_t mConnectionSerial = 0;
     bool ConnectionClosed = false;
     bool SocketConnected = false;
     bool ServerAccepted = false;

@@ -52,6 +52,8 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 // the log entry the cart came from. What stops the load is said to the
 // presenter; false then.
 bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
+// The same for a cart the caller has just read from the station, which is not read again.
+bool LoadHDItem(const std::shared_ptr<cHDItem>& Cart, int16_t Player = 0, double LogReference = 0);
 // Brings a cart's audio into the cache and names its file on the cart; false,
 // with the reason said, when the audio cannot be had.
 bool CacheCartAudio(cHDItem& Cart);

@@ -1,7 +1,9 @@
 // Shows one of the program's small windows with sample content, so the
 // screenshot run can look at each without a station: options, progress,
-// splash, about, input, inputlist, preview, social, web, and the pop-out
-// segue editor's frame (segue, its editor empty).
+// splash, about, input, inputlist, preview, social, web, item (the item
+// information window of one cart), and the pop-out segue editor's frame
+// (segue, its editor empty).
+#include "dialogs/frmItemDetails.h"
 #include "general/QuickWebLinks.h"
 #include "general/modGoodInputBox.h"
 #include "logedit/frmSegueEditor.h"
@@ -15,6 +17,7 @@
 #include "shell/frmSplash.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
+#include "tests/support/OneCartStation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,6 +88,15 @@ int main(int argc, char** argv)
         popout.move(80, 80);
         popout.show();
         return QApplication::exec();
+    }
+    if (which == QStringLiteral("item")) {
+        gPlaySysAudio = std::make_shared<kztest::OneCartStation>();
+        auto* details = new frmItemDetails;
+        details->DisplayInformation(QStringLiteral("412"), 2, 0);
+        details->show();
+        const int rc = QApplication::exec();
+        gPlaySysAudio.reset();
+        return rc;
     }
     if (which == QStringLiteral("about")) {
         frmAbout a;

@@ -103,10 +103,7 @@ private:
     QPointer<uAudioBrowser> mBrowser;
 };
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 constexpr int32_t kPlayersStatusReference = 20;
 
@@ -409,10 +406,10 @@ bool frmMain::Load()
         details->onTrackLink = [](const QString& title) {
             RemoteVoiceFN::DisplayTrackInternetInformation(title);
         };
-        // The speaker cues the cart in a free player.
+        // The speaker cues the cart it fetched in a free player, without asking for it again.
         details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
             if (cart)
-                AudioPlayer_FN::LoadHDItem(cart->HDReference);
+                AudioPlayer_FN::LoadHDItem(cart);
         };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
@@ -924,10 +921,11 @@ void frmMain::LoginAction()
         if (stillUp)
             warn(QStringLiteral("Timed out attempting to connect to the server!"));
     } else {
-        warn(kLoginFailed + loginFailureLine(status));
+        // Closed before the message, whose loop may unload the program.
         LogEvent(QStringLiteral("Command Login Failed"));
         mbLoggedIn = false;
         clsCmdChannel->Disconnect();
+        warn(kLoginFailed + loginFailureLine(status));
     }
     if (mbLoggedIn) {
         if (gAudioBrowser) {
@@ -1236,11 +1234,14 @@ void frmMain::clsCmdChannel_ChooseDatabase(const std::shared_ptr<cDatabaseList>&
         strChosenID = mSettings->LastDBName();
         return;
     }
+    const uint64_t serial = clsCmdChannel ? clsCmdChannel->ConnectionSerial() : 0;
     cListChooser chooser;
     strChosenID = chooser.ChooseItem(22, QString(), QString(), 0, *clsDBList, 0,
                                      ConnectDialog ? static_cast<QWidget*>(ConnectDialog.data()) : this);
-    // The chooser runs the event loop: an unload meanwhile chooses nothing.
-    if (mUnloaded)
+    // The chooser runs the event loop: an unload, or the connection lost or
+    // made again meanwhile, chooses nothing for the connection that asked.
+    if (mUnloaded || !clsCmdChannel || !clsCmdChannel->IsConnected() ||
+        clsCmdChannel->ConnectionSerial() != serial)
         strChosenID.clear();
     if (strChosenID.isEmpty())
         return;

@@ -4,6 +4,7 @@
 // the dialog ends the program without a fault.
 #include "ShellTestSupport.h"
 
+#include "controls/render/uPanel.h"
 #include "general/kzGeneralUi.h"
 #include "logview/frmLogDisplay.h"
 #include "net/ChannelText.h"
@@ -16,7 +17,11 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QMessageBox>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace shelltest;
 using namespace std::chrono_literals;
@@ -24,6 +29,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kTimedOut = QStringLiteral("Timed out attempting to connect to the server!");
+const QString kLoginRefused =
+    QStringLiteral("Login Authentication Failed!\n\nYour username/password are not valid.");
 
 QString lostConnectionMessage()
 {
@@ -53,7 +60,8 @@ std::unique_ptr<peer::StationPeer> smallStation()
 // The presenter reads each message box as the program shows it, modal with
 // its own loop running, and presses OK after a moment: longer than the
 // program's deferred-action tick, so what the program queued before the box
-// runs inside the box's loop, as it does for a presenter at the screen.
+// runs inside the box's loop, as it does for a presenter at the screen. A box
+// shown over another is read first; Meanwhile runs at each box as it is shown.
 class BoxReader {
 public:
     BoxReader()
@@ -64,26 +72,35 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            if (box != mShown) {
-                mShown = box;
-                mSince.start();
+            auto seen =
+                std::find_if(mSeen.begin(), mSeen.end(), [box](const Seen& s) { return s.box == box; });
+            if (seen == mSeen.end()) {
                 texts.append(box->text());
-            }
-            if (mSince.elapsed() < kReadingMs)
+                seen = mSeen.insert(mSeen.end(), Seen{box, {}});
+                seen->since.start();
+                if (meanwhile)
+                    meanwhile(box->text());
                 return;
-            mShown = nullptr;
+            }
+            if (seen->since.elapsed() < kReadingMs)
+                return;
+            mSeen.erase(seen);
             box->button(QMessageBox::Ok)->click();
         });
         mPoll.start();
     }
     ~BoxReader() { kzGeneral::SetMessageSink({}); }
     QStringList texts;
+    std::function<void(const QString&)> meanwhile;
 
 private:
     static constexpr qint64 kReadingMs = 100;
+    struct Seen {
+        QPointer<QMessageBox> box;
+        QElapsedTimer since;
+    };
     QTimer mPoll;
-    QPointer<QMessageBox> mShown;
-    QElapsedTimer mSince;
+    std::vector<Seen> mSeen;
 };
 
 // What the presenter met in one run of the program.
@@ -97,6 +114,60 @@ struct Visit {
     QString title; // the main window's caption as the run ended
 };
 
+// A fresh program and the presenter in front of it. At the first connection
+// dialog Before is run on the window, then the presenter connects as demo; a
+// dialog that comes back is handed to Again, by default noted and closed.
+class Program {
+public:
+    Program(peer::StationPeer& server, const QString& cache, std::function<void(frmMain&)> before = {})
+        : window(std::make_unique<frmMain>())
+    {
+        QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(),
+                         [this, &server, cache, before](frmConnect* d) {
+                             const int pass = mVisit.dialogs++;
+                             QTimer::singleShot(0, d, [this, &server, cache, before, d, pass] {
+                                 if (pass > 0) {
+                                     if (again)
+                                         again(d);
+                                     else {
+                                         mVisit.dialogEnabled = d->cmdConnect->isEnabled();
+                                         d->close();
+                                     }
+                                     return;
+                                 }
+                                 if (before)
+                                     before(*window);
+                                 connectAs(d, {server.commandPort(), server.dataPort(), cache,
+                                               QStringLiteral("demo"), QStringLiteral("demo")});
+                             });
+                         });
+    }
+    // Load() came back with the user logged in.
+    bool load()
+    {
+        mVisit.loaded = window->Load();
+        return mVisit.loaded;
+    }
+    // Runs until the program has ended, or, for a road that is not cut, until
+    // Arrived holds; then what the presenter met so far.
+    Visit until(const std::function<bool(frmMain&)>& arrived = {})
+    {
+        kzos::waitUntil([&] { return window->IsUnloaded() || (arrived && arrived(*window)); }, 20000);
+        mVisit.unloaded = window->IsUnloaded();
+        mVisit.messages = messages.texts;
+        mVisit.history = window->HistoryLines();
+        mVisit.title = window->windowTitle();
+        return mVisit;
+    }
+
+    std::function<void(frmConnect*)> again;
+    BoxReader messages;
+    std::unique_ptr<frmMain> window;
+
+private:
+    Visit mVisit;
+};
+
 class ConnectionFaults : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,35 +179,12 @@ protected:
     }
 
     // A fresh program connects once; a dialog that comes back is closed.
-    // Before is run on the new window before it connects. The run ends when the
-    // program has ended, or, for a road that is not cut, when Arrived holds.
     Visit runProgram(peer::StationPeer& server, const std::function<void(frmMain&)>& before = {},
                      const std::function<bool(frmMain&)>& arrived = {})
     {
-        Visit run;
-        BoxReader messages;
-        auto window = std::make_unique<frmMain>();
-        QObject::connect(window.get(), &frmMain::ConnectDialogShown, window.get(), [&](frmConnect* d) {
-            const int pass = run.dialogs++;
-            QTimer::singleShot(0, d, [&, d, pass] {
-                if (pass > 0) {
-                    run.dialogEnabled = d->cmdConnect->isEnabled();
-                    d->close();
-                    return;
-                }
-                if (before)
-                    before(*window);
-                connectAs(d, {server.commandPort(), server.dataPort(), mCache, QStringLiteral("demo"),
-                              QStringLiteral("demo")});
-            });
-        });
-        run.loaded = window->Load();
-        kzos::waitUntil([&] { return window->IsUnloaded() || (arrived && arrived(*window)); }, 20000);
-        run.unloaded = window->IsUnloaded();
-        run.messages = messages.texts;
-        run.history = window->HistoryLines();
-        run.title = window->windowTitle();
-        return run;
+        Program program(server, mCache, before);
+        program.load();
+        return program.until(arrived);
     }
 
     QString mCache;
@@ -175,6 +223,12 @@ TEST_F(ConnectionFaults, AnAttemptThatGetsNoAnswerSaysWhyAndTheDialogComesBack)
         {"closed right after the acceptance",
          [](peer::PeerFaults& f) { f.CloseAfter.insert(QStringLiteral("KIVC_CONNECT")); },
          lostConnectionMessage()},
+        {"closed right after refusing the login",
+         [](peer::PeerFaults& f) {
+             f.LoginFailReason = 1024;
+             f.CloseAfter.insert(QStringLiteral("KIVC_LOGIN"));
+         },
+         kLoginRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +258,130 @@ TEST_F(ConnectionFaults, ALineWithoutAReplyKeywordDoesNotAnswerTheDatabaseList)
     EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join('|').toStdString();
     EXPECT_TRUE(run.history.contains(QStringLiteral("Opened Station Database: Main")));
     EXPECT_EQ(run.title, QStringLiteral("Talven Kiv - 127.0.0.1 - Main"));
+}
+
+TEST_F(ConnectionFaults, TheProgramEndingWhileALoginRefusalIsShownEndsItQuietly)
+{
+    auto server = startPeer(1);
+    ASSERT_TRUE(server);
+    server->faults().LoginFailReason = 1024;
+    Program program(*server, mCache);
+    // The session ends while the presenter reads why the login failed.
+    program.messages.meanwhile = [&program](const QString& text) {
+        if (text == kLoginRefused)
+            program.window->close();
+    };
+    EXPECT_FALSE(program.load());
+    const Visit run = program.until();
+    EXPECT_TRUE(run.unloaded);
+    EXPECT_EQ(run.messages, QStringList{kLoginRefused});
+    EXPECT_EQ(run.dialogs, 1);
+}
+
+TEST_F(ConnectionFaults, AConnectionLostWhileTheChooserIsOpenIsMadeAgainFromTheDialog)
+{
+    // The station goes away while the presenter looks at its databases. The
+    // box says so and the connection dialog comes back behind the chooser:
+    // the presenter reads the box, answers the chooser that is left open,
+    // connects again and answers the chooser of the new connection.
+    struct Case {
+        const char* name;
+        QString oldChoice; // "": the old chooser is closed
+        QString newChoice; // "": the new chooser is closed
+        QString title;
+    };
+    const Case cases[] = {
+        {"the old chooser closed, the new one answered", QString(), QStringLiteral("Second"),
+         QStringLiteral("Talven Kiv - 127.0.0.1 - Second")},
+        {"a database picked in the old chooser, the new one closed", QStringLiteral("Main"), QString(),
+         QStringLiteral("Talven Kiv - 127.0.0.1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = startPeer(2);
+        ASSERT_TRUE(server);
+        Program program(*server, mCache);
+        frmMain& window = *program.window;
+        enum class Step { Loading, Opening, Lost, DialogBack, Again, Done };
+        Step step = Step::Loading;
+        QPointer<frmConnect> dialog;
+        qsizetype selectsBefore = 0;
+        const auto answer = [](QDialog* chooser, const QString& name) {
+            auto* list = chooser->findChild<QListWidget*>(QStringLiteral("lstItems"));
+            const auto rows = list ? list->findItems(name, Qt::MatchExactly) : QList<QListWidgetItem*>();
+            if (name.isEmpty() || rows.isEmpty()) {
+                chooser->reject();
+                return;
+            }
+            list->setCurrentItem(rows.first());
+            chooser->accept();
+        };
+        Whenever presenter([&] {
+            auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!chooser || chooser->objectName() != QLatin1String("cListChooser") || !chooser->isVisible())
+                return false;
+            switch (step) {
+            case Step::Loading:
+                answer(chooser, QStringLiteral("Main"));
+                break;
+            case Step::Opening:
+                selectsBefore = server->receivedLines().filter(QStringLiteral("KIVC_SELECTDB")).size();
+                step = Step::Lost;
+                server->dropConnections();
+                break;
+            case Step::DialogBack:
+                // The box has been read: the chooser left open is what the presenter can reach.
+                step = Step::Again;
+                answer(chooser, c.oldChoice);
+                if (dialog)
+                    connectAs(dialog, {server->commandPort(), server->dataPort(), mCache,
+                                       QStringLiteral("demo"), QStringLiteral("demo")});
+                break;
+            case Step::Again:
+                step = Step::Done;
+                answer(chooser, c.newChoice);
+                break;
+            default:
+                break;
+            }
+            return false;
+        });
+        program.again = [&](frmConnect* d) {
+            if (step == Step::Lost) {
+                step = Step::DialogBack;
+                dialog = d;
+            } else {
+                d->close();
+            }
+        };
+        ASSERT_TRUE(program.load());
+        program.until([](frmMain&) { return gPlaySysLog != nullptr; });
+        ASSERT_TRUE(gPlaySysLog);
+        step = Step::Opening;
+        window.CloseStationDatabase();
+        bool openReturned = false;
+        QTimer::singleShot(0, &window, [&] {
+            window.OpenStationDatabase();
+            openReturned = true;
+        });
+        const Visit run = program.until([&](frmMain& w) {
+            return openReturned && (c.newChoice.isEmpty() ||
+                                    (gPlaySysLog && gPlaySysLog->DatabaseInfo()->Name == c.newChoice &&
+                                     w.windowTitle().endsWith(c.newChoice)));
+        });
+        EXPECT_FALSE(run.unloaded);
+        EXPECT_EQ(run.dialogs, 2);
+        EXPECT_EQ(run.messages, QStringList{lostConnectionMessage()}) << run.history.join('|').toStdString();
+        EXPECT_EQ(run.history.filter(QStringLiteral("Command Login Succeeded")).size(), 2);
+        // Only the new chooser's answer goes to the station.
+        QStringList selects =
+            server->receivedLines().filter(QStringLiteral("KIVC_SELECTDB")).mid(selectsBefore);
+        EXPECT_EQ(selects.size(), c.newChoice.isEmpty() ? 0 : 1) << selects.join('|').toStdString();
+        EXPECT_EQ(gPlaySysLog ? gPlaySysLog->DatabaseInfo()->Name : QString(), c.newChoice);
+        EXPECT_EQ(run.title, c.title);
+        // The presenter can open a database again.
+        EXPECT_TRUE(window.LogDisplay->cmdOpenDatabase->isEnabled());
+    }
 }
 
 // The road is cut after every byte the station sends, the offsets shared out
@@ -236,8 +414,17 @@ TEST_P(RoadCut, EveryCutIsSaidAndClosingTheDialogEndsTheProgram)
     QStringList unsaid;
     for (qint64 k = GetParam(); k < total; k += kShards) {
         server->faults().CutCommandAfter = k;
+        QElapsedTimer took;
+        took.start();
         const Visit run = runProgram(*server);
         const bool said = run.messages == QStringList{lostConnectionMessage()};
+        // A cut the program is slow to end is named as it happens, so a wait
+        // that sticks shows its offset even if the whole run is cut short.
+        if (took.elapsed() > 10000) {
+            std::printf("cut at %lld took %lld ms\n", static_cast<long long>(k),
+                        static_cast<long long>(took.elapsed()));
+            std::fflush(stdout);
+        }
         if (!said || run.dialogs != 2 || !run.unloaded)
             unsaid << QStringLiteral("%1 (dialogs %2, unloaded %3): %4")
                           .arg(k)

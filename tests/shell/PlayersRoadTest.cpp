@@ -52,6 +52,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -598,10 +599,16 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
     ASSERT_TRUE(hear);
     ASSERT_TRUE(hear->isVisible());
+    const qsizetype before = received().size();
     QTest::mouseClick(hear, Qt::LeftButton);
     int16_t cued = 0;
     ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
     EXPECT_EQ(players->Item(cued)->State(), psCued);
+    // One look-up of the cart a click (the window hands the cart it fetched
+    // to the players), beside the download of its audio.
+    const QStringList sent = received().mid(before);
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^KIVC_GETAUDIO .*prepareaudio%3D0"))).size(), 1)
+        << sent.join(QLatin1Char('\n')).toStdString();
     details->close();
 }
 

@@ -393,3 +393,17 @@ TEST_F(HostileServer, TheLoginRoadCutAtEveryByteEndsAsALostConnection)
     }
     EXPECT_TRUE(QDir(mSettings->CachePath).isEmpty());
 }
+
+TEST_F(HostileServer, AServerClosingAfterRefusingTheLoginLosesNothing)
+{
+    // The refusal is the answer; the close that follows it is the server's
+    // way of ending the attempt, said once by the refusal alone.
+    faults([](peer::PeerFaults& f) {
+        f.LoginFailReason = 1024;
+        f.CloseAfter.insert(QStringLiteral("KIVC_LOGIN"));
+    });
+    ASSERT_TRUE(connect());
+    EXPECT_EQ(login(), 1024);
+    EXPECT_TRUE(waitFor([this] { return mChannel->Status() == sckClosed; }));
+    EXPECT_FALSE(lostReported()) << mEvents.join('|').toStdString();
+}

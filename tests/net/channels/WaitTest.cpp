@@ -3,7 +3,9 @@
 #include "PeerFixture.h"
 
 #include "general/kzGeneral.h"
+#include "net/modCrypt.h"
 #include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItems.h"
 
 #include <QFile>
@@ -152,27 +154,41 @@ TEST_F(Waiting, OnlyALineWithOneOfItsRepliesAnswersARequest)
 {
     // Each stray line comes first, under the request's own id; the real reply
     // follows it. Taken as the answer, a stray line would end the wait with
-    // nothing, and the real reply would then be dropped.
+    // nothing, and the real reply would then be dropped. A log section is
+    // one the server sends unasked, and is shown as such.
     cGeneralFunctions::SetDebugMode(5);
     struct Case {
         const char* name;
         QString stray;
-        QString traced;
+        QString traced; // "": nothing dropped
+        QStringList sections;
     };
     const Case cases[] = {
-        {"no keyword", QStringLiteral("messageid={id}"), QStringLiteral("messageid=")},
-        {"an unknown keyword", QStringLiteral("KIVS_SOMETHINGELSE messageid={id} params=%20notes%3Dx"),
-         QStringLiteral("KIVS_SOMETHINGELSE")},
-        {"another request's reply", QStringLiteral("KIVS_HDITEMNOTES messageid={id} params=%20notes%3Dx"),
-         QStringLiteral("KIVS_HDITEMNOTES does not answer KIVC_GETLOGITEMNOTES")},
-        {"an unknown notice", QStringLiteral("+NOTICE messageid={id}"), QStringLiteral("+NOTICE")},
+        {"no keyword", QStringLiteral("messageid={id}"), QStringLiteral("messageid="), {}},
+        {"an unknown keyword",
+         QStringLiteral("KIVS_SOMETHINGELSE messageid={id} params=%20notes%3Dx"),
+         QStringLiteral("KIVS_SOMETHINGELSE"),
+         {}},
+        {"another request's reply",
+         QStringLiteral("KIVS_HDITEMNOTES messageid={id} params=%20notes%3Dx"),
+         QStringLiteral("KIVS_HDITEMNOTES does not answer KIVC_GETLOGITEMNOTES"),
+         {}},
+        {"an unknown notice", QStringLiteral("+NOTICE messageid={id}"), QStringLiteral("+NOTICE"), {}},
+        {"a log section",
+         QStringLiteral("KIVS_LOGSECTION messageid={id} params=%20count%3D0"),
+         QString(),
+         {QStringLiteral("LogSection:0:0")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        mEvents.clear();
         mPeer->faults().Replace[kNotesKeyword] = {
             c.stray, QStringLiteral("KIVS_LOGITEMNOTES messageid={id} params=%20notes%3Dright")};
         EXPECT_EQ(notes(), QStringLiteral("right"));
-        EXPECT_TRUE(traceText().contains(c.traced));
+        if (!c.traced.isEmpty()) {
+            EXPECT_TRUE(traceText().contains(c.traced));
+        }
+        EXPECT_EQ(mEvents.filter(QStringLiteral("LogSection")), c.sections);
     }
     // Only the deletion's own reply counts, and its refusal is an answer too.
     mPeer->faults().Replace[QStringLiteral("KIVC_DELETERESTOREITEM")] = {
@@ -267,4 +283,51 @@ TEST_F(Waiting, ReleasingTheChannelFromAHandlerEndsItsWaits)
     cNetClientCmdChannel* channel = mChannel.get();
     EXPECT_EQ(channel->GetLogItemNotes(mLink, 1), QString());
     EXPECT_FALSE(mChannel);
+}
+
+TEST_F(Waiting, AConnectionMadeAgainFromAReplyHandlerIsTheOnlyOneRead)
+{
+    // The program connects again from inside the database chooser, itself run
+    // by the reply to the list: the connection that asked has gone meanwhile.
+    const auto login = [this] {
+        return mChannel->Login(QString::fromLatin1(peer::kSampleUser),
+                               modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword)));
+    };
+    bool inside = false;
+    bool accepted = false;
+    int32_t status = -1;
+    QString activity;
+    const auto chooser =
+        QObject::connect(mChannel.get(), &cNetClientCmdChannel::ChooseDatabase,
+                         [&](const std::shared_ptr<cDatabaseList>&, QString&) {
+                             if (inside)
+                                 return;
+                             inside = true;
+                             mChannel->Disconnect();
+                             accepted =
+                                 mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()) &&
+                                 mChannel->ServerAcceptedConnection();
+                             status = login();
+                             // What is in flight now is the new connection's alone.
+                             activity = mEvents.filter(QStringLiteral("NetworkActive")).last();
+                         });
+    mChannel->setConnectTimeout(1000ms);
+    mChoice = QStringLiteral("Second");
+    const qsizetype selectsBefore = mPeer->receivedLines().filter(QStringLiteral("KIVC_SELECTDB")).size();
+    EXPECT_TRUE(mChannel->GetAvailableDatabases());
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(activity, QStringLiteral("NetworkActive:0"));
+    // The channel reads on, and the choice made for the old connection was not
+    // sent on the new one: only the selection after it reached the peer.
+    mOpened.reset();
+    EXPECT_TRUE(mChannel->SelectDatabase(QStringLiteral("Main")));
+    EXPECT_EQ(mOpened ? mOpened->Name : QString(), QStringLiteral("Main"));
+    EXPECT_EQ(notes(), kNotes);
+    const QStringList selects =
+        mPeer->receivedLines().filter(QStringLiteral("KIVC_SELECTDB")).mid(selectsBefore);
+    ASSERT_EQ(selects.size(), 1) << selects.join('|').toStdString();
+    EXPECT_EQ(parseSentLine(selects.first()).value(QStringLiteral("DBID")), QStringLiteral("Main"));
+    QObject::disconnect(chooser);
 }
