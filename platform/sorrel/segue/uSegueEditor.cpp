@@ -1041,7 +1041,7 @@ void uSegueEditor::layoutButtons()
         if (compact) {
             w = 0;
             for (const QString& c : captions[n])
-                w = std::max(w, b->fontMetrics().horizontalAdvance(c) + 14);
+                w = std::max(w, b->fontMetrics().horizontalAdvance(c) + 10);
         }
         b->setGeometry(x, 3, w, kBarHeight - 6);
         x += w + 4;
@@ -1073,21 +1073,25 @@ void uSegueEditor::updateStatus()
         mStatus->setToolTip(mStatus->text());
         return;
     }
-    QString text = tr("Segue %1").arg(clockText(mSegue));
-    if (mLink.Item)
-        text += tr("  Next %1").arg(clockText(mLinkSegue));
-    if (mFadeLength > 0)
-        text += tr("  Fade %1 for %2 s").arg(clockText(mFadeStart)).arg(mFadeLength, 0, 'f', 1);
-    if (mEdited)
-        text += tr("  (changed)");
+    // What the editor is doing or what went wrong comes first: a short status
+    // line shows the start of the text.
+    QStringList parts;
     if (recording)
-        text += tr("  Recording the voice link into cart %1").arg(mRecordingCart);
+        parts << tr("Recording the voice link into cart %1").arg(mRecordingCart);
     if (!mPhase.isEmpty())
-        text += QStringLiteral("  ") + mPhase + QStringLiteral("...");
+        parts << mPhase + QStringLiteral("...");
     if (mCloseWhenDone)
-        text += tr("  (closing when this is done)");
+        parts << tr("(closing when this is done)");
     if (!mLastError.isEmpty())
-        text += QStringLiteral("  ") + mLastError;
+        parts << mLastError;
+    parts << tr("Segue %1").arg(clockText(mSegue));
+    if (mLink.Item)
+        parts << tr("Next %1").arg(clockText(mLinkSegue));
+    if (mFadeLength > 0)
+        parts << tr("Fade %1 for %2 s").arg(clockText(mFadeStart)).arg(mFadeLength, 0, 'f', 1);
+    if (mEdited)
+        parts << tr("(changed)");
+    const QString text = parts.join(QStringLiteral("  "));
     mStatus->setText(text);
     mStatus->setToolTip(text);
 }

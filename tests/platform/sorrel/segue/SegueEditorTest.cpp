@@ -420,6 +420,11 @@ TEST_F(SegueEditor, TheStatusLineKeepsRoomInANarrowShortStrip)
         }
         EXPECT_EQ(status->toolTip(), status->text()) << "the whole text where it is cut";
     }
+    // What the editor is doing is what a cut line still shows.
+    ASSERT_TRUE(editor.RecordVoiceLink("300"));
+    ASSERT_TRUE(editor.LinkUploading("300"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Uploading the voice link into cart 300")))
+        << status->text().toStdString();
 }
 
 TEST_F(SegueEditor, TheTransitionPlanOverlapsAtTheSeguePoint)
