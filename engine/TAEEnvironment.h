@@ -7,6 +7,7 @@
 
 #include "engine/TAETypes.h"
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/cHourTimings.h"
 
 #include <QString>
 #include <QVariant>
@@ -106,20 +107,6 @@ public:
     // the first split dialect.
     virtual int32_t ControlFlags() = 0;
     virtual bool HasOnAirControl() = 0;
-};
-
-// The hour timing work handed to the station log: in, where to start and
-// whether to commit; out, the time to the next fixed time point.
-struct cHourTimings {
-    double StartReference = 0;
-    bool ToNextTimePoint = false;
-    bool CommitTimes = false;
-    kzos::tySplitDate StartTime;
-    float TimeRemaining = 0;
-    float SecondaryTimeRemaining = 0;
-    double NextTimePointReference = 0;
-    kzos::tySplitDate NextTimePointTime;
-    bool Updated = false;
 };
 
 // The station's Quicklay chooser as AutoFill uses it.

@@ -237,10 +237,13 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
     case 2: {
         trace(QStringLiteral("Action:User Logout"), kzGeneral::diNone);
         const QPointer<frmLogDisplay> alive(&Window);
-        SegueEditorActions::CheckCloseSegEditor(
+        const bool released = SegueEditorActions::CheckCloseSegEditor(
             Window, [this](const QString& text) { trace(text, kzGeneral::diNone); });
         if (!alive)
             return {};
+        // An editor that keeps its changes keeps the presenter logged in.
+        if (!released)
+            return exitWith(QStringLiteral("Exit by User Cancel"));
         Window.setSegueDisplayMode(1);
         // No user manager in this program: nobody is logged in after a logout.
         Window.clsCurrentUser.reset();
@@ -293,7 +296,10 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
               kzGeneral::diNone);
         if (!PlayerAction)
             return exitWith(QStringLiteral("Exit as no players"));
-        const QString exit = PlayerAction(Action, EditRef);
+        static constexpr tyLogPreviewKind kinds[] = {tyLogPreviewKind::Item,    tyLogPreviewKind::Hook,
+                                                     tyLogPreviewKind::Extro,   tyLogPreviewKind::PlayHook,
+                                                     tyLogPreviewKind::CueHook, tyLogPreviewKind::NextHooks};
+        const QString exit = PlayerAction(kinds[Action - 89], EditRef);
         return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
     }
     default:

@@ -3,6 +3,7 @@
 // passes its gates here and runs its edit of the station log.
 #pragma once
 
+#include "logedit/LogPreviewKind.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/os/OleDate.h"
 
@@ -46,15 +47,12 @@ public:
     // Preview and hook actions (89-94) belong to the players: the shell sets
     // this; it answers "" when done, else the exit line. Without it those
     // actions leave with an exit line.
-    std::function<QString(int32_t Action, double EditReference)> PlayerAction;
+    std::function<QString(tyLogPreviewKind Kind, double EditReference)> PlayerAction;
     // A preview player holding the cart of an entry deleted for good lets the
     // entry go (action 81); unset: the program has no players.
     std::function<void(const QString& HDReference, double Reference)> ReleasePreviewPlayer;
     // The floating audio browser (action 9); unset: the program has none.
     std::function<void()> ShowAudioBrowser;
-    // The window's dashboard (pause and on-air buttons, the row playing now);
-    // unset: the one the window shows as its face.
-    std::function<uDashboard*(frmLogDisplay& Window)> DashboardOf;
     // The menu's check mark of Locked (73 sets the opposite); unset: the item's flag.
     std::function<bool()> LockedChecked;
     // Yes/No questions (Delete Hour); unset: a message box.
@@ -74,6 +72,8 @@ public:
     std::function<QString(frmLogDisplay& Window, bool& Cancelled)> ChooseCart;
     // The artist's web page; unset: not offered in this program.
     std::function<bool(const QString& Artist)> ShowArtistInformation;
+    // The on-air display's hook, handed an audio item's cart number (action 86); unset: none.
+    std::function<void(const QString& HDReference)> SendToOnAirDisplay;
     // Starts a program with its own argument vector, no shell; unset: QProcess.
     std::function<bool(const QString& Program, const QStringList& Arguments)> StartProgram;
     // File dialogs of the import and export: the chosen path, "" when cancelled.

@@ -115,16 +115,7 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
                                                QStringLiteral("-1"));
         }
         double specific = -1;
-        kzos::tySplitDate start = LogFunctions::CurrentHourStart();
-        // From the add-hour menu at the end of the log, the log's last hour is the reference.
-        if (AddHour && AddHour->AddHourMenuActive && !log->IsLogEmpty()) {
-            const double last = log->GetLastItemReference(0);
-            if (last != 0) {
-                const kzos::tySplitDate lastHour = log->GetHourStartSD(last);
-                if (kzos::isSplitDateLater(lastHour, start))
-                    start = lastHour;
-            }
-        }
+        kzos::tySplitDate start = AddHour ? AddHour->PrecedingHourStart() : LogFunctions::CurrentHourStart();
         const int32_t kind = LogFileType ? LogFileType(file) : 0;
         kzos::tySplitDate chosen;
         if (kind == 22 || kind == 23) {

@@ -131,9 +131,11 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
     }
     case 86: {
         trace(QStringLiteral("Action:Send info to LMV"), kzGeneral::diNone);
-        if (!log->GetLogItem(EditRef, false))
+        const auto item = log->GetLogItem(EditRef, false);
+        if (!item)
             return exitWith(QStringLiteral("Exit as cannot find LogItem"));
-        // The on-air display is not fed by this program: nothing to send.
+        if (log->IsLogItemAudio(item->ItemType, false) && SendToOnAirDisplay)
+            SendToOnAirDisplay(item->HDReference.trimmed());
         return {};
     }
     case 95: {

@@ -11,7 +11,7 @@
 #include "engine/cTAEWindowLogic.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/kzGeneral.h"
-#include "logedit/DashLogWindow.h"
+#include "logview/LogDashboard.h"
 #include "logedit/SegueEditorActions.h"
 #include "logedit/uDashboard.h"
 #include "logview/LogFunctions.h"
@@ -48,10 +48,9 @@ void clearPicture(cLogPicture* Picture)
 
 uDashboard* cLogActionDispatcher::dashboard(frmLogDisplay& Window) const
 {
-    if (DashboardOf)
-        return DashboardOf(Window);
-    const auto* face = dynamic_cast<cDashLogWindow*>(Window.Dashboard());
-    return face ? face->Dash() : nullptr;
+    // The dashboard the window shows as its face (pause and on-air buttons, the row playing now).
+    ILogDashboard* face = Window.Dashboard();
+    return face ? qobject_cast<uDashboard*>(face->Widget()) : nullptr;
 }
 
 bool cLogActionDispatcher::changeMode(double TempoIndexNo, int32_t NewMode, bool AutoFade, int32_t Reason)

@@ -80,19 +80,24 @@ void cLogAddHour::warn(const QString& Text)
         kzGeneral::ShowMessage(Text, kzGeneral::MessageIcon::Warning);
 }
 
-bool cLogAddHour::chooseStart(kzos::tySplitDate& Start)
+kzos::tySplitDate cLogAddHour::PrecedingHourStart() const
 {
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
-    Start = LogFunctions::CurrentHourStart();
-    if (AddHourMenuActive && !log->IsLogEmpty()) {
+    kzos::tySplitDate start = LogFunctions::CurrentHourStart();
+    if (AddHourMenuActive && log && !log->IsLogEmpty()) {
         const double last = log->GetLastItemReference(0);
         if (last != 0) {
             const kzos::tySplitDate lastHour = log->GetHourStartSD(last);
-            if (kzos::isSplitDateLater(lastHour, Start))
-                Start = lastHour;
+            if (kzos::isSplitDateLater(lastHour, start))
+                start = lastHour;
         }
     }
-    Start = addSeconds(Start, 3600);
+    return start;
+}
+
+bool cLogAddHour::chooseStart(kzos::tySplitDate& Start)
+{
+    Start = addSeconds(PrecedingHourStart(), 3600);
     if (!SelectDate) {
         warn(QStringLiteral("The date and hour picker is not available in this version."));
         return false;

@@ -37,6 +37,10 @@ public:
     // The instant hour: not offered by the station log of this client.
     void AddHourToLogQL();
 
+    // The hour a new one follows: the present hour, or from the add-hour menu at
+    // the end of the log, the log's last hour when that is later.
+    kzos::tySplitDate PrecedingHourStart() const;
+
     // The carts from FirstCart on, Count of them with audio; stops at an
     // invalid number and when the server's next number is not higher.
     std::shared_ptr<cHDItems> WalkCarts(const QString& FirstCart, int32_t Count);

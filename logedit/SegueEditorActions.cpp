@@ -216,30 +216,40 @@ QString ToggleSegEditor(frmLogDisplay& Window, const std::function<void(const QS
     return QString();
 }
 
-void CheckCloseSegEditor(frmLogDisplay& Window, const std::function<void(const QString&)>& Trace)
+bool CheckCloseSegEditor(frmLogDisplay& Window, const std::function<void(const QString&)>& Trace)
 {
     Trace(QStringLiteral("Action:Check/Close SegEditor"));
     cLogSegueLink* link = Link(Window);
     if (!link)
-        return;
+        return true;
+    uSegueEditor* local = link->Editor();
     if (Window.PopoutSegEditorActive()) {
         // The pop-out window asks its own questions and gives the segue back as it closes.
         if (frmSegueEditor* window = Popout()) {
             Trace(QStringLiteral("Close Popout Seg Editor"));
-            if (window->QueryUnload())
-                window->Unload();
-            else
+            if (!window->QueryUnload()) {
                 Trace(QStringLiteral("Popout Seg Editor kept open"));
+                return false;
+            }
+            window->Unload();
         }
-        return;
+        // Handed back, the local editor would read its join again and lock it: it lets go too.
+        const QPointer<uSegueEditor> alive(local);
+        if (alive && (local->EditorOpen() || local->HasItems())) {
+            Trace(QStringLiteral("Close Seg Editor"));
+            local->CloseEditor(true);
+        }
+        return true;
     }
-    uSegueEditor* local = link->Editor();
     if (local->Busy()) {
         Trace(QStringLiteral("SegEdit is Busy"));
-        return;
+        return false;
     }
-    if (!local->EditorOpen())
-        return;
+    if (!local->EditorOpen()) {
+        if (local->HasItems())
+            local->CloseEditor(true);
+        return true;
+    }
     if (local->EditorState() == uSegueEditor::kStateCreatingLink)
         local->ChangeState(uSegueEditor::kStateLinkCancelled);
     // Logging out must not throw the presenter's changes away unasked.
@@ -248,17 +258,18 @@ void CheckCloseSegEditor(frmLogDisplay& Window, const std::function<void(const Q
         const int answer = ask(QString::fromLatin1(frmSegueEditor::kSaveQuestion));
         if (answer == QMessageBox::Cancel) {
             Trace(QStringLiteral("Seg Editor kept open by User Cancel"));
-            return;
+            return false;
         }
         if (answer == QMessageBox::Yes && !local->SaveSegue()) {
             Trace(QStringLiteral("Seg Editor kept open as changes couldn't be saved"));
-            return;
+            return false;
         }
         if (answer == QMessageBox::No)
             local->setSegueEdited(false);
     }
     Trace(QStringLiteral("Close Seg Editor"));
     local->CloseEditor(true);
+    return true;
 }
 
 void SegueItemSaved(int ItemIndex, const std::shared_ptr<cLogItem>& LogItem)

@@ -46,9 +46,10 @@ void ReleasePreviewPlayers();
 // The action "Toggle Seg Editor": the exit line when it stopped, else "".
 QString ToggleSegEditor(frmLogDisplay& Window, const std::function<void(const QString&)>& Trace);
 // The logout's check: the editor in use (local or pop-out) is closed and lets its
-// items go; unsaved changes are saved or dropped as the presenter answers, and
-// Cancel, a busy editor or a failed save keep it open with its changes.
-void CheckCloseSegEditor(frmLogDisplay& Window, const std::function<void(const QString&)>& Trace);
+// items go; unsaved changes are saved or dropped as the presenter answers. False
+// when the editor keeps them: Cancel, a busy editor, a failed save, or a recorded
+// link still on its way into the log.
+bool CheckCloseSegEditor(frmLogDisplay& Window, const std::function<void(const QString&)>& Trace);
 // The local editor asks to continue in the pop-out window.
 void PopoutRequested(frmLogDisplay& Window);
 // The pop-out window, while it exists.

@@ -1,6 +1,7 @@
 #include "logedit/frmSegueEditor.h"
 
 #include "controls/render/cGraphicsRenderer.h"
+#include "general/FormKeyPreview.h"
 #include "general/kzGeneral.h"
 #include "logedit/SegueEditorActions.h"
 #include "logview/LogSegueLink.h"
@@ -193,17 +194,8 @@ bool frmSegueEditor::eventFilter(QObject* Watched, QEvent* Event)
         return true;
     }
     // Key preview: a key for one of the window's controls reaches the window's handler first.
-    if (Event->type() != QEvent::KeyPress || Watched == this || !Watched->isWidgetType() ||
-        Watched != QApplication::focusWidget() || static_cast<QWidget*>(Watched)->window() != this)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(Event);
-    int code = kzos::vkFromKeyEvent(*key);
-    if (code == 0)
-        return false;
-    const QPointer<frmSegueEditor> alive(this);
-    mPreviewedKey = Event;
-    Form_KeyDown(code, kzos::shiftMaskFromQt(key->modifiers()));
-    return !alive || code == 0;
+    return FormKeyPreview::Preview(*this, Watched, Event, mPreviewedKey,
+                                   [this](int& KeyCode, int Shift) { Form_KeyDown(KeyCode, Shift); });
 }
 
 void frmSegueEditor::keyPressEvent(QKeyEvent* e)

@@ -57,12 +57,13 @@ tyLayout Compute(const tyInputs& in)
     const bool showInfo = true;
     const bool E = in.SegEditorHasItems;
     int32_t a = std::clamp(rnd(sh / 10.0), 1215, 2000);
-    if (showInfo && E) {
-        // A third for the segue editor's items, but never the room the list needs
-        // for its lines (the dashboard above takes a good part of the window).
-        const int32_t room = sh - 60 - h - 30 - kListMinimum;
+    // What the list can spare (the dashboard above takes a good part of the window).
+    const int32_t room = sh - 60 - h - 30 - kListMinimum;
+    if (showInfo && E)
         a = std::max(a, std::min(std::clamp(rnd(sh / 3.0), 10, 3000), room));
-    }
+    // The strip gives way to the list's least height, but keeps its status line
+    // and the segue editor's buttons and rows.
+    a = std::max(kInformationMinimum, std::min(a, room));
     int32_t C = sw - 60 - in.NavigationWidth - 60;
     const int32_t y = sh - 60 - a;
     o.pnlLogItemInformation = box(30, y, C - 30, a);

@@ -53,6 +53,10 @@ constexpr int32_t kMinimumSize = 4000;
 // The height the log list keeps for its strips and a few lines when the segue
 // editor's items would take the room.
 constexpr int32_t kListMinimum = 3000;
+// The least height of the information strip: the segue editor's least height
+// (a button bar and two rows) inside its frame, which leaves the status line
+// several lines.
+constexpr int32_t kInformationMinimum = 1125;
 
 tyLayout Compute(const tyInputs& In);
 

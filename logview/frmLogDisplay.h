@@ -341,7 +341,7 @@ private:
     void statusIconClick(double Reference);
     // The window's keys, taken before the control that has the focus: True when consumed.
     bool previewKey(QObject* Watched, QEvent* Event);
-    QKeyEvent* mPreviewedKey = nullptr;
+    const QEvent* mPreviewedKey = nullptr;
     void invertLineFrame(const tyLogDisplayLine& Line);
     static bool IsXInElement(const tyLogDisplayElement& Element, int X);
     void focusHolder();

@@ -4,6 +4,7 @@
 
 #include "controls/input/uHoverButton.h"
 #include "engine/TAEFunctions.h"
+#include "general/FormKeyPreview.h"
 #include "general/kzGeneral.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
@@ -18,14 +19,11 @@
 #include "station/PlaySysGlobals.h"
 #include "station/cOnAirControl.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -358,26 +356,8 @@ void frmLogDisplay::Form_KeyDown(int& KeyCode, int Shift)
 
 bool frmLogDisplay::previewKey(QObject* Watched, QEvent* Event)
 {
-    // Each key reaches the filter first for the widget that has the focus,
-    // then for each parent it goes on to; only that first delivery counts.
-    if (!Watched->isWidgetType() || Watched != QApplication::focusWidget())
-        return false;
-    mPreviewedKey = nullptr;
-    auto* widget = static_cast<QWidget*>(Watched);
-    if (widget == this || !isAncestorOf(widget) || !isVisible())
-        return false;
-    // A box the presenter types into keeps its keys.
-    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
-        (qobject_cast<QTextEdit*>(widget) && !static_cast<QTextEdit*>(widget)->isReadOnly()))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(Event);
-    int code = kzos::vkFromKeyEvent(*key);
-    if (code == 0)
-        return false;
-    // The key may come back to this window when the control leaves it: once is enough.
-    mPreviewedKey = key;
-    Form_KeyDown(code, kzos::shiftMaskFromQt(key->modifiers()));
-    return code == 0;
+    return FormKeyPreview::Preview(*this, Watched, Event, mPreviewedKey,
+                                   [this](int& KeyCode, int Shift) { Form_KeyDown(KeyCode, Shift); });
 }
 
 void frmLogDisplay::keyPressEvent(QKeyEvent* event)

@@ -791,7 +791,11 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         if (!hour)
             return one(QStringLiteral("KIVS_LOGENTRYBAD"));
         ItemRow row;
-        if (const auto old = mStore.item(db, item.Reference))
+        const auto old = mStore.item(db, item.Reference);
+        cLogItem was;
+        const bool retime = !old || !was.Deserialise(old->Text, false) ||
+                            was.EstimatedLength != item.EstimatedLength || was.ItemType != item.ItemType;
+        if (old)
             row = *old;
         row.Reference = item.Reference;
         row.Hour = hour->Reference;
@@ -800,6 +804,8 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         // The notes request answers from the row's own copy: keep it the entry's.
         row.Notes = item.StudioNotes;
         mStore.putItem(db, row);
+        if (retime)
+            retimeFrom(db, item.Reference);
         return one(QStringLiteral("KIVS_LOGENTRYOK"));
     }
     if (keyword == QLatin1String("KIVC_DELETERESTOREITEM")) {
@@ -810,6 +816,7 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             mStore.removeItem(db, ref);
         else
             mStore.setItemDeleted(db, ref, !row->Deleted);
+        retimeFrom(db, ref);
         return one(QStringLiteral("KIVS_ITEMDELETED"));
     }
     if (keyword == QLatin1String("KIVC_MOVELOGITEM")) {
@@ -829,7 +836,14 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         cLogItem item;
         item.Deserialise(moving->Text, false);
         item.Reference = newRef;
-        mStore.moveItem(db, source, newRef, item.Serialise(false));
+        mStore.moveItem(db, source, newRef, target->Hour, item.Serialise(false));
+        // Both places: the hour it left and the one it joined (one pass when they are the same).
+        if (moving->Hour == target->Hour) {
+            retimeFrom(db, std::min(source, newRef));
+        } else {
+            retimeFrom(db, source);
+            retimeFrom(db, newRef);
+        }
         return one(QStringLiteral("KIVS_LOGITEMMOVED"),
                    addParameter(QString(), QStringLiteral("destref"), doubleToString(newRef)));
     }
@@ -843,6 +857,7 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         row->Type = 9;
         row->Text = item.Serialise(false);
         mStore.putItem(db, *row);
+        retimeFrom(db, ref);
         return result("KIVS_CONVTOVOICELINK", true);
     }
     if (keyword == QLatin1String("KIVC_DELETERESTOREHOUR")) {
@@ -1108,35 +1123,39 @@ void StationPeer::pumpFile(Transfer* transfer)
 
 void StationPeer::retimeFrom(const QString& db, double reference)
 {
-    // The entry takes the start of the one it went in front of; what follows in
-    // its hour (up to the hour's end, which keeps its time) starts later by its length.
+    // As a server recomputes its log: from the edited place to the hour's end
+    // (which keeps its time), each entry starts when the live one before it
+    // ends. A soft-deleted entry does not play: it takes the time it would
+    // start at and passes it on.
     const auto hour = mStore.hourOf(db, reference);
     if (!hour)
         return;
     double start = -1;
-    double previousLength = 0;
+    for (auto before = mStore.previousBefore(db, reference); before && before->Hour == hour->Reference;
+         before = mStore.previousBefore(db, before->Reference)) {
+        cLogItem item;
+        if (before->Deleted || !item.Deserialise(before->Text, false))
+            continue;
+        start = kzos::joinSplitDate(item.EstimatedStartDateTime);
+        if (before->Type != 98)
+            start += item.EstimatedLength * kSecond;
+        break;
+    }
+    if (start < 0)
+        start = hour->Reference;
     for (ItemRow row : mStore.items(db, reference, 0, 0)) {
         if (row.Hour != hour->Reference || row.Type == 97)
             break;
-        if (row.Deleted)
-            continue;
         cLogItem item;
-        if (!item.Deserialise(row.Text, false))
+        if (row.Type == 98 || !item.Deserialise(row.Text, false))
             continue;
         const double old = kzos::joinSplitDate(item.EstimatedStartDateTime);
-        if (start < 0) {
-            const auto next = mStore.nextAfter(db, reference);
-            cLogItem following;
-            start = next && next->Hour == hour->Reference && following.Deserialise(next->Text, false)
-                        ? kzos::joinSplitDate(following.EstimatedStartDateTime)
-                        : row.Reference;
-        } else {
-            start += previousLength * kSecond;
-        }
-        previousLength = item.EstimatedLength;
-        if (old == start)
+        const double at = start;
+        if (!row.Deleted)
+            start += item.EstimatedLength * kSecond;
+        if (old == at)
             continue;
-        item.EstimatedStartDateTime = kzos::splitDate(start);
+        item.EstimatedStartDateTime = kzos::splitDate(at);
         row.Text = item.Serialise(false);
         mStore.putItem(db, row);
     }

@@ -385,10 +385,10 @@ bool StationStore::setItemDeleted(const QString& db, double reference, bool dele
     return sqlite3_changes(mDb) > 0;
 }
 
-bool StationStore::moveItem(const QString& db, double from, double to, const QString& text)
+bool StationStore::moveItem(const QString& db, double from, double to, double hour, const QString& text)
 {
-    Statement s(mDb, "UPDATE items SET ref = ?3, item = ?4 WHERE db = ?1 AND ref = ?2");
-    s.bind({db, from, to, text}).run();
+    Statement s(mDb, "UPDATE items SET ref = ?3, hour = ?4, item = ?5 WHERE db = ?1 AND ref = ?2");
+    s.bind({db, from, to, hour, text}).run();
     return sqlite3_changes(mDb) > 0;
 }
 

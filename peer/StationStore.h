@@ -96,7 +96,8 @@ public:
     int32_t itemCount(const QString& db) const;
     bool removeItem(const QString& db, double reference);
     bool setItemDeleted(const QString& db, double reference, bool deleted);
-    bool moveItem(const QString& db, double from, double to, const QString& text);
+    // The entry takes its new place, in the hour that place belongs to.
+    bool moveItem(const QString& db, double from, double to, double hour, const QString& text);
 
     std::optional<CartRow> cart(const QString& db, int32_t hdRef) const;
     void putCart(const QString& db, const CartRow& cart);

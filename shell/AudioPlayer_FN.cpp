@@ -137,20 +137,19 @@ void sayWhenCueFails(cPlayer* Player, const std::function<void()>& Undo)
         return;
     const std::shared_ptr<cHDItem> cued = Player->HDItem();
     auto watch = std::make_shared<QMetaObject::Connection>();
-    *watch = QObject::connect(players.get(), &cPlayers::PlayerEvent, Player,
-                              [=](int16_t Index, int32_t Code, const QString& HDReference, float&, float&,
-                                  const QString& Error, const QString&) {
-                                  if (Index != Player->Index() ||
-                                      (Code != pevCued && Code != pevStopped && Code != pevError))
-                                      return;
-                                  QObject::disconnect(*watch);
-                                  if (Code != pevError || Player->HDItem() != cued)
-                                      return;
-                                  statusMessage(
-                                      QStringLiteral("Cart %1 could not be cued: %2").arg(HDReference, Error));
-                                  if (Undo)
-                                      Undo();
-                              });
+    *watch = QObject::connect(
+        players.get(), &cPlayers::PlayerEvent, Player,
+        [=](int16_t Index, int32_t Code, const QString& HDReference, float&, float&, const QString& Error,
+            const QString&) {
+            if (Index != Player->Index() || (Code != pevCued && Code != pevStopped && Code != pevError))
+                return;
+            QObject::disconnect(*watch);
+            if (Code != pevError || Player->HDItem() != cued)
+                return;
+            statusMessage(QStringLiteral("Cart %1 could not be cued: %2").arg(HDReference, Error));
+            if (Undo)
+                Undo();
+        });
 }
 
 bool replaceFile(const QString& from, const QString& to)
@@ -678,9 +677,16 @@ auto exitLineTo(QString* ExitLine)
 }
 } // namespace
 
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine)
+bool PreviewAction(tyLogPreviewKind Kind, const std::shared_ptr<cLogItem>& Item, QString* ExitLine)
 {
     const auto exitLine = exitLineTo(ExitLine);
+    const bool preview =
+        Kind == tyLogPreviewKind::Item || Kind == tyLogPreviewKind::Hook || Kind == tyLogPreviewKind::Extro;
+    const bool hook = Kind == tyLogPreviewKind::PlayHook || Kind == tyLogPreviewKind::CueHook;
+    // A kind this function has no branch for is said, never dropped.
+    if (!preview && !hook)
+        return exitLine(
+            QStringLiteral("Unknown preview kind %1: nothing done").arg(static_cast<int32_t>(Kind)));
     if (!gPlaySysLog)
         return exitLine(QStringLiteral("Exit as No Station Database"));
     if (!Item)
@@ -696,7 +702,7 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QStrin
     const int16_t players = settings ? settings->NumberPlayers : gPlayers->Count();
     const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);
 
-    if (Action >= 89 && Action <= 91) {
+    if (preview) {
         if (holder && gPlayers->Item(holder)->PreviewMode)
             return exitLine(QStringLiteral("Failed to Preview item"));
         int16_t player = settings ? settings->PreviewPlayer : 0;
@@ -716,9 +722,9 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QStrin
             return true;
         p->PreviewMode = true;
         bool cued = false;
-        if (Action == 89)
+        if (Kind == tyLogPreviewKind::Item)
             cued = p->Cue(cart, true);
-        else if (Action == 90)
+        else if (Kind == tyLogPreviewKind::Hook)
             cued = p->CueHook(cart, true);
         else
             cued = p->CueAt(cart, std::max(0.0, double(cart->MarkerPosition(1)) - 2.5), true);
@@ -735,7 +741,7 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QStrin
         // No playout host, so its AudioPlayOnPreview counts as False: cued, not started.
         return true;
     }
-    if (Action == 92 || Action == 93) {
+    {
         int16_t player = 0;
         if (holder) {
             cPlayer* h = gPlayers->Item(holder);
@@ -754,7 +760,8 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QStrin
         if (!player)
             player = FindFreePlayer();
         cPlayer* p = gPlayers->Item(player);
-        const bool ok = p && (Action == 93 ? p->CueHook(cart, true) : p->PlayHook(cart, true));
+        const bool ok =
+            p && (Kind == tyLogPreviewKind::CueHook ? p->CueHook(cart, true) : p->PlayHook(cart, true));
         if (ok)
             return true;
         if (p)
@@ -762,7 +769,6 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QStrin
                 QStringLiteral("Cart %1 could not be cued: %2").arg(cart->HDReference, p->LastError()));
         return exitLine(QStringLiteral("Failed to Cue/Play item"));
     }
-    return false;
 }
 
 bool CueNextHooks(double EditReference, QString* ExitLine)

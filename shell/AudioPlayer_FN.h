@@ -4,6 +4,7 @@
 // log window's preview and hook actions, which pick their player here.
 #pragma once
 
+#include "logedit/LogPreviewKind.h"
 #include "platform/sorrel/players/cPlayers.h"
 
 #include <QDateTime>
@@ -57,11 +58,11 @@ bool LoadHDItem(const std::shared_ptr<cHDItem>& Cart, int16_t Player = 0, double
 // with the reason said, when the audio cannot be had.
 bool CacheCartAudio(cHDItem& Cart);
 
-// Preview and hook actions of the log window on the item it edits: 89 item,
-// 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit
-// line, which goes to ExitLine when given (the log window's dispatcher
-// writes it) and to the trace otherwise.
-bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QString* ExitLine = nullptr);
+// Preview and hook actions of the log window on the item it edits (every kind
+// but NextHooks, which is CueNextHooks). False with the exit line, which goes to
+// ExitLine when given (the log window's dispatcher writes it) and to the trace
+// otherwise.
+bool PreviewAction(tyLogPreviewKind Kind, const std::shared_ptr<cLogItem>& Item, QString* ExitLine = nullptr);
 // Action 94: the hooks of the following items of the hour as one list in the hook player.
 bool CueNextHooks(double EditReference, QString* ExitLine = nullptr);
 // The title a kept recording gets when it was still called "Recording".

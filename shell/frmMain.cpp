@@ -428,15 +428,14 @@ bool frmMain::Load()
         actions->MainTabButtonHighlit = [this](int32_t tab, int32_t button, bool highlit) {
             SetTabButtonHighlit(tab, button, highlit);
         };
-        actions->PlayerAction = [](int32_t action, double editReference) {
+        actions->PlayerAction = [](tyLogPreviewKind kind, double editReference) {
             QString exit;
-            if (action == 94) {
+            if (kind == tyLogPreviewKind::NextHooks) {
                 AudioPlayer_FN::CueNextHooks(editReference, &exit);
                 return exit;
             }
             const auto log = gPlaySysLog;
-            AudioPlayer_FN::PreviewAction(action, log ? log->GetLogItem(editReference, true) : nullptr,
-                                          &exit);
+            AudioPlayer_FN::PreviewAction(kind, log ? log->GetLogItem(editReference, true) : nullptr, &exit);
             return exit;
         };
         actions->ReleasePreviewPlayer = [](const QString& cart, double reference) {
@@ -460,6 +459,7 @@ bool frmMain::Load()
             const QPointer<frmLogDisplay> log(LogDisplay);
             actions->SetModalPopupActive = [](bool active) { gModalPopupActive = active; };
             actions->ProfileName = gProfileName;
+            actions->SendToOnAirDisplay = [](const QString& cart) { RemoteVoiceFN::SendInfoToLMV(cart); };
             actions->ShowArtistInformation = [](const QString& artist) {
                 return RemoteVoiceFN::DisplayArtistInternetInformation(artist);
             };
@@ -1814,9 +1814,12 @@ void frmMain::makeButtonPictures()
 
 void frmMain::mnuDisconnect_Click()
 {
-    // The user logs out while connected, so the segue editor's locks reach the station.
-    if (LogDisplay)
-        LogDisplay->ProcessAction(2, -1, 0, false);
+    // The user logs out while connected, so the segue editor's locks reach the station;
+    // an editor that keeps its changes (Cancel, a failed save, a take on its way) keeps
+    // the connection too. A connection already lost goes whatever the editor holds.
+    const bool connected = LogDisplay && LogDisplay->IsConnected && LogDisplay->IsConnected();
+    if (connected && !LogDisplay->ProcessAction(2, -1, 0, false))
+        return;
     if (gRemoteConnection)
         gRemoteConnection->Disconnect();
 }

@@ -1,6 +1,8 @@
-// The station log's hour timing request: where the hour starts and whether
-// the recomputed start times are to be kept. Passed to
-// IPlaySysLog::UpdateHourStartTimes as a QVariant.
+// The station log's hour timing request, handed to
+// IPlaySysLog::UpdateHourStartTimes (as a QVariant) by the log window and to the
+// engine's station log by the engine's timing pass: in, where the hour's times
+// start and whether the recomputed ones are kept; out, the time to the next
+// fixed time point.
 #pragma once
 
 #include "platform/os/OleDate.h"
@@ -9,10 +11,19 @@
 
 class cHourTimings {
 public:
+    // In.
     double StartReference = 0;
-    bool UpdateTimes = false;
-    bool HasOnAirControl = false;
     kzos::tySplitDate StartTime;
+    bool UpdateTimes = false;     // the log window's request: recompute the hour's start times
+    bool HasOnAirControl = false; // ... as the holder of on-air control
+    bool ToNextTimePoint = false; // the engine's: only up to the next fixed time point
+    bool CommitTimes = false;     // ... and keep them
+    // Out.
+    float TimeRemaining = 0;
+    float SecondaryTimeRemaining = 0;
+    double NextTimePointReference = 0;
+    kzos::tySplitDate NextTimePointTime;
+    bool Updated = false;
 };
 
 Q_DECLARE_METATYPE(cHourTimings)

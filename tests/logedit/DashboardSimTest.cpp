@@ -80,7 +80,7 @@ struct Woken {
             songs[i]->EstimatedStartDateTime = {sim.Clock.Day, start};
             start += lengths[i];
         }
-        host.dashboard = &dash;
+        host.setDashboard(&dash);
         dash.resize(900, 420);
         dash.BindEngineWindow(&sim.Window);
         sim.Wake(Mode);

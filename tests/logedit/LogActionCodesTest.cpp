@@ -24,7 +24,6 @@
 #include "logview/frmLogDisplay.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cDatabaseInfo.h"
-#include "platform/sorrel/cHourTimings.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/sorrel/segue/uSegueEditor.h"
@@ -119,9 +118,12 @@ protected:
         actions->MainTabButtonHighlit = [this](int32_t tab, int32_t button, bool on) {
             shown << QStringLiteral("tab %1/%2 %3").arg(tab).arg(button).arg(on);
         };
-        actions->PlayerAction = [this](int32_t action, double ref) {
-            shown << QStringLiteral("players %1 %2").arg(action).arg(ref == song);
-            return action == 94 ? QStringLiteral("Exit as no Hook items in log") : QString();
+        actions->ShowArtistInformation = [this](const QString& artist) {
+            shown << QStringLiteral("artist page ") + artist;
+            return true;
+        };
+        actions->SendToOnAirDisplay = [this](const QString& cart) {
+            shown << QStringLiteral("on-air display ") + cart;
         };
         auto add = std::make_shared<cLogAddHour>(*window);
         add->SelectDate = actions->SelectDate;
@@ -170,6 +172,17 @@ protected:
 
 constexpr const char* kDone = "Finish LogDisplay.ProcessAction";
 
+// The hardware lines the engine reports to (outside this program): the events it sends.
+class HardwareEvents : public TAEFunctions::ITAEHooks {
+public:
+    QStringList Events;
+    void PerformHardwareEvent(int32_t, int32_t, const QVariant& A, const QVariant& B,
+                              const QVariant&) override
+    {
+        Events << A.toString() + QStringLiteral(": ") + B.toString();
+    }
+};
+
 } // namespace
 
 TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
@@ -189,6 +202,30 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
     TAEFunctions::cTAEState& engine = *TAEFunctions::clsTAE;
     const std::function<bool()> engineStayedInStandby = [&] {
         return engine.Mode == 0 && TAEFunctions::TAE_Events[0].Index == 0;
+    };
+    // The playout host is outside this program: with a stand-in the engine writes
+    // each mode request it is given before it refuses it, and reports each GO
+    // press with its answer to the hardware lines.
+    auto host = std::make_shared<TAESim::cSimHost>();
+    host->LogGoPresses = true;
+    TAEFunctions::gTAE.Host = host;
+    auto hardware = std::make_shared<HardwareEvents>();
+    TAEFunctions::gTAE.Hooks = hardware;
+    // The list as the presenter sees it: the highlighted line drawn over a stale picture.
+    const QColor stale(255, 0, 255);
+    const auto listRedrawn = [&] {
+        const tyLogDisplayLine& l = window->Line(window->HighlightLine);
+        return l.Bottom > l.Top &&
+               window->picLog->Image().pixelColor(l.Left + 2, (l.Top + l.Bottom) / 2) != stale;
+    };
+    // The engine's own answer to a mode request: it was asked (with these
+    // arguments) and it stayed in Standby.
+    const auto modeRefused = [&](int mode, bool autoFade) {
+        const QString tail = QStringLiteral(", %1, %2")
+                                 .arg(mode)
+                                 .arg(autoFade ? QStringLiteral("True") : QStringLiteral("False"));
+        const QStringList asked = engineLines.filter(QStringLiteral("TempoAudioEngine ChangeMode Started "));
+        return asked.size() == 1 && asked[0].endsWith(tail) && engineStayedInStandby();
     };
     const auto sentAny = [this] { return sentTotal() > 0; };
     const auto storedType = [this](double ref, int type) {
@@ -253,7 +290,16 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          kDone,
          nullptr,
          [&] { return dash()->lblDashStandby->isHidden(); }},
-        {5, 0, {"Action:GO!"}, true, kDone, nullptr, engineStayedInStandby},
+        {5,
+         0,
+         {"Action:GO!"},
+         true,
+         kDone,
+         [&] { hardware->Events.clear(); },
+         [&] {
+             return hardware->Events == QStringList{"Go Pressed: Log is in Standby (LogPanel)"} &&
+                    engineStayedInStandby();
+         }},
         {6,
          0,
          {"Action:Toggle Log Playback Pause/Resume"},
@@ -267,7 +313,11 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          true,
          kDone,
          nullptr,
-         [] { return !TAEFunctions::TAE_PreCuedItem; }},
+         [&] {
+             return engineLines.contains(
+                        QStringLiteral("Exit TAEFunctions:TAE_PreCue_Next_Item - TAE in Standby")) &&
+                    !TAEFunctions::TAE_PreCuedItem;
+         }},
         {8,
          0,
          {"Action:Display Cart Browser"},
@@ -292,7 +342,7 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          true,
          kDone,
          nullptr,
-         [&] { return engineStayedInStandby() && window->HighlightReference == now; }},
+         [&] { return modeRefused(255, false) && window->HighlightReference == now; }},
         {12,
          0,
          {"Action:Toggle On-Air Status"},
@@ -300,11 +350,41 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          kDone,
          [&] { dash()->setOnAirValue(true); },
          [&] { return !dash()->hovOnAir->Value() && dash()->ModeButtons().OnAir.Tag == QLatin1String("0"); }},
-        {13, 0, {"Action:Change Log Mode (QueryLog)"}, true, kDone, nullptr, engineStayedInStandby},
-        {14, 0, {"Action:Change Log Mode (Standby)"}, true, kDone, nullptr, engineStayedInStandby},
-        {15, 0, {"Action:Change Log Mode (LiveAssist)"}, true, kDone, nullptr, engineStayedInStandby},
-        {16, 0, {"Action:Change Log Mode (Auto)"}, true, kDone, nullptr, engineStayedInStandby},
-        {17, 0, {"Action:Change Log Mode (AutoFade)"}, true, kDone, nullptr, engineStayedInStandby},
+        {13,
+         0,
+         {"Action:Change Log Mode (QueryLog)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return modeRefused(255, false); }},
+        {14,
+         0,
+         {"Action:Change Log Mode (Standby)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return modeRefused(0, false); }},
+        {15,
+         0,
+         {"Action:Change Log Mode (LiveAssist)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return modeRefused(1, false); }},
+        {16,
+         0,
+         {"Action:Change Log Mode (Auto)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return modeRefused(2, false); }},
+        {17,
+         0,
+         {"Action:Change Log Mode (AutoFade)"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return modeRefused(2, true); }},
         {18,
          0,
          {"Action:Toggle Seg Editor"},
@@ -574,7 +654,17 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          kDone,
          nullptr,
          [&] { return !mPeer->store().hourOf(QStringLiteral("Main"), song)->Deleted; }},
-        {61, song, {"Action:Hour Start - Update Timing"}, true, kDone, nullptr, none},
+        {61,
+         song,
+         {"Action:Hour Start - Update Timing"},
+         true,
+         kDone,
+         [&] {
+             window->HighlightReference = song;
+             window->UpdateDisplay(true, false, true);
+             window->picLog->Image().fill(stale);
+         },
+         [&] { return listRedrawn(); }},
         {62,
          song,
          {"Action:Delete Hour"},
@@ -718,9 +808,32 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          kDone,
          nullptr,
          [&] { return !stored(song) && actions->TrashItem && actions->TrashItem->Reference == song; }},
-        {84, onAir, {"Action:Display Log Item Information"}, true, kDone, nullptr, none},
-        {85, onAir, {"Action:Display Log Item Artist Internet Information"}, true, kDone, nullptr, none},
-        {86, onAir, {"Action:Send info to LMV"}, true, kDone, nullptr, none},
+        // Without the program's item window the presenter is told it is not there.
+        {84,
+         onAir,
+         {"Action:Display Log Item Information"},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             return shown == QStringList{"warn:The item details window is not available in this version."};
+         }},
+        {85,
+         onAir,
+         {"Action:Display Log Item Artist Internet Information"},
+         true,
+         kDone,
+         nullptr,
+         [&] { return shown == QStringList{QStringLiteral("artist page ") + stored(onAir)->ArtistName(1)}; }},
+        {86,
+         onAir,
+         {"Action:Send info to LMV"},
+         true,
+         kDone,
+         nullptr,
+         [&] {
+             return shown == QStringList{QStringLiteral("on-air display ") + stored(onAir)->HDReference};
+         }},
         {87,
          onAir,
          {"Action:Export Log Hour"},
@@ -738,45 +851,45 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
         {89,
          song,
          {"Action:Item Preview/Hook/Extro Preview"},
-         true,
-         kDone,
+         false,
+         "Exit as no players",
          nullptr,
-         [&] { return shown == QStringList{"players 89 1"}; }},
+         [&] { return !sentAny(); }},
         {90,
          song,
          {"Action:Item Preview/Hook/Extro Preview"},
-         true,
-         kDone,
+         false,
+         "Exit as no players",
          nullptr,
-         [&] { return shown == QStringList{"players 90 1"}; }},
+         [&] { return !sentAny(); }},
         {91,
          song,
          {"Action:Item Preview/Hook/Extro Preview"},
-         true,
-         kDone,
+         false,
+         "Exit as no players",
          nullptr,
-         [&] { return shown == QStringList{"players 91 1"}; }},
+         [&] { return !sentAny(); }},
         {92,
          song,
          {"Action:Item Cue/Play Hook"},
-         true,
-         kDone,
+         false,
+         "Exit as no players",
          nullptr,
-         [&] { return shown == QStringList{"players 92 1"}; }},
+         [&] { return !sentAny(); }},
         {93,
          song,
          {"Action:Item Cue/Play Hook"},
-         true,
-         kDone,
+         false,
+         "Exit as no players",
          nullptr,
-         [&] { return shown == QStringList{"players 93 1"}; }},
+         [&] { return !sentAny(); }},
         {94,
          song,
          {"Action:Cue Next Hooks"},
          false,
-         "Exit as no Hook items in log",
+         "Exit as no players",
          nullptr,
-         [&] { return shown == QStringList{"players 94 1"}; }},
+         [&] { return !sentAny(); }},
         {95,
          0,
          {"Action:Display Up"},
@@ -861,6 +974,8 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
     }
     for (int code = 0; code <= 100; ++code)
         EXPECT_TRUE(seen.contains(code)) << "no row for code " << code;
+    TAEFunctions::gTAE.Host.reset();
+    TAEFunctions::gTAE.Hooks = std::make_shared<TAEFunctions::ITAEHooks>();
 }
 
 // With a playout host (never supplied by this program, so a stand-in here) the
@@ -914,36 +1029,6 @@ TEST_F(LogActionCodes, ModeRequestsReachTheEngineWindowWithTheirArguments)
     }
     engine.Mode = 0;
     TAEFunctions::gTAE.Host.reset();
-}
-
-// The station log's hour timing request as action 61 hands it over.
-class TimingsLog : public cRemoteStationDatabase {
-public:
-    QList<cHourTimings> Asked;
-    bool UpdateHourStartTimes(const QVariant& Request) override
-    {
-        Asked << Request.value<cHourTimings>();
-        return cRemoteStationDatabase::UpdateHourStartTimes(Request);
-    }
-};
-
-TEST_F(LogActionCodes, HourTimingsAskTheStationLogForTheEditedHour)
-{
-    auto log = std::make_shared<TimingsLog>();
-    log->setCmdChannel(mChannel.get());
-    log->setDatabaseInfo(mLog->DatabaseInfo());
-    gPlaySysLog = log;
-    song = entryOfType(11, 7);
-    int32_t info = -1;
-    EXPECT_TRUE(window->ProcessAction(61, info, song, false));
-    gPlaySysLog = mLog;
-    ASSERT_EQ(log->Asked.size(), 1);
-    const cHourTimings& t = log->Asked[0];
-    EXPECT_DOUBLE_EQ(t.StartReference, hourRef(11));
-    EXPECT_EQ(t.StartTime.day, kzos::splitDate(hourRef(11)).day);
-    EXPECT_FLOAT_EQ(t.StartTime.seconds, kzos::splitDate(hourRef(11)).seconds);
-    EXPECT_TRUE(t.UpdateTimes);
-    EXPECT_TRUE(t.HasOnAirControl);
 }
 
 // The mode buttons' question about the hour on air asks the edit rule quietly:

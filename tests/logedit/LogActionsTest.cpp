@@ -265,21 +265,6 @@ TEST_F(LogActions, SelectionRules)
     EXPECT_TRUE(act(67, a)) << "one item, no clipboard: nothing";
 }
 
-TEST_F(LogActions, APreviewThatFailsSaysSoOnceToTheCaller)
-{
-    const double song = entryOfType(11, 7);
-    EXPECT_FALSE(act(89, song)) << "no players";
-    EXPECT_EQ(lastTrace(), QStringLiteral("Exit as no players"));
-    actions->PlayerAction = [](int32_t action, double) {
-        return action == 89 ? QStringLiteral("Failed to Preview item") : QString();
-    };
-    EXPECT_FALSE(act(89, song));
-    EXPECT_EQ(lastTrace(), QStringLiteral("Failed to Preview item"));
-    EXPECT_EQ(actions->Trace.filter(QStringLiteral("Action:")),
-              QStringList{QStringLiteral("Action:Item Preview/Hook/Extro Preview")});
-    EXPECT_TRUE(act(90, song));
-}
-
 TEST_F(LogActions, GotoAsksForADayAndHour)
 {
     QList<kzos::tySplitDate> offered;
@@ -528,4 +513,72 @@ TEST_F(LogActions, ThePresentersActionsRecordTheirTimeTheFollowingOnesDoNot)
         EXPECT_EQ(window->LastUserActivity().day != 0, c.active);
         EXPECT_EQ(window->FollowTAE, !c.active);
     }
+}
+
+// The station moves the later start times of an hour after each edit that
+// changes a length or the order; the presenter sees them in the log window.
+TEST_F(LogActions, EditsThatChangeLengthsOrTheOrderMoveTheLaterStartTimes)
+{
+    // Three live songs in a row in hour 11, after an entry that runs: S moves and
+    // changes, N after it shows the times; T is a place later in the hour.
+    const QList<double> refs = hourEntries(11);
+    double s = 0, n = 0, t = 0;
+    for (int i = 1; i + 4 < refs.size() && s == 0; ++i) {
+        const auto before = stored(refs[i - 1]), a = stored(refs[i]), b = stored(refs[i + 1]);
+        if (before->EstimatedLength >= 1 && a->ItemType == 7 && b->ItemType == 7 &&
+            !mPeer->store().item(QStringLiteral("Main"), refs[i - 1])->Deleted) {
+            s = refs[i];
+            n = refs[i + 1];
+            t = refs[i + 4];
+        }
+    }
+    ASSERT_GT(s, 0);
+    const int length = stored(s)->EstimatedLength;
+    ASSERT_GE(length, 60);
+    // The start of N the presenter sees: the log window's own copy of the entry, as it draws it.
+    const auto shownStart = [&] {
+        const auto item = mLog->GetLogItemDisplay(n, false);
+        return item ? kzos::joinSplitDate(item->EstimatedStartDateTime) : 0.0;
+    };
+    const double was = shownStart();
+    const auto seconds = [&] { return std::lround((shownStart() - was) * kzos::kSecondsPerDay); };
+    const auto setLength = [&](int Seconds) {
+        auto copy = std::make_shared<cLogItem>(*mLog->GetLogItem(s, false));
+        copy->EstimatedLength = Seconds;
+        return mLog->SaveLogItem(s, copy);
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> edit;
+        long moved; // seconds N starts later than at first
+    };
+    const Case cases[] = {
+        {"S soft-deleted: N starts where S did", [&] { return act(83, s); }, -length},
+        {"S restored", [&] { return act(82, s); }, 0},
+        {"S sent back ten seconds longer", [&] { return setLength(length + 10); }, 10},
+        {"and its length back", [&] { return setLength(length); }, 0},
+        {"S becomes a cart: the times stay", [&] { return act(33, s); }, 0},
+        {"S cut and pasted further on",
+         [&] {
+             window->setSelection(0, 0);
+             return act(64, s) && act(66, t);
+         },
+         -length},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.edit()) << actions->Trace.join('|').toStdString();
+        window->UpdateDisplay(true, false, true);
+        EXPECT_EQ(seconds(), c.moved);
+    }
+    // Deleted for good after the move: T's place now follows N by S's length less.
+    const double moved = hourEntries(11).value(hourEntries(11).indexOf(t) - 1);
+    ASSERT_NE(moved, n);
+    const auto tStart = [&] {
+        return kzos::joinSplitDate(mLog->GetLogItemDisplay(t, false)->EstimatedStartDateTime);
+    };
+    const double tWas = tStart();
+    ASSERT_TRUE(act(81, moved)) << actions->Trace.join('|').toStdString();
+    window->UpdateDisplay(true, false, true);
+    EXPECT_EQ(std::lround((tStart() - tWas) * kzos::kSecondsPerDay), -length) << "deleted for good";
 }

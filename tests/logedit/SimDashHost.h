@@ -10,11 +10,13 @@
 #include "logedit/IDashHost.h"
 #include "logedit/LogActions.h"
 #include "logedit/uDashboard.h"
+#include "logview/LogDashboard.h"
 #include "logview/frmLogDisplay.h"
 
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -23,12 +25,38 @@
 #include <memory>
 
 class SimDashHost : public IDashHost {
+    // The window's face: the kit's dashboard, nothing more.
+    class Face : public ILogDashboard {
+    public:
+        explicit Face(uDashboard* Dashboard) : mDashboard(Dashboard) {}
+        QWidget* Widget() override { return mDashboard; }
+        int32_t DesignHeight() const override { return 0; }
+        void UpdateDashDisplay() override {}
+        void DatabaseOpened() override {}
+        void SettingsLoaded(bool) override {}
+        void Tick() override {}
+        void BindEngineWindow(frmTempoAudioEngine*) override {}
+        int32_t ClockStripDragOver(const QString&, bool) override { return 0; }
+        int32_t ClockStripDrop(const QString&) override { return 0; }
+        void ClockDisplayModeChanged(int32_t) override {}
+
+    private:
+        QPointer<uDashboard> mDashboard;
+    };
+
 public:
     explicit SimDashHost(TAESim::cTAESimulation& Sim) : sim(Sim)
     {
         window->IsConnected = [] { return true; };
-        dispatcher->DashboardOf = [this](frmLogDisplay&) { return dashboard; };
         window->Actions = dispatcher;
+    }
+    // The dashboard on the kit becomes the window's face, where the dispatcher finds it.
+    void setDashboard(uDashboard* Dashboard)
+    {
+        dashboard = Dashboard;
+        window->setDashboard(std::make_unique<Face>(Dashboard));
+        // The kit shows and sizes the dashboard on its own, not inside the hidden window.
+        Dashboard->setParent(nullptr);
     }
 
     TAESim::cTAESimulation& sim;

@@ -68,7 +68,10 @@ TEST(LogGeometry, InformationPanelHeightFollowsItsBounds)
         {30000, false, 0, 2000},   // capped
         {8130, true, 0, 2710},     // a third with items in the segue editor
         {12000, true, 0, 3000},    // capped at 3000
-        {9150, true, 4200, 1215},  // the dashboard above: the list keeps its lines (1280x800)
+        {9225, true, 4200, 1140},  // 1280x800 under the dashboard: the list keeps its least height
+        {9225, false, 4200, 1140}, // ... the editor closed too
+        {9150, true, 4200, 1125},  // shorter: the strip keeps the editor's bar and rows
+        {4000, false, 0, 1125},    // the smallest window
         {11000, true, 4200, 2915}, // as much of the third as the list can spare
         {13000, true, 4200, 3000}, // a tall window gives the editor its third
     };
@@ -83,6 +86,13 @@ TEST(LogGeometry, InformationPanelHeightFollowsItsBounds)
         without.SegEditorHasItems = false;
         const int listWithout = Compute(without).pnlLogOuter.height();
         EXPECT_GE(o.pnlLogOuter.height(), std::min(listWithout, LogGeometry::kListMinimum)) << c.height;
+        // The list has its least height unless the strip is down to its own.
+        if (c.expected > LogGeometry::kInformationMinimum) {
+            EXPECT_GE(o.pnlLogOuter.height(), LogGeometry::kListMinimum) << c.height;
+        }
+        // The strip keeps the segue editor's least height (66 pixels) and a status line of a line or more.
+        EXPECT_GE(o.ctlSegEdit.height(), 66 * 15) << c.height;
+        EXPECT_GE(o.pnlStatus.height(), 20 * 15) << c.height;
     }
 }
 

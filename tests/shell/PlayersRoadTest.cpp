@@ -13,9 +13,14 @@
 #include "dialogs/frmItemDetails.h"
 #include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
+#include "logedit/LogActions.h"
+#include "logedit/SegueEditorActions.h"
 #include "logedit/uDashboard.h"
 #include "logview/LogFunctions.h"
+#include "logview/LogSegueLink.h"
 #include "logview/frmLogDisplay.h"
+#include "net/cKivClientSettings.h"
+#include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
 #include "peer/PeerThread.h"
@@ -43,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -201,7 +207,7 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
     window->LogDisplay->LogEditTempoIndexNo = entry->Reference;
-    window->LogDisplay->ProcessAction(89, -1, 0, false);
+    EXPECT_TRUE(window->LogDisplay->ProcessAction(89, -1, 0, false));
     int16_t preview = 0;
     // The cart comes down from the peer first: a loaded machine needs longer.
     ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }, 30000))
@@ -399,10 +405,17 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
                        Qt::IgnoreAction);
          },
          lost, notDownloaded},
-        {"the preview of its entry",
+        {"the preview of its entry: the action fails with its exit line",
          [&] {
              log->LogEditTempoIndexNo = entry->Reference;
-             log->ProcessAction(89, -1, 0, false);
+             auto* actions = dynamic_cast<cLogActionDispatcher*>(log->Actions.get());
+             ASSERT_TRUE(actions);
+             actions->Trace.clear();
+             EXPECT_FALSE(log->ProcessAction(89, -1, 0, false));
+             EXPECT_EQ(actions->Trace.filter(QStringLiteral("Action:")),
+                       QStringList{QStringLiteral("Action:Item Preview/Hook/Extro Preview")});
+             EXPECT_EQ(actions->Trace.value(actions->Trace.size() - 1),
+                       QStringLiteral("Exit as the audio is not in the cache"));
          },
          lost, notDownloaded},
     };
@@ -581,8 +594,8 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     const QString cart = entry->HDReference;
     ASSERT_EQ(players->FindPlayerByCart(cart), 0);
 
-    // The log's item details open the window; the presenter clicks its speaker.
-    ASSERT_TRUE(LogFunctions::OpenItemDetails(cart, 0));
+    // The log window's item information action opens the window; the presenter clicks its speaker.
+    ASSERT_TRUE(window->LogDisplay->ProcessAction(84, -1, entry->Reference, false));
     frmItemDetails* details = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
@@ -602,6 +615,65 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^KIVC_GETAUDIO .*prepareaudio%3D0"))).size(), 1)
         << sent.join(QLatin1Char('\n')).toStdString();
     details->close();
+}
+
+// File > Disconnect logs the presenter out first: a segue they keep (Cancel, or a
+// save the station refuses) keeps the connection and the editor; answered No,
+// the connection goes and the station holds no lock of the join.
+TEST_F(PresenterRoad, DisconnectingWaitsForTheSegueEditorToLetGo)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    cLogSegueLink* link = SegueEditorActions::Link(*log);
+    ASSERT_TRUE(link);
+    uSegueEditor* editor = link->Editor();
+    editor->OpenEditor();
+    ASSERT_TRUE(pumpUntil([&] { return editor->HasItems(); }, 30000)) << "the redraw reads the join";
+    const double first = editor->ItemReference(1), second = editor->ItemReference(2);
+    const auto lockedOnPeer = [&](double ref) {
+        QString owner;
+        server->call([&](peer::StationPeer& p) { owner = p.store().lockOwner(QStringLiteral("Main"), ref); });
+        return !owner.isEmpty();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return lockedOnPeer(first) && lockedOnPeer(second); }));
+    const auto connected = [] {
+        return RemoteVoiceFN::gRemoteConnection && RemoteVoiceFN::gRemoteConnection->CommandChannel() &&
+               RemoteVoiceFN::gRemoteConnection->CommandChannel()->Status() == 7;
+    };
+    int answer = QMessageBox::Cancel;
+    SegueEditorActions::Setup().Ask = [&](const QString&) { return answer; };
+    struct Case {
+        const char* name;
+        int answer;
+        bool refuseSave;
+    };
+    const Case kept[] = {{"Cancel", QMessageBox::Cancel, false},
+                         {"Yes, but the station refuses the save", QMessageBox::Yes, true}};
+    for (const Case& c : kept) {
+        SCOPED_TRACE(c.name);
+        editor->setSeguePoint(0.5);
+        editor->setSegueEdited(true);
+        answer = c.answer;
+        server->call([&](peer::StationPeer& p) {
+            if (c.refuseSave)
+                p.faults().Replace[QStringLiteral("KIVC_SENDLOGENTRY")] = {
+                    QStringLiteral("KIVS_LOGENTRYBAD messageid={id}")};
+        });
+        window->mnuDisconnect->trigger();
+        server->call([](peer::StationPeer& p) { p.faults().Replace.clear(); });
+        pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(connected()) << "the presenter stays connected";
+        EXPECT_TRUE(gPlaySysLog);
+        EXPECT_TRUE(editor->EditorOpen());
+        EXPECT_TRUE(editor->SegueEdited()) << "with the changes";
+        EXPECT_TRUE(lockedOnPeer(first) && lockedOnPeer(second));
+    }
+    answer = QMessageBox::No;
+    window->mnuDisconnect->trigger();
+    EXPECT_TRUE(pumpUntil([&] { return !connected(); }));
+    EXPECT_FALSE(editor->EditorOpen());
+    EXPECT_FALSE(editor->HasItems());
+    EXPECT_TRUE(pumpUntil([&] { return !lockedOnPeer(first) && !lockedOnPeer(second); }));
+    SegueEditorActions::Setup().Ask = nullptr;
 }
 
 // The crash road runs the program in child processes of this test: the first

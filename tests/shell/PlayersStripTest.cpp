@@ -378,17 +378,17 @@ TEST_F(PlayersStrip, PreviewAndHookActionsPickTheirPlayerByTheFallbacks)
 
     // A preview player past the player count: the first stopped player.
     settings->PreviewPlayer = 5;
-    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(89, item));
+    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(tyLogPreviewKind::Item, item));
     EXPECT_EQ(p1->State(), psCued);
     EXPECT_TRUE(p1->PreviewMode);
     // The same cart already in preview: the preview fails.
-    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(89, item));
+    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(tyLogPreviewKind::Item, item));
 
     // A busy preview player in other use refuses with the warning.
     p1->PreviewMode = false;
     settings->PreviewPlayer = 1;
     mMessages.clear();
-    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(91, item));
+    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(tyLogPreviewKind::Extro, item));
     ASSERT_EQ(mMessages.size(), 1);
     EXPECT_TRUE(mMessages[0].endsWith("The Preview Player (1) is currently in use!"));
     // In preview use it is stopped and reused; an extro within 2.5 s cues at 0.
@@ -397,7 +397,7 @@ TEST_F(PlayersStrip, PreviewAndHookActionsPickTheirPlayerByTheFallbacks)
     auto other = std::make_shared<cLogItem>();
     other->HDItem = gPlaySysAudio->GetHDItem("4", 3, false);
     other->HDItem->MarkerPosition(1) = 1.0f;
-    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(91, other));
+    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(tyLogPreviewKind::Extro, other));
     EXPECT_EQ(p1->HDItem()->HDReference, "4");
     EXPECT_NEAR(p1->Position(), 0.0, 1e-6);
 
@@ -410,8 +410,13 @@ TEST_F(PlayersStrip, PreviewAndHookActionsPickTheirPlayerByTheFallbacks)
     ASSERT_TRUE(p2->Play());
     auto third = std::make_shared<cLogItem>();
     third->HDItem = gPlaySysAudio->GetHDItem("5", 3, false);
-    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(89, third));
-    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(92, third));
+    EXPECT_TRUE(AudioPlayer_FN::PreviewAction(tyLogPreviewKind::Item, third));
+    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(tyLogPreviewKind::PlayHook, third));
+
+    // The hooks of the following items are not a preview: said, nothing cued.
+    QString exit;
+    EXPECT_FALSE(AudioPlayer_FN::PreviewAction(tyLogPreviewKind::NextHooks, third, &exit));
+    EXPECT_EQ(exit, QStringLiteral("Unknown preview kind 5: nothing done"));
 }
 
 TEST_F(PlayersStrip, AKeptRecordingArrivesAtThePeerAsTheToneItHeard)

@@ -44,7 +44,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <clocale>
 
 using namespace playertest;
 
@@ -297,7 +296,11 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
         phases << phase;
         statusLines << status->text();
     });
-    const double secondStart = kzos::joinSplitDate(stored(second)->EstimatedStartDateTime);
+    // The start the presenter sees for the song after the join: the log window's own copy of it.
+    const auto shownStart = [&] {
+        return kzos::joinSplitDate(mLog->GetLogItemDisplay(second, false)->EstimatedStartDateTime);
+    };
+    const double secondStart = shownStart();
     clearSent();
     editor->findChild<QPushButton*>("cmdRecord")->click();
     ASSERT_TRUE(pumpUntil([&] { return editor->ItemReference(-1) != 0 && !editor->FinishingLink(); }))
@@ -341,14 +344,18 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     ASSERT_TRUE(cartRow.has_value());
     cHDItem linkItem;
     linkItem.Deserialise(cartRow->HDItem);
-    EXPECT_EQ(linkItem.Title,
-              AudioPlayer_FN::NewRecordingTitle(kzos::splitDateToDateTime(recorder->StartTime())));
+    // "New Audio Recorded ", the whole short date, then the long time to the second.
+    const QDateTime began = kzos::splitDateToDateTime(recorder->StartTime());
+    const QString dated =
+        QStringLiteral("New Audio Recorded ") + QLocale().toString(began.date(), QLocale::ShortFormat) + ' ';
+    EXPECT_TRUE(linkItem.Title.startsWith(dated)) << linkItem.Title.toStdString();
+    EXPECT_TRUE(linkItem.Title.mid(dated.size()).contains(began.time().toString(QStringLiteral("mm:ss"))))
+        << linkItem.Title.toStdString();
     // The log shows the link as long as the take, and the song after it starts that much later.
     const int taken = static_cast<int>(std::lround(linkItem.AudioLength(1)));
     EXPECT_GE(taken, 1);
     EXPECT_EQ(onPeer->EstimatedLength, taken);
-    EXPECT_NEAR((kzos::joinSplitDate(stored(second)->EstimatedStartDateTime) - secondStart) * 86400, taken,
-                0.01);
+    EXPECT_NEAR((shownStart() - secondStart) * 86400, taken, 0.01);
     const auto shown = mLog->GetLogItemDisplay(linkRef, true);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->EstimatedLength, taken);
@@ -559,21 +566,30 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
     cLogSegueLink* link = wire();
     auto actions = std::make_shared<cLogActionDispatcher>();
     window->Actions = actions;
+    window->IsConnected = [] { return true; };
     struct Case {
         const char* name;
         bool popout;
+        bool localOpen; // the local editor stays open under the pop-out window
         bool edited;
         int answer; // -1: no question
+        bool saveFails;
         bool closes;
         bool saved;
     };
     const Case cases[] = {
-        {"unchanged: closes without a question", false, false, -1, true, false},
-        {"Yes saves, then closes", false, true, QMessageBox::Yes, true, true},
-        {"No drops the changes and closes", false, true, QMessageBox::No, true, false},
-        {"Cancel keeps the editor with its changes and its locks", false, true, QMessageBox::Cancel, false,
+        {"unchanged: closes without a question", false, false, false, -1, false, true, false},
+        {"Yes saves, then closes", false, false, true, QMessageBox::Yes, false, true, true},
+        {"No drops the changes and closes", false, false, true, QMessageBox::No, false, true, false},
+        {"Cancel keeps the editor with its changes and its locks", false, false, true, QMessageBox::Cancel,
+         false, false, false},
+        {"a save the station refuses keeps the editor", false, false, true, QMessageBox::Yes, true, false,
          false},
-        {"the pop-out window asks, saves and closes", true, true, QMessageBox::Yes, true, true},
+        {"the pop-out window asks, saves and closes", true, false, true, QMessageBox::Yes, false, true, true},
+        {"Cancel in the pop-out window keeps it", true, false, true, QMessageBox::Cancel, false, false,
+         false},
+        {"the pop-out window over an open local editor: both let go", true, true, false, -1, false, true,
+         false},
     };
     int pair = 0;
     for (const auto& c : cases) {
@@ -581,8 +597,14 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
         const auto [first, second] = twoSongs(pair++);
         ASSERT_GT(first, 0);
         window->HighlightReference = first;
-        uSegueEditor* editor = link->Editor();
+        uSegueEditor* local = link->Editor();
+        uSegueEditor* editor = local;
         if (c.popout) {
+            if (c.localOpen) {
+                local->OpenEditor();
+                link->LoadLogItem(first, false, true, nullptr);
+                ASSERT_TRUE(local->HasItems());
+            }
             SegueEditorActions::OpenPopout(*window);
             ASSERT_NE(SegueEditorActions::Popout(), nullptr);
             editor = SegueEditorActions::Popout()->ctlSegEdit;
@@ -591,7 +613,7 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
                 return answer;
             };
         } else {
-            editor->OpenEditor();
+            local->OpenEditor();
             link->LoadLogItem(first, false, true, nullptr);
         }
         ASSERT_EQ(editor->ItemReference(1), first);
@@ -601,12 +623,18 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
             editor->setSeguePoint(0.5);
             editor->setSegueEdited(true);
         }
+        if (c.saveFails)
+            mPeer->faults().Replace[QStringLiteral("KIVC_SENDLOGENTRY")] = {
+                QStringLiteral("KIVS_LOGENTRYBAD messageid={id}")};
         questions.clear();
         answer = c.answer;
         actions->Trace.clear();
-        EXPECT_TRUE(window->ProcessAction(2, -1, 0, false));
+        EXPECT_EQ(window->ProcessAction(2, -1, 0, false), c.closes);
+        mPeer->faults().Replace.clear();
         EXPECT_TRUE(actions->Trace.contains("Action:User Logout"));
         EXPECT_TRUE(actions->Trace.contains("Action:Check/Close SegEditor"));
+        EXPECT_EQ(actions->Trace.last(), c.closes ? QStringLiteral("Finish LogDisplay.ProcessAction")
+                                                  : QStringLiteral("Exit by User Cancel"));
         EXPECT_EQ(questions.size(), c.answer < 0 ? 0 : 1);
         EXPECT_EQ(editor->EditorOpen(), !c.closes);
         EXPECT_EQ(window->PopoutSegEditorActive(), c.popout && !c.closes);
@@ -615,13 +643,22 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
         else
             EXPECT_EQ(stored(first)->SegueTime, was);
         if (c.closes) {
+            EXPECT_FALSE(local->EditorOpen());
+            EXPECT_FALSE(local->HasItems());
+            // What the station holds, once every line sent has arrived.
             EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second); }));
+            pumpUntil([] { return false; }, 200);
+            EXPECT_FALSE(locked(first) || locked(second)) << "nothing locked again after the logout";
+            EXPECT_TRUE(heldLocks().isEmpty()) << heldLocks().keys().join(' ').toStdString();
         } else {
             pumpUntil([] { return false; }, 200);
-            EXPECT_TRUE(locked(first));
+            EXPECT_TRUE(locked(first) && locked(second));
             EXPECT_TRUE(editor->SegueEdited());
             editor->setSegueEdited(false);
+            if (c.popout)
+                SegueEditorActions::Popout()->close();
             editor->CloseEditor(true);
+            EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second); }));
         }
     }
 }
@@ -632,49 +669,71 @@ TEST_F(SegueRoad, AClosePressedWhileTheTakeGoesIntoTheLogClosesOnceItIsThere)
     openStation();
     wire();
     window->show();
-    const auto [first, second] = twoSongs(1);
-    ASSERT_GT(first, 0);
-    frmSegueEditor* popout = openPopout(first);
-    ASSERT_NE(popout, nullptr);
-    uSegueEditor* editor = popout->ctlSegEdit;
-    ASSERT_EQ(editor->ItemReference(1), first);
-    cRecorder* recorder = AudioPlayer_FN::gPlayers->Recorder();
-    ASSERT_TRUE(editor->RecordLink()) << editor->LastError().toStdString();
-    ASSERT_TRUE(
-        pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
-    auto* status = editor->findChildren<QLabel*>().value(0);
-    ASSERT_NE(status, nullptr);
-    // The presenter closes the window while the take is uploaded.
-    bool openAfterClose = false;
-    QString saidAfterClose;
-    QObject::connect(editor, &uSegueEditor::PhaseChanged, popout, [&](const QString& phase) {
-        if (!phase.startsWith(QLatin1String("Uploading")))
-            return;
-        QTimer::singleShot(0, popout, [&] {
-            popout->close();
-            openAfterClose = popout->isVisible();
-            saidAfterClose = status->text();
-        });
-    });
-    editor->findChild<QPushButton*>("cmdRecord")->click();
-    ASSERT_TRUE(pumpUntil([&] { return !popout->isVisible(); })) << status->text().toStdString();
-    EXPECT_TRUE(openAfterClose) << "the window waits for the take";
-    EXPECT_TRUE(saidAfterClose.contains(QStringLiteral("(closing when this is done)")))
-        << saidAfterClose.toStdString();
-    // The take is in the log between the two songs, and nothing stays locked.
-    const QList<double> all = [&] {
-        QList<double> r;
-        for (int h = kHour; h < kHour + 6; ++h)
-            r << hourEntries(h);
-        return r;
-    }();
-    const auto at = all.indexOf(first);
-    ASSERT_GE(at, 0);
-    ASSERT_LT(at + 2, all.size());
-    EXPECT_EQ(stored(all[at + 1])->ItemType, 9);
-    EXPECT_EQ(all[at + 2], second);
-    EXPECT_FALSE(window->PopoutSegEditorActive());
-    EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+    struct Case {
+        const char* name;
+        int pair;
+        bool logout; // the presenter logs out instead of closing the window
+    };
+    const Case cases[] = {{"the window's close", 1, false}, {"a logout: it waits too", 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [first, second] = twoSongs(c.pair);
+        ASSERT_GT(first, 0);
+        frmSegueEditor* popout = openPopout(first);
+        ASSERT_NE(popout, nullptr);
+        auto* actions = static_cast<cLogActionDispatcher*>(window->Actions.get());
+        uSegueEditor* editor = popout->ctlSegEdit;
+        ASSERT_EQ(editor->ItemReference(1), first);
+        cRecorder* recorder = AudioPlayer_FN::gPlayers->Recorder();
+        ASSERT_TRUE(editor->RecordLink()) << editor->LastError().toStdString();
+        ASSERT_TRUE(
+            pumpUntil([&] { return recorder->State() == psPlaying && recorder->RecordedLength() >= 1.0; }));
+        auto* status = editor->findChildren<QLabel*>().value(0);
+        ASSERT_NE(status, nullptr);
+        // The presenter closes the window (or logs out) while the take is uploaded.
+        bool openAfterClose = false, loggedOut = true;
+        QString saidAfterClose, exitLine;
+        const auto watch =
+            QObject::connect(editor, &uSegueEditor::PhaseChanged, popout, [&](const QString& phase) {
+                if (!phase.startsWith(QLatin1String("Uploading")))
+                    return;
+                QTimer::singleShot(0, popout, [&] {
+                    if (c.logout) {
+                        actions->Trace.clear();
+                        loggedOut = window->ProcessAction(2, -1, 0, false);
+                        exitLine = actions->Trace.value(actions->Trace.size() - 1);
+                    } else {
+                        popout->close();
+                    }
+                    openAfterClose = popout->isVisible();
+                    saidAfterClose = status->text();
+                });
+            });
+        editor->findChild<QPushButton*>("cmdRecord")->click();
+        ASSERT_TRUE(pumpUntil([&] { return !popout->isVisible(); })) << status->text().toStdString();
+        QObject::disconnect(watch);
+        EXPECT_TRUE(openAfterClose) << "the window waits for the take";
+        EXPECT_TRUE(saidAfterClose.contains(QStringLiteral("(closing when this is done)")))
+            << saidAfterClose.toStdString();
+        if (c.logout) {
+            EXPECT_FALSE(loggedOut) << "the presenter stays logged in meanwhile";
+            EXPECT_EQ(exitLine, QStringLiteral("Exit by User Cancel"));
+        }
+        // The take is in the log between the two songs, and nothing stays locked.
+        const QList<double> all = [&] {
+            QList<double> r;
+            for (int h = kHour; h < kHour + 6; ++h)
+                r << hourEntries(h);
+            return r;
+        }();
+        const auto at = all.indexOf(first);
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + 2, all.size());
+        EXPECT_EQ(stored(all[at + 1])->ItemType, 9);
+        EXPECT_EQ(all[at + 2], second);
+        EXPECT_FALSE(window->PopoutSegEditorActive());
+        EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
+    }
 }
 
 TEST_F(SegueRoad, ThePopoutLoadsItsJoinOnceAndReleasesEveryLockItTook)
@@ -722,6 +781,31 @@ TEST_F(SegueRoad, ThePopoutLoadsItsJoinOnceAndReleasesEveryLockItTook)
         EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); })) << "every lock taken is released";
         EXPECT_TRUE(pumpUntil([&] { return !locked(first) && !locked(second) && !locked(other); }));
     }
+}
+
+TEST_F(SegueRoad, ClosingTheEditorWhileItsJoinIsReadLeavesNothingLocked)
+{
+    openStation();
+    cLogSegueLink* link = wire();
+    uSegueEditor* editor = link->Editor();
+    const auto [first, second] = twoSongs();
+    ASSERT_GT(first, 0);
+    editor->OpenEditor();
+    pumpUntil([] { return false; }, 300); // the redraw's own join arrives first
+    bool loading = true, closedDuringLoad = false;
+    QTimer::singleShot(0, editor, [&] {
+        closedDuringLoad = loading;
+        editor->CloseEditor(true);
+    });
+    link->LoadLogItem(first, false, true, nullptr);
+    loading = false;
+    ASSERT_TRUE(closedDuringLoad) << "the close came while the station was asked for the join";
+    EXPECT_FALSE(editor->EditorOpen());
+    EXPECT_FALSE(editor->HasItems());
+    pumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(locked(first));
+    EXPECT_FALSE(locked(second));
+    EXPECT_TRUE(heldLocks().isEmpty()) << heldLocks().keys().join(' ').toStdString();
 }
 
 TEST_F(SegueRoad, WithThePopoutOpenTheLogWindowKeepsItsKeys)
@@ -810,26 +894,18 @@ TEST(NewRecordingTitle, TheWholeShortDateAndTheLongTimeInEveryLocale)
 {
     const QDateTime start(QDate(2026, 12, 19), QTime(14, 48, 27));
     struct Case {
-        const char* system; // the system locale a presenter's machine runs in
+        const char* name;
         QLocale locale;
         QString expected;
     };
     const Case cases[] = {
-        {"C.UTF-8", QLocale::c(), QStringLiteral("New Audio Recorded 19 Dec 2026 14:48:27")},
-        {"de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany),
+        {"C", QLocale::c(), QStringLiteral("New Audio Recorded 19 Dec 2026 14:48:27")},
+        {"German", QLocale(QLocale::German, QLocale::Germany),
          QStringLiteral("New Audio Recorded 19.12.26 14:48:27")},
     };
     const QLocale before;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.system);
-        locale_t installed = newlocale(LC_ALL_MASK, c.system, nullptr);
-        if (!installed) {
-            QLocale::setDefault(before);
-            GTEST_SKIP() << "the locale " << c.system
-                         << " is not installed on this machine (scripts/setup installs it); "
-                            "the cases before it passed";
-        }
-        freelocale(installed);
+        SCOPED_TRACE(c.name);
         QLocale::setDefault(c.locale);
         EXPECT_EQ(AudioPlayer_FN::NewRecordingTitle(start), c.expected);
     }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +31,22 @@ constexpr int kMinimumRow = 18;        // the least height of a waveform row
 constexpr int kVoiceLinkType = 9;
 constexpr int kWavFormat = 2;
 const QColor kPlayheadColour(255, 255, 255);
+
+// The status line: too long for its room, it ends in an ellipsis and its
+// tooltip holds the whole text.
+class cStatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QRect r = contentsRect();
+        p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 QString clockText(double Seconds)
 {
@@ -66,7 +83,7 @@ uSegueEditor::uSegueEditor(QWidget* parent) : QWidget(parent)
     mPlayheadTimer = new QTimer(this);
     mPlayheadTimer->setInterval(40);
     connect(mPlayheadTimer, &QTimer::timeout, this, &uSegueEditor::movePlayhead);
-    mStatus = new QLabel(this);
+    mStatus = new cStatusLine(this);
     mStatus->setStyleSheet(QStringLiteral("color: #e0e0e0"));
     for (auto* b : {mOpenButton, mPlayButton, mRecordButton, mSaveButton, mPopoutButton})
         b->setFocusPolicy(Qt::NoFocus);
@@ -342,8 +359,16 @@ void uSegueEditor::LoadLogItem()
     mOpen = open;
 }
 
+void uSegueEditor::supersedeLoad()
+{
+    // A load still waiting on the station finds itself overtaken and takes nothing.
+    ++mLoadSerial;
+    mLoadingReference = 0;
+}
+
 void uSegueEditor::releaseItems(bool Closing)
 {
+    supersedeLoad();
     if (mState == kStatePlaying)
         ChangeState(kStateIdle);
     if (Closing)
@@ -390,6 +415,8 @@ void uSegueEditor::CloseEditor(bool Release)
 {
     if (mState == kStatePlaying)
         ChangeState(kStateIdle);
+    if (Release)
+        supersedeLoad();
     if (Release && HasItems())
         releaseItems(true);
     const bool was = mOpen;
@@ -421,7 +448,7 @@ void uSegueEditor::TogglePlay()
         ChangeState(kStateIdle);
         return;
     }
-    if (!HasItems() || !mPlay)
+    if (!canPlay())
         return;
     if (mPlay(TransitionPlan()))
         ChangeState(kStatePlaying);
@@ -738,6 +765,17 @@ void uSegueEditor::setView(double Start, double Seconds)
     update();
 }
 
+bool uSegueEditor::canPlay() const
+{
+    // Every item of the transition has a cart to hear (an hour's end or a command
+    // has none), and no voice link is being recorded or is on its way.
+    if (!mPlay || mState == kStateCreatingLink || mState == kStateFinishingLink)
+        return false;
+    const std::vector<tySegueCue> plan = TransitionPlan();
+    return !plan.empty() && std::all_of(plan.begin(), plan.end(),
+                                        [](const tySegueCue& Cue) { return !Cue.HDReference.isEmpty(); });
+}
+
 int uSegueEditor::barHeight() const
 {
     // Narrow: the status line goes under the buttons, unless the rows would lose their room.
@@ -988,10 +1026,26 @@ void uSegueEditor::layoutButtons()
         mStatus->setGeometry(6, 3, std::max(0, width() - 12), kBarHeight - 6);
         return;
     }
+    // Narrow and too short for the status line under them: the buttons take only
+    // their widest captions, so the status line beside them keeps some room.
+    const bool compact = barHeight() == kBarHeight && width() < kStatusBelowWidth;
+    const QStringList captions[] = {{tr("Open"), tr("Close")},
+                                    {tr("Play"), tr("Stop")},
+                                    {tr("Record"), tr("Stop Rec")},
+                                    {tr("Save")},
+                                    {tr("Pop-out")}};
     int x = 4;
+    int n = 0;
     for (auto* b : buttons) {
-        b->setGeometry(x, 3, 72, kBarHeight - 6);
-        x += 76;
+        int w = 72;
+        if (compact) {
+            w = 0;
+            for (const QString& c : captions[n])
+                w = std::max(w, b->fontMetrics().horizontalAdvance(c) + 10);
+        }
+        b->setGeometry(x, 3, w, kBarHeight - 6);
+        x += w + 4;
+        ++n;
     }
     if (barHeight() > kBarHeight)
         mStatus->setGeometry(6, kBarHeight - 2, std::max(0, width() - 12), 20);
@@ -1003,7 +1057,6 @@ void uSegueEditor::updateStatus()
 {
     const bool items = HasItems();
     mOpenButton->setText(mOpen ? tr("Close") : tr("Open"));
-    mPlayButton->setEnabled(items && mPlay);
     mPlayButton->setText(mState == kStatePlaying ? tr("Stop") : tr("Play"));
     const bool recording = mState == kStateCreatingLink;
     const bool finishing = mState == kStateFinishingLink;
@@ -1012,28 +1065,35 @@ void uSegueEditor::updateStatus()
     mRecordButton->setEnabled(recording || (!finishing && items && mAllowEdit && mOut.Item && mIn.Item));
     mSaveButton->setEnabled(!finishing && items && mAllowEdit && mEdited);
     mPopoutButton->setEnabled(!finishing && items);
-    mPlayButton->setEnabled(!finishing && items && mPlay);
+    mPlayButton->setEnabled(mState == kStatePlaying || canPlay());
     if (!items) {
+        // Closed, the picture says so; the status line has nothing to add.
         mStatus->setText(mOpen ? tr("Highlight an item of the log: its join with the next one is shown here")
-                               : tr("Segue editor closed: press Open or SegEdit"));
+                               : QString());
+        mStatus->setToolTip(mStatus->text());
         return;
     }
-    QString text = tr("Segue %1").arg(clockText(mSegue));
-    if (mLink.Item)
-        text += tr("  Next %1").arg(clockText(mLinkSegue));
-    if (mFadeLength > 0)
-        text += tr("  Fade %1 for %2 s").arg(clockText(mFadeStart)).arg(mFadeLength, 0, 'f', 1);
-    if (mEdited)
-        text += tr("  (changed)");
+    // What the editor is doing or what went wrong comes first: a short status
+    // line shows the start of the text.
+    QStringList parts;
     if (recording)
-        text += tr("  Recording the voice link into cart %1").arg(mRecordingCart);
+        parts << tr("Recording the voice link into cart %1").arg(mRecordingCart);
     if (!mPhase.isEmpty())
-        text += QStringLiteral("  ") + mPhase + QStringLiteral("...");
+        parts << mPhase + QStringLiteral("...");
     if (mCloseWhenDone)
-        text += tr("  (closing when this is done)");
+        parts << tr("(closing when this is done)");
     if (!mLastError.isEmpty())
-        text += QStringLiteral("  ") + mLastError;
+        parts << mLastError;
+    parts << tr("Segue %1").arg(clockText(mSegue));
+    if (mLink.Item)
+        parts << tr("Next %1").arg(clockText(mLinkSegue));
+    if (mFadeLength > 0)
+        parts << tr("Fade %1 for %2 s").arg(clockText(mFadeStart)).arg(mFadeLength, 0, 'f', 1);
+    if (mEdited)
+        parts << tr("(changed)");
+    const QString text = parts.join(QStringLiteral("  "));
     mStatus->setText(text);
+    mStatus->setToolTip(text);
 }
 
 void uSegueEditor::dragEvent(QDropEvent* e, bool Drop, int State)

@@ -199,7 +199,10 @@ private:
     void layoutButtons();
     void drawSlot(QPainter& p, int Index) const;
     void releaseItems(bool Closing);
+    void supersedeLoad();
     void updateStatus();
+    // Play may start a transition (the button and TogglePlay share it).
+    bool canPlay() const;
     void fail(const QString& Message);
     void setPhase(const QString& Phase);
     void finishLink();

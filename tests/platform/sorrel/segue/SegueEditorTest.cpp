@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -339,6 +342,89 @@ TEST_F(SegueEditor, MembersAndEventsFollowTheirContract)
         c.check(t.editor, *t.log);
         EXPECT_EQ(t.events, c.expected);
     }
+}
+
+// Play is offered only where pressing it plays the join: every item of it has
+// a cart, and no voice link is being recorded or is on its way.
+TEST_F(SegueEditor, PlayIsOfferedOnlyWhereTheJoinCanBeHeard)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SegueRig&)> before; // before the editor opens on item 1
+        std::function<void(SegueRig&)> after;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"two songs", [](auto&) {}, [](auto&) {}, true},
+        {"an hour's end has no cart", [](auto& t) { t.log->items[0] = logItem(1, 98, "", "End of hour"); },
+         [](auto&) {}, false},
+        {"a voice link not recorded yet",
+         [](auto& t) { t.log->items.insert(t.log->items.begin() + 1, logItem(1.5, 9, "", "Link")); },
+         [](auto&) {}, false},
+        {"a voice link being recorded", [](auto&) {}, [](auto& t) { ASSERT_TRUE(t.editor.RecordVoiceLink("300")); },
+         false},
+        {"a recorded link on its way",
+         [](auto&) {},
+         [](auto& t) {
+             ASSERT_TRUE(t.editor.RecordVoiceLink("300"));
+             ASSERT_TRUE(t.editor.LinkUploading("300"));
+         },
+         false},
+        {"closed", [](auto&) {}, [](auto& t) { t.editor.CloseEditor(true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegueRig t;
+        t.setUp();
+        c.before(t);
+        t.open();
+        c.after(t);
+        auto* play = t.editor.findChild<QPushButton*>(QStringLiteral("cmdPlay"));
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->isEnabled(), c.offered);
+        // The key (Space) and the button share the rule.
+        t.editor.TogglePlay();
+        EXPECT_EQ(!t.played.empty(), c.offered);
+    }
+}
+
+// In the log window's strip under a dashboard (narrow and short) the status line
+// still has room beside the buttons; where there is height it goes under them.
+TEST_F(SegueEditor, TheStatusLineKeepsRoomInANarrowShortStrip)
+{
+    struct Case {
+        QSize size;
+        bool below; // the status line under the buttons
+    } cases[] = {{{420, 67}, false}, {{500, 180}, true}, {{900, 67}, false}};
+    editor.show(); // a hidden widget lays itself out only when shown
+    open();
+    auto* status = editor.findChildren<QLabel*>().value(0);
+    ASSERT_NE(status, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        editor.resize(c.size);
+        const QRect line = status->geometry();
+        EXPECT_TRUE(editor.rect().contains(line));
+        int right = 0;
+        for (auto* b : editor.findChildren<QPushButton*>()) {
+            EXPECT_TRUE(editor.rect().contains(b->geometry())) << b->objectName().toStdString();
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+            right = std::max(right, b->geometry().right());
+            if (c.below) {
+                EXPECT_GT(line.top(), b->geometry().bottom());
+            }
+        }
+        if (!c.below) {
+            EXPECT_GT(line.left(), right);
+            EXPECT_GE(line.width(), status->fontMetrics().horizontalAdvance(QStringLiteral("Segue 0:00.0")) / 2);
+        }
+        EXPECT_EQ(status->toolTip(), status->text()) << "the whole text where it is cut";
+    }
+    // What the editor is doing is what a cut line still shows.
+    ASSERT_TRUE(editor.RecordVoiceLink("300"));
+    ASSERT_TRUE(editor.LinkUploading("300"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Uploading the voice link into cart 300")))
+        << status->text().toStdString();
 }
 
 TEST_F(SegueEditor, TheTransitionPlanOverlapsAtTheSeguePoint)
