@@ -39,6 +39,7 @@ class SimDashHost : public IDashHost {
         int32_t ClockStripDragOver(const QString&, bool) override { return 0; }
         int32_t ClockStripDrop(const QString&) override { return 0; }
         void ClockDisplayModeChanged(int32_t) override {}
+        void UpdateColours(const cGraphicsRenderer&) override {}
 
     private:
         QPointer<uDashboard> mDashboard;
