@@ -776,8 +776,11 @@ TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedA
 
     // First run: killed in the middle of its take's upload.
     auto first = run("record");
-    ASSERT_TRUE(pumpUntil([&] { return inThePut() || first->state() == QProcess::NotRunning; }, 90000));
-    ASSERT_TRUE(inThePut()) << first->readAll().toStdString();
+    pumpUntil([&] { return inThePut() || first->state() == QProcess::NotRunning; }, 90000);
+    if (!inThePut())
+        first->kill();
+    ASSERT_TRUE(inThePut()) << "the first run never reached its upload:\n"
+                            << (first->waitForFinished(10000), first->readAll().toStdString());
     first->kill();
     ASSERT_TRUE(first->waitForFinished(10000));
     EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
