@@ -602,6 +602,12 @@ bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
     return true;
 }
 
+void LoadHDItemLater(const QString& HDReference, int16_t Player)
+{
+    QMetaObject::invokeMethod(
+        qApp, [HDReference, Player] { LoadHDItem(HDReference, Player); }, Qt::QueuedConnection);
+}
+
 int16_t FindFreePlayer()
 {
     if (!gPlayers)

@@ -51,6 +51,9 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 // the log entry the cart came from. What stops the load is said to the
 // presenter; false then.
 bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
+// LoadHDItem from the event loop, once the caller's event is over: for a
+// window or key that may be gone before the load's waits for the server end.
+void LoadHDItemLater(const QString& HDReference, int16_t Player = 0);
 // Brings a cart's audio into the cache and names its file on the cart; false,
 // with the reason said, when the audio cannot be had.
 bool CacheCartAudio(cHDItem& Cart);

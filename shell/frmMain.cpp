@@ -409,11 +409,9 @@ bool frmMain::Load()
         details->onTrackLink = [](const QString& title) {
             RemoteVoiceFN::DisplayTrackInternetInformation(title);
         };
-        // The speaker cues the cart in a free player.
-        details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
-            if (cart)
-                AudioPlayer_FN::LoadHDItem(cart->HDReference);
-        };
+        // The speaker cues the cart in a free player. The window closes itself,
+        // so the load's waits for the server run after its click.
+        details->onCue = [](const QString& HDReference) { AudioPlayer_FN::LoadHDItemLater(HDReference); };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();

@@ -17,6 +17,7 @@
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
+#include "net/cNetClientCmdChannel.h"
 #include "net/cRemoteConnection.h"
 #include "net/frmConnect.h"
 #include "peer/PeerThread.h"
@@ -46,6 +47,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
@@ -127,6 +129,13 @@ protected:
         return nullptr;
     }
 
+    // The cart's audio and its marker out of the cache, so the next load brings it down.
+    static void forget(const QString& cart)
+    {
+        const QFileInfo cached(gPlaySysAudio->GetHDAudioFileName(cart, -1));
+        QFile::remove(cached.filePath());
+        QFile::remove(cached.path() + QLatin1Char('/') + cached.completeBaseName() + QStringLiteral(".dlf"));
+    }
     // The player that holds the cart now (nothing when none does).
     cPlayer* holding(const QString& cart) const
     {
@@ -358,9 +367,7 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
     ASSERT_TRUE(entry);
     const QString lost = entry->HDReference;
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/audio/%1.wav").arg(lost)));
-    const QFileInfo cached(gPlaySysAudio->GetHDAudioFileName(lost, -1));
-    QFile::remove(cached.filePath());
-    QFile::remove(cached.path() + QLatin1Char('/') + cached.completeBaseName() + QStringLiteral(".dlf"));
+    forget(lost);
     const QString notDownloaded =
         QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(lost);
     frmLogDisplay* log = window->LogDisplay;
@@ -566,7 +573,9 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
     EXPECT_DOUBLE_EQ(p->LogReference, next->Reference);
 }
 
-TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
+// The speaker of the item window cues its cart in a free player, also when
+// the presenter closes the window while the cart's audio comes down.
+TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayerEvenWhenTheWindowClosesMeanwhile)
 {
     REQUIRE_AUDIO_BED();
     cPlayers* players = privatePlayers();
@@ -575,10 +584,11 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
     ASSERT_EQ(players->FindPlayerByCart(cart), 0);
+    forget(cart);
 
     // The log's item details open the window; the presenter clicks its speaker.
     ASSERT_TRUE(LogFunctions::OpenItemDetails(cart, 0));
-    frmItemDetails* details = nullptr;
+    QPointer<frmItemDetails> details;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
             details = d;
@@ -586,11 +596,26 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
     ASSERT_TRUE(hear);
     ASSERT_TRUE(hear->isVisible());
+    bool closedMeanwhile = false;
+    const QMetaObject::Connection closing = QObject::connect(
+        RemoteVoiceFN::gRemoteConnection->CommandChannel(), &cNetClientCmdChannel::HDDownloadStarted,
+        [&](const QString& ref) {
+            if (ref == cart && details) {
+                closedMeanwhile = true;
+                details->close();
+            }
+        });
     QTest::mouseClick(hear, Qt::LeftButton);
     int16_t cued = 0;
-    ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
-    EXPECT_EQ(players->Item(cued)->State(), psCued);
-    details->close();
+    ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000))
+        << said().join('|').toStdString();
+    QObject::disconnect(closing);
+    EXPECT_TRUE(closedMeanwhile);
+    EXPECT_FALSE(details) << "the window closed itself";
+    cPlayer* p = players->Item(cued);
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
+    EXPECT_EQ(p->State(), psCued);
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
 }
 
 // The crash road runs the program in child processes of this test: the first
