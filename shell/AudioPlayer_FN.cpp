@@ -504,23 +504,43 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
     }
 }
 
-bool CacheCartAudio(cHDItem& Cart)
+namespace {
+
+enum class Cached { Ready, Failed, Busy };
+
+// Brings a cart's audio into the cache and names its file on the cart. Busy:
+// another cart's audio is coming down, and the connection takes one at a time.
+Cached cacheCart(cHDItem& Cart)
 {
     const QString ref = Cart.HDReference;
     bool cached = true;
-    if (hooks().UpdateHDCache)
+    if (hooks().UpdateHDCache) {
         cached = hooks().UpdateHDCache(ref, -1);
-    else if (const auto connection = RemoteVoiceFN::gRemoteConnection)
+    } else if (const auto connection = RemoteVoiceFN::gRemoteConnection) {
         cached = connection->UpdateHDCache(ref, -1);
+        if (!cached && connection->Downloading())
+            return Cached::Busy;
+    }
     if (!cached) {
         statusMessage(
             QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(ref));
-        return false;
+        return Cached::Failed;
     }
     if (Cart.AudioFileName.isEmpty() && gPlaySysAudio)
         Cart.AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
-    return true;
+    return Cached::Ready;
 }
+
+// Runs Again from the event loop once the download under way is over: the
+// download's wait sits below the caller, so it cannot end while the caller waits.
+void afterTheDownload(std::function<void()> Again)
+{
+    if (const auto connection = RemoteVoiceFN::gRemoteConnection)
+        QObject::connect(connection.get(), &cRemoteConnection::DownloadEnded, qApp, std::move(Again),
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+} // namespace
 
 bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
 {
@@ -543,8 +563,17 @@ bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
     const bool wasPlaying = p && p->State() == psPlaying;
     const bool wasPreview = p && p->PreviewMode;
     const bool ownAudio = cart->AudioLength(1) != 0;
-    if (ownAudio && !CacheCartAudio(*cart))
-        return false;
+    if (ownAudio) {
+        switch (cacheCart(*cart)) {
+        case Cached::Failed:
+            return false;
+        case Cached::Busy:
+            afterTheDownload([ref, Player, LogReference] { LoadHDItem(ref, Player, LogReference); });
+            return true;
+        case Cached::Ready:
+            break;
+        }
+    }
     if (Player <= 0) {
         Player = FindFreePlayer();
         p = players->Item(Player);
@@ -642,8 +671,15 @@ bool PreviewAction(int32_t Action, const std::shared_ptr<cLogItem>& Item, QStrin
         return exitLine(QStringLiteral("Exit as no LogItem.HDItem"));
     if (!gPlayers)
         return exitLine(QStringLiteral("Exit as no players"));
-    if (!CacheCartAudio(*cart))
+    switch (cacheCart(*cart)) {
+    case Cached::Failed:
         return exitLine(QStringLiteral("Exit as the audio is not in the cache"));
+    case Cached::Busy:
+        afterTheDownload([Action, Item] { PreviewAction(Action, Item); });
+        return true;
+    case Cached::Ready:
+        break;
+    }
     const auto& settings = RemoteVoiceFN::gAudioSettings;
     const int16_t players = settings ? settings->NumberPlayers : gPlayers->Count();
     const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);

@@ -49,14 +49,12 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 // 0 takes a free one. A player that was playing goes on with the new cart and
 // one in preview stays in preview; LogReference (not 0) tags the player with
 // the log entry the cart came from. What stops the load is said to the
-// presenter; false then.
+// presenter; false then. A load asked for while another cart's audio comes down runs once
+// that download is over (true meanwhile): the connection brings one at a time.
 bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
 // LoadHDItem from the event loop, once the caller's event is over: for a
 // window or key that may be gone before the load's waits for the server end.
 void LoadHDItemLater(const QString& HDReference, int16_t Player = 0);
-// Brings a cart's audio into the cache and names its file on the cart; false,
-// with the reason said, when the audio cannot be had.
-bool CacheCartAudio(cHDItem& Cart);
 
 // Preview and hook actions of the log window on the item it edits: 89 item,
 // 90 hook, 91 extro preview, 92 play hook, 93 cue hook. False with the exit

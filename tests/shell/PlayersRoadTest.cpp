@@ -50,6 +50,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace playertest;
@@ -616,6 +617,100 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayerEvenWhenTheWindow
     ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
     EXPECT_EQ(p->State(), psCued);
     EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+}
+
+// The station sends one cart at a time: a load asked for while another cart
+// comes down waits for it, and each ends in a player of its own with its own audio.
+TEST_F(PresenterRoad, ALoadAskedForWhileAnotherCartComesDownWaitsForIt)
+{
+    cNetClientCmdChannel* channel = RemoteVoiceFN::gRemoteConnection->CommandChannel();
+    struct Case {
+        const char* when;
+        void (cNetClientCmdChannel::*signal)(const QString&);
+    } cases[] = {
+        {"while the station prepares the first cart", &cNetClientCmdChannel::HDDownloadPrepare},
+        {"while the first cart comes down", &cNetClientCmdChannel::HDDownloadStarted},
+    };
+    // The sample's tones: cart 2 at 240 Hz, cart 6 at 320 Hz.
+    const std::pair<QString, double> carts[] = {{QStringLiteral("6"), 320}, {QStringLiteral("2"), 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        window->LogDisplay->pnlStatus->RemoveAllStatusMessages();
+        for (int16_t i = 1; i <= AudioPlayer_FN::gPlayers->Count(); ++i)
+            AudioPlayer_FN::gPlayers->Item(i)->Clear();
+        for (const auto& [cart, hz] : carts)
+            forget(cart);
+        bool asked = false, second = false;
+        const QMetaObject::Connection during = QObject::connect(channel, c.signal, [&](const QString& ref) {
+            if (asked || ref != carts[0].first)
+                return;
+            asked = true;
+            // The presenter's second load, handled as the first one's wait runs.
+            QTimer::singleShot(0, [&] { second = AudioPlayer_FN::LoadHDItem(carts[1].first); });
+        });
+        EXPECT_TRUE(AudioPlayer_FN::LoadHDItem(carts[0].first)) << said().join('|').toStdString();
+        QObject::disconnect(during);
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                for (const auto& [cart, hz] : carts)
+                    if (!holding(cart) || holding(cart)->IsCueing())
+                        return false;
+                return true;
+            },
+            30000))
+            << said().join('|').toStdString();
+        EXPECT_TRUE(second);
+        EXPECT_NE(holding(carts[0].first), holding(carts[1].first));
+        for (const auto& [cart, hz] : carts) {
+            SCOPED_TRACE(cart.toStdString());
+            cPlayer* p = holding(cart);
+            EXPECT_EQ(p->State(), psCued) << p->LastError().toStdString();
+            EXPECT_EQ(p->HDItem()->AudioFileName, gPlaySysAudio->GetHDAudioFileName(cart, -1));
+            int rate = 0;
+            const auto heard = readAudio(p->HDItem()->AudioFileName, &rate);
+            ASSERT_GT(rate, 0);
+            EXPECT_NEAR(dominant(heard, 2, rate, 100, 2000), hz, 5);
+        }
+        EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    }
+}
+
+// The program closed while a cart chosen on the floating browser's menu comes
+// down from the station: the load ends with it, and nothing is left running.
+TEST_F(PresenterRoad, TheProgramClosedWhileABrowsersCartComesDownEndsCleanly)
+{
+    const QString cart = QStringLiteral("6");
+    forget(cart);
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    ASSERT_TRUE(browser);
+    browser->show();
+    QTreeWidgetItem* row = listedRow(browser->ctlBrowser, cart);
+    ASSERT_TRUE(row);
+    browser->ctlBrowser->List()->scrollToItem(row);
+    const QPoint at = browser->ctlBrowser->List()->visualItemRect(row).center();
+    bool closed = false;
+    const QMetaObject::Connection closing = QObject::connect(
+        RemoteVoiceFN::gRemoteConnection->CommandChannel(), &cNetClientCmdChannel::HDDownloadStarted, [&] {
+            QTimer::singleShot(0, [&] {
+                closed = true;
+                window->close();
+            });
+        });
+    Whenever choose([&] {
+        if (QApplication::activePopupWidget() != browser->ctlBrowser->mnuCart)
+            return false;
+        browser->ctlBrowser->mnuCart->setActiveAction(
+            browser->ctlBrowser->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
+        QTest::keyClick(browser->ctlBrowser->mnuCart, Qt::Key_Return);
+        return true;
+    });
+    QWidget* viewport = browser->ctlBrowser->List()->viewport();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &menu);
+    QObject::disconnect(closing);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // The crash road runs the program in child processes of this test: the first
