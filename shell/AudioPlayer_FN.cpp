@@ -585,24 +585,31 @@ bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
     if (!p)
         return false;
     if (ownAudio) {
-        const bool cued = p->Cue(cart);
-        if (RemoteVoiceFN::gAudioSettings)
-            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
-        if (!cued) {
+        // A playing player whose new cart cannot be read goes on with the one it was playing.
+        const bool playing = p->State() == psPlaying;
+        const std::shared_ptr<cHDItem> before = playing ? p->HDItem() : nullptr;
+        const double beforeAt = playing ? p->Position() : 0;
+        const double beforeTag = p->LogReference;
+        if (!p->Cue(cart)) {
             statusMessage(QStringLiteral("Cart %1 could not be cued: %2").arg(ref, p->LastError()));
             return false;
         }
+        if (RemoteVoiceFN::gAudioSettings)
+            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
         if (LogReference != 0) {
             SetPlayerLogReference(Player, LogReference, p->ItemKey);
             gPlayerLogTagsChanged = true;
         }
-        // A cart whose audio cannot be read leaves the player empty and untied.
-        sayWhenCueFails(p, [p, LogReference] {
-            if (LogReference != 0 && p->LogReference == LogReference) {
-                p->LogReference = 0;
+        sayWhenCueFails(p, [p, before, beforeAt, beforeTag] {
+            const bool resumed = before && p->CueAt(before, beforeAt) && p->Play();
+            // Otherwise a cart whose audio cannot be read leaves the player empty and untied.
+            const double tag = resumed ? beforeTag : 0;
+            if (p->LogReference != tag) {
+                p->LogReference = tag;
                 gPlayerLogTagsChanged = true;
             }
-            p->Clear();
+            if (!resumed)
+                p->Clear();
         });
         if (wasPreview)
             p->PreviewMode = true;

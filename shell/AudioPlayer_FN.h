@@ -46,10 +46,11 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 // The one road from a cart to a player, for every window that loads one (the
 // cart browsers, a drop on a player face): the cart is read from the station,
 // its audio brought into the cache, then cued at the players' volume. Player
-// 0 takes a free one. A player that was playing goes on with the new cart and
-// one in preview stays in preview; LogReference (not 0) tags the player with
-// the log entry the cart came from. What stops the load is said to the
-// presenter; false then. A load asked for while another cart's audio comes down runs once
+// 0 takes a free one. A player that was playing goes on with the new cart (with
+// its old one, where it was, when the new one cannot be read) and one in
+// preview stays in preview; LogReference (not 0) tags the player with the log
+// entry the cart came from. What stops the load is said to the presenter;
+// false then. A load asked for while another cart's audio comes down runs once
 // that download is over (true meanwhile): the connection brings one at a time.
 bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
 // LoadHDItem from the event loop, once the caller's event is over: for a

@@ -713,6 +713,91 @@ TEST_F(PresenterRoad, TheProgramClosedWhileABrowsersCartComesDownEndsCleanly)
     EXPECT_FALSE(window->isVisible());
 }
 
+// A cart dropped on a playing player starts there at once, tied to the
+// dragged entry or to none; a player in preview stays in preview; and a cart
+// whose audio cannot be read leaves a playing player with what it played.
+TEST_F(PresenterRoad, ADropOnAPlayingOrPreviewPlayerKeepsItPlayingOrInPreview)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    // Carts 3 and 4 play long enough to be looked at; cart 5's cached audio will not read.
+    const QString playing = QStringLiteral("3"), dropped = QStringLiteral("4"), unreadable = QStringLiteral("5");
+    for (const QString& cart : {playing, dropped})
+        writeWav(folder + QStringLiteral("/audio/%1.wav").arg(cart), tone(44100, 30, 500, 8000), 44100);
+    ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(unreadable, -1));
+    {
+        const QString cached = gPlaySysAudio->GetHDAudioFileName(unreadable, -1);
+        const QDateTime stamp = QFileInfo(cached).lastModified();
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'Z'));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const double earlier = entry->Reference, dragged = entry->Reference + 1;
+    const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
+    uPlayer* face = window->Players->ctlPlayer.at(0);
+    cPlayer* p = face->Player();
+    struct Case {
+        const char* name;
+        bool play, preview;
+        QString cart;
+        double dragging; // the log entry being dragged, 0 for none
+        QString heldCart;
+        int32_t heldState;
+        double heldTag;
+        bool told;
+    } cases[] = {
+        {"a cart of a browser on a playing player", true, false, dropped, 0, dropped, psPlaying, 0, false},
+        {"a cart of the log on a playing player", true, false, dropped, dragged, dropped, psPlaying, dragged,
+         false},
+        {"a cart on a playing preview player", true, true, dropped, 0, dropped, psPlaying, 0, false},
+        {"a cart on a cued preview player", false, true, dropped, 0, dropped, psCued, earlier, false},
+        {"a cart that cannot be read on a playing player", true, false, unreadable, dragged, playing, psPlaying,
+         earlier, true},
+        {"a cart that cannot be read on a playing preview player", true, true, unreadable, 0, playing, psPlaying,
+         earlier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->LogDisplay->pnlStatus->RemoveAllStatusMessages();
+        p->Clear();
+        // The player holds cart 3 from an earlier entry of the log.
+        ASSERT_TRUE(AudioPlayer_FN::LoadHDItem(playing, 1, earlier)) << said().join('|').toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
+        p->PreviewMode = c.preview;
+        double at = 0;
+        if (c.play) {
+            ASSERT_TRUE(p->Play());
+            ASSERT_TRUE(pumpUntil([&] { return p->Position() > 0.3; })) << p->LastError().toStdString();
+            at = p->Position();
+        }
+        gDragLogReference = c.dragging;
+        EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(c.cart, db, c.dragging)),
+                  Qt::CopyAction);
+        gDragLogReference = 0;
+        const QString told = QStringLiteral("Cart %1 could not be cued: ").arg(c.cart);
+        if (c.told)
+            EXPECT_TRUE(pumpUntil([&] { return !said().filter(told).isEmpty(); }, 30000))
+                << said().join('|').toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing() && p->State() == c.heldState; }))
+            << p->State() << " " << p->LastError().toStdString();
+        ASSERT_TRUE(p->HDItem());
+        EXPECT_EQ(p->HDItem()->HDReference, c.heldCart);
+        EXPECT_EQ(p->PreviewMode, c.preview);
+        EXPECT_DOUBLE_EQ(p->LogReference, c.heldTag);
+        if (c.heldCart == playing && c.play)
+            EXPECT_GE(p->Position(), at) << "going on from where it was";
+        if (!c.told)
+            EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+        p->Stop(0);
+    }
+}
+
 // The crash road runs the program in child processes of this test: the first
 // records a voice link and is killed while its upload waits for the station,
 // the second starts afresh on the same cache.
