@@ -11,6 +11,7 @@
 
 #include "controls/render/uStatus.h"
 #include "dialogs/frmItemDetails.h"
+#include "dialogs/frmJumpToCart.h"
 #include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
 #include "logedit/uDashboard.h"
@@ -672,6 +673,61 @@ TEST_F(PresenterRoad, ALoadAskedForWhileAnotherCartComesDownWaitsForIt)
             ASSERT_GT(rate, 0);
             EXPECT_NEAR(dominant(heard, 2, rate, 100, 2000), hz, 5);
         }
+        EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    }
+}
+
+// Alt and a player's function key load the cart the window offers into that
+// player, its audio brought down from the station first.
+TEST_F(PresenterRoad, AltAndAFunctionKeyLoadTheOfferedCartIntoThatPlayer)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    struct Case {
+        const char* window;
+        QString cart;
+        int16_t player;
+        // Shows the window offering the cart; the widget its keys go to.
+        std::function<QWidget*()> offer;
+    } cases[] = {
+        {"the floating audio browser", QStringLiteral("6"), 1,
+         [&]() -> QWidget* {
+             // The presenter picks the cart's row.
+             frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+             browser->show();
+             QTreeWidgetItem* row = listedRow(browser->ctlBrowser, QStringLiteral("6"));
+             if (!row)
+                 return nullptr;
+             browser->ctlBrowser->List()->scrollToItem(row);
+             QTest::mouseClick(browser->ctlBrowser->List()->viewport(), Qt::LeftButton, {},
+                               browser->ctlBrowser->List()->visualItemRect(row).center());
+             EXPECT_EQ(browser->HDReference(), QStringLiteral("6"));
+             return browser->ctlBrowser->List();
+         }},
+        {"the Jump to Cart pad", QStringLiteral("2"), 2,
+         [&]() -> QWidget* {
+             log->ProcessAction(8, -1, 0, false);
+             log->cmdBrowserJump_Click();
+             frmJumpToCart* pad = log->JumpToCart();
+             pad->activateWindow();
+             pumpUntil([pad] { return QApplication::activeWindow() == pad; });
+             // The pad has no control that takes the focus: its keys go to the window.
+             QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : pad;
+             QTest::keyClick(keys, Qt::Key_2);
+             EXPECT_EQ(pad->Display(), QStringLiteral("2"));
+             return keys;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        forget(c.cart);
+        QWidget* keys = c.offer();
+        ASSERT_TRUE(keys);
+        QTest::keyClick(keys, static_cast<Qt::Key>(Qt::Key_F1 + c.player - 1), Qt::AltModifier);
+        cPlayer* p = AudioPlayer_FN::gPlayers->Item(c.player);
+        ASSERT_TRUE(pumpUntil([&] { return holding(c.cart) == p && !p->IsCueing(); }, 30000))
+            << said().join('|').toStdString() << " " << p->LastError().toStdString();
+        EXPECT_EQ(p->State(), psCued);
+        EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(c.cart, -1)));
         EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
     }
 }
