@@ -7,6 +7,7 @@
 #include "controls/input/uHoverButton.h"
 #include "general/DragTexts.h"
 #include "logedit/uDashboard.h"
+#include "peer/StationPeer.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "station/PlaySysGlobals.h"
@@ -242,4 +243,25 @@ TEST_F(DashboardDrag, ARowsEntryDraggedOntoTheListMovesThere)
     EXPECT_EQ(sent(QStringLiteral("KIVC_MOVELOGITEM")), 1);
     const double first = hourEntries(11).value(1);
     EXPECT_EQ(stored(first)->ItemTitle, title) << "first in the hour now";
+}
+
+// The log window closed while a drop on a row waits for the station: the
+// edit still reaches the peer, and nothing of the window is touched after.
+TEST_F(DashboardDrag, TheLogWindowClosedWhileADropOnARowWaitsForTheStation)
+{
+    bool closed = false;
+    const QMetaObject::Connection closing =
+        QObject::connect(mPeer.get(), &peer::StationPeer::lineReceived, [&](const QString& line) {
+            if (!closed && line.startsWith(QLatin1String("KIVC_ADDHDORLIBITEM"))) {
+                closed = true;
+                window.reset();
+            }
+        });
+    const double later = row(3);
+    EXPECT_EQ(kztest::dropText(picture(3), middle(3), DragTexts::CartText(QStringLiteral("5"), QString(), 0)),
+              Qt::CopyAction);
+    QObject::disconnect(closing);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(stored(storedBefore(11, later))->HDReference, QStringLiteral("5"));
 }
