@@ -347,12 +347,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
     ASSERT_TRUE(line.isValid());
     uPlayer* third = window->Players->ctlPlayer.at(2);
     kztest::DropLanding landing(third, third->rect().center());
-    const QPoint from = line.center();
-    QTest::mousePress(log->picLog, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
-                     log->picLog->mapToGlobal(from + QPoint(0, 12)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(log->picLog, &move);
+    kztest::pressAndPull(log->picLog, line.center());
     ASSERT_EQ(landing.Texts.size(), 1);
     expectCued(entry->HDReference, entry->HDItem->Title, 3);
     EXPECT_DOUBLE_EQ(holding(entry->HDReference)->LogReference, entry->Reference);
@@ -559,12 +554,7 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
     uPlayer* target = window->Players->ctlPlayer.at(1);
     kztest::DropLanding landing(target, target->rect().center());
     QWidget* row = dash->picDashLog[2];
-    const QPoint from = row->rect().center();
-    QTest::mousePress(row, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
-                     QPointF(row->mapToGlobal(from + QPoint(0, 12))), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(row, &move);
+    kztest::pressAndPull(row, row->rect().center());
     ASSERT_EQ(landing.Texts.size(), 1);
     ASSERT_TRUE(pumpUntil([&] { return holding(next->HDReference) != nullptr; }, 30000))
         << said().join('|').toStdString();
