@@ -138,6 +138,20 @@ protected:
         QFile::remove(cached.filePath());
         QFile::remove(cached.path() + QLatin1Char('/') + cached.completeBaseName() + QStringLiteral(".dlf"));
     }
+    // The cart brought into the cache, then its audio made unreadable there,
+    // yet with the stamp of the station's copy, so the cache takes it as current.
+    static void spoilCached(const QString& cart)
+    {
+        ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart, -1));
+        const QString cached = gPlaySysAudio->GetHDAudioFileName(cart, -1);
+        const QDateTime stamp = QFileInfo(cached).lastModified();
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'Z'));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
     // The player that holds the cart now (nothing when none does).
     cPlayer* holding(const QString& cart) const
     {
@@ -154,6 +168,22 @@ protected:
             return row != nullptr;
         });
         return row;
+    }
+    // The presenter's right-click on a listed cart and the menu's load into a player.
+    static void loadFromMenu(uAudioBrowser* b, QTreeWidgetItem* row)
+    {
+        b->List()->scrollToItem(row);
+        const QPoint at = b->List()->visualItemRect(row).center();
+        Whenever choose([b] {
+            if (QApplication::activePopupWidget() != b->mnuCart)
+                return false;
+            b->mnuCart->setActiveAction(b->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
+            QTest::keyClick(b->mnuCart, Qt::Key_Return);
+            return true;
+        });
+        QWidget* viewport = b->List()->viewport();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
     }
     // A double-click on a listed cart, as the presenter's pointer makes it.
     static void doubleClick(uAudioBrowser* b, QTreeWidgetItem* row)
@@ -316,19 +346,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
         QTreeWidgetItem* row = listedRow(browser->ctlBrowser, QStringLiteral("6"));
         if (!row)
             return false;
-        browser->ctlBrowser->List()->scrollToItem(row);
-        const QPoint at = browser->ctlBrowser->List()->visualItemRect(row).center();
-        Whenever choose([&] {
-            if (QApplication::activePopupWidget() != browser->ctlBrowser->mnuCart)
-                return false;
-            browser->ctlBrowser->mnuCart->setActiveAction(
-                browser->ctlBrowser->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
-            QTest::keyClick(browser->ctlBrowser->mnuCart, Qt::Key_Return);
-            return true;
-        });
-        QWidget* viewport = browser->ctlBrowser->List()->viewport();
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-        QApplication::sendEvent(viewport, &menu);
+        loadFromMenu(browser->ctlBrowser, row);
         loaded = holding(QStringLiteral("6")) != nullptr;
         QTest::keyClick(browser, Qt::Key_Escape);
         return true;
@@ -475,18 +493,7 @@ TEST_F(PresenterRoad, ACartWhoseAudioCannotBeReadIsSaidOnceItsCueFails)
     const auto entry = cartEntry();
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
-    ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart, -1));
-    const QString cached = gPlaySysAudio->GetHDAudioFileName(cart, -1);
-    {
-        // No audio in it, yet with the stamp of the station's copy, so the cache takes it as current.
-        const QDateTime stamp = QFileInfo(cached).lastModified();
-        QFile file(cached);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'Z'));
-        file.close();
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
-    }
+    ASSERT_NO_FATAL_FAILURE(spoilCached(cart));
     frmLogDisplay* log = window->LogDisplay;
     uPlayer* face = window->Players->ctlPlayer.at(1);
     const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
@@ -733,8 +740,6 @@ TEST_F(PresenterRoad, TheProgramClosedWhileABrowsersCartComesDownEndsCleanly)
     browser->show();
     QTreeWidgetItem* row = listedRow(browser->ctlBrowser, cart);
     ASSERT_TRUE(row);
-    browser->ctlBrowser->List()->scrollToItem(row);
-    const QPoint at = browser->ctlBrowser->List()->visualItemRect(row).center();
     bool closed = false;
     const QMetaObject::Connection closing = QObject::connect(
         RemoteVoiceFN::gRemoteConnection->CommandChannel(), &cNetClientCmdChannel::HDDownloadStarted, [&] {
@@ -743,17 +748,7 @@ TEST_F(PresenterRoad, TheProgramClosedWhileABrowsersCartComesDownEndsCleanly)
                 window->close();
             });
         });
-    Whenever choose([&] {
-        if (QApplication::activePopupWidget() != browser->ctlBrowser->mnuCart)
-            return false;
-        browser->ctlBrowser->mnuCart->setActiveAction(
-            browser->ctlBrowser->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
-        QTest::keyClick(browser->ctlBrowser->mnuCart, Qt::Key_Return);
-        return true;
-    });
-    QWidget* viewport = browser->ctlBrowser->List()->viewport();
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &menu);
+    loadFromMenu(browser->ctlBrowser, row);
     QObject::disconnect(closing);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window->isVisible());
@@ -771,17 +766,7 @@ TEST_F(PresenterRoad, ADropOnAPlayingOrPreviewPlayerKeepsItPlayingOrInPreview)
     const QString playing = QStringLiteral("3"), dropped = QStringLiteral("4"), unreadable = QStringLiteral("5");
     for (const QString& cart : {playing, dropped})
         writeWav(folder + QStringLiteral("/audio/%1.wav").arg(cart), tone(44100, 30, 500, 8000), 44100);
-    ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(unreadable, -1));
-    {
-        const QString cached = gPlaySysAudio->GetHDAudioFileName(unreadable, -1);
-        const QDateTime stamp = QFileInfo(cached).lastModified();
-        QFile file(cached);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'Z'));
-        file.close();
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
-    }
+    ASSERT_NO_FATAL_FAILURE(spoilCached(unreadable));
     const auto entry = cartEntry();
     ASSERT_TRUE(entry);
     const double earlier = entry->Reference, dragged = entry->Reference + 1;
