@@ -829,6 +829,42 @@ TEST_F(PresenterRoad, ADropOnAPlayingOrPreviewPlayerKeepsItPlayingOrInPreview)
     }
 }
 
+// A voice link that could not be uploaded stays said on the status panel
+// while other carts come down from the station, each download's own messages
+// coming and going.
+TEST_F(PresenterRoad, AFailedUploadStaysSaidWhileOtherCartsComeDown)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    // The station turns the upload's save down.
+    server->call([](peer::StationPeer& p) {
+        p.faults().Replace[QStringLiteral("KIVC_NEWAUDIO")] = {
+            QStringLiteral("KIVS_HDREFUNAVAIL messageid={id} params=%20hdref%3D150%20reason%3DThe%20store%20is%20full")};
+    });
+    window->AskRecordCart = [](QString& ref) {
+        ref = QStringLiteral("150");
+        return true;
+    };
+    window->mnuQuickRecord->trigger();
+    cRecorder* r = players->Recorder();
+    ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 0.5; }));
+    window->mnuStopRecording->trigger();
+    const QString warning = QStringLiteral("Failed to Upload Voice Link");
+    ASSERT_TRUE(pumpUntil([&] { return said().contains(warning); }, 30000)) << said().join('|').toStdString();
+    server->call([](peer::StationPeer& p) { p.faults().Replace.clear(); });
+
+    const QString cart = QStringLiteral("6");
+    forget(cart);
+    uPlayer* face = window->Players->ctlPlayer.at(0);
+    EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(cart, QString(), 0)),
+              Qt::CopyAction);
+    ASSERT_TRUE(holding(cart));
+    EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(cart, -1)));
+    EXPECT_TRUE(said().contains(warning)) << said().join('|').toStdString();
+}
+
 // The crash road runs the program in child processes of this test: the first
 // records a voice link and is killed while its upload waits for the station,
 // the second starts afresh on the same cache.
