@@ -1,18 +1,18 @@
 // CPU cost of the capture library: the filters and the meter per second of
 // 48 kHz stereo beside a plain copy of the same samples; one write of the
 // automatic gain to the mixer beside one plain ALSA control write of the same
-// element; and recordings of the audio bed's steady tone beside arecord on the
-// same device with the same ALSA period and buffer, over the whole recording
-// and over its steady stretch once the gain has settled. Figures are CPU time
-// of the recording process plus that of the sound server (where mixer writes
-// cost), less what the server spends at rest; medians of alternating rounds.
-// Goals: a mixer write under 1 ms of CPU in all; recording with everything on
-// within 1.2x arecord.
+// element (the floor through the sound server's control plugin) and one plain
+// read of it (what the kept connection spends after another program's
+// change); and recordings of the audio bed's steady tone beside arecord on the
+// same device with the same ALSA period and buffer, over the steady stretch
+// once the gain has settled and, for information, over the whole recording.
+// Figures are CPU time of the recording process plus that of the sound server
+// (where mixer writes cost), less what the server spends at rest; medians of
+// alternating rounds. Goals: a mixer write under 1 ms of CPU in all; recording
+// with everything on within 1.2x arecord, judged on the steady stretch.
 //
 // The mixer writes and the recordings need the bed:
-//   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start
-//   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$XDG_RUNTIME_DIR/audio-bed/asoundrc
-//   export PULSE_SERVER=$(scripts/audio-bed servers) PULSE_CLIENTCONFIG=$(scripts/audio-bed client-config)
+//   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start; eval "$(scripts/audio-bed env)"
 //   build-rel/bin/bench_capture [--section=mixer|recordings]; scripts/audio-bed stop
 // --section=mixer-library or mixer-plain runs one side of the mixer writes
 // once, and --writes=N sets how many it makes: strace -f -c of N writes less
@@ -39,6 +39,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,13 @@ private:
     double mRest, mRecorder, mServer, mWall;
 };
 
+// Runs each side of a round once, each going first in its turn of rounds.
+void eachInTurn(int round, const std::vector<std::function<void()>>& sides)
+{
+    for (size_t i = 0; i < sides.size(); ++i)
+        sides[(i + static_cast<size_t>(round)) % sides.size()]();
+}
+
 // ---------------------------------------------------------------------------
 // One mixer write: the automatic gain's, through the connection its thread
 // keeps, beside a plain write of the same control element. Writes are a tick
@@ -221,7 +229,9 @@ double libraryWrites(double rest)
     return 1000.0 * meter.cpu(selfCpuSeconds()) / std::max(gWrites, 1);
 }
 
-double plainWrites(double rest)
+// Plain ALSA control calls on the same element, a tick apart: writes of the
+// gain's volumes, or reads.
+double plainCalls(double rest, bool write)
 {
     snd_ctl_t* ctl = nullptr;
     if (snd_ctl_open(&ctl, kBedCtl, 0) < 0)
@@ -233,10 +243,14 @@ double plainWrites(double rest)
     const CpuMeter meter(rest, selfCpuSeconds());
     bool ok = true;
     for (int i = 0; i < gWrites && ok; ++i) {
-        const long raw = std::lround(writeVolume(i) * 65536.0 / 65535.0);
-        snd_ctl_elem_value_set_integer(value, 0, raw);
-        snd_ctl_elem_value_set_integer(value, 1, raw);
-        ok = snd_ctl_elem_write(ctl, value) >= 0;
+        if (write) {
+            const long raw = std::lround(writeVolume(i) * 65536.0 / 65535.0);
+            snd_ctl_elem_value_set_integer(value, 0, raw);
+            snd_ctl_elem_value_set_integer(value, 1, raw);
+            ok = snd_ctl_elem_write(ctl, value) >= 0;
+        } else {
+            ok = snd_ctl_elem_read(ctl, value) >= 0;
+        }
         std::this_thread::sleep_for(kWriteGap);
     }
     const double ms = 1000.0 * meter.cpu(selfCpuSeconds()) / std::max(gWrites, 1);
@@ -244,16 +258,40 @@ double plainWrites(double rest)
     return ok ? ms : -1;
 }
 
+double plainWrites(double rest)
+{
+    return plainCalls(rest, true);
+}
+
 void mixerWrites(double rest)
 {
-    const benchstats::Pair p = benchstats::alternate(
-        7, [&] { return libraryWrites(rest); }, [&] { return plainWrites(rest); });
-    std::printf("\n");
-    benchstats::report("One mixer write, CPU of the writer plus the sound server", "library (automatic gain)",
-                       "plain ALSA control write", "ms", p, 0);
-    if (!p.failed)
-        std::printf("  library write: goal under 1 ms of CPU in all: %s\n",
-                    p.measured.median() < 1.0 ? "met" : "NOT met");
+    benchstats::Series library, plain, read, ratio;
+    constexpr int kMixerRounds = 7;
+    for (int round = 0; round < kMixerRounds; ++round) {
+        double l = 0, p = 0, r = 0;
+        eachInTurn(round, {[&] { l = libraryWrites(rest); }, [&] { p = plainWrites(rest); },
+                           [&] { r = plainCalls(rest, false); }});
+        if (l < 0 || p < 0 || r < 0) {
+            std::printf("\nOne mixer write: a run FAILED\n");
+            return;
+        }
+        library.values.push_back(l);
+        plain.values.push_back(p);
+        read.values.push_back(r);
+        ratio.values.push_back(p > 0 ? l / p : 0);
+    }
+    std::printf("\nOne mixer write, CPU of the writer plus the sound server (medians of %d rounds)\n",
+                kMixerRounds);
+    benchstats::printSeries("library (automatic gain)", library, "ms");
+    benchstats::printSeries("plain ALSA control write", plain, "ms");
+    benchstats::printSeries("ratio library / plain write", ratio, "x");
+    benchstats::printSeries("plain ALSA control read", read, "ms");
+    std::printf("  library write: goal under 1 ms of CPU in all: %s; its floor is the plain write through\n"
+                "  the sound server's control plugin, %.2f ms, so %.2f ms of it is the library's own\n",
+                library.median() < 1.0 ? "met" : "NOT met", plain.median(), library.median() - plain.median());
+    std::printf("  after another program's change the kept connection reads the line once more: about\n"
+                "  one plain read, %.2f ms, once per such change (none after its own writes)\n",
+                read.median());
 }
 
 // ---------------------------------------------------------------------------
@@ -413,11 +451,15 @@ Round libraryRound(bool everything, double rest)
     return r;
 }
 
-void printRatio(const char* name, const benchstats::Series& ratio)
+void printRatio(const char* name, const benchstats::Series& ratio, bool judged)
 {
     const double r = ratio.median();
-    std::printf("  %-38s %.2f (spread %.2f .. %.2f), goal <= 1.20: %s\n", name, r, ratio.low(), ratio.high(),
-                r <= 1.2 ? "met" : "NOT met");
+    if (judged)
+        std::printf("  %-38s %.2f (spread %.2f .. %.2f), goal <= 1.20: %s\n", name, r, ratio.low(),
+                    ratio.high(), r <= 1.2 ? "met" : "NOT met");
+    else
+        std::printf("  %-38s %.2f (spread %.2f .. %.2f), information only\n", name, r, ratio.low(),
+                    ratio.high());
 }
 
 void recordingsBesideArecord(double rest)
@@ -429,20 +471,8 @@ void recordingsBesideArecord(double rest)
     bool failed = false;
     for (int round = 0; round < kRounds && !failed; ++round) {
         Round a, pl, all;
-        // Each side goes first in turn.
-        for (int side = 0; side < 3; ++side) {
-            switch ((side + round) % 3) {
-            case 0:
-                a = arecordRound(rest);
-                break;
-            case 1:
-                pl = libraryRound(false, rest);
-                break;
-            default:
-                all = libraryRound(true, rest);
-                break;
-            }
-        }
+        eachInTurn(round, {[&] { a = arecordRound(rest); }, [&] { pl = libraryRound(false, rest); },
+                           [&] { all = libraryRound(true, rest); }});
         if (a.whole <= 0 || a.steady <= 0 || pl.whole < 0 || all.whole < 0) {
             failed = true;
             break;
@@ -472,15 +502,18 @@ void recordingsBesideArecord(double rest)
     std::printf(
         "  (%% of a core: recorder plus sound server per wall second, less the server's %.2f%% at rest)\n",
         100.0 * rest);
+    benchstats::printSeries("arecord, 2 s to 9 s", arecord.steady, "%");
+    benchstats::printSeries("library plain, 2 s to 9 s", plain.steady, "%");
+    benchstats::printSeries("library everything on, 2 s to 9 s", everything.steady, "%");
+    printRatio("ratio everything on / arecord, 2-9 s", steadyRatio, true);
+    std::printf("  The goal is judged on 2 s to 9 s. The whole recording below is information only: arecord's\n"
+                "  count holds its exec, configuration parse and connection to the server, the library's\n"
+                "  does not hold its own (the object and the device list come before it).\n");
     benchstats::printSeries("arecord, whole recording", arecord.whole, "%");
     benchstats::printSeries("library plain, whole", plain.whole, "%");
     benchstats::printSeries("library everything on, whole", everything.whole, "%");
     benchstats::printSeries("ratio plain / arecord, whole", plainRatio, "x");
-    printRatio("ratio everything on / arecord, whole", wholeRatio);
-    benchstats::printSeries("arecord, 2 s to 9 s", arecord.steady, "%");
-    benchstats::printSeries("library plain, 2 s to 9 s", plain.steady, "%");
-    benchstats::printSeries("library everything on, 2 s to 9 s", everything.steady, "%");
-    printRatio("ratio everything on / arecord, 2-9 s", steadyRatio);
+    printRatio("ratio everything on / arecord, whole", wholeRatio, false);
     std::printf("  automatic gain from the tone at full volume: %.0f writes (spread %.0f .. %.0f), the last "
                 "%.2f s after the start, %.0f from 2 s to 9 s; the level then %.0f dB below full scale "
                 "(limits -10 and -30)\n",

@@ -8,9 +8,7 @@
 // within 1.5x).
 //
 // Needs the audio bed:
-//   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start
-//   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$XDG_RUNTIME_DIR/audio-bed/asoundrc
-//   export PULSE_SERVER=$(scripts/audio-bed servers) PULSE_CLIENTCONFIG=$(scripts/audio-bed client-config)
+//   export XDG_RUNTIME_DIR=$(mktemp -d); scripts/audio-bed start; eval "$(scripts/audio-bed env)"
 //   build-rel/bin/bench_players [rounds]; scripts/audio-bed stop
 #include "platform/jor/cJorAudioFile.h"
 #include "platform/sorrel/players/cPlayers.h"

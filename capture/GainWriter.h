@@ -1,7 +1,9 @@
 // The automatic gain's passes over the mixer's recording lines, on a thread of
 // their own: each read and write of a sound server's mixer is a round trip, and
 // the tick that asks for a pass runs on the client's thread, beside its audio.
-// The thread keeps one mixer connection for its whole life.
+// The thread keeps one mixer connection for its whole life, and connects
+// again only when the device's controls change under it (see
+// MixerSession::refresh).
 #pragma once
 
 #include "capture/MixerDevice.h"

@@ -16,7 +16,9 @@ namespace tarnwick::mixer {
 // element of the line (through a sound server each is a round trip or two).
 // The values the element holds are known here: from the load, from each write
 // made here and from each change notice. The simple mixer's own copy is stale
-// after such a write until a notice comes.
+// after such a write: another program's write of the value that copy holds
+// then looks like no change to it, so the element is read again after any
+// notice while it is stale (see MixerSession::refresh).
 struct DirectVolume {
     snd_hctl_elem_t* helem = nullptr;
     std::vector<long> known; // raw, one per value of the element
@@ -69,26 +71,6 @@ std::vector<long> selemCaptureVolumes(snd_mixer_elem_t* e, size_t count)
     for (size_t i = 0; i < count; ++i)
         snd_mixer_selem_get_capture_volume(e, static_cast<snd_mixer_selem_channel_id_t>(i), &raw[i]);
     return raw;
-}
-
-// A change notice of a line written straight, after the simple mixer read the
-// line again: its values are now known, whether they are another program's or
-// the ones written here (a sound server's plugin sends no notice of those; a
-// card's costs only that read).
-int onDirectVolumeChange(snd_mixer_elem_t* e, unsigned int mask)
-{
-    auto* volume = static_cast<DirectVolume*>(snd_mixer_elem_get_callback_private(e));
-    if (!volume)
-        return 0;
-    if (mask == SND_CTL_EVENT_MASK_REMOVE) {
-        volume->helem = nullptr;
-        return 0;
-    }
-    if (mask & SND_CTL_EVENT_MASK_VALUE) {
-        volume->known = selemCaptureVolumes(e, volume->known.size());
-        volume->selemStale = false;
-    }
-    return 0;
 }
 
 } // namespace
@@ -151,10 +133,14 @@ struct Mixer::State {
         LineInfo info;
     };
     snd_mixer_t* handle = nullptr;
+    snd_hctl_t* hctl = nullptr; // the handle's one control device
     std::string ctl, product;
     std::vector<Line> lines; // [0] is the capture destination
     std::vector<Control> controls;
     std::map<snd_mixer_elem_t*, DirectVolume> direct;
+    // An element held here went, or its controls changed: the pointers and
+    // the numbering above no longer hold, and nothing is read or written.
+    bool dead = false;
     ~State()
     {
         if (handle)
@@ -162,6 +148,8 @@ struct Mixer::State {
     }
     void build();
     void findDirectVolume(snd_mixer_elem_t* e);
+    static int onElementEvent(snd_mixer_elem_t* e, unsigned int mask);
+    void rereadStale();
     DirectVolume* directFor(snd_mixer_elem_t* e)
     {
         auto it = direct.find(e);
@@ -183,7 +171,7 @@ std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
     std::vector<std::weak_ptr<Mixer::State>>& sessions = gSessions.get() ? *gSessions.get() : none;
     for (auto it = sessions.begin(); it != sessions.end();) {
         std::shared_ptr<Mixer::State> held = it->lock();
-        if (!held) {
+        if (!held || held->dead) {
             it = sessions.erase(it);
             continue;
         }
@@ -201,22 +189,47 @@ std::shared_ptr<Mixer::State> openState(const MixerInfo& info)
         return nullptr; // the state's destructor closes the handle
     state->ctl = info.ctlName;
     state->product = info.productName;
+    if (snd_mixer_get_hctl(state->handle, info.ctlName.c_str(), &state->hctl) < 0)
+        state->hctl = nullptr;
     state->build();
     return state;
 }
 } // namespace
 
-MixerSession::MixerSession(const MixerInfo& info) : mState(openState(info)), mCtl(info.ctlName)
+MixerSession::MixerSession(const MixerInfo& info) : mInfo(info)
 {
+    open();
+}
+
+void MixerSession::open()
+{
+    mState = openState(mInfo);
     if (mState)
         if (auto* sessions = gSessions.get())
             sessions->push_back(mState);
 }
 
+bool MixerSession::isOpen() const
+{
+    return mState && !mState->dead;
+}
+
 void MixerSession::refresh()
 {
-    if (mState)
-        snd_mixer_handle_events(mState->handle);
+    if (mState) {
+        // The control device's notices are counted: a sound server's plugin
+        // sends none for the library's own writes, so the stale lines are read
+        // again only when another program changed something.
+        const int notices = mState->hctl ? snd_hctl_handle_events(mState->hctl)
+                                         : snd_mixer_handle_events(mState->handle);
+        if (notices < 0)
+            mState->dead = true; // the device went (unplugged, its server gone)
+        else if (notices > 0 && !mState->dead)
+            mState->rereadStale();
+    }
+    // The device's controls as they are now, once the held ones are gone.
+    if (!isOpen())
+        open();
 }
 
 std::string Mixer::productName() const
@@ -224,9 +237,14 @@ std::string Mixer::productName() const
     return mState ? mState->product : std::string();
 }
 
+bool Mixer::isOpen() const
+{
+    return mState && !mState->dead;
+}
+
 bool Mixer::open(int number)
 {
-    if (mState)
+    if (isOpen())
         return true;
     const std::vector<MixerInfo> mixers = listMixers();
     if (number < 0 || number >= static_cast<int>(mixers.size()))
@@ -236,7 +254,7 @@ bool Mixer::open(int number)
 
 bool Mixer::open(const MixerInfo& info)
 {
-    if (!mState)
+    if (!isOpen())
         mState = openState(info);
     return mState != nullptr;
 }
@@ -322,6 +340,52 @@ void Mixer::State::build()
             addPlayback(line.info.lineId, e);
         }
     }
+    for (const Control& c : controls) {
+        snd_mixer_elem_set_callback_private(c.elem, this);
+        snd_mixer_elem_set_callback(c.elem, onElementEvent);
+    }
+}
+
+// A notice of an element held here. A value's, after the simple mixer read the
+// element again: a line written straight then has the values it now holds,
+// whether another program's or the ones written here (a sound server's plugin
+// sends no notice of those; a card's costs only that read). A removal, or a
+// change of the element's controls (the simple mixer's INFO, as when a card
+// takes one away), leaves this state dead.
+int Mixer::State::onElementEvent(snd_mixer_elem_t* e, unsigned int mask)
+{
+    auto* state = static_cast<State*>(snd_mixer_elem_get_callback_private(e));
+    if (!state)
+        return 0;
+    if (mask == SND_CTL_EVENT_MASK_REMOVE || (mask & SND_CTL_EVENT_MASK_INFO)) {
+        state->dead = true;
+        for (auto& [elem, volume] : state->direct)
+            volume.helem = nullptr;
+        return 0;
+    }
+    if (mask & SND_CTL_EVENT_MASK_VALUE) {
+        auto it = state->direct.find(e);
+        if (it != state->direct.end()) {
+            it->second.known = selemCaptureVolumes(e, it->second.known.size());
+            it->second.selemStale = false;
+        }
+    }
+    return 0;
+}
+
+void Mixer::State::rereadStale()
+{
+    snd_ctl_elem_value_t* value = nullptr;
+    snd_ctl_elem_value_alloca(&value);
+    for (auto& [e, volume] : direct) {
+        if (!volume.helem || !volume.selemStale || snd_hctl_elem_read(volume.helem, value) < 0)
+            continue;
+        for (size_t i = 0; i < volume.known.size(); ++i)
+            volume.known[i] = snd_ctl_elem_value_get_integer(value, static_cast<unsigned int>(i));
+        // Back at the simple mixer's copy: that copy is right again.
+        if (volume.known == selemCaptureVolumes(e, volume.known.size()))
+            volume.selemStale = false;
+    }
 }
 
 void Mixer::State::findDirectVolume(snd_mixer_elem_t* e)
@@ -329,8 +393,7 @@ void Mixer::State::findDirectVolume(snd_mixer_elem_t* e)
     // A volume shared by playback and capture is left to the simple mixer.
     if (!snd_mixer_selem_has_capture_volume(e) || snd_mixer_selem_has_common_volume(e))
         return;
-    snd_hctl_t* hctl = nullptr;
-    if (snd_mixer_get_hctl(handle, ctl.c_str(), &hctl) < 0)
+    if (!hctl)
         return;
     // The simple mixer's names: "Capture Volume" is the line "Capture", "Mic
     // Capture Volume" the line "Mic".
@@ -356,17 +419,21 @@ void Mixer::State::findDirectVolume(snd_mixer_elem_t* e)
     DirectVolume& volume = direct[e];
     volume.helem = helem;
     volume.known = selemCaptureVolumes(e, snd_ctl_elem_info_get_count(info));
-    snd_mixer_elem_set_callback_private(e, &volume);
-    snd_mixer_elem_set_callback(e, onDirectVolumeChange);
 }
 
+// The simple mixer sets a volume one channel at a time, each a write of the
+// whole element, so setting its copy would first give the device the new left
+// beside the old right. Its copy is read from the device instead: setting the
+// range it already has makes it read the element again, and writes nothing.
 void Mixer::State::resync(snd_mixer_elem_t* e)
 {
     DirectVolume* volume = directFor(e);
     if (!volume || !volume->selemStale)
         return;
-    for (size_t i = 0; i < volume->known.size(); ++i)
-        snd_mixer_selem_set_capture_volume(e, static_cast<snd_mixer_selem_channel_id_t>(i), volume->known[i]);
+    long min = 0, max = 0;
+    snd_mixer_selem_get_capture_volume_range(e, &min, &max);
+    snd_mixer_selem_set_capture_volume_range(e, min, max);
+    volume->known = selemCaptureVolumes(e, volume->known.size());
     volume->selemStale = false;
 }
 
@@ -403,7 +470,7 @@ bool Mixer::State::writeDirect(snd_mixer_elem_t* e, DirectVolume& volume, uint32
 
 uint32_t Mixer::destinationCount() const
 {
-    return (!mState || mState->lines.empty()) ? 0 : 1;
+    return (!isOpen() || mState->lines.empty()) ? 0 : 1;
 }
 
 bool Mixer::destination(uint32_t index, LineInfo* line) const
@@ -424,7 +491,7 @@ bool Mixer::source(uint32_t destination, uint32_t index, LineInfo* line) const
 
 bool Mixer::lineById(uint32_t lineId, LineInfo* line) const
 {
-    if (!mState)
+    if (!isOpen())
         return false;
     for (const State::Line& l : mState->lines) {
         if (l.info.lineId == lineId) {
@@ -449,7 +516,7 @@ bool Mixer::lineControls(uint32_t lineId, std::vector<ControlInfo>* controls) co
 
 const Mixer::Control* Mixer::findControl(uint32_t controlId) const
 {
-    if (!mState)
+    if (!isOpen())
         return nullptr;
     for (const Control& c : mState->controls)
         if (c.info.controlId == controlId)
@@ -533,7 +600,8 @@ bool Mixer::writeValues(const ControlInfo& control, uint32_t channels, const std
     case kTypeVolume: {
         long min = 0, max = 0;
         snd_mixer_selem_get_capture_volume_range(e, &min, &max);
-        // Equal channels go in one write: each write is a round trip to a sound server.
+        // Equal channels in one call (the simple mixer still writes each channel
+        // that changes, and each write is a round trip to a sound server).
         if (channels >= 2 && values.size() >= 2 && !snd_mixer_selem_is_capture_mono(e) &&
             values[0] != values[1]) {
             return snd_mixer_selem_set_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT,

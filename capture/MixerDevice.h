@@ -83,7 +83,8 @@ public:
 
     bool open(int number);
     bool open(const MixerInfo& info);
-    bool isOpen() const { return mState != nullptr; }
+    // False once an element it holds went (see MixerSession::refresh).
+    bool isOpen() const;
     std::string productName() const;
 
     uint32_t destinationCount() const;
@@ -144,14 +145,18 @@ public:
     ~MixerSession() = default;
     MixerSession(const MixerSession&) = delete;
     MixerSession& operator=(const MixerSession&) = delete;
-    bool isOpen() const { return mState != nullptr; }
-    const std::string& ctlName() const { return mCtl; }
-    // Takes in what others changed on the device since the last time.
+    bool isOpen() const;
+    const std::string& ctlName() const { return mInfo.ctlName; }
+    // Takes in what others changed on the device since the last time. When an
+    // element the handle holds went or changed its controls, or the device
+    // went, the handle is left to the Mixers that have it (which then answer
+    // nothing) and the session connects again, to the device as it is now.
     void refresh();
 
 private:
+    void open();
     std::shared_ptr<Mixer::State> mState;
-    std::string mCtl;
+    MixerInfo mInfo;
 };
 
 } // namespace tarnwick::mixer

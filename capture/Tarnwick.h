@@ -38,14 +38,16 @@
  * beside them stand the type library's own names of its enumerations and event
  * identifiers (FrequencyConstants, FQ_44_KHZ, STEREO, NOERRORS, DISPID_Timer,
  * ...): in C, and in C++ that takes the C interface alone, at file scope; with
- * the C++ interface, in namespace tarnwick instead. Only BUSY has no such name
- * at file scope, for <scsi/scsi.h> defines it as a macro: use TWK_ERR_BUSY.
+ * the C++ interface, in namespace tarnwick instead. <scsi/scsi.h> defines BUSY
+ * as a macro, so BUSY is never at file scope, and in namespace tarnwick only
+ * when no macro BUSY is defined before this header; TWK_ERR_BUSY always is.
  *
  * C++. The C++ interface (namespace tarnwick, after the C functions) passes
  * std::string and std::vector, so it is there only for programs built with
  * libstdc++ and its C++11 string ABI, as the library is; the header stops any
- * other C++ build. A C++ program built otherwise (libc++, or
- * -D_GLIBCXX_USE_CXX11_ABI=0) defines TARNWICK_C_ONLY before including this
+ * other C++ build. A C++ program built otherwise (libc++,
+ * -D_GLIBCXX_USE_CXX11_ABI=0, or libstdc++'s debug mode -D_GLIBCXX_DEBUG, whose
+ * std::vector is another type) defines TARNWICK_C_ONLY before including this
  * header and uses the C functions, which any program can. */
 #ifndef TARNWICK_H
 #define TARNWICK_H
@@ -249,6 +251,8 @@ enum {
     DISPID_GainChange = TWK_DISPID_GainChange
 #endif
 };
+
+#undef TWK_TYPELIB_NAMES
 
 /* Variants: the few types the late-bound interface passes. Strings are UTF-8
  * and owned by the variant; TwkVariantClear frees them. */
@@ -482,8 +486,9 @@ TARNWICK_API TwkHRESULT AudioRecord2_put_srcAdvancedValue(AudioRecord2* object, 
 #include <string>
 #include <vector>
 
-#if defined(_LIBCPP_VERSION) || (defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI)
-#error "Tarnwick's C++ interface needs libstdc++ with _GLIBCXX_USE_CXX11_ABI=1; else define TARNWICK_C_ONLY"
+#if defined(_LIBCPP_VERSION) || (defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI) ||              \
+    defined(_GLIBCXX_DEBUG)
+#error "Tarnwick's C++ interface needs libstdc++ with _GLIBCXX_USE_CXX11_ABI=1, without _GLIBCXX_DEBUG; else define TARNWICK_C_ONLY"
 #endif
 
 namespace tarnwick {
@@ -513,7 +518,9 @@ typedef enum ChannelsConstants { MONO = TWK_MONO, STEREO = TWK_STEREO } Channels
 
 typedef enum ErrorConstants {
     NOERRORS = TWK_ERR_NOERRORS,
+#ifndef BUSY /* <scsi/scsi.h>'s macro */
     BUSY = TWK_ERR_BUSY,
+#endif
     MEMORY = TWK_ERR_MEMORY,
     FORMATFILE = TWK_ERR_FORMATFILE,
     FORMATNOTSUPPORT = TWK_ERR_FORMATNOTSUPPORT,

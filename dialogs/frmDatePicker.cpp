@@ -26,10 +26,7 @@ namespace {
 const QDate kDayZero(1899, 12, 30);
 constexpr double kLastSecondOfDay = 86399;
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 QFont arial(double points, bool bold)
 {

@@ -8,6 +8,7 @@
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WindowFrame.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cHDItem.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 QFont tahoma(double points, bool bold = false, bool italic = false)
 {
@@ -137,6 +135,9 @@ frmItemDetails::frmItemDetails(QWidget* parent) : QDialog(parent)
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setAttribute(Qt::WA_DeleteOnClose);
+    // A fixed dialog: the frame has no minimise or maximise button.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
     setFont(tahoma(8.25));
 
     auto addLabel = [this](QWidget* parent, const QString& name, const QString& caption, int cx, int x, int y,

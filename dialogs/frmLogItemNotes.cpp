@@ -31,10 +31,7 @@ constexpr int kDabLimit = 128;
 // A linked text file larger than this is not shown in the box.
 constexpr qint64 kLinkedFileLimit = 1 << 20;
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 QString pointerText(const QString& notes)
 {

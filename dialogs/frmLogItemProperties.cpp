@@ -43,10 +43,7 @@ const QString kAdvertText = QStringLiteral(
     "Please enter the 'Reference' or 'Scheduled' time for the Advert Break (must be the same as "
     "the time in your Advert Scheduling program):");
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 int32_t wholeNumber(double value)
 {

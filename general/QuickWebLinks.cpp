@@ -110,16 +110,19 @@ bool IsInsideFolder(const QString& Path, const QString& Folder)
 
 bool WriteInsideFolder(const QString& Path, const QString& Folder, const QByteArray& Bytes, QString* Error)
 {
+    const QString root = Folder.isEmpty() ? QString() : QFileInfo(Folder).canonicalFilePath();
     const QString real = resolved(Path);
-    if (real.isEmpty() || !IsInsideFolder(real, Folder)) {
+    if (real.isEmpty() || root.isEmpty() || !IsInsideFolder(real, root)) {
         if (Error)
             *Error = QStringLiteral("the file is outside the notes folder");
         return false;
     }
+    // The write walks down from the folder itself, so a folder on the way
+    // that becomes a link after this check fails it instead of leading out.
     std::string why;
-    kzos::AtomicWriteOptions options;
-    options.createParents = false;
-    if (!kzos::atomicWriteFile(QFile::encodeName(real).toStdString(), Bytes.toStdString(), &why, options)) {
+    if (!kzos::atomicWriteFileBeneath(QFile::encodeName(root).toStdString(),
+                                      QFile::encodeName(real.mid(root.size() + 1)).toStdString(),
+                                      Bytes.toStdString(), &why)) {
         if (Error)
             *Error = QString::fromLocal8Bit(why.c_str());
         return false;

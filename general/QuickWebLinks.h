@@ -26,9 +26,9 @@ QString LocalPath(const QString& Url);
 // way is resolved, a last link whose target is missing included.
 bool IsInsideFolder(const QString& Path, const QString& Folder);
 // Writes Bytes to Path when it lies inside Folder, through a temporary file
-// in the file's real folder renamed over it, so no link is followed at the
-// moment of writing. False with a reason in Error otherwise; the old file is
-// then untouched.
+// in the file's real folder renamed over it; the folders are walked down from
+// Folder without following links, so none swapped in after the check leads
+// out. False with a reason in Error otherwise; the old file is then untouched.
 bool WriteInsideFolder(const QString& Path, const QString& Folder, const QByteArray& Bytes,
                        QString* Error = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace RtfWriter {
@@ -39,9 +40,9 @@ void putText(QByteArray& out, const QString& Text)
     }
 }
 
-QByteArray formatWords(const tyRtfRun& Run, const QList<int32_t>& Colours)
+QByteArray formatWords(const tyRtfRun& Run, const QList<int32_t>& Colours, const QStringList& Faces)
 {
-    QByteArray words = "\\plain";
+    QByteArray words = "\\plain\\f" + QByteArray::number(std::max<qsizetype>(0, Faces.indexOf(Run.FontName)));
     if (Run.Bold)
         words += "\\b";
     if (Run.Italic)
@@ -70,11 +71,25 @@ QByteArray FromPlainText(const QString& Text)
 QByteArray FromParagraphs(const QList<tyRtfParagraph>& Paragraphs)
 {
     QList<int32_t> colours;
+    // The first face is the default one, for runs that name none.
+    QStringList faces{QStringLiteral("Arial")};
     for (const tyRtfParagraph& p : Paragraphs)
-        for (const tyRtfRun& r : p.Runs)
+        for (const tyRtfRun& r : p.Runs) {
             if (r.Colour >= 0 && !colours.contains(r.Colour))
                 colours.append(r.Colour);
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}";
+            if (!r.FontName.isEmpty() && !faces.contains(r.FontName))
+                faces.append(r.FontName);
+        }
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
+    for (qsizetype i = 0; i < faces.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + (i == 0 ? "\\fswiss " : "\\fnil ");
+        // A name ends at its semicolon, so it can hold none.
+        putText(out, QString(faces.at(i)).remove(QLatin1Char(';')));
+        out += ";}";
+    }
+    out += '}';
+    // Runs that name no face, and those that name Arial, take the first.
+    faces[0].clear();
     if (!colours.isEmpty()) {
         out += "{\\colortbl;";
         for (const int32_t c : colours)
@@ -91,7 +106,7 @@ QByteArray FromParagraphs(const QList<tyRtfParagraph>& Paragraphs)
             out += kAlign[p.Alignment];
         out += ' ';
         for (const tyRtfRun& r : p.Runs) {
-            out += formatWords(r, colours);
+            out += formatWords(r, colours, faces);
             putText(out, r.Text);
         }
         if (i + 1 < Paragraphs.size())

@@ -14,7 +14,8 @@ namespace RtfWriter {
 // Line ends (CR LF, LF or CR) become paragraph marks.
 QByteArray FromPlainText(const QString& Text);
 // Paragraphs of formatted runs, each run with its bold, italic, underline,
-// strike-through, size and colour, each paragraph with its alignment.
+// strike-through, size, colour and face, each paragraph with its alignment;
+// a run without a face takes the document's first face, Arial.
 QByteArray FromParagraphs(const QList<tyRtfParagraph>& Paragraphs);
 
 } // namespace RtfWriter

@@ -12,10 +12,7 @@
 #include <QToolButton>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 int tw(int pixels)
 {
     return kzos::pixelsToTwips(pixels);

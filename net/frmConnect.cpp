@@ -9,7 +9,6 @@
 #include "net/cKivClientSettings.h"
 #include "net/modCrypt.h"
 #include "platform/gadwall/cFileFunctions.h"
-#include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/gadwall/cRegistryFunctions.h"
 #include "platform/os/Folders.h"
 #include "platform/os/VbNumbers.h"
@@ -37,10 +36,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 QRect tw(int left, int top, int width, int height)
 {
@@ -308,6 +304,8 @@ frmConnect::frmConnect(QWidget* parent) : QDialog(parent)
                            txtVCTriggerLevel, txtPasswordClosed, txtPasswordOpen})
         box->installEventFilter(this);
     uFilePathBrowse1->txtPath->installEventFilter(this);
+    for (QLineEdit* number : {txtCmdPort, txtDataPort, txtCacheQuota, txtVCTriggerLevel})
+        cTextBoxInput::FilterKeys(number, 1);
 
     setFixedWidth(px(7500));
     CloseForm();
@@ -692,15 +690,6 @@ bool frmConnect::eventFilter(QObject* watched, QEvent* event)
             // Only keys that type: moving on with Tab or pressing Shift keeps the saved password.
             if (!key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
                 mbPasswordTyped = true;
-        } else if (watched == txtCmdPort || watched == txtDataPort || watched == txtCacheQuota ||
-                   watched == txtVCTriggerLevel) {
-            const QString text = key->text();
-            if (text.size() == 1 && text.at(0).unicode() >= 32) {
-                int32_t kept = 0;
-                cGeneralFunctions::FilterKeyAscii(text.at(0).unicode(), 1, kept);
-                if (kept == 0)
-                    return true;
-            }
         }
     } else if (event->type() == QEvent::FocusIn && box) {
         if (password) {

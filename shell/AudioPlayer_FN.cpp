@@ -555,6 +555,17 @@ bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
         statusMessage(QStringLiteral("Cart %1 could not be found on the server").arg(ref));
         return false;
     }
+    return LoadHDItem(cart, Player, LogReference);
+}
+
+bool LoadHDItem(const std::shared_ptr<cHDItem>& cart, int16_t Player, double LogReference)
+{
+    // Both are held across the wait for the audio below.
+    const std::shared_ptr<cPlayers> players = gPlayers;
+    const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
+    if (!players || !audio || !cart)
+        return false;
+    const QString ref = cart->HDReference.trimmed();
     // The player asked for keeps what it was doing; a free one is looked for
     // once the audio is here, since the wait lets other loads run.
     QPointer<cPlayer> p = Player > 0 ? players->Item(Player) : nullptr;
@@ -568,7 +579,7 @@ bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
         case Cached::Failed:
             return false;
         case Cached::Busy:
-            afterTheDownload([ref, Player, LogReference] { LoadHDItem(ref, Player, LogReference); });
+            afterTheDownload([cart, Player, LogReference] { LoadHDItem(cart, Player, LogReference); });
             return true;
         case Cached::Ready:
             break;

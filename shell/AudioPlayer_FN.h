@@ -53,6 +53,8 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 // false then. A load asked for while another cart's audio comes down runs once
 // that download is over (true meanwhile): the connection brings one at a time.
 bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
+// The same for a cart the caller has just read from the station, which is not read again.
+bool LoadHDItem(const std::shared_ptr<cHDItem>& Cart, int16_t Player = 0, double LogReference = 0);
 // LoadHDItem from the event loop, once the caller's event is over: for a
 // window or key that may be gone before the load's waits for the server end.
 void LoadHDItemLater(const QString& HDReference, int16_t Player = 0);

@@ -1,8 +1,10 @@
 // Shows one of the program's small windows with sample content, so the
 // screenshot run can look at each without a station: options, progress,
-// splash, about, input, inputlist, preview, social, web, and the pop-out
-// segue editor's and the floating audio browser's frames (segue, its editor
-// empty; browser, with no station).
+// splash, about, input, inputlist, preview, social, web, item (the item
+// information window of one cart), and the pop-out segue editor's and the
+// floating audio browser's frames (segue, its editor empty; browser, with no
+// station).
+#include "dialogs/frmItemDetails.h"
 #include "general/QuickWebLinks.h"
 #include "general/modGoodInputBox.h"
 #include "logedit/frmSegueEditor.h"
@@ -17,6 +19,7 @@
 #include "shell/frmSplash.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
+#include "tests/support/OneCartStation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +97,15 @@ int main(int argc, char** argv)
         browser.move(80, 80);
         browser.show();
         return QApplication::exec();
+    }
+    if (which == QStringLiteral("item")) {
+        gPlaySysAudio = std::make_shared<kztest::OneCartStation>();
+        auto* details = new frmItemDetails;
+        details->DisplayInformation(QStringLiteral("412"), 2, 0);
+        details->show();
+        const int rc = QApplication::exec();
+        gPlaySysAudio.reset();
+        return rc;
     }
     if (which == QStringLiteral("about")) {
         frmAbout a;

@@ -25,10 +25,7 @@
 #include <thread>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 const char* const kSupportWeb = "https://www.kestrane.com/support";
 const char* const kSupportEmail = "support@kestrane.com";

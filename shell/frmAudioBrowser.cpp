@@ -17,10 +17,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 struct tyLimits {
     int minWidth, minHeight, maxWidth, maxHeight;

@@ -14,10 +14,7 @@
 #include <QMouseEvent>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 } // namespace
 
 frmListPlayerList::frmListPlayerList(QWidget* owner)

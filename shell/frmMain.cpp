@@ -103,10 +103,7 @@ private:
     QPointer<uAudioBrowser> mBrowser;
 };
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 constexpr int32_t kPlayersStatusReference = 20;
 

@@ -21,10 +21,7 @@
 #include <cmath>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 } // namespace
 
 frmOptions::frmOptions(QWidget* owner) : QDialog(owner)

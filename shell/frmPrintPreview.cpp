@@ -7,10 +7,12 @@
 #include "platform/gadwall/cRtfText.h"
 #include "platform/os/Cp1252.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
@@ -28,10 +30,7 @@
 #include <QToolBar>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 // A file that is not rich text: UTF-8 when it is valid, else Windows-1252.
 QString plainText(const QByteArray& bytes)
@@ -85,6 +84,8 @@ void showParagraphs(QTextEdit* view, const QList<tyRtfParagraph>& paragraphs)
             f.setFontStrikeOut(run.Strike);
             if (run.PointSize > 0)
                 f.setFontPointSize(run.PointSize);
+            if (!run.FontName.isEmpty())
+                f.setFontFamilies(QStringList{run.FontName});
             if (run.Colour >= 0)
                 f.setForeground(QColor::fromRgb(static_cast<QRgb>(run.Colour) | 0xFF000000u));
             c.insertText(run.Text, f);
@@ -92,9 +93,11 @@ void showParagraphs(QTextEdit* view, const QList<tyRtfParagraph>& paragraphs)
     }
 }
 
-// The view's text back as paragraphs of runs, for saving as rich text.
+// The view's text back as paragraphs of runs, for saving as rich text: each
+// run in the face and size it shows in, the view's own where it has none.
 QList<tyRtfParagraph> paragraphsOf(const QTextDocument& doc)
 {
+    const QFontInfo own(doc.defaultFont());
     QList<tyRtfParagraph> out;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         tyRtfParagraph p;
@@ -110,8 +113,9 @@ QList<tyRtfParagraph> paragraphsOf(const QTextDocument& doc)
             run.Italic = f.fontItalic();
             run.Underline = f.fontUnderline();
             run.Strike = f.fontStrikeOut();
-            if (f.hasProperty(QTextFormat::FontPointSize))
-                run.PointSize = f.fontPointSize();
+            run.PointSize = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : own.pointSizeF();
+            const QStringList families = f.fontFamilies().toStringList();
+            run.FontName = families.isEmpty() ? own.family() : families.first();
             if (f.hasProperty(QTextFormat::ForegroundBrush))
                 run.Colour = static_cast<int32_t>(f.foreground().color().rgb() & 0xFFFFFF);
             p.Runs.append(run);
@@ -156,6 +160,9 @@ frmPrintPreview::frmPrintPreview(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(px(9315), px(5505));
+    // A fixed dialog: the frame has no minimise or maximise button.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
 
     toolButtons = new QToolBar(this);
     toolButtons->setObjectName(QStringLiteral("toolButtons"));

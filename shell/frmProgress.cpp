@@ -15,10 +15,7 @@
 #include <cmath>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 } // namespace
 
 frmProgress::frmProgress(QWidget* parent)

@@ -28,10 +28,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 const char* const kNothingInDocument = "There is nothing in this document";
 
@@ -194,6 +191,12 @@ frmQuickWebBrowser::frmQuickWebBrowser(QWidget* owner) : QWidget(owner, Qt::Wind
     connect(wbBrowser, &uWebBrowser::NavigationRefused, this, [](const QUrl& url) {
         kzGeneral::WriteDebugLog(QStringLiteral("Web window: a page may not open ") + url.toString(),
                                  kzGeneral::dlNormal);
+        // A file is refused quietly; a form the presenter sent is not left without a word.
+        if (!url.isLocalFile())
+            kzGeneral::ShowMessage(QStringLiteral("The form was not sent to %1: a page of the notes folder "
+                                                  "sends nothing to a web address.")
+                                       .arg(url.toString()),
+                                   kzGeneral::MessageIcon::Warning);
     });
 
     connect(cmdEditSave, &QAction::triggered, this,

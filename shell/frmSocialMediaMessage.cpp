@@ -4,6 +4,7 @@
 #include "general/kzGeneral.h"
 #include "general/modGoodInputBox.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WindowFrame.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
 #include "station/PlaySysGlobals.h"
 
@@ -23,10 +24,7 @@
 #include <QTimer>
 
 namespace {
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 constexpr int kSocialPostFolder = 12;
 } // namespace
 
@@ -37,6 +35,9 @@ frmSocialMediaMessage::frmSocialMediaMessage(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(px(5505), px(5160));
+    // A fixed dialog: the frame has no minimise or maximise button.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
     setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
 
     tbsItem = new QTabWidget(this);

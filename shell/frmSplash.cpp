@@ -23,10 +23,7 @@ QPointer<frmSplash> gInstance;
 // Kept for the run: a reloaded window does not fade again.
 bool gFaded = false;
 
-int px(int twips)
-{
-    return kzos::twipsToPixels(twips);
-}
+using kzos::px;
 
 constexpr int kLogoTop = 1440;
 constexpr int kLogoWidth = 6000;

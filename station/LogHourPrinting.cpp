@@ -39,11 +39,6 @@ public:
     {
         mOk = mPainter.begin(&printer);
         mTwipsPerPixel = 1440.0 / printer.resolution();
-        // A printer's own default face is Arial; the columns are measured for
-        // it (a time, a kind and a four-digit cart fit the time column).
-        QFont face = mPainter.font();
-        face.setFamily(QStringLiteral("Arial"));
-        mPainter.setFont(face);
     }
     bool ok() const { return mOk; }
     double TX() const { return mTwipsPerPixel; }
@@ -185,14 +180,22 @@ bool PrintLogHour(double Reference)
     const double leftMargin = std::round(20 * page.TX());
     const double rightEdge = std::round(page.width() - 20 * page.TX());
     const double timeColumn = leftMargin;
-    const double cartEdge = timeColumn + 1800 + 600;
-    const double titleColumn = timeColumn + 2600;
+    double cartEdge = timeColumn + 1800 + 600;
+    double titleColumn = timeColumn + 2600;
     const double lengthColumn = rightEdge - 1000;
-    const double artistColumn = std::nearbyint((timeColumn + 1800 + lengthColumn) / 2.0);
+    double artistColumn = std::nearbyint((timeColumn + 1800 + lengthColumn) / 2.0);
 
     page.line(leftMargin, page.y, rightEdge, page.y);
     page.setFont(12, true);
     page.print(QString(), true);
+
+    // The hour's lines are gathered first: the columns are laid out once for
+    // all of them.
+    struct Line {
+        bool blank = false;
+        QString timeText, cart, description, second, lengthText;
+    };
+    QList<Line> lines;
 
     for (int32_t i = 2; i <= items->Count(); ++i) {
         const std::shared_ptr<cLogItem> entry = items->Item(i);
@@ -307,28 +310,44 @@ bool PrintLogHour(double Reference)
             break;
         if (!printIt)
             continue;
-        if (blank)
+        lines.append(Line{blank,
+                          cDateTimeFunctions::FormatSeconds(entry->EstimatedStartDateTime.seconds, 2) +
+                              QLatin1Char(' ') + entry->DescriptionText(0),
+                          entry->HDReference, description, second,
+                          length > 0 ? lengthToText(length) : QString()});
+    }
+
+    // Neither the time column nor the cart number is cut. Where the printer's
+    // face makes a time text and its cart wider than their room, the cart,
+    // title and artist columns of the whole hour move right by as much, so
+    // the columns stay in line; the length column stays at the right.
+    const double gap = page.textWidth(QStringLiteral(" "));
+    double shift = 0;
+    for (const Line& l : lines) {
+        const double timeEnd = timeColumn + page.textWidth(l.timeText) + gap;
+        shift = std::max(shift, timeEnd - titleColumn);
+        if (!l.cart.isEmpty())
+            shift = std::max(shift, timeEnd + page.textWidth(l.cart) - cartEdge);
+    }
+    cartEdge += shift;
+    titleColumn += shift;
+    artistColumn += shift;
+
+    for (const Line& l : lines) {
+        if (l.blank)
             page.print(QString(), true);
-        page.x = leftMargin;
-        const QString timeText = cDateTimeFunctions::FormatSeconds(entry->EstimatedStartDateTime.seconds, 2) +
-                                 QLatin1Char(' ') + entry->DescriptionText(0);
-        const QString lengthText = length > 0 ? lengthToText(length) : QString();
         page.x = timeColumn;
-        // Neither the time column nor the cart number is clipped; where the
-        // printer's font makes them longer than their room, what follows moves
-        // right instead of printing over them.
-        const double gap = page.textWidth(QStringLiteral(" "));
-        page.print(timeText, false);
-        if (!entry->HDReference.isEmpty()) {
-            page.x = std::max(cartEdge - page.textWidth(entry->HDReference), page.x + gap);
-            page.print(entry->HDReference, false);
+        page.print(l.timeText, false);
+        if (!l.cart.isEmpty()) {
+            page.x = cartEdge - page.textWidth(l.cart);
+            page.print(l.cart, false);
         }
-        page.x = std::max(titleColumn, page.x + gap);
-        page.print(page.fit(description, artistColumn - page.x), false);
-        page.x = std::max(artistColumn, page.x + gap);
-        page.print(page.fit(second, lengthColumn - page.x), false);
+        page.x = titleColumn;
+        page.print(page.fit(l.description, artistColumn - titleColumn), false);
+        page.x = artistColumn;
+        page.print(page.fit(l.second, lengthColumn - artistColumn), false);
         page.x = lengthColumn;
-        page.print(page.fit(lengthText, rightEdge - lengthColumn), true);
+        page.print(page.fit(l.lengthText, rightEdge - lengthColumn), true);
     }
 
     // A document the printing system refused is not reported as sent.

@@ -5,9 +5,11 @@
 
 #include "controls/render/ControlSupport.h"
 #include "general/LocalisationFN.h"
+#include "general/cTextBoxInput.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/os/VbUnits.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -24,10 +26,7 @@ namespace {
 const QDate kDayZero(1899, 12, 30);
 const QString kDefaultCaption = QStringLiteral("Date and Time Range:");
 
-int px(int twips)
-{
-    return int(kzos::roundHalfEven(double(twips) / brenlow::kTwipsPerPixel));
-}
+using kzos::px;
 
 bool earlier(const tySplitDate& a, const tySplitDate& b)
 {
@@ -157,6 +156,8 @@ uDateRange::uDateRange(QWidget* parent) : QWidget(parent)
 
     for (QLineEdit* box : {mStartDate, mEndDate, mStartHour, mEndHour})
         box->installEventFilter(this);
+    for (QLineEdit* hour : {mStartHour, mEndHour})
+        cTextBoxInput::FilterKeys(hour, 1);
     for (QWidget* w : {static_cast<QWidget*>(mStartButton), static_cast<QWidget*>(mEndButton),
                        static_cast<QWidget*>(mCalendar)})
         w->installEventFilter(this);
@@ -425,14 +426,6 @@ bool uDateRange::eventFilter(QObject* watched, QEvent* event)
             Qt::QueuedConnection);
     } else if (box && event->type() == QEvent::FocusOut) {
         LeaveBox(box);
-    } else if (box && (box == mStartHour || box == mEndHour) && event->type() == QEvent::KeyPress) {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (e->text().size() == 1) {
-            int32_t keep = 0;
-            cGeneralFunctions::FilterKeyAscii(e->text()[0].unicode(), 1, keep);
-            if (keep == 0)
-                return true;
-        }
     } else if (inCalendar && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         releaseButton(mServesEnd ? mEndButton : mStartButton);

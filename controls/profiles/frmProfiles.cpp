@@ -6,6 +6,7 @@
 #include "controls/profiles/ProfileIcons.h"
 #include "controls/profiles/ProfileServices.h"
 #include "controls/profiles/ProfileStore.h"
+#include "platform/os/VbUnits.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -23,10 +24,7 @@ constexpr int kCommandWidth = 1215;
 constexpr int kCommandHeight = 375;
 constexpr int kPerRow = 5;
 
-int px(int twips)
-{
-    return ProfileServices::twipsToPixels(twips);
-}
+using kzos::px;
 
 QFont dialogFont()
 {

@@ -5,6 +5,7 @@
 #include "engine/TAEFunctions.h"
 #include "engine/ui/TAEMenus.h"
 #include "engine/ui/TAEPlaySysAdapters.h"
+#include "platform/os/VbUnits.h"
 
 #include "controls/render/GraphicFunctions.h"
 #include "controls/render/PropertyBag.h"
@@ -33,10 +34,7 @@ using namespace TAEFunctions;
 namespace {
 
 // Design sizes are in twips, 15 to a pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
+using kzos::px;
 
 QColor oleColour(uint32_t bgr)
 {

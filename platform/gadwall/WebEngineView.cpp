@@ -51,9 +51,10 @@ public:
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (mHooks.AcceptNavigation && !mHooks.AcceptNavigation(url, isMainFrame))
+        if (mHooks.AcceptNavigation &&
+            !mHooks.AcceptNavigation(url, isMainFrame, type == NavigationTypeFormSubmitted))
             return false;
         // Web pages keep their scripts; local pages (the station's notes) need
         // none, so theirs never run.

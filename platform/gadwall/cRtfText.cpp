@@ -2,6 +2,7 @@
 
 #include "platform/os/Cp1252.h"
 
+#include <QMap>
 #include <QSet>
 #include <QVector>
 
@@ -14,7 +15,7 @@ namespace {
 const QSet<QByteArray>& skippedDestinations()
 {
     static const QSet<QByteArray> k = {
-        "fonttbl",  "stylesheet",   "info",      "pict",      "header",  "footer",            "headerl",
+        "stylesheet",   "info",      "pict",      "header",  "footer",            "headerl",
         "headerr",  "footerl",      "footerr",   "footnote",  "object",  "themedata",         "xmlnstbl",
         "listtable", "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "datastore",
         "latentstyles", "colorschememapping"};
@@ -33,8 +34,20 @@ struct State {
     bool strike = false;
     int halfPoints = 0; // \fs; 0 for none
     int colour = 0;     // index into the colour table; 0 is the default
+    bool fonts = false; // inside the font table
+    int font = -1;      // \f; -1: the document's default face (\deff)
     int align = raLeft;
 };
+
+// \ul and its kinds; \ulc (the underline's colour) and \ulnone are not among them.
+const QSet<QByteArray>& underlineWords()
+{
+    static const QSet<QByteArray> k = {"ul",        "uld",       "uldash",     "uldashd",   "uldashdd",
+                                       "uldb",      "ulhwave",   "ulldash",    "ulth",      "ulthd",
+                                       "ulthdash",  "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave",
+                                       "ulw",       "ulwave"};
+    return k;
+}
 
 constexpr int kMaxDepth = 1000;
 
@@ -56,6 +69,10 @@ private:
     int pendingSkip = 0; // fallback characters still to drop
     QVector<int32_t> table;
     int red = -1, green = -1, blue = -1; // the colour table entry being read
+    QMap<long long, QString> faces;      // the font table
+    long long defaultFont = -1;
+    long long naming = -1; // the font table entry being read
+    QString faceName;
 };
 
 Reader::Reader(const QByteArray& rtf)
@@ -79,6 +96,7 @@ Reader::Reader(const QByteArray& rtf)
             // {\*\dest ...} is an optional destination: always left out.
             if (i + 1 < n && rtf.at(i) == '\\' && rtf.at(i + 1) == '*') {
                 st.skip = true;
+                st.fonts = false;
                 i += 2;
             }
             continue;
@@ -143,6 +161,7 @@ Reader::Reader(const QByteArray& rtf)
                 break;
             case '*':
                 st.skip = true;
+                st.fonts = false;
                 break;
             case '\r':
             case '\n':
@@ -201,6 +220,20 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, long long param)
     auto clampedParam = [&](long long low, long long high) { return int(std::clamp(param, low, high)); };
     if (skippedDestinations().contains(word)) {
         st.skip = true;
+    } else if (word == "fonttbl") {
+        st.skip = true;
+        st.fonts = true;
+        naming = -1;
+        faceName.clear();
+    } else if (word == "f" && hasParam) {
+        if (st.fonts) {
+            naming = param;
+            faceName.clear();
+        } else {
+            st.font = static_cast<int>(std::clamp(param, -1LL, 100000LL));
+        }
+    } else if (word == "deff" && hasParam) {
+        defaultFont = param;
     } else if (word == "colortbl") {
         st.skip = true;
         st.colours = true;
@@ -225,8 +258,8 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, long long param)
         st.italic = on;
     } else if (word == "ulnone") {
         st.underline = false;
-    } else if (word.startsWith("ul") && word.size() <= 8) {
-        st.underline = on; // \ul and its kinds (\uldb, \ulw, ...)
+    } else if (underlineWords().contains(word)) {
+        st.underline = on;
     } else if (word == "strike") {
         st.strike = on;
     } else if (word == "fs") {
@@ -237,6 +270,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, long long param)
         st.bold = st.italic = st.underline = st.strike = false;
         st.halfPoints = 0;
         st.colour = 0;
+        st.font = -1;
     } else if (word == "pard") {
         st.align = raLeft;
     } else if (word == "ql" || word == "qc" || word == "qr" || word == "qj") {
@@ -258,6 +292,17 @@ void Reader::put(QChar c)
         --pendingSkip;
         return;
     }
+    if (st.fonts) {
+        // A font table entry: its name runs to the semicolon.
+        if (c == QLatin1Char(';')) {
+            if (naming >= 0)
+                faces.insert(naming, faceName.trimmed());
+            faceName.clear();
+        } else if (faceName.size() < 200) {
+            faceName.append(c);
+        }
+        return;
+    }
     if (st.skip)
         return;
     plain.append(c);
@@ -268,6 +313,7 @@ void Reader::put(QChar c)
     format.Strike = st.strike;
     format.PointSize = st.halfPoints / 2.0;
     format.Colour = st.colour > 0 && st.colour <= table.size() ? table.at(st.colour) : -1;
+    format.FontName = faces.value(st.font >= 0 ? st.font : defaultFont);
     QList<tyRtfRun>& runs = paragraphs.last().Runs;
     if (runs.isEmpty() || !runs.last().sameFormat(format))
         runs.append(format);

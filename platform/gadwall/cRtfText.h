@@ -2,7 +2,8 @@
 // symbols, paragraph and line breaks, hex escapes in Windows-1252, Unicode
 // escapes with their fallback skipped, and the destinations that hold no body
 // text (font and colour tables, pictures, {\*...}) left out. Read either as
-// plain text or as paragraphs of runs that keep the character formatting.
+// plain text or as paragraphs of runs that keep the character formatting,
+// faces from the font table included.
 #pragma once
 
 #include <QByteArray>
@@ -20,11 +21,13 @@ struct tyRtfRun {
     bool Strike = false;
     double PointSize = 0; // 0: the reader's default size
     int32_t Colour = -1;  // 0xRRGGBB; -1: the reader's default colour
+    QString FontName;     // the face the font table names; "": the reader's default face
 
     bool sameFormat(const tyRtfRun& Other) const
     {
         return Bold == Other.Bold && Italic == Other.Italic && Underline == Other.Underline &&
-               Strike == Other.Strike && PointSize == Other.PointSize && Colour == Other.Colour;
+               Strike == Other.Strike && PointSize == Other.PointSize && Colour == Other.Colour &&
+               FontName == Other.FontName;
     }
 };
 
@@ -42,7 +45,7 @@ public:
     // groups do not close; the text read so far is still returned.
     static QString ToPlainText(const QByteArray& Rtf, bool* ok = nullptr);
     // The same text as paragraphs of formatted runs (bold, italic, underline,
-    // strike-through, size, colour, alignment); the break that ends the
+    // strike-through, size, colour, face, alignment); the break that ends the
     // document makes no empty last paragraph. ok as for ToPlainText.
     static QList<tyRtfParagraph> ToParagraphs(const QByteArray& Rtf, bool* ok = nullptr);
 };

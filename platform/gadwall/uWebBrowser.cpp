@@ -94,8 +94,8 @@ uWebBrowser::uWebBrowser(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     uWebBrowserEngine::Hooks hooks;
-    hooks.AcceptNavigation = [this](const QUrl& url, bool mainFrame) {
-        return acceptNavigation(url, mainFrame);
+    hooks.AcceptNavigation = [this](const QUrl& url, bool mainFrame, bool form) {
+        return acceptNavigation(url, mainFrame, form);
     };
     hooks.LoadFinished = [this] {
         applyEditMode();
@@ -149,8 +149,18 @@ QString uWebBrowser::SandboxOffReason()
     return QString();
 }
 
-bool uWebBrowser::acceptNavigation(const QUrl& url, bool isMainFrame)
+bool uWebBrowser::acceptNavigation(const QUrl& url, bool isMainFrame, bool form)
 {
+    if (isMainFrame && isWeb(url) && mRequested.isLocalFile()) {
+        // A local page reaches no web address itself; a link of it to one
+        // opens as any web address given to the view does. A form would go
+        // without what it sends, so it goes nowhere.
+        if (form)
+            emit NavigationRefused(url);
+        else
+            QTimer::singleShot(0, this, [this, url] { Navigate(url.toString()); });
+        return false;
+    }
     if (url.isLocalFile() && !(isMainFrame && isRequested(url))) {
         // A page never takes the view to a local file it was not given: not by
         // a link, a refresh, a form or a frame. A file it may open (a link

@@ -68,13 +68,14 @@ signals:
     void DocumentComplete(uWebBrowser* Browser, const QUrl& URL);
     // A print started by PrintDocument has ended.
     void PrintFinished(bool Success);
-    // A page tried to move the view to a local file PageMayOpenFile refuses.
+    // A page tried to move the view to a local file PageMayOpenFile refuses,
+    // or a local page tried to send a form to a web address.
     void NavigationRefused(const QUrl& URL);
 
 private:
     void applyEditMode();
     bool isRequested(const QUrl& url) const;
-    bool acceptNavigation(const QUrl& url, bool mainFrame);
+    bool acceptNavigation(const QUrl& url, bool mainFrame, bool form);
 
     std::unique_ptr<uWebBrowserEngine> mEngine;
     std::unique_ptr<QPrinter> mPrinter;

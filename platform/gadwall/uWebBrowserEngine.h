@@ -19,8 +19,8 @@ class uWebBrowserEngine {
 public:
     // What the engine reports to the view that owns it.
     struct Hooks {
-        // A navigation is about to start; false stops it.
-        std::function<bool(const QUrl& Url, bool MainFrame)> AcceptNavigation;
+        // A navigation is about to start (Form: a form is being sent); false stops it.
+        std::function<bool(const QUrl& Url, bool MainFrame, bool Form)> AcceptNavigation;
         std::function<void()> LoadFinished;
         std::function<void(bool Success)> PrintFinished;
         // The presenter changed the page in edit mode.

@@ -1,6 +1,8 @@
-// Atomic whole-file writes through a temporary file and rename(2).
+// Atomic whole-file writes through a temporary file renamed over the old one,
+// both made inside a handle of their folder.
 #include "platform/os/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kzos {
 
@@ -110,17 +113,32 @@ bool readWholeFile(const std::string& path, std::string& data, bool* missing, st
     return true;
 }
 
-bool atomicWriteFile(const std::string& path, const std::string& data, std::string* error,
-                     const AtomicWriteOptions& options)
-{
-    const std::string parent = parentOf(path);
-    if (options.createParents && !makeFolders(parent, error))
-        return false;
+namespace {
 
+// Where the new contents go: a folder handle and the file's name in it. The
+// text names the file in messages and in the test hook.
+struct Target {
+    int folder = -1;
+    std::string name;
+    std::string path;
+    // A name that is a link or a folder on the way that is one: refused
+    // instead of followed or replaced.
+    bool refuseLinks = false;
+};
+
+bool writeInFolder(const Target& t, const std::string& data, std::string* error,
+                   const AtomicWriteOptions& options)
+{
+    const std::string& path = t.path;
     struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
+    const bool existed =
+        ::fstatat(t.folder, t.name.c_str(), &old, t.refuseLinks ? AT_SYMLINK_NOFOLLOW : 0) == 0;
     if (existed && S_ISDIR(old.st_mode)) {
         setError(error, "\"" + path + "\" is a folder");
+        return false;
+    }
+    if (existed && S_ISLNK(old.st_mode)) {
+        setError(error, "\"" + path + "\" has become a link");
         return false;
     }
 
@@ -132,9 +150,10 @@ bool atomicWriteFile(const std::string& path, const std::string& data, std::stri
                               : options.createMode ? *options.createMode
                                                    : 0666;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+        temp = t.name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
                std::to_string(random() % 100000);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        fd = ::openat(t.folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      createMode);
         if (fd < 0 && errno != EEXIST) {
             setError(error, "cannot write \"" + path + "\": " + errnoText(errno));
             return false;
@@ -147,7 +166,7 @@ bool atomicWriteFile(const std::string& path, const std::string& data, std::stri
 
     auto abandon = [&](const std::string& why) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(t.folder, temp.c_str(), 0);
         setError(error, why);
         return false;
     };
@@ -165,7 +184,7 @@ bool atomicWriteFile(const std::string& path, const std::string& data, std::stri
         return abandon("cannot flush \"" + path + "\": " + errnoText(errno));
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(t.folder, temp.c_str(), 0);
         setError(error, "cannot write \"" + path + "\": " + errnoText(err));
         return false;
     }
@@ -176,18 +195,95 @@ bool atomicWriteFile(const std::string& path, const std::string& data, std::stri
         hook = gBeforeRename;
     }
     if (hook && !hook(path)) {
-        ::unlink(temp.c_str());
+        ::unlinkat(t.folder, temp.c_str(), 0);
         setError(error, "write of \"" + path + "\" interrupted before it was put in place");
         return false;
     }
 
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::renameat(t.folder, temp.c_str(), t.folder, t.name.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(t.folder, temp.c_str(), 0);
         setError(error, "cannot replace \"" + path + "\": " + errnoText(err));
         return false;
     }
     return true;
+}
+
+// Closes a folder handle when it goes out of scope.
+struct Folder {
+    int fd = -1;
+    explicit Folder(int f) : fd(f) {}
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void reset(int f)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = f;
+    }
+};
+
+} // namespace
+
+bool atomicWriteFile(const std::string& path, const std::string& data, std::string* error,
+                     const AtomicWriteOptions& options)
+{
+    const std::string parent = parentOf(path);
+    if (options.createParents && !makeFolders(parent, error))
+        return false;
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        setError(error, "\"" + path + "\" names no file");
+        return false;
+    }
+    const Folder folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0) {
+        setError(error, "cannot write \"" + path + "\": " + errnoText(errno));
+        return false;
+    }
+    return writeInFolder(Target{folder.fd, name, path, false}, data, error, options);
+}
+
+bool atomicWriteFileBeneath(const std::string& folder, const std::string& relativePath,
+                            const std::string& data, std::string* error, const AtomicWriteOptions& options)
+{
+    const std::string path = folder + "/" + relativePath;
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= relativePath.size();) {
+        const size_t slash = std::min(relativePath.find('/', at), relativePath.size());
+        parts.push_back(relativePath.substr(at, slash - at));
+        at = slash + 1;
+    }
+    for (const std::string& part : parts) {
+        if (part.empty() || part == "." || part == "..") {
+            setError(error, "\"" + relativePath + "\" is no plain path below \"" + folder + "\"");
+            return false;
+        }
+    }
+    Folder here(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (here.fd < 0) {
+        setError(error, "cannot open the folder \"" + folder + "\": " + errnoText(errno));
+        return false;
+    }
+    // Each folder on the way from the handle of the one before, never through a link.
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next = ::openat(here.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int err = errno;
+            setError(error, "cannot write \"" + path + "\": " +
+                                (err == ELOOP || err == ENOTDIR ? std::string("a folder on the way is a link")
+                                                                : errnoText(err)));
+            return false;
+        }
+        here.reset(next);
+    }
+    return writeInFolder(Target{here.fd, parts.back(), path, true}, data, error, options);
 }
 
 void setBeforeRenameHookForTest(std::function<bool(const std::string& path)> hook)

@@ -25,6 +25,16 @@ struct AtomicWriteOptions {
 bool atomicWriteFile(const std::string& path, const std::string& data, std::string* error = nullptr,
                      const AtomicWriteOptions& options = {});
 
+// The same for the file RelativePath below Folder, which the write never
+// leaves: each folder on the way is opened from the one before without
+// following a link, and the temporary file is made and renamed inside the
+// last one, so a folder or the file swapped for a link in the meantime fails
+// the write instead of sending it elsewhere. RelativePath is a plain path
+// ("a/b.htm": no "..", "." or empty part); missing folders are not created.
+bool atomicWriteFileBeneath(const std::string& folder, const std::string& relativePath,
+                            const std::string& data, std::string* error = nullptr,
+                            const AtomicWriteOptions& options = {});
+
 // Reads a whole file. Returns false when it cannot be opened (a missing file is
 // reported with *missing = true).
 bool readWholeFile(const std::string& path, std::string& data, bool* missing = nullptr,

@@ -18,6 +18,11 @@ constexpr int pixelsToTwips(int pixels)
     return pixels * kTwipsPerPixel;
 }
 int twipsToPixels(int twips); // to the nearest pixel
+// The short name layout code uses on nearly every line.
+inline int px(int twips)
+{
+    return twipsToPixels(twips);
+}
 constexpr double pixelsToTwipsF(double pixels)
 {
     return pixels * kTwipsPerPixel;

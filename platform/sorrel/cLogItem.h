@@ -105,8 +105,8 @@ public:
 
     static QString ItemTypeName(int32_t itemType);
     QString ItemTypeDescription(int /*Style*/ = 0) const { return ItemTypeName(ItemType); }
-    // A short text of the entry: the name of its kind (Mode 0, short enough
-    // for a printed time column); otherwise its title and first artist, or its
+    // A short text of the entry: the name of its kind (Mode 0, the printed
+    // hour's time column); otherwise its title and first artist, or its
     // command, or the name of its kind.
     QString DescriptionText(int Mode = 0) const;
 

@@ -1,14 +1,20 @@
 // The mixer of a capture device on the audio bed: volume and balance, the
 // line's choice, further controls, the connection the automatic gain keeps
-// open, and the automatic gain on a loud tone.
+// open, and the automatic gain on a loud tone; and on a test card, a line
+// whose controls go away and what a line's switch writes.
 #include "capture/CaptureMath.h"
 #include "capture/MixerDevice.h"
 
 #include "CaptureTestSupport.h"
+#include "TestEnv.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -55,8 +61,10 @@ Raw readRaw(const char* ctl)
     return r;
 }
 
-// Sets the capture volume as another program would, through a connection of its own.
-void writeRaw(const char* ctl, long units)
+// Sets the capture volume as another program would, through a connection of
+// its own; then, when masterRaw is given, the playback volume of the same mixer
+// (raw), so the kept connection can tell when both writes have reached it.
+void writeRaw(const char* ctl, long units, long masterRaw = -1)
 {
     snd_mixer_t* m = nullptr;
     ASSERT_GE(snd_mixer_open(&m, 0), 0);
@@ -74,6 +82,14 @@ void writeRaw(const char* ctl, long units)
                           e, min + std::lround(units * double(max - min) / 65535.0)),
                       0);
         }
+        snd_mixer_selem_id_set_name(id, "Master");
+        snd_mixer_elem_t* master = snd_mixer_find_selem(m, id);
+        if (masterRaw >= 0) {
+            EXPECT_NE(master, nullptr);
+            if (master) {
+                EXPECT_GE(snd_mixer_selem_set_playback_volume_all(master, masterRaw), 0);
+            }
+        }
     }
     snd_mixer_close(m);
 }
@@ -81,6 +97,55 @@ void writeRaw(const char* ctl, long units)
 class CaptureMixer : public testing::Test {
 protected:
     void SetUp() override { REQUIRE_AUDIO_BED(); }
+};
+
+// The test card of card_ctl.c as the control device "kzcard", through an ALSA
+// configuration of this process's own laid over the run's.
+class CaptureTestCard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mPlugin = dlopen(KZ_TEST_CARD, RTLD_NOW);
+        ASSERT_NE(mPlugin, nullptr) << dlerror();
+        reset = reinterpret_cast<void (*)(long, long)>(dlsym(mPlugin, "kzcard_reset"));
+        remove = reinterpret_cast<int (*)(const char*)>(dlsym(mPlugin, "kzcard_remove"));
+        volumesOf = reinterpret_cast<int (*)(long (*)[2], int)>(dlsym(mPlugin, "kzcard_volumes"));
+        ASSERT_TRUE(reset && remove && volumesOf);
+        const std::string conf = kztest::newTempDir("card").toStdString() + "/card.conf";
+        std::ofstream(conf) << "ctl_type.kzcard { lib \"" KZ_TEST_CARD "\" }\nctl.kzcard { type kzcard }\n";
+        const char* path = std::getenv("ALSA_CONFIG_PATH");
+        mHadPath = path != nullptr;
+        mPath = path ? path : "";
+        setenv("ALSA_CONFIG_PATH", ((mHadPath ? mPath : "/usr/share/alsa/alsa.conf") + ":" + conf).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (mHadPath)
+            setenv("ALSA_CONFIG_PATH", mPath.c_str(), 1);
+        else
+            unsetenv("ALSA_CONFIG_PATH");
+        if (mPlugin)
+            dlclose(mPlugin);
+    }
+    // The volumes the card was given since its reset, left and right.
+    std::vector<std::pair<long, long>> volumes() const
+    {
+        long raw[64][2];
+        std::vector<std::pair<long, long>> out;
+        for (int i = 0, n = volumesOf(raw, 64); i < n; ++i)
+            out.emplace_back(raw[i][0], raw[i][1]);
+        return out;
+    }
+
+    const mixer::MixerInfo info{"kzcard", "Test card"};
+    void (*reset)(long left, long right) = nullptr;
+    int (*remove)(const char* name) = nullptr;
+
+private:
+    void* mPlugin = nullptr;
+    int (*volumesOf)(long (*)[2], int) = nullptr;
+    bool mHadPath = false;
+    std::string mPath;
 };
 
 } // namespace
@@ -194,12 +259,14 @@ TEST_F(CaptureMixer, RecordingLineVolumeBalanceChoiceAndFurtherControls)
 
 // The automatic gain's thread keeps one connection to the mixer for a whole
 // recording and writes a line's volume element alone: what it wrote reads back
-// at once, another program's write reaches it by its change notice, and a
-// later write of the line's switch leaves the volume as written.
+// at once, another program's write reaches it by its change notice, even a
+// write of the value the simple mixer last read, and a later write of the
+// line's switch leaves the volume as written.
 TEST_F(CaptureMixer, KeptConnectionKnowsItsOwnWritesAndFollowsOthers)
 {
     using namespace mixer;
     const MixerInfo info{"kzbed_vol", "Bed volume Ctrl"};
+    writeRaw("kzbed_vol", 50000); // what the connection finds when it loads
     MixerSession session(info);
     Mixer m;
     ASSERT_TRUE(m.open(info));
@@ -209,22 +276,45 @@ TEST_F(CaptureMixer, KeptConnectionKnowsItsOwnWritesAndFollowsOthers)
         return v.volume;
     };
     int16_t balance = 50;
+    LineInfo line;
+    ControlInfo master;
+    ASSERT_TRUE(findLineControl(m, 0, kTypeFader, &line, &master));
+    ASSERT_EQ(master.name, "Master Playback Volume");
+    auto masterNow = [&] {
+        std::vector<int32_t> values;
+        EXPECT_TRUE(m.readValues(master, 1, &values));
+        return values.empty() ? -1 : values[0];
+    };
+    // Refreshes until done() holds; the limit only guards against a hang.
+    auto refreshUntil = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            session.refresh();
+        }
+        return done();
+    };
 
     ASSERT_TRUE(writeLineVolume(m, 0, 30000, &balance));
     EXPECT_EQ(volumeNow(), 30000);
     EXPECT_NEAR(readRaw("kzbed_vol").left, 30000, 1);
 
-    writeRaw("kzbed_vol", 45000);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int32_t seen = 0;
-    while ((seen = volumeNow()) != 45000 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        session.refresh();
+    {
+        SCOPED_TRACE("another program writes back the value the connection loaded");
+        const int32_t masterTo = masterNow() == 40000 ? 42000 : 40000;
+        writeRaw("kzbed_vol", 50000, masterTo);
+        ASSERT_TRUE(refreshUntil([&] { return masterNow() == masterTo; }))
+            << "the other program's playback volume never reached the kept connection";
+        EXPECT_EQ(volumeNow(), 50000);
+        ASSERT_TRUE(writeLineVolume(m, 0, 30000, &balance));
+        EXPECT_NEAR(readRaw("kzbed_vol").left, 30000, 1) << "the write was taken as already made";
     }
-    EXPECT_EQ(seen, 45000) << "another program's write never reached the kept connection";
+
+    writeRaw("kzbed_vol", 45000);
+    EXPECT_TRUE(refreshUntil([&] { return volumeNow() == 45000; }))
+        << "another program's write never reached the kept connection";
 
     ASSERT_TRUE(writeLineVolume(m, 0, 20000, &balance));
-    LineInfo line;
     ControlInfo mute;
     ASSERT_TRUE(findLineControl(m, 0, kTypeMute, &line, &mute));
     for (const int32_t muted : {1, 0}) {
@@ -287,4 +377,89 @@ TEST_F(CaptureMixer, AutomaticGainStepsALoudSourceDownAndWritesOnlyVolumesThatCh
         EXPECT_EQ(events->gains[0], 65534);
         EXPECT_NEAR(readRaw("kzbed_agc").left, 65534, 1);
     }
+}
+
+// A card reconfigured under a kept connection: the line's element loses one of
+// its controls, or goes. The connection's mixer holds the controls it loaded,
+// so it answers nothing any more; the session connects again and what opens
+// then has the card's controls as they are now.
+TEST_F(CaptureTestCard, ALineThatLosesControlsIsLeftAndTheSessionOpensTheCardAgain)
+{
+    using namespace mixer;
+    struct Case {
+        const char* what;
+        std::vector<const char*> removed;
+        bool volumeAfter, switchAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the volume alone", {"Capture Volume"}, false, true},
+        {"the switch alone", {"Capture Switch"}, true, false},
+        {"the whole line", {"Capture Volume", "Capture Switch"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset(40000, 40000);
+        MixerSession session(info);
+        Mixer before;
+        ASSERT_TRUE(before.open(info));
+        int16_t balance = 50;
+        ASSERT_TRUE(writeLineVolume(before, 0, 20000, &balance));
+        session.refresh(); // the card's notice of that write
+        for (const char* name : c.removed)
+            ASSERT_TRUE(remove(name));
+        session.refresh();
+
+        LineVolume v;
+        EXPECT_FALSE(readLineVolume(before, 0, &v));
+        EXPECT_FALSE(writeLineVolume(before, 0, 30000, &balance));
+        LineInfo line;
+        std::vector<ControlInfo> controls;
+        EXPECT_FALSE(before.lineControls(0, &controls));
+
+        Mixer now;
+        ASSERT_TRUE(now.open(info));
+        ControlInfo control;
+        EXPECT_EQ(findLineControl(now, 0, kTypeVolume, &line, &control), c.volumeAfter);
+        EXPECT_EQ(findLineControl(now, 0, kTypeMute, &line, &control), c.switchAfter);
+        if (c.volumeAfter) {
+            EXPECT_TRUE(readLineVolume(now, 0, &v));
+            EXPECT_EQ(v.volume, 20000);
+            EXPECT_TRUE(writeLineVolume(now, 0, 30000, &balance));
+            ASSERT_FALSE(volumes().empty());
+            EXPECT_EQ(volumes().back(), std::make_pair(30000L, 30000L));
+        }
+    }
+}
+
+// The line's switch goes through the simple mixer, which writes the line's
+// every control from its own copy: after a volume written straight that copy
+// is brought up to date first, and the card is never given a volume the
+// library did not ask for (such as the new left beside the old right).
+TEST_F(CaptureTestCard, TheLinesSwitchAfterAVolumeWrittenStraightSetsNoOtherVolume)
+{
+    using namespace mixer;
+    reset(40000, 40000);
+    MixerSession session(info);
+    Mixer m;
+    ASSERT_TRUE(m.open(info));
+    int16_t balance = 50;
+    ASSERT_TRUE(writeLineVolume(m, 0, 20000, &balance)); // no refresh after it: the copy is old
+    LineInfo line;
+    ControlInfo mute;
+    ASSERT_TRUE(findLineControl(m, 0, kTypeMute, &line, &mute));
+    for (const int32_t muted : {1, 0}) {
+        SCOPED_TRACE(muted ? "muted" : "unmuted");
+        ASSERT_TRUE(m.writeValues(mute, 1, {muted}));
+        const Raw raw = readRaw("kzcard");
+        EXPECT_EQ(raw.captureOn, muted ? 0 : 1);
+        EXPECT_NEAR(raw.left, 20000, 1);
+        EXPECT_NEAR(raw.right, 20000, 1);
+    }
+    for (const auto& [left, right] : volumes()) {
+        EXPECT_EQ(left, 20000);
+        EXPECT_EQ(right, 20000);
+    }
+    LineVolume v;
+    EXPECT_TRUE(readLineVolume(m, 0, &v));
+    EXPECT_EQ(v.volume, 20000);
 }

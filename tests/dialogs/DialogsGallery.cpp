@@ -15,6 +15,7 @@
 #include "platform/ado/Connection.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemoteStationDatabase.h"
+#include "tests/support/OneCartStation.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -23,25 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class OneCart : public cRemotePlaySys {
-public:
-    std::shared_ptr<cHDItem> GetHDItem(const QString& HDRef, int32_t, bool) override
-    {
-        auto cart = std::make_shared<cHDItem>();
-        cart->HDReference = HDRef;
-        cart->Title = QStringLiteral("Morning Jingle");
-        cart->Artist(1) = QStringLiteral("Station Voices");
-        cart->Description(1) = QStringLiteral("Top of the hour, 12 s");
-        cart->IntroEnd(1) = 3.2f;
-        cart->ExtroStart(1) = 10.0f;
-        cart->Length(1) = 12.5f;
-        cart->AudioLength(1) = 12.5f;
-        cart->Notes = QStringLiteral("Ends cold on the station name.");
-        cart->WebNotes = QStringLiteral("The jingle of the morning show.");
-        return cart;
-    }
-};
 
 class DatabaseLog : public cRemoteStationDatabase {
 public:
@@ -123,7 +105,7 @@ TEST(DialogsGallery, DatabaseWindows)
         notes.show();
         EXPECT_TRUE(notes.grab().save(screen("dialogs-notes-window.png")));
     }
-    gPlaySysAudio = std::make_shared<OneCart>();
+    gPlaySysAudio = std::make_shared<kztest::OneCartStation>();
     for (const bool wide : {false, true}) {
         if (!wide)
             gPlaySysLog.reset();

@@ -44,7 +44,7 @@ TEST_F(EngineWindow, LoadsHiddenTopMostWithItsListAndStartsTheEngine)
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(window.pos(), QPoint(30, 30));
-    EXPECT_EQ(window.minimumSize(), QSize(605, 266));
+    EXPECT_EQ(window.minimumSize(), QSize(605, 267)); // 9075 x 4000 twips, to the nearest pixel
     EXPECT_EQ(window.lvwTAE->columnCount(), 11);
     EXPECT_EQ(window.lvwTAE->headerItem()->text(10), QStringLiteral("TestParam 8"));
     EXPECT_EQ(window.lvwTAE->topLevelItemCount(), 20);

@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +149,37 @@ TEST(QuickWebLinks, WritesLandInsideTheFolderOrNowhere)
     }
     EXPECT_FALSE(QFile::exists(other + QStringLiteral("/new.htm")));
     EXPECT_EQ(read(other + QStringLiteral("/theirs.htm")), QByteArray("x"));
+}
+
+TEST(QuickWebLinks, AFolderSwappedForALinkDuringTheWriteKeepsItInside)
+{
+    const QString root = kztest::newTempDir(QStringLiteral("swap"));
+    const QString notes = root + QStringLiteral("/notes");
+    const QString other = root + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(notes + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(other));
+    touch(other + QStringLiteral("/page.htm"));
+    ASSERT_TRUE(QFile::link(other, notes + QStringLiteral("/away")));
+    const QByteArray sub = QFile::encodeName(notes + QStringLiteral("/sub"));
+    const QByteArray away = QFile::encodeName(notes + QStringLiteral("/away"));
+
+    // Another process puts a link out of the folder in place of the page's
+    // folder and back again, over and over, while the page is saved.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(AT_FDCWD, sub.constData(), AT_FDCWD, away.constData(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 2000; ++i)
+        QuickWebLinks::WriteInsideFolder(notes + QStringLiteral("/sub/page.htm"), notes, "escaped");
+    stop = true;
+    swapper.join();
+
+    QFile theirs(other + QStringLiteral("/page.htm"));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), QByteArray("x"));
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.htm")})
+        << "no temporary file left outside either";
 }
 
 TEST(QuickWebLinks, ScriptNotesOpenOnlyInsideTheNotesFolder)

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace shelltest;
 using namespace std::chrono_literals;
@@ -413,8 +414,17 @@ TEST_P(RoadCut, EveryCutIsSaidAndClosingTheDialogEndsTheProgram)
     QStringList unsaid;
     for (qint64 k = GetParam(); k < total; k += kShards) {
         server->faults().CutCommandAfter = k;
+        QElapsedTimer took;
+        took.start();
         const Visit run = runProgram(*server);
         const bool said = run.messages == QStringList{lostConnectionMessage()};
+        // A cut the program is slow to end is named as it happens, so a wait
+        // that sticks shows its offset even if the whole run is cut short.
+        if (took.elapsed() > 10000) {
+            std::printf("cut at %lld took %lld ms\n", static_cast<long long>(k),
+                        static_cast<long long>(took.elapsed()));
+            std::fflush(stdout);
+        }
         if (!said || run.dialogs != 2 || !run.unloaded)
             unsaid << QStringLiteral("%1 (dialogs %2, unloaded %3): %4")
                           .arg(k)

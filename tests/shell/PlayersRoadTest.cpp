@@ -50,6 +50,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -604,12 +605,17 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayerEvenWhenTheWindow
                 details->close();
             }
         });
+    const qsizetype before = received().size();
     QTest::mouseClick(hear, Qt::LeftButton);
     int16_t cued = 0;
     ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000))
         << said().join('|').toStdString();
     QObject::disconnect(closing);
     EXPECT_TRUE(closedMeanwhile);
+    // One look-up of the cart a click, beside the download of its audio.
+    const QStringList sent = received().mid(before);
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^KIVC_GETAUDIO .*prepareaudio%3D0"))).size(), 1)
+        << sent.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(details) << "the window closed itself";
     cPlayer* p = players->Item(cued);
     ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
@@ -812,19 +818,22 @@ TEST_F(PresenterRoad, ADropOnAPlayingOrPreviewPlayerKeepsItPlayingOrInPreview)
                   Qt::CopyAction);
         gDragLogReference = 0;
         const QString told = QStringLiteral("Cart %1 could not be cued: ").arg(c.cart);
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(pumpUntil([&] { return !said().filter(told).isEmpty(); }, 30000))
                 << said().join('|').toStdString();
+        }
         ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing() && p->State() == c.heldState; }))
             << p->State() << " " << p->LastError().toStdString();
         ASSERT_TRUE(p->HDItem());
         EXPECT_EQ(p->HDItem()->HDReference, c.heldCart);
         EXPECT_EQ(p->PreviewMode, c.preview);
         EXPECT_DOUBLE_EQ(p->LogReference, c.heldTag);
-        if (c.heldCart == playing && c.play)
+        if (c.heldCart == playing && c.play) {
             EXPECT_GE(p->Position(), at) << "going on from where it was";
-        if (!c.told)
+        }
+        if (!c.told) {
             EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+        }
         p->Stop(0);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +16,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,7 @@ TEST_F(PrintPreview, RichTextShowsAndSavesWithItsFormatting)
         {"big", false, false, false, false, 18, 0},   {"left", false, false, false, false, 0, 0},
     };
     auto check = [&](const QTextEdit* view) {
+        const double ownSize = QFontInfo(view->document()->defaultFont()).pointSizeF();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.word);
             const QTextCharFormat f = formatOf(view, QString::fromLatin1(c.word));
@@ -181,7 +186,11 @@ TEST_F(PrintPreview, RichTextShowsAndSavesWithItsFormatting)
             EXPECT_EQ(f.fontItalic(), c.italic);
             EXPECT_EQ(f.fontUnderline(), c.underline);
             EXPECT_EQ(f.fontStrikeOut(), c.strike);
-            EXPECT_EQ(f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : 0.0, c.points);
+            // The size shown: the view's own where the file names none.
+            EXPECT_EQ(f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : ownSize,
+                      c.points > 0 ? c.points : ownSize);
+            EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")})
+                << "the face of the file's font table";
             EXPECT_EQ(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().rgb() & 0xFFFFFF : 0u,
                       c.colour & 0xFFFFFF);
         }
@@ -206,6 +215,45 @@ TEST_F(PrintPreview, RichTextShowsAndSavesWithItsFormatting)
     frmPrintPreview::SaveDialog = [&](const QString&) { return path(QStringLiteral("copy.txt")); };
     w.Save();
     EXPECT_EQ(readFile(path(QStringLiteral("copy.txt"))), QByteArray("New: plain slanted under gone red big\nleft"));
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_F(PrintPreview, SavedRichTextKeepsTheFaceAndSizeItShowedIn)
+{
+    writeFile(path(QStringLiteral("faces.rtf")),
+              "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fmodern Courier New;}}\\f1\\fs20 typed {\\f0 mixed}\\par}");
+    frmPrintPreview w;
+    w.DisplayText(QStringLiteral("plain words"), QString(), 0, false);
+    const QFontInfo shown(w.rtfFile->document()->defaultFont());
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        QString text;
+        double points;
+        QString face;
+    };
+    const Case cases[] = {
+        {"text shown in the view's own font", [&] { w.DisplayText(QStringLiteral("plain words"), QString(), 0, false); },
+         QStringLiteral("plain words"), std::round(shown.pointSizeF() * 2) / 2, shown.family()},
+        {"a file's face and size", [&] { w.DisplayFile(path(QStringLiteral("faces.rtf")), QString(), 0, false); },
+         QStringLiteral("typed "), 10, QStringLiteral("Courier New")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        frmPrintPreview::SaveDialog = [&](const QString&) { return path(QStringLiteral("saved.rtf")); };
+        w.Save();
+        bool ok = false;
+        const QList<tyRtfParagraph> saved = cRtfText::ToParagraphs(readFile(path(QStringLiteral("saved.rtf"))), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_FALSE(saved.isEmpty());
+        ASSERT_FALSE(saved[0].Runs.isEmpty());
+        EXPECT_EQ(saved[0].Runs[0].Text, c.text);
+        EXPECT_EQ(saved[0].Runs[0].PointSize, c.points);
+        EXPECT_EQ(saved[0].Runs[0].FontName, c.face);
+    }
+    EXPECT_EQ(cRtfText::ToParagraphs(readFile(path(QStringLiteral("saved.rtf")))).value(0).Runs.value(1).FontName,
+              QStringLiteral("Arial"));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 

@@ -301,33 +301,66 @@ TEST_F(WebWindow, ANotesPageReadsNoOtherFileAndReachesNoServer)
     EXPECT_TRUE(text.contains(QStringLiteral("quiet"))) << "a notes page's scripts do not run";
     EXPECT_TRUE(server.requests.isEmpty());
 
+    // The page itself may not reach them either, scripts or not: a script run
+    // in the page (in the program's own world, which runs while the page's
+    // are off) is refused both, and a picture of a file elsewhere stays empty.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(elsewhere + QStringLiteral("/secret.png")));
+    writeFile(notes + QStringLiteral("/picture.htm"), "<html><body><img id=\"i\" src=\"file://" +
+                                                        elsewhere.toUtf8() + "/secret.png\"></body></html>");
+    open(QStringLiteral("picture"), notes + QStringLiteral("/picture.htm"));
+    const QString read =
+        w->wbBrowser
+            ->RunScript(QStringLiteral("(function(){function get(u){try{var x=new XMLHttpRequest();"
+                                       "x.open('GET',u,false);x.send();return x.responseText;}"
+                                       "catch(e){return 'refused';}}"
+                                       "return get('file://%1/secret.txt') + '|' + get('%2/leak') + '|' +"
+                                       "document.getElementById('i').naturalWidth;})()")
+                           .arg(elsewhere, server.base()))
+            .toString();
+    EXPECT_EQ(read, QStringLiteral("refused|refused|0"));
+    EXPECT_TRUE(server.requests.isEmpty());
+
     // Web pages keep theirs.
     open(QStringLiteral("web"), server.base() + QStringLiteral("/script"));
     EXPECT_EQ(w->wbBrowser->DocumentText(), QStringLiteral("script ran"));
 }
 
-TEST_F(WebWindow, ANotesPageOpensOtherNotesButNoOtherFile)
+TEST_F(WebWindow, ANotesPageOpensOtherNotesAndWebPagesButNoOtherFile)
 {
+    PageServer server;
     writeFile(elsewhere + QStringLiteral("/secret.htm"), "<html><body>TOP SECRET</body></html>");
     writeFile(notes + QStringLiteral("/next.htm"), "<html><body>Next page</body></html>");
     const QByteArray secret = "file://" + elsewhere.toUtf8() + "/secret.htm";
+    const QByteArray web = server.base().toUtf8();
     struct Case {
         const char* what;
         QByteArray page;
-        const char* click; // the id of a link the presenter clicks
-        bool opens;
+        const char* click;    // the id of a link or button the presenter clicks
+        QString opens;        // the page the window then shows; empty: refused, the menu stays
+        const char* shows;
+        const char* says = nullptr; // the message the presenter is shown
     };
     const Case cases[] = {
         {"a refresh to a file elsewhere",
          "<html><head><meta http-equiv=\"refresh\" content=\"0;url=" + secret +
              "\"></head><body>Menu</body></html>",
-         nullptr, false},
+         nullptr, QString(), "Menu"},
         {"a link to a file elsewhere",
-         "<html><body>Menu <a id=\"l\" href=\"" + secret + "\">go</a></body></html>", "l", false},
+         "<html><body>Menu <a id=\"l\" href=\"" + secret + "\">go</a></body></html>", "l", QString(), "Menu"},
         {"a frame of a file elsewhere",
-         "<html><body>Menu <iframe src=\"" + secret + "\"></iframe></body></html>", nullptr, false},
+         "<html><body>Menu <iframe src=\"" + secret + "\"></iframe></body></html>", nullptr, QString(), "Menu"},
         {"a link to the next notes page",
-         "<html><body>Menu <a id=\"l\" href=\"next.htm\">go</a></body></html>", "l", true},
+         "<html><body>Menu <a id=\"l\" href=\"next.htm\">go</a></body></html>", "l",
+         notes + QStringLiteral("/next.htm"), "Next page"},
+        {"a link to a web page opens as the window opens web addresses",
+         "<html><body>Menu <a id=\"l\" href=\"" + web + "/news\">go</a></body></html>", "l",
+         server.base() + QStringLiteral("/news"), "Served GET /news"},
+        {"a form sent to a web address is refused",
+         "<html><body>Menu <form method=\"post\" action=\"" + web +
+             "/form\"><input name=\"q\" value=\"x\"><button id=\"b\">Send</button></form></body></html>",
+         "b", QString(), "Menu", "The form was not sent to "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,23 +371,33 @@ TEST_F(WebWindow, ANotesPageOpensOtherNotesButNoOtherFile)
         frmQuickWebBrowser* w = frmQuickWebBrowser::Instance();
         auto r = QObject::connect(w->wbBrowser, &uWebBrowser::NavigationRefused, w, [&] { refused = true; });
         open(QStringLiteral("menu"), menu);
+        messages.clear();
         auto l = QObject::connect(w->wbBrowser, &uWebBrowser::DocumentComplete, w, [&] { loaded = true; });
         if (c.click) {
             w->wbBrowser->RunScript(
                 QStringLiteral("document.getElementById('%1').click();").arg(QLatin1String(c.click)));
         }
-        if (c.opens) {
+        if (!c.opens.isEmpty()) {
             ASSERT_TRUE(waitFor([&] { return loaded; }));
-            EXPECT_EQ(w->CurrentDocument(), notes + QStringLiteral("/next.htm"));
-            EXPECT_EQ(w->wbBrowser->DocumentText(), QStringLiteral("Next page"));
+            EXPECT_EQ(w->CurrentDocument(), c.opens);
         } else {
             ASSERT_TRUE(waitFor([&] { return refused; }));
             EXPECT_EQ(w->CurrentDocument(), menu);
-            EXPECT_FALSE(w->wbBrowser->DocumentText().contains(QStringLiteral("SECRET")));
+        }
+        EXPECT_TRUE(w->wbBrowser->DocumentText().contains(QLatin1String(c.shows)))
+            << w->wbBrowser->DocumentText().toStdString();
+        EXPECT_FALSE(w->wbBrowser->DocumentText().contains(QStringLiteral("SECRET")));
+        if (c.says) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith(QLatin1String(c.says))) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
         }
         QObject::disconnect(r);
         QObject::disconnect(l);
     }
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests[0].target, "/news") << "the form sent nothing";
 }
 
 TEST_F(WebWindow, SavingTextAndOtherKinds)

@@ -8,7 +8,6 @@
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItems.h"
 #include "station/CurrentItemInformation.h"
-#include "platform/gadwall/cDateTimeFunctions.h"
 #include "station/LogHourPrinting.h"
 #include "station/cOnAirControl.h"
 #include "station/cPlayoutHost.h"
@@ -283,58 +282,45 @@ TEST_F(HourPrinting, HourGoesToThePrinterWithHeaderAndLines)
         i.CommandText.clear();
         i.StudioNotes = QStringLiteral("Read the weather");
     });
-    const std::shared_ptr<cLogItem> song = [&] {
-        for (double ref : hour)
-            if (auto item = stored(ref); item && item->ItemType == 7)
-                return item;
-        return std::shared_ptr<cLogItem>();
-    }();
-    ASSERT_TRUE(song);
 
     mMessages.clear();
     ASSERT_TRUE(LogFunctions::PrintLogHour(hourRef(0) + 60 / 86400.0));
     EXPECT_EQ(mMessages, QStringList{QStringLiteral("I:The printout of this hour has been sent to ") + mPdf});
-    const QString text = pdfText();
-    EXPECT_TRUE(text.contains(QStringLiteral("Station : Main studio"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Log for "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(song->ItemTitle)) << text.toStdString();
-    EXPECT_TRUE(text.contains(song->ArtistName(1))) << text.toStdString();
-    // Clipped to its column on an A4 page.
-    EXPECT_TRUE(text.contains(QStringLiteral("Auto-Hook the next 3"))) << text.toStdString();
-    // Action 4 has no text: the line number stands alone.
-    EXPECT_TRUE(text.contains(QStringLiteral("Hardware :  7")) ||
-                text.contains(QStringLiteral("Hardware : 7")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Pulse")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Script Read the weather")))
-        << "a cart-less link prints as a script";
-
-    // Every entry's line begins with its time and the entry's text, then its cart.
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const auto printed = mLog->GetLogItemsDisplay(mLog->GetHourFirstReferenceBySD(mLog->GetHourStartSD(hour.at(1))),
-                                                  mLog->GetHourLastReferenceBySD(mLog->GetHourStartSD(hour.at(1))),
-                                                  false, 0);
-    ASSERT_TRUE(printed);
-    int checked = 0;
-    for (int32_t i = 2; i <= printed->Count(); ++i) {
-        cLogItem entry = *printed->Item(i);
-        if (entry.ItemType == 98)
-            break;
-        if (entry.ItemType == 97)
-            continue; // the hour end has no line
-        if (entry.ItemType == 3 && entry.HDReference.isEmpty() && (entry.ItemStatus & 2))
-            entry.ItemType = entry.CommandText.isEmpty() ? 8 : 51;
-        const QString start = cDateTimeFunctions::FormatSeconds(entry.EstimatedStartDateTime.seconds, 2) +
-                              QLatin1Char(' ') + entry.DescriptionText(0);
-        SCOPED_TRACE(start.toStdString());
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&](const QString& l) { return l.trimmed().startsWith(start); });
-        ASSERT_NE(line, lines.end()) << text.toStdString();
-        if (!entry.HDReference.isEmpty())
-            EXPECT_TRUE(line->mid(line->indexOf(start) + start.size()).trimmed().startsWith(entry.HDReference))
-                << line->toStdString();
-        ++checked;
-    }
-    EXPECT_GE(checked, 10);
+    // The page as the presenter reads it: every time text and cart whole, the
+    // columns in line, a blank line before the kinds that have one, the
+    // hour-end entry and action 4's text left out, and a cart-less link
+    // printed as a script.
+    const char* const expected[] = {
+        "Station : Main studio",
+        "Log for Tuesday, 9 December 2025, 00:00:00",
+        "",
+        "",
+        "00:00:01 Absolute Time    Absolute Time : 00:00:01",
+        "",
+        "00:00:02 Auto-Hook 201 Auto-Hook the next 3 it\u2026",
+        "",
+        "00:00:10 Hardware     1 Hardware : 7",
+        "",
+        "00:03:10 Script           Script Read the weather",
+        "",
+        "00:06:17 Script           Script Read the travel n\u2026",
+        "00:06:47 Song         3   Northern Line             Quiet Engines   3:14",
+        "00:10:01 Song         4   Slow River                Marla Keane     3:21",
+        "00:13:22 Advert Break     Advert break",
+        "",
+        "00:13:23 Cart       101 Advert 1                                    0:30",
+        "",
+        "00:13:53 Cart       102 Advert 2                                    0:30",
+        "",
+        "00:14:23 Command          Command : LOADLOG N\u2026",
+    };
+    QStringList lines = pdfText().split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast(); // the page's form feed
+    QStringList want;
+    for (const char* line : expected)
+        want << QString::fromUtf8(line);
+    EXPECT_EQ(lines, want) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -28,14 +28,24 @@ fi
 "$cc" "$@" -std=c99 -Wall -Wextra -Werror -pedantic -I"$prefix/include" -c -x c "$prefix/include/Tarnwick.h" \
   -o "$prefix/header.o"
 "$cxx" -std=c++17 -Wall -Wextra -Werror -I"$prefix/include" -fsyntax-only -x c++ "$prefix/include/Tarnwick.h"
-# A C++ client with the other string ABI is stopped at build time, not at run
+# A C++ client whose std::string or std::vector is not the library's (the old
+# string ABI, libstdc++'s debug mode) is stopped at build time, not at run
 # time, and told how to take the C functions alone.
-if "$cxx" -std=c++17 -D_GLIBCXX_USE_CXX11_ABI=0 -I"$prefix/include" -fsyntax-only -x c++ \
-  "$prefix/include/Tarnwick.h" 2>"$prefix/abi.txt"; then
-  echo "FAILED: the header builds with the old string ABI"; exit 1
-fi
-grep -q "_GLIBCXX_USE_CXX11_ABI.*TARNWICK_C_ONLY" "$prefix/abi.txt" ||
-  { echo "FAILED: no word on the ABI and the way out:"; cat "$prefix/abi.txt"; exit 1; }
+for macro in _GLIBCXX_USE_CXX11_ABI=0 _GLIBCXX_DEBUG; do
+  if "$cxx" -std=c++17 -D"$macro" -I"$prefix/include" -fsyntax-only -x c++ \
+    "$prefix/include/Tarnwick.h" 2>"$prefix/abi.txt"; then
+    echo "FAILED: the header builds with -D$macro"; exit 1
+  fi
+  grep -q "${macro%%=*}.*TARNWICK_C_ONLY" "$prefix/abi.txt" ||
+    { echo "FAILED: no word on -D$macro and the way out:"; cat "$prefix/abi.txt"; exit 1; }
+done
+# <scsi/scsi.h> defines BUSY as a macro: the header builds after it, in C and C++.
+printf '#include <scsi/scsi.h>\n#include <Tarnwick.h>\n' |
+  "$cc" -std=c99 -Wall -Wextra -Werror -I"$prefix/include" -fsyntax-only -x c -
+"$cxx" -std=c++17 -Wall -Wextra -Werror -I"$prefix/include" -fsyntax-only "$here/scsi_first_client.cpp"
+# Its helper macro stays inside.
+printf '#include <Tarnwick.h>\n#ifdef TWK_TYPELIB_NAMES\n#error TWK_TYPELIB_NAMES left defined\n#endif\n' |
+  "$cc" -std=c99 -I"$prefix/include" -fsyntax-only -x c -
 
 "$cc" "$@" -std=c99 -Wall -Wextra -Werror -I"$prefix/include" "$here/linked_client.c" \
   -L"$prefix/lib" -Wl,-rpath,"$prefix/lib" -lTarnwick -lpthread -o "$prefix/linked_client"

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -249,6 +251,57 @@ TEST_F(DateRange, PressingToWhileTheStartCalendarIsOpenSwitchesRows)
     EXPECT_TRUE(range.Calendar()->isVisible());
     EXPECT_TRUE(range.CalendarServesEnd());
     EXPECT_EQ(range.Calendar()->selectedDate(), QDate(1899, 12, 30).addDays(k2005Jan10 + 3));
+}
+
+TEST(DateRangeKeys, HourBoxesTakeDigitsAndPassOnTabEnterAndEscape)
+{
+    // The control in a dialog, as the date picker hosts it, with a default button.
+    struct Host {
+        QDialog dialog;
+        uDateRange* range = new uDateRange(&dialog);
+        QPushButton* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        Host()
+        {
+            auto* layout = new QVBoxLayout(&dialog);
+            layout->addWidget(range);
+            layout->addWidget(ok);
+            ok->setDefault(true);
+            QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+            dialog.show();
+            dialog.activateWindow();
+        }
+    };
+    for (QLineEdit* (uDateRange::*box)() const : {&uDateRange::StartHourBox, &uDateRange::EndHourBox}) {
+        SCOPED_TRACE(box == &uDateRange::StartHourBox ? "start hour" : "end hour");
+        {
+            Host host;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&host.dialog));
+            QLineEdit* hour = (host.range->*box)();
+            hour->setFocus();
+            hour->clear();
+            QTest::keyClicks(hour, QStringLiteral("1a-. 2"));
+            EXPECT_EQ(hour->text(), QStringLiteral("12")) << "digits only";
+            QTest::keyClick(hour, Qt::Key_Tab);
+            EXPECT_NE(host.dialog.focusWidget(), hour) << "Tab moves on";
+        }
+        struct Case {
+            const char* what;
+            Qt::Key key;
+            int result;
+        };
+        for (const Case& c : {Case{"Enter presses the default button", Qt::Key_Return, QDialog::Accepted},
+                              Case{"Escape closes the dialog", Qt::Key_Escape, QDialog::Rejected}}) {
+            SCOPED_TRACE(c.what);
+            Host host;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&host.dialog));
+            QLineEdit* hour = (host.range->*box)();
+            hour->setFocus();
+            host.dialog.setResult(-1);
+            QTest::keyClick(hour, c.key);
+            EXPECT_FALSE(host.dialog.isVisible());
+            EXPECT_EQ(host.dialog.result(), c.result);
+        }
+    }
 }
 
 TEST_F(DateRange, AppearanceAndSavedProperties)

@@ -91,3 +91,49 @@ TEST(RtfText, ParagraphsKeepTheCharacterFormat)
     }
     EXPECT_EQ(p[1].Runs.value(0).Text, QStringLiteral("next"));
 }
+
+TEST(RtfText, OnlyTheUnderlineWordsUnderline)
+{
+    struct Case {
+        const char* words;
+        bool underline;
+    };
+    // \ulc sets the underline's colour and \ulnone and \ul0 end it; the rest are kinds of underline.
+    const Case cases[] = {
+        {"\\ul", true},      {"\\uldb", true},   {"\\ulw", true},  {"\\uld", true},        {"\\ulwave", true},
+        {"\\ulthdashdd", true}, {"\\ulhwave", true}, {"\\ulc1", false}, {"\\ul\\ulnone", false},
+        {"\\ul\\ul0", false}, {"\\ul\\ulc2", true}, {"\\ulx", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const QList<tyRtfParagraph> p =
+            cRtfText::ToParagraphs(QByteArray("{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}") + c.words + " x}");
+        ASSERT_EQ(p.size(), 1);
+        ASSERT_EQ(p[0].Runs.size(), 1);
+        EXPECT_EQ(p[0].Runs[0].Underline, c.underline);
+    }
+}
+
+TEST(RtfText, RunsKeepTheFaceTheFontTableNames)
+{
+    bool ok = false;
+    const QList<tyRtfParagraph> p = cRtfText::ToParagraphs(
+        "{\\rtf1\\deff1{\\fonttbl{\\f0\\fmodern\\fcharset0 Courier New;}{\\f1\\fswiss Arial;}"
+        "{\\f2{\\*\\panose 02040503050406030204}Georgia{\\*\\falt Times};}\\f3\\fnil Caf\\'e9 Sans;}"
+        "a\\f0 b{\\f2 c}\\plain d\\f3 e\\f9 f}",
+        &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(p.size(), 1);
+    const std::pair<const char*, QString> runs[] = {
+        {"a", QStringLiteral("Arial")},   {"b", QStringLiteral("Courier New")},      {"c", QStringLiteral("Georgia")},
+        {"d", QStringLiteral("Arial")},   {"e", QStringLiteral("Caf\u00e9 Sans")}, {"f", QString()},
+    };
+    ASSERT_EQ(p[0].Runs.size(), std::size(runs));
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        SCOPED_TRACE(runs[i].first);
+        EXPECT_EQ(p[0].Runs[static_cast<qsizetype>(i)].Text, QString::fromLatin1(runs[i].first));
+        EXPECT_EQ(p[0].Runs[static_cast<qsizetype>(i)].FontName, runs[i].second);
+    }
+    EXPECT_EQ(cRtfText::ToParagraphs("{\\rtf1 plain}").value(0).Runs.value(0).FontName, QString())
+        << "no font table: the reader's own face";
+}
