@@ -657,3 +657,25 @@ TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
     EXPECT_EQ(window->CurrentWindow.data(), static_cast<QWidget*>(log));
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log)) << "the keys reach the log's list";
 }
+
+// Coming back to the program from another one leaves the keys where the
+// presenter had them.
+TEST_F(LoginRoad, ReturningFromAnotherProgramLeavesTheKeysWhereTheyWere)
+{
+    server = startPeer(1);
+    ASSERT_TRUE(server);
+    ASSERT_NO_FATAL_FAILURE(logInToMain());
+    frmLogDisplay* log = window->LogDisplay;
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
+    log->rtfLogNotes->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
+
+    // No window of the program is active while the other one is.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_FALSE(window->isActiveWindow());
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(window->isActiveWindow());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
+}
