@@ -118,13 +118,13 @@ protected:
         server.reset();
     }
 
-    // The first entry from the highlight on that has a cart.
-    std::shared_ptr<cLogItem> cartEntry()
+    // The first entry from the highlight on that has a cart, none of Except.
+    std::shared_ptr<cLogItem> cartEntry(const QStringList& Except = {})
     {
         double ref = window->LogDisplay->HighlightReference;
         for (int i = 0; i < 200 && ref > 0; ++i) {
             auto item = gPlaySysLog->GetLogItem(ref, true);
-            if (item && item->HDItem && !item->HDReference.isEmpty())
+            if (item && item->HDItem && !item->HDReference.isEmpty() && !Except.contains(item->HDReference))
                 return item;
             auto next = gPlaySysLog->GetNextLogItem(ref, false);
             ref = next ? next->Reference : 0;
@@ -358,10 +358,9 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
 
     // A cart of the log dragged from the list onto the third player's face:
     // cued there and tagged with the entry it came from.
-    const auto entry = cartEntry();
+    // Not one of the carts the browsers loaded above, whatever hour the log shows.
+    const auto entry = cartEntry({QStringLiteral("2"), QStringLiteral("6")});
     ASSERT_TRUE(entry);
-    ASSERT_NE(entry->HDReference, QStringLiteral("2"));
-    ASSERT_NE(entry->HDReference, QStringLiteral("6"));
     const QRect line = log->GetLogLinePositionByReference(entry->Reference);
     ASSERT_TRUE(line.isValid());
     uPlayer* third = window->Players->ctlPlayer.at(2);
