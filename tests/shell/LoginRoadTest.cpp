@@ -89,6 +89,8 @@ protected:
         });
     }
 
+    // Logged in, the main window active and the keys on the log's notes box.
+    void logInWithTheKeysOnTheNotes();
     // The demo user logs in through the dialog; the one database opens.
     void logInToMain()
     {
@@ -629,10 +631,7 @@ TEST_F(LoginRoad, TheHookPlayerEntryFollowsTheStationsLimit)
     EXPECT_EQ(entry->text(), QStringLiteral("Cue no more than 5 'Hooked' items in a Hook Player"));
 }
 
-// Coming back to the main window from another window makes the log window
-// the current one again, with the keys on the list rather than on the
-// control that held them before.
-TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
+void LoginRoad::logInWithTheKeysOnTheNotes()
 {
     server = startPeer(1);
     ASSERT_TRUE(server);
@@ -642,6 +641,15 @@ TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
     ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
     log->rtfLogNotes->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
+}
+
+// Coming back to the main window from another window makes the log window
+// the current one again, with the keys on the list rather than on the
+// control that held them before.
+TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(logInWithTheKeysOnTheNotes());
+    frmLogDisplay* log = window->LogDisplay;
 
     // The engine window, shown by the log's action, takes the activation.
     ASSERT_TRUE(log->ProcessAction(30, -1, 0, false));
@@ -662,14 +670,8 @@ TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
 // presenter had them.
 TEST_F(LoginRoad, ReturningFromAnotherProgramLeavesTheKeysWhereTheyWere)
 {
-    server = startPeer(1);
-    ASSERT_TRUE(server);
-    ASSERT_NO_FATAL_FAILURE(logInToMain());
+    ASSERT_NO_FATAL_FAILURE(logInWithTheKeysOnTheNotes());
     frmLogDisplay* log = window->LogDisplay;
-    window->activateWindow();
-    ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
-    log->rtfLogNotes->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
 
     // No window of the program is active while the other one is.
     QApplication::setActiveWindow(nullptr);
