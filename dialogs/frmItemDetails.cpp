@@ -632,7 +632,7 @@ bool frmItemDetails::eventFilter(QObject* watched, QEvent* event)
         else if (name == QLatin1String("imgDBTitleInternet") && onTrackLink)
             onTrackLink(labelText(QStringLiteral("lblDBTitle")));
         else if (name == QLatin1String("imgHear") && gPlaySysAudio && onCue)
-            onCue(gPlaySysAudio->GetHDItem(labelText(QStringLiteral("lblHDReference")), 3, false));
+            onCue(labelText(QStringLiteral("lblHDReference")).trimmed());
     }
     return QDialog::eventFilter(watched, event);
 }

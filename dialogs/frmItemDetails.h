@@ -39,8 +39,8 @@ public:
     // Where the program's web search and players are reached from this window.
     std::function<void(const QString&)> onArtistLink;
     std::function<void(const QString&)> onTrackLink;
-    // The speaker icon: the cart to cue in a player.
-    std::function<void(const std::shared_ptr<cHDItem>&)> onCue;
+    // The speaker icon: the number of the cart to cue in a player.
+    std::function<void(const QString& HDReference)> onCue;
 
     FlexGrid* grdHistory = nullptr;
     FlexGrid* grdNewItemWarnings = nullptr;

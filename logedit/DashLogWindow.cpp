@@ -441,6 +441,8 @@ int32_t cDashLogWindow::DropBefore(double Before, const QString& Text, int Shift
         line(plan.Exit, 2);
         return 0;
     }
+    // The log window, and with it this face and its rows, may close while the server works.
+    const QPointer<frmLogDisplay> window(&mWindow);
     const QPointer<uDashboard> dash = mDash;
     bool changed = false;
     if (plan.Source > 0) {
@@ -456,18 +458,18 @@ int32_t cDashLogWindow::DropBefore(double Before, const QString& Text, int Shift
             line(exit, 2);
             return plan.Effect;
         }
-        if (changed && d->SplitCartGroupReference >= 1)
+        if (changed && d->SplitCartGroupReference >= 1 && window && dash)
             RequestSplitInfo();
     }
-    if (changed) {
+    if (changed && window && dash) {
         // The rows are drawn again once, after the log's times have followed the edit.
-        if (dash)
-            dash->mbDashUpdateInhibited = true;
+        dash->mbDashUpdateInhibited = true;
         TAEFunctions::TAE_UpdateLogTimes(false);
         TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
         if (dash)
             dash->mbDashUpdateInhibited = false;
-        mWindow.UpdateDisplay(true, true, true);
+        if (window && dash)
+            mWindow.UpdateDisplay(true, true, true);
     }
     line(QStringLiteral("Finished DashLog OLEDragDrop"), 2);
     return plan.Effect;

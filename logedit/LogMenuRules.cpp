@@ -145,6 +145,6 @@ QHash<QString, tyMenuState> LogMenuRules::HourStartMenu(const cLogItem& HourStar
     for (const char* hidden :
          {"mnuLogHourStartExportSep", "mnuLogHourStartExport", "mnuLogHourStartPrintSep"})
         m[QLatin1String(hidden)] = {false, true, false, {}};
-    m[QStringLiteral("mnuLogHourStartExportSession")] = {true, ExportToolConfigured, false, {}};
+    m[QStringLiteral("mnuLogHourStartExportSession")] = {ExportToolConfigured, true, false, {}};
     return m;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
-#include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -43,7 +42,6 @@ tyDropPlan PlanDrop(const DragTexts::DragText& Text, IPlaySysLog& Log, IPlaySysA
         return plan;
     }
     const bool sameDatabase = Text.StationDatabase.toLower() == OurDatabase(Log).toLower();
-    const int32_t otherEffect = (Shift & kzos::kCtrlMask) ? 1 : 2;
     if (Text.kind == DragTexts::Kind::HardDiskItem) {
         Trace(QStringLiteral("Hard Disk Item"));
         if ((!WithLibrary || Text.LibraryReference <= 0) && Text.SplitCartGroupReference <= 0 &&
@@ -63,7 +61,7 @@ tyDropPlan PlanDrop(const DragTexts::DragText& Text, IPlaySysLog& Log, IPlaySysA
             return plan;
         }
     }
-    plan.Effect = sameDatabase ? 2 : otherEffect;
+    plan.Effect = DragTexts::DropEffect(Text, OurDatabase(Log), Shift);
     plan.Source = sameDatabase ? Dragged : 0;
     return plan;
 }

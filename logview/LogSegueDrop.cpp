@@ -8,7 +8,6 @@
 #include "logview/LogFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
-#include "platform/os/VirtualKeys.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-constexpr int kNone = 0, kCopy = 1, kMove = 2;
+constexpr int kNone = 0, kCopy = 1;
 
 void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
 {
@@ -101,13 +100,11 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
         return exit("Unknown Drop Item so finished");
     }
     if (fromLog) {
-        if (d->StationDatabase.toLower() == LogDrops::OurDatabase(*log).toLower()) {
-            effect = kMove;
-            // The drag source names the entry; the text may come from elsewhere.
+        const QString ours = LogDrops::OurDatabase(*log);
+        effect = DragTexts::DropEffect(*d, ours, Shift);
+        // The drag source names the entry; the text may come from elsewhere.
+        if (d->StationDatabase.toLower() == ours.toLower())
             existing = gDragLogReference;
-        } else {
-            effect = (Shift & kzos::kCtrlMask) ? kCopy : kMove;
-        }
     }
 
     const std::shared_ptr<cUser> user = LogFunctions::CurrentUser ? LogFunctions::CurrentUser() : nullptr;

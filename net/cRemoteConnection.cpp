@@ -112,16 +112,29 @@ bool cRemoteConnection::UpdateHDCache(const QString& HDRef, int32_t AudioPart)
         }
     }
     bool result = true;
-    if (!current) {
+    if (!current && mbDownloading) {
+        // Asked from inside the running download's wait: that one holds the
+        // transfer until its wait, below this call, is over.
+        kzGeneral::WriteDebugLog(QStringLiteral("Cart ") + HDRef +
+                                     QStringLiteral(" waits: the audio of another cart is coming down"),
+                                 5, 0);
+        result = false;
+    } else if (!current) {
+        mbDownloading = true;
         if (CancelButtonVisible)
             CancelButtonVisible(true);
         result = clsCmdChannel->GetAudio(HDRef, 3, true, AudioPart) != nullptr;
         if (!self)
             return false;
+        mbDownloading = false;
         if (CancelButtonVisible)
             CancelButtonVisible(false);
+        emit DownloadEnded();
+        if (!self)
+            return false;
     }
-    if (SegueEditorEnabled)
+    // A call made inside a running download leaves the editor to that one.
+    if (SegueEditorEnabled && !mbDownloading)
         SegueEditorEnabled(true);
     return result;
 }

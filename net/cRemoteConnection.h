@@ -32,7 +32,11 @@ public:
     // True when the cache holds current audio of the cart for the parts asked
     // for (1 intro, 4 extro, -1 the whole file) after the call, fetching it when
     // the cached copy is missing, lacks a part or differs from the server's.
+    // The channel carries one transfer at a time, so a download asked for
+    // while another one runs is refused (false) and Downloading() says why;
+    // DownloadEnded tells the one refused when to ask again.
     bool UpdateHDCache(const QString& HDRef, int32_t AudioPart);
+    bool Downloading() const { return mbDownloading; }
 
     cNetClientCmdChannel* CommandChannel() const { return clsCmdChannel.get(); }
     std::shared_ptr<cKivClientSettings> Settings() const { return mSettings; }
@@ -49,6 +53,8 @@ public:
 
 signals:
     void DisplaySettings();
+    // A download of UpdateHDCache is over, whatever its outcome.
+    void DownloadEnded();
 
 private:
     void clsCmdChannel_Connected();
@@ -57,4 +63,5 @@ private:
     std::unique_ptr<cNetClientCmdChannel> clsCmdChannel;
     std::shared_ptr<cKivClientSettings> mSettings;
     bool mbConnectBusy = false;
+    bool mbDownloading = false;
 };

@@ -546,23 +546,43 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
     }
 }
 
-bool CacheCartAudio(cHDItem& Cart)
+namespace {
+
+enum class Cached { Ready, Failed, Busy };
+
+// Brings a cart's audio into the cache and names its file on the cart. Busy:
+// another cart's audio is coming down, and the connection takes one at a time.
+Cached cacheCart(cHDItem& Cart)
 {
     const QString ref = Cart.HDReference;
     bool cached = true;
-    if (hooks().UpdateHDCache)
+    if (hooks().UpdateHDCache) {
         cached = hooks().UpdateHDCache(ref, -1);
-    else if (const auto connection = RemoteVoiceFN::gRemoteConnection)
+    } else if (const auto connection = RemoteVoiceFN::gRemoteConnection) {
         cached = connection->UpdateHDCache(ref, -1);
+        if (!cached && connection->Downloading())
+            return Cached::Busy;
+    }
     if (!cached) {
         statusMessage(
             QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(ref));
-        return false;
+        return Cached::Failed;
     }
     if (Cart.AudioFileName.isEmpty() && gPlaySysAudio)
         Cart.AudioFileName = gPlaySysAudio->GetHDAudioFileName(ref, -1);
-    return true;
+    return Cached::Ready;
 }
+
+// Runs Again from the event loop once the download under way is over: the
+// download's wait sits below the caller, so it cannot end while the caller waits.
+void afterTheDownload(std::function<void()> Again)
+{
+    if (const auto connection = RemoteVoiceFN::gRemoteConnection)
+        QObject::connect(connection.get(), &cRemoteConnection::DownloadEnded, qApp, std::move(Again),
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+} // namespace
 
 bool LoadHDItem(const QString& HDReference, int16_t Player, double LogReference)
 {
@@ -596,8 +616,17 @@ bool LoadHDItem(const std::shared_ptr<cHDItem>& cart, int16_t Player, double Log
     const bool wasPlaying = p && p->State() == psPlaying;
     const bool wasPreview = p && p->PreviewMode;
     const bool ownAudio = cart->AudioLength(1) != 0;
-    if (ownAudio && !CacheCartAudio(*cart))
-        return false;
+    if (ownAudio) {
+        switch (cacheCart(*cart)) {
+        case Cached::Failed:
+            return false;
+        case Cached::Busy:
+            afterTheDownload([cart, Player, LogReference] { LoadHDItem(cart, Player, LogReference); });
+            return true;
+        case Cached::Ready:
+            break;
+        }
+    }
     if (Player <= 0) {
         Player = FindFreePlayer();
         p = players->Item(Player);
@@ -609,24 +638,31 @@ bool LoadHDItem(const std::shared_ptr<cHDItem>& cart, int16_t Player, double Log
     if (!p)
         return false;
     if (ownAudio) {
-        const bool cued = p->Cue(cart);
-        if (RemoteVoiceFN::gAudioSettings)
-            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
-        if (!cued) {
+        // A playing player whose new cart cannot be read goes on with the one it was playing.
+        const bool playing = p->State() == psPlaying;
+        const std::shared_ptr<cHDItem> before = playing ? p->HDItem() : nullptr;
+        const double beforeAt = playing ? p->Position() : 0;
+        const double beforeTag = p->LogReference;
+        if (!p->Cue(cart)) {
             statusMessage(QStringLiteral("Cart %1 could not be cued: %2").arg(ref, p->LastError()));
             return false;
         }
+        if (RemoteVoiceFN::gAudioSettings)
+            p->setVolume(RemoteVoiceFN::gAudioSettings->PlayerVolume);
         if (LogReference != 0) {
             SetPlayerLogReference(Player, LogReference, p->ItemKey);
             gPlayerLogTagsChanged = true;
         }
-        // A cart whose audio cannot be read leaves the player empty and untied.
-        sayWhenCueFails(p, [p, LogReference] {
-            if (LogReference != 0 && p->LogReference == LogReference) {
-                p->LogReference = 0;
+        sayWhenCueFails(p, [p, before, beforeAt, beforeTag] {
+            const bool resumed = before && p->CueAt(before, beforeAt) && p->Play();
+            // Otherwise a cart whose audio cannot be read leaves the player empty and untied.
+            const double tag = resumed ? beforeTag : 0;
+            if (p->LogReference != tag) {
+                p->LogReference = tag;
                 gPlayerLogTagsChanged = true;
             }
-            p->Clear();
+            if (!resumed)
+                p->Clear();
         });
         if (wasPreview)
             p->PreviewMode = true;
@@ -653,6 +689,12 @@ bool LoadHDItem(const std::shared_ptr<cHDItem>& cart, int16_t Player, double Log
     if (wasPlaying)
         p->Play();
     return true;
+}
+
+void LoadHDItemLater(const QString& HDReference, int16_t Player)
+{
+    QMetaObject::invokeMethod(
+        qApp, [HDReference, Player] { LoadHDItem(HDReference, Player); }, Qt::QueuedConnection);
 }
 
 int16_t FindFreePlayer()
@@ -696,8 +738,15 @@ bool PreviewAction(tyLogPreviewKind Kind, const std::shared_ptr<cLogItem>& Item,
         return exitLine(QStringLiteral("Exit as no LogItem.HDItem"));
     if (!gPlayers)
         return exitLine(QStringLiteral("Exit as no players"));
-    if (!CacheCartAudio(*cart))
+    switch (cacheCart(*cart)) {
+    case Cached::Failed:
         return exitLine(QStringLiteral("Exit as the audio is not in the cache"));
+    case Cached::Busy:
+        afterTheDownload([Action, Item] { PreviewAction(Action, Item); });
+        return true;
+    case Cached::Ready:
+        break;
+    }
     const auto& settings = RemoteVoiceFN::gAudioSettings;
     const int16_t players = settings ? settings->NumberPlayers : gPlayers->Count();
     const int16_t holder = gPlayers->FindPlayerByCart(cart->HDReference, 0, 0);

@@ -47,16 +47,18 @@ void SetPlayerLogReference(int16_t PlayerIndex, double LogReference, const QStri
 // The one road from a cart to a player, for every window that loads one (the
 // cart browsers, a drop on a player face): the cart is read from the station,
 // its audio brought into the cache, then cued at the players' volume. Player
-// 0 takes a free one. A player that was playing goes on with the new cart and
-// one in preview stays in preview; LogReference (not 0) tags the player with
-// the log entry the cart came from. What stops the load is said to the
-// presenter; false then.
+// 0 takes a free one. A player that was playing goes on with the new cart (with
+// its old one, where it was, when the new one cannot be read) and one in
+// preview stays in preview; LogReference (not 0) tags the player with the log
+// entry the cart came from. What stops the load is said to the presenter;
+// false then. A load asked for while another cart's audio comes down runs once
+// that download is over (true meanwhile): the connection brings one at a time.
 bool LoadHDItem(const QString& HDReference, int16_t Player = 0, double LogReference = 0);
 // The same for a cart the caller has just read from the station, which is not read again.
 bool LoadHDItem(const std::shared_ptr<cHDItem>& Cart, int16_t Player = 0, double LogReference = 0);
-// Brings a cart's audio into the cache and names its file on the cart; false,
-// with the reason said, when the audio cannot be had.
-bool CacheCartAudio(cHDItem& Cart);
+// LoadHDItem from the event loop, once the caller's event is over: for a
+// window or key that may be gone before the load's waits for the server end.
+void LoadHDItemLater(const QString& HDReference, int16_t Player = 0);
 
 // Preview and hook actions of the log window on the item it edits (every kind
 // but NextHooks, which is CueNextHooks). False with the exit line, which goes to

@@ -6,8 +6,6 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VirtualKeys.h"
-#include "platform/sorrel/IPlaySysAudio.h"
-#include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/cHDItem.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
@@ -218,8 +216,11 @@ bool cKeyFilter::eventFilter(QObject* Watched, QEvent* Event)
     if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(Watched);
-    // Each key reaches the filter once, for the widget that has the focus.
-    if (widget != QApplication::focusWidget())
+    // Each key reaches the filter once, for the widget that has the focus, or
+    // for the window itself when none of its controls takes the focus (the
+    // Jump to Cart pad).
+    const QWidget* focus = QApplication::focusWidget();
+    if (widget != focus && (focus || !widget->isWindow()))
         return false;
     const QWidget* top = widget->window();
     const tyFilteredWindow* found = nullptr;
@@ -264,12 +265,17 @@ int HandleKeyCommand(int KeyCode, int Shift, const QString& HDRef, bool& TakeDig
         return KeyCode;
     int key = KeyCode;
     if (key >= vk::F1 && key <= vk::F1 + 15) {
-        std::shared_ptr<cHDItem> cart;
-        if (!HDRef.isEmpty() && gPlaySysGeneral && (Shift & kzos::kAltMask))
-            if (const std::shared_ptr<IPlaySysAudio> audio = gPlaySysGeneral->Audio())
-                cart = audio->GetHDItem(HDRef, 3, false);
-        key = KeyCommands::PlayersHandleKey ? KeyCommands::PlayersHandleKey(key, Shift, cart)
-                                            : AudioPlayer_FN::gPlayers->HandleKey(key, Shift, cart);
+        // Alt with a cart offered loads it into that player the one way every
+        // load goes, its audio brought down first; after the key, since the
+        // window that offered the cart may close meanwhile.
+        const auto player = static_cast<int16_t>(key - vk::F1 + 1);
+        if ((Shift & (kzos::kShiftMask | kzos::kCtrlMask | kzos::kAltMask)) == kzos::kAltMask &&
+            kzos::Val(HDRef) > 0 && player <= AudioPlayer_FN::gPlayers->Count()) {
+            AudioPlayer_FN::LoadHDItemLater(HDRef, player);
+            return 0;
+        }
+        key = KeyCommands::PlayersHandleKey ? KeyCommands::PlayersHandleKey(key, Shift, nullptr)
+                                            : AudioPlayer_FN::gPlayers->HandleKey(key, Shift, nullptr);
     }
     if (key == 0)
         return 0;

@@ -1,14 +1,16 @@
 // Shows one of the program's small windows with sample content, so the
 // screenshot run can look at each without a station: options, progress,
 // splash, about, input, inputlist, preview, social, web, item (the item
-// information window of one cart), and the pop-out segue editor's frame
-// (segue, its editor empty).
+// information window of one cart), and the pop-out segue editor's and the
+// floating audio browser's frames (segue, its editor empty; browser, with no
+// station).
 #include "dialogs/frmItemDetails.h"
 #include "general/QuickWebLinks.h"
 #include "general/modGoodInputBox.h"
 #include "logedit/frmSegueEditor.h"
 #include "net/cKivClientSettings.h"
 #include "shell/frmAbout.h"
+#include "shell/frmAudioBrowser.h"
 #include "shell/frmOptions.h"
 #include "shell/frmPrintPreview.h"
 #include "shell/frmProgress.h"
@@ -87,6 +89,13 @@ int main(int argc, char** argv)
         frmSegueEditor popout(nullptr, nullptr);
         popout.move(80, 80);
         popout.show();
+        return QApplication::exec();
+    }
+    if (which == QStringLiteral("browser")) {
+        // The floating audio browser as the program shows it, with no station behind it.
+        frmAudioBrowser browser;
+        browser.move(80, 80);
+        browser.show();
         return QApplication::exec();
     }
     if (which == QStringLiteral("item")) {

@@ -3,6 +3,7 @@
 #include "net/cRemoteConnection.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/VirtualKeys.h"
+#include "platform/os/WindowFrame.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
@@ -35,7 +36,9 @@ frmAudioBrowser::frmAudioBrowser(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("frmAudioBrowser"));
     setWindowTitle(QStringLiteral("Audio Browser"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    // Sized by its display mode: no maximise button, nor minimise, on its frame.
+    winId();
+    kzos::setFrameWithoutMinMax(*windowHandle());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kzos::vbColorToQColor(0xFFC0C0));
     setPalette(palette);

@@ -74,6 +74,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <utility>
+
 using namespace RemoteVoiceFN;
 using kzGeneral::WriteDebugLog;
 
@@ -190,6 +192,11 @@ frmMain::frmMain(QWidget* parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setGeometry(px(165), px(450), px(11805), px(7920));
     setBack(this, 0xFFC0C0);
+    // The program losing the activation as a whole takes back the log's claim to it.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            mLeftForOwnWindow = false;
+    });
 
     auto* body = new QWidget(this);
     setCentralWidget(body);
@@ -406,11 +413,9 @@ bool frmMain::Load()
         details->onTrackLink = [](const QString& title) {
             RemoteVoiceFN::DisplayTrackInternetInformation(title);
         };
-        // The speaker cues the cart it fetched in a free player, without asking for it again.
-        details->onCue = [](const std::shared_ptr<cHDItem>& cart) {
-            if (cart)
-                AudioPlayer_FN::LoadHDItem(cart);
-        };
+        // The speaker cues the cart in a free player. The window closes itself,
+        // so the load's waits for the server run after its click.
+        details->onCue = [](const QString& HDReference) { AudioPlayer_FN::LoadHDItemLater(HDReference); };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
         details->show();
         QApplication::restoreOverrideCursor();
@@ -651,8 +656,16 @@ void frmMain::moveEvent(QMoveEvent* event)
 void frmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // Back from another window: the log window, the active child, is activated again.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && LogDisplay && LogDisplayWindow &&
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        mLeftForOwnWindow = QApplication::activeWindow() != nullptr;
+        return;
+    }
+    // Back from another window of the program: the log window, the active
+    // child, is activated again. Back from another program the keys stay
+    // where the presenter left them.
+    if (std::exchange(mLeftForOwnWindow, false) && LogDisplay && LogDisplayWindow &&
         mdiClient->currentSubWindow() == LogDisplayWindow)
         LogDisplay->Form_Activate();
 }

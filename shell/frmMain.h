@@ -233,6 +233,9 @@ private:
     bool mbUserClosing = false;
     bool mbLoggedIn = false;
     bool mUnloaded = false;
+    // Set when the main window last gave the activation to another window of
+    // this program, cleared when the program as a whole lost it.
+    bool mLeftForOwnWindow = false;
     bool mbReconnectPending = false;
     // The channel reported a failure since the last connect attempt began.
     bool mConnectionFailSaid = false;

@@ -7,6 +7,7 @@
 #include "controls/input/uHoverButton.h"
 #include "general/DragTexts.h"
 #include "logedit/uDashboard.h"
+#include "peer/StationPeer.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "station/PlaySysGlobals.h"
@@ -14,7 +15,6 @@
 #include "tests/support/Drags.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,15 +70,6 @@ protected:
     QPoint lineMiddle(int line) const
     {
         return QPoint(200, (window->Line(line).Top + window->Line(line).Bottom) / 2);
-    }
-    // The presenter's press and a move beyond the few pixels that start a drag.
-    static void pressAndPull(QWidget* w, QPoint from, QPoint by = QPoint(0, 12))
-    {
-        QTest::mousePress(w, Qt::LeftButton, {}, from);
-        const QPoint to = from + by;
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(w->mapToGlobal(to)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &move);
     }
     // The entry stored just before Reference in its hour.
     double storedBefore(int hour, double reference) const
@@ -190,7 +181,7 @@ TEST_F(DashboardDrag, DropsMoveOrAddBeforeTheRowsEntry)
     clearSent();
     {
         kztest::DropLanding landing(picture(2), middle(2));
-        pressAndPull(window->picLog, lineMiddle(lineOf(moving)));
+        kztest::pressAndPull(window->picLog, lineMiddle(lineOf(moving)));
         ASSERT_EQ(landing.Texts.size(), 1);
         EXPECT_DOUBLE_EQ(DragTexts::Read(landing.Texts.first())->LogReference, moving);
     }
@@ -226,12 +217,12 @@ TEST_F(DashboardDrag, ARowsEntryDraggedOntoTheListMovesThere)
     ASSERT_GT(target, 0);
     {
         kztest::DropLanding landing(window->picLog, lineMiddle(target));
-        pressAndPull(picture(1), middle(1));
-        pressAndPull(picture(3), middle(3), QPoint(3, 3));
+        kztest::pressAndPull(picture(1), middle(1));
+        kztest::pressAndPull(picture(3), middle(3), QPoint(3, 3));
         EXPECT_TRUE(landing.Texts.isEmpty()) << "no drag from the Now row, nor within a few pixels";
         QTest::mouseRelease(picture(3), Qt::LeftButton, {}, middle(3));
         clearSent();
-        pressAndPull(picture(3), middle(3));
+        kztest::pressAndPull(picture(3), middle(3));
         ASSERT_EQ(landing.Texts.size(), 1);
         const auto text = DragTexts::Read(landing.Texts.first());
         ASSERT_TRUE(text);
@@ -242,4 +233,25 @@ TEST_F(DashboardDrag, ARowsEntryDraggedOntoTheListMovesThere)
     EXPECT_EQ(sent(QStringLiteral("KIVC_MOVELOGITEM")), 1);
     const double first = hourEntries(11).value(1);
     EXPECT_EQ(stored(first)->ItemTitle, title) << "first in the hour now";
+}
+
+// The log window closed while a drop on a row waits for the station: the
+// edit still reaches the peer, and nothing of the window is touched after.
+TEST_F(DashboardDrag, TheLogWindowClosedWhileADropOnARowWaitsForTheStation)
+{
+    bool closed = false;
+    const QMetaObject::Connection closing =
+        QObject::connect(mPeer.get(), &peer::StationPeer::lineReceived, [&](const QString& line) {
+            if (!closed && line.startsWith(QLatin1String("KIVC_ADDHDORLIBITEM"))) {
+                closed = true;
+                window.reset();
+            }
+        });
+    const double later = row(3);
+    EXPECT_EQ(kztest::dropText(picture(3), middle(3), DragTexts::CartText(QStringLiteral("5"), QString(), 0)),
+              Qt::CopyAction);
+    QObject::disconnect(closing);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(stored(storedBefore(11, later))->HDReference, QStringLiteral("5"));
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -399,10 +400,14 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     f.write("#!/bin/sh\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(
-        cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
-                                               QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
-                                               QStringLiteral("AppLocation"), dir.path()));
+    const QString toolKey = QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle");
+    // The machine's value goes with the test, however it ends.
+    const auto forgetTool = qScopeGuard([&toolKey] {
+        cRegistryFunctions::DeleteRegistryValue(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT, toolKey,
+                                                QStringLiteral("AppLocation"));
+    });
+    ASSERT_TRUE(cRegistryFunctions::SaveRegistryString(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT, toolKey,
+                                                       QStringLiteral("AppLocation"), dir.path()));
     window->LoadSettings(false);
     actions->ProfileName = QString();
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
@@ -420,9 +425,6 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     EXPECT_FALSE(act(88, song));
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("The hour export program could not be started")));
-    cRegistryFunctions::DeleteRegistryValue(cRegistryFunctions::HKEY_LOCAL_MACHINE_ROOT,
-                                            QStringLiteral("Software\\Kestrane\\Talven v3\\Tools\\Pindle"),
-                                            QStringLiteral("AppLocation"));
 }
 
 TEST_F(LogActions, PrintHourGoesToThePrinter)

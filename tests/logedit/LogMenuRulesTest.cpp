@@ -174,9 +174,9 @@ TEST(LogMenuRules, HourStartModeChecks)
     for (const char* hidden :
          {"mnuLogHourStartExport", "mnuLogHourStartExportSep", "mnuLogHourStartPrintSep"})
         EXPECT_FALSE(m.value(QLatin1String(hidden)).Visible) << hidden;
-    EXPECT_FALSE(m.value(QStringLiteral("mnuLogHourStartExportSession")).Enabled)
+    EXPECT_FALSE(m.value(QStringLiteral("mnuLogHourStartExportSession")).Visible)
         << "no export program configured";
     EXPECT_TRUE(LogMenuRules::HourStartMenu(hourStart(1, 0), true)
                     .value(QStringLiteral("mnuLogHourStartExportSession"))
-                    .Enabled);
+                    .Visible);
 }

@@ -315,7 +315,7 @@ TEST_F(LogPopupMenus, HourStartMenuWithItsModeChecks)
                   {"mnuLogHourStartLiveAssist", "o"},
                   {"mnuLogHourStartExport", "h"},
                   {"mnuLogHourStartPrintSep", "h"},
-                  {"mnuLogHourStartExportSession", "-"}});
+                  {"mnuLogHourStartExportSession", "h"}});
     setHour(2, 0);
     rightClick(hourStart);
     expectStates(*engine, "Automation hour", {{"mnuLogHourStartFullAuto", "v"}});

@@ -91,6 +91,8 @@ protected:
         });
     }
 
+    // Logged in, the main window active and the keys on the log's notes box.
+    void logInWithTheKeysOnTheNotes();
     // The demo user logs in through the dialog; the one database opens.
     void logInToMain()
     {
@@ -698,10 +700,7 @@ TEST_F(LoginRoad, TheHookPlayerEntryFollowsTheStationsLimit)
     EXPECT_EQ(entry->text(), QStringLiteral("Cue no more than 5 'Hooked' items in a Hook Player"));
 }
 
-// Coming back to the main window from another window makes the log window
-// the current one again, with the keys on the list rather than on the
-// control that held them before.
-TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
+void LoginRoad::logInWithTheKeysOnTheNotes()
 {
     server = startPeer(1);
     ASSERT_TRUE(server);
@@ -711,6 +710,15 @@ TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
     ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
     log->rtfLogNotes->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
+}
+
+// Coming back to the main window from another window makes the log window
+// the current one again, with the keys on the list rather than on the
+// control that held them before.
+TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(logInWithTheKeysOnTheNotes());
+    frmLogDisplay* log = window->LogDisplay;
 
     // The engine window, shown by the log's action, takes the activation.
     ASSERT_TRUE(log->ProcessAction(30, -1, 0, false));
@@ -725,4 +733,20 @@ TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
     QApplication::processEvents();
     EXPECT_EQ(window->CurrentWindow.data(), static_cast<QWidget*>(log));
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log)) << "the keys reach the log's list";
+}
+
+// Coming back to the program from another one leaves the keys where the
+// presenter had them.
+TEST_F(LoginRoad, ReturningFromAnotherProgramLeavesTheKeysWhereTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(logInWithTheKeysOnTheNotes());
+    frmLogDisplay* log = window->LogDisplay;
+
+    // No window of the program is active while the other one is.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_FALSE(window->isActiveWindow());
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(window->isActiveWindow());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(log->rtfLogNotes));
 }

@@ -11,6 +11,7 @@
 
 #include "controls/render/uStatus.h"
 #include "dialogs/frmItemDetails.h"
+#include "dialogs/frmJumpToCart.h"
 #include "general/DragTexts.h"
 #include "general/uFilePathBrowse.h"
 #include "logedit/LogActions.h"
@@ -51,9 +52,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace playertest;
@@ -136,6 +139,27 @@ protected:
         return nullptr;
     }
 
+    // The cart's audio and its marker out of the cache, so the next load brings it down.
+    static void forget(const QString& cart)
+    {
+        const QFileInfo cached(gPlaySysAudio->GetHDAudioFileName(cart, -1));
+        QFile::remove(cached.filePath());
+        QFile::remove(cached.path() + QLatin1Char('/') + cached.completeBaseName() + QStringLiteral(".dlf"));
+    }
+    // The cart brought into the cache, then its audio made unreadable there,
+    // yet with the stamp of the station's copy, so the cache takes it as current.
+    static void spoilCached(const QString& cart)
+    {
+        ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart, -1));
+        const QString cached = gPlaySysAudio->GetHDAudioFileName(cart, -1);
+        const QDateTime stamp = QFileInfo(cached).lastModified();
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'Z'));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
     // The player that holds the cart now (nothing when none does).
     cPlayer* holding(const QString& cart) const
     {
@@ -152,6 +176,22 @@ protected:
             return row != nullptr;
         });
         return row;
+    }
+    // The presenter's right-click on a listed cart and the menu's load into a player.
+    static void loadFromMenu(uAudioBrowser* b, QTreeWidgetItem* row)
+    {
+        b->List()->scrollToItem(row);
+        const QPoint at = b->List()->visualItemRect(row).center();
+        Whenever choose([b] {
+            if (QApplication::activePopupWidget() != b->mnuCart)
+                return false;
+            b->mnuCart->setActiveAction(b->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
+            QTest::keyClick(b->mnuCart, Qt::Key_Return);
+            return true;
+        });
+        QWidget* viewport = b->List()->viewport();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
     }
     // A double-click on a listed cart, as the presenter's pointer makes it.
     static void doubleClick(uAudioBrowser* b, QTreeWidgetItem* row)
@@ -314,19 +354,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
         QTreeWidgetItem* row = listedRow(browser->ctlBrowser, QStringLiteral("6"));
         if (!row)
             return false;
-        browser->ctlBrowser->List()->scrollToItem(row);
-        const QPoint at = browser->ctlBrowser->List()->visualItemRect(row).center();
-        Whenever choose([&] {
-            if (QApplication::activePopupWidget() != browser->ctlBrowser->mnuCart)
-                return false;
-            browser->ctlBrowser->mnuCart->setActiveAction(
-                browser->ctlBrowser->mnuCart->findChild<QAction*>(QStringLiteral("mnuCartLoadPlayer")));
-            QTest::keyClick(browser->ctlBrowser->mnuCart, Qt::Key_Return);
-            return true;
-        });
-        QWidget* viewport = browser->ctlBrowser->List()->viewport();
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-        QApplication::sendEvent(viewport, &menu);
+        loadFromMenu(browser->ctlBrowser, row);
         loaded = holding(QStringLiteral("6")) != nullptr;
         QTest::keyClick(browser, Qt::Key_Escape);
         return true;
@@ -346,12 +374,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
     ASSERT_TRUE(line.isValid());
     uPlayer* third = window->Players->ctlPlayer.at(2);
     kztest::DropLanding landing(third, third->rect().center());
-    const QPoint from = line.center();
-    QTest::mousePress(log->picLog, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
-                     log->picLog->mapToGlobal(from + QPoint(0, 12)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(log->picLog, &move);
+    kztest::pressAndPull(log->picLog, line.center());
     ASSERT_EQ(landing.Texts.size(), 1);
     ASSERT_NO_FATAL_FAILURE(expectCued(entry->HDReference, entry->HDItem->Title, 3));
     EXPECT_DOUBLE_EQ(holding(entry->HDReference)->LogReference, entry->Reference);
@@ -368,9 +391,7 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
     ASSERT_TRUE(entry);
     const QString lost = entry->HDReference;
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/audio/%1.wav").arg(lost)));
-    const QFileInfo cached(gPlaySysAudio->GetHDAudioFileName(lost, -1));
-    QFile::remove(cached.filePath());
-    QFile::remove(cached.path() + QLatin1Char('/') + cached.completeBaseName() + QStringLiteral(".dlf"));
+    forget(lost);
     const QString notDownloaded =
         QStringLiteral("The audio of cart %1 could not be downloaded from the server").arg(lost);
     frmLogDisplay* log = window->LogDisplay;
@@ -488,18 +509,7 @@ TEST_F(PresenterRoad, ACartWhoseAudioCannotBeReadIsSaidOnceItsCueFails)
     const auto entry = cartEntry();
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
-    ASSERT_TRUE(RemoteVoiceFN::gRemoteConnection->UpdateHDCache(cart, -1));
-    const QString cached = gPlaySysAudio->GetHDAudioFileName(cart, -1);
-    {
-        // No audio in it, yet with the stamp of the station's copy, so the cache takes it as current.
-        const QDateTime stamp = QFileInfo(cached).lastModified();
-        QFile file(cached);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'Z'));
-        file.close();
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
-    }
+    ASSERT_NO_FATAL_FAILURE(spoilCached(cart));
     frmLogDisplay* log = window->LogDisplay;
     uPlayer* face = window->Players->ctlPlayer.at(1);
     const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
@@ -568,12 +578,7 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
     uPlayer* target = window->Players->ctlPlayer.at(1);
     kztest::DropLanding landing(target, target->rect().center());
     QWidget* row = dash->picDashLog[2];
-    const QPoint from = row->rect().center();
-    QTest::mousePress(row, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 12)),
-                     QPointF(row->mapToGlobal(from + QPoint(0, 12))), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(row, &move);
+    kztest::pressAndPull(row, row->rect().center());
     ASSERT_EQ(landing.Texts.size(), 1);
     ASSERT_TRUE(pumpUntil([&] { return holding(next->HDReference) != nullptr; }, 30000))
         << said().join('|').toStdString();
@@ -584,7 +589,9 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
     EXPECT_DOUBLE_EQ(p->LogReference, next->Reference);
 }
 
-TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
+// The speaker of the item window cues its cart in a free player, also when
+// the presenter closes the window while the cart's audio comes down.
+TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayerEvenWhenTheWindowClosesMeanwhile)
 {
     REQUIRE_AUDIO_BED();
     cPlayers* players = privatePlayers();
@@ -593,10 +600,11 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
     ASSERT_EQ(players->FindPlayerByCart(cart), 0);
+    forget(cart);
 
     // The log window's item information action opens the window; the presenter clicks its speaker.
     ASSERT_TRUE(window->LogDisplay->ProcessAction(84, -1, entry->Reference, false));
-    frmItemDetails* details = nullptr;
+    QPointer<frmItemDetails> details;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
             details = d;
@@ -604,17 +612,282 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayer)
     auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
     ASSERT_TRUE(hear);
     ASSERT_TRUE(hear->isVisible());
+    bool closedMeanwhile = false;
+    const QMetaObject::Connection closing = QObject::connect(
+        RemoteVoiceFN::gRemoteConnection->CommandChannel(), &cNetClientCmdChannel::HDDownloadStarted,
+        [&](const QString& ref) {
+            if (ref == cart && details) {
+                closedMeanwhile = true;
+                details->close();
+            }
+        });
     const qsizetype before = received().size();
     QTest::mouseClick(hear, Qt::LeftButton);
     int16_t cued = 0;
-    ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000));
-    EXPECT_EQ(players->Item(cued)->State(), psCued);
-    // One look-up of the cart a click (the window hands the cart it fetched
-    // to the players), beside the download of its audio.
+    ASSERT_TRUE(pumpUntil([&] { return (cued = players->FindPlayerByCart(cart)) != 0; }, 30000))
+        << said().join('|').toStdString();
+    QObject::disconnect(closing);
+    EXPECT_TRUE(closedMeanwhile);
+    // One look-up of the cart a click, beside the download of its audio.
     const QStringList sent = received().mid(before);
     EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^KIVC_GETAUDIO .*prepareaudio%3D0"))).size(), 1)
         << sent.join(QLatin1Char('\n')).toStdString();
-    details->close();
+    EXPECT_FALSE(details) << "the window closed itself";
+    cPlayer* p = players->Item(cued);
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
+    EXPECT_EQ(p->State(), psCued);
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+}
+
+// The station sends one cart at a time: a load asked for while another cart
+// comes down waits for it, and each ends in a player of its own with its own audio.
+TEST_F(PresenterRoad, ALoadAskedForWhileAnotherCartComesDownWaitsForIt)
+{
+    cNetClientCmdChannel* channel = RemoteVoiceFN::gRemoteConnection->CommandChannel();
+    struct Case {
+        const char* when;
+        void (cNetClientCmdChannel::*signal)(const QString&);
+    } cases[] = {
+        {"while the station prepares the first cart", &cNetClientCmdChannel::HDDownloadPrepare},
+        {"while the first cart comes down", &cNetClientCmdChannel::HDDownloadStarted},
+    };
+    // The sample's tones: cart 2 at 240 Hz, cart 6 at 320 Hz.
+    const std::pair<QString, double> carts[] = {{QStringLiteral("6"), 320}, {QStringLiteral("2"), 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        window->LogDisplay->pnlStatus->RemoveAllStatusMessages();
+        for (int16_t i = 1; i <= AudioPlayer_FN::gPlayers->Count(); ++i)
+            AudioPlayer_FN::gPlayers->Item(i)->Clear();
+        for (const auto& [cart, hz] : carts)
+            forget(cart);
+        bool asked = false, second = false;
+        const QMetaObject::Connection during = QObject::connect(channel, c.signal, [&](const QString& ref) {
+            if (asked || ref != carts[0].first)
+                return;
+            asked = true;
+            // The presenter's second load, handled as the first one's wait runs.
+            QTimer::singleShot(0, [&] { second = AudioPlayer_FN::LoadHDItem(carts[1].first); });
+        });
+        EXPECT_TRUE(AudioPlayer_FN::LoadHDItem(carts[0].first)) << said().join('|').toStdString();
+        QObject::disconnect(during);
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                for (const auto& [cart, hz] : carts)
+                    if (!holding(cart) || holding(cart)->IsCueing())
+                        return false;
+                return true;
+            },
+            30000))
+            << said().join('|').toStdString();
+        EXPECT_TRUE(second);
+        EXPECT_NE(holding(carts[0].first), holding(carts[1].first));
+        for (const auto& [cart, hz] : carts) {
+            SCOPED_TRACE(cart.toStdString());
+            cPlayer* p = holding(cart);
+            EXPECT_EQ(p->State(), psCued) << p->LastError().toStdString();
+            EXPECT_EQ(p->HDItem()->AudioFileName, gPlaySysAudio->GetHDAudioFileName(cart, -1));
+            int rate = 0;
+            const auto heard = readAudio(p->HDItem()->AudioFileName, &rate);
+            ASSERT_GT(rate, 0);
+            EXPECT_NEAR(dominant(heard, 2, rate, 100, 2000), hz, 5);
+        }
+        EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    }
+}
+
+// Alt and a player's function key load the cart the window offers into that
+// player, its audio brought down from the station first.
+TEST_F(PresenterRoad, AltAndAFunctionKeyLoadTheOfferedCartIntoThatPlayer)
+{
+    frmLogDisplay* log = window->LogDisplay;
+    struct Case {
+        const char* window;
+        QString cart;
+        int16_t player;
+        // Shows the window offering the cart; the widget its keys go to.
+        std::function<QWidget*()> offer;
+    } cases[] = {
+        {"the floating audio browser", QStringLiteral("6"), 1,
+         [&]() -> QWidget* {
+             // The presenter picks the cart's row.
+             frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+             browser->show();
+             QTreeWidgetItem* row = listedRow(browser->ctlBrowser, QStringLiteral("6"));
+             if (!row)
+                 return nullptr;
+             browser->ctlBrowser->List()->scrollToItem(row);
+             QTest::mouseClick(browser->ctlBrowser->List()->viewport(), Qt::LeftButton, {},
+                               browser->ctlBrowser->List()->visualItemRect(row).center());
+             EXPECT_EQ(browser->HDReference(), QStringLiteral("6"));
+             return browser->ctlBrowser->List();
+         }},
+        {"the Jump to Cart pad", QStringLiteral("2"), 2,
+         [&]() -> QWidget* {
+             log->ProcessAction(8, -1, 0, false);
+             log->cmdBrowserJump_Click();
+             frmJumpToCart* pad = log->JumpToCart();
+             pad->activateWindow();
+             pumpUntil([pad] { return QApplication::activeWindow() == pad; });
+             // The pad has no control that takes the focus: its keys go to the window.
+             QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : pad;
+             QTest::keyClick(keys, Qt::Key_2);
+             EXPECT_EQ(pad->Display(), QStringLiteral("2"));
+             return keys;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        forget(c.cart);
+        QWidget* keys = c.offer();
+        ASSERT_TRUE(keys);
+        QTest::keyClick(keys, static_cast<Qt::Key>(Qt::Key_F1 + c.player - 1), Qt::AltModifier);
+        cPlayer* p = AudioPlayer_FN::gPlayers->Item(c.player);
+        ASSERT_TRUE(pumpUntil([&] { return holding(c.cart) == p && !p->IsCueing(); }, 30000))
+            << said().join('|').toStdString() << " " << p->LastError().toStdString();
+        EXPECT_EQ(p->State(), psCued);
+        EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(c.cart, -1)));
+        EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    }
+}
+
+// The program closed while a cart chosen on the floating browser's menu comes
+// down from the station: the load ends with it, and nothing is left running.
+TEST_F(PresenterRoad, TheProgramClosedWhileABrowsersCartComesDownEndsCleanly)
+{
+    const QString cart = QStringLiteral("6");
+    forget(cart);
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    ASSERT_TRUE(browser);
+    browser->show();
+    QTreeWidgetItem* row = listedRow(browser->ctlBrowser, cart);
+    ASSERT_TRUE(row);
+    bool closed = false;
+    const QMetaObject::Connection closing = QObject::connect(
+        RemoteVoiceFN::gRemoteConnection->CommandChannel(), &cNetClientCmdChannel::HDDownloadStarted, [&] {
+            QTimer::singleShot(0, [&] {
+                closed = true;
+                window->close();
+            });
+        });
+    loadFromMenu(browser->ctlBrowser, row);
+    QObject::disconnect(closing);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// A cart dropped on a playing player starts there at once, tied to the
+// dragged entry or to none; a player in preview stays in preview; and a cart
+// whose audio cannot be read leaves a playing player with what it played.
+TEST_F(PresenterRoad, ADropOnAPlayingOrPreviewPlayerKeepsItPlayingOrInPreview)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    // Carts 3 and 4 play long enough to be looked at; cart 5's cached audio will not read.
+    const QString playing = QStringLiteral("3"), dropped = QStringLiteral("4"), unreadable = QStringLiteral("5");
+    for (const QString& cart : {playing, dropped})
+        writeWav(folder + QStringLiteral("/audio/%1.wav").arg(cart), tone(44100, 30, 500, 8000), 44100);
+    ASSERT_NO_FATAL_FAILURE(spoilCached(unreadable));
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    const double earlier = entry->Reference, dragged = entry->Reference + 1;
+    const QString db = gPlaySysLog->DatabaseInfo()->DatabaseID();
+    uPlayer* face = window->Players->ctlPlayer.at(0);
+    cPlayer* p = face->Player();
+    struct Case {
+        const char* name;
+        bool play, preview;
+        QString cart;
+        double dragging; // the log entry being dragged, 0 for none
+        QString heldCart;
+        int32_t heldState;
+        double heldTag;
+        bool told;
+    } cases[] = {
+        {"a cart of a browser on a playing player", true, false, dropped, 0, dropped, psPlaying, 0, false},
+        {"a cart of the log on a playing player", true, false, dropped, dragged, dropped, psPlaying, dragged,
+         false},
+        {"a cart on a playing preview player", true, true, dropped, 0, dropped, psPlaying, 0, false},
+        {"a cart on a cued preview player", false, true, dropped, 0, dropped, psCued, earlier, false},
+        {"a cart that cannot be read on a playing player", true, false, unreadable, dragged, playing, psPlaying,
+         earlier, true},
+        {"a cart that cannot be read on a playing preview player", true, true, unreadable, 0, playing, psPlaying,
+         earlier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->LogDisplay->pnlStatus->RemoveAllStatusMessages();
+        p->Clear();
+        // The player holds cart 3 from an earlier entry of the log.
+        ASSERT_TRUE(AudioPlayer_FN::LoadHDItem(playing, 1, earlier)) << said().join('|').toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
+        p->PreviewMode = c.preview;
+        double at = 0;
+        if (c.play) {
+            ASSERT_TRUE(p->Play());
+            ASSERT_TRUE(pumpUntil([&] { return p->Position() > 0.3; })) << p->LastError().toStdString();
+            at = p->Position();
+        }
+        gDragLogReference = c.dragging;
+        EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(c.cart, db, c.dragging)),
+                  Qt::CopyAction);
+        gDragLogReference = 0;
+        const QString told = QStringLiteral("Cart %1 could not be cued: ").arg(c.cart);
+        if (c.told) {
+            EXPECT_TRUE(pumpUntil([&] { return !said().filter(told).isEmpty(); }, 30000))
+                << said().join('|').toStdString();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing() && p->State() == c.heldState; }))
+            << p->State() << " " << p->LastError().toStdString();
+        ASSERT_TRUE(p->HDItem());
+        EXPECT_EQ(p->HDItem()->HDReference, c.heldCart);
+        EXPECT_EQ(p->PreviewMode, c.preview);
+        EXPECT_DOUBLE_EQ(p->LogReference, c.heldTag);
+        if (c.heldCart == playing && c.play) {
+            EXPECT_GE(p->Position(), at) << "going on from where it was";
+        }
+        if (!c.told) {
+            EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+        }
+        p->Stop(0);
+    }
+}
+
+// A voice link that could not be uploaded stays said on the status panel
+// while other carts come down from the station, each download's own messages
+// coming and going.
+TEST_F(PresenterRoad, AFailedUploadStaysSaidWhileOtherCartsComeDown)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    // The station turns the upload's save down.
+    server->call([](peer::StationPeer& p) {
+        p.faults().Replace[QStringLiteral("KIVC_NEWAUDIO")] = {
+            QStringLiteral("KIVS_HDREFUNAVAIL messageid={id} params=%20hdref%3D150%20reason%3DThe%20store%20is%20full")};
+    });
+    window->AskRecordCart = [](QString& ref) {
+        ref = QStringLiteral("150");
+        return true;
+    };
+    window->mnuQuickRecord->trigger();
+    cRecorder* r = players->Recorder();
+    ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 0.5; }));
+    window->mnuStopRecording->trigger();
+    const QString warning = QStringLiteral("Failed to Upload Voice Link");
+    ASSERT_TRUE(pumpUntil([&] { return said().contains(warning); }, 30000)) << said().join('|').toStdString();
+    server->call([](peer::StationPeer& p) { p.faults().Replace.clear(); });
+
+    const QString cart = QStringLiteral("6");
+    forget(cart);
+    uPlayer* face = window->Players->ctlPlayer.at(0);
+    EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(cart, QString(), 0)),
+              Qt::CopyAction);
+    ASSERT_TRUE(holding(cart));
+    EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(cart, -1)));
+    EXPECT_TRUE(said().contains(warning)) << said().join('|').toStdString();
 }
 
 // File > Disconnect logs the presenter out first: a segue they keep (Cancel, or a

@@ -1,7 +1,8 @@
 // Drags as the window system delivers them to a target: enter, move and drop
 // events carrying a real text at a point of the target widget. DropLanding
 // stands in for the system's drag loop, which is outside the program: while it
-// lives, a drag the program starts lands on its target.
+// lives, a drag the program starts lands on its target. pressAndPull is the
+// presenter's hand that starts one.
 #pragma once
 
 #include "general/DragTextsUi.h"
@@ -9,7 +10,9 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +56,17 @@ inline Qt::DropAction dropText(QWidget* Target, QPoint At, const QString& Text,
     QMimeData data;
     data.setText(Text);
     return deliverDrag(Target, At, data, Offered, Mods);
+}
+
+// The presenter's press on W at From and a move By with the button held, by
+// default beyond the few pixels that start a drag.
+inline void pressAndPull(QWidget* W, QPoint From, QPoint By = QPoint(0, 12))
+{
+    QTest::mousePress(W, Qt::LeftButton, {}, From);
+    const QPoint to = From + By;
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(W->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(W, &move);
 }
 
 // While it lives, drags started by the program are dropped on Target at At

@@ -1,15 +1,13 @@
 #include "platform/sorrel/segue/uSegueEditor.h"
 
+#include "general/DragTextsUi.h"
 #include "platform/sorrel/IPlaySysLog.h"
-
-#include "platform/os/VirtualKeys.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -1096,49 +1094,34 @@ void uSegueEditor::updateStatus()
     mStatus->setToolTip(text);
 }
 
-void uSegueEditor::dragEvent(QDropEvent* e, bool Drop, int State)
+void uSegueEditor::answerDrag(QEvent* e)
 {
-    const QMimeData* data = e->mimeData();
-    const bool hasText = data && data->hasText();
-    const QString text = hasText ? data->text() : QString();
-    const int shift = kzos::shiftMaskFromQt(e->modifiers());
-    const QPoint at = e->position().toPoint();
-    int effect = 0;
-    if (Drop)
-        emit OLEDragDrop(hasText ? &text : nullptr, effect, shift, at.x(), at.y());
-    else
-        emit OLEDragOver(hasText ? &text : nullptr, effect, shift, at.x(), at.y(), State);
-    Qt::DropAction action = effect == 1 ? Qt::CopyAction : Qt::MoveAction;
-    if (effect != 0 && !(e->possibleActions() & action))
-        action = e->proposedAction();
-    if (effect != 0) {
-        e->setDropAction(action);
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    DragTexts::AnswerDragEvent(e, [this](const QString* Text, int Shift, QPoint At, int State) {
+        int effect = 0;
+        if (State == 3)
+            emit OLEDragDrop(Text, effect, Shift, At.x(), At.y());
+        else
+            emit OLEDragOver(Text, effect, Shift, At.x(), At.y(), State);
+        return effect;
+    });
 }
 
 void uSegueEditor::dragEnterEvent(QDragEnterEvent* e)
 {
-    dragEvent(e, false, 0);
-    // Taken so that the moves keep coming (Ctrl may change the answer); each answers anew.
-    if (!e->isAccepted() && e->mimeData() && e->mimeData()->hasText())
-        e->acceptProposedAction();
+    answerDrag(e);
 }
 
 void uSegueEditor::dragMoveEvent(QDragMoveEvent* e)
 {
-    dragEvent(e, false, 2);
+    answerDrag(e);
 }
 
-void uSegueEditor::dragLeaveEvent(QDragLeaveEvent*)
+void uSegueEditor::dragLeaveEvent(QDragLeaveEvent* e)
 {
-    int effect = 0;
-    emit OLEDragOver(nullptr, effect, 0, -1, -1, 1);
+    answerDrag(e);
 }
 
 void uSegueEditor::dropEvent(QDropEvent* e)
 {
-    dragEvent(e, true, 0);
+    answerDrag(e);
 }

@@ -210,7 +210,8 @@ private:
     int waveLeft() const;
     int waveWidth() const;
     bool sameItems() const;
-    void dragEvent(QDropEvent* e, bool Drop, int State);
+    // Drags are answered by the editor's owner through OLEDragOver and OLEDragDrop.
+    void answerDrag(QEvent* e);
 
     // The join being read from the station (0: none), and a count of the loads
     // begun, so that a load that waited on the station knows when a later one took over.
