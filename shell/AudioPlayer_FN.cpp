@@ -742,7 +742,7 @@ bool PreviewAction(tyLogPreviewKind Kind, const std::shared_ptr<cLogItem>& Item,
     case Cached::Failed:
         return exitLine(QStringLiteral("Exit as the audio is not in the cache"));
     case Cached::Busy:
-        afterTheDownload([Action, Item] { PreviewAction(Action, Item); });
+        afterTheDownload([Kind, Item] { PreviewAction(Kind, Item); });
         return true;
     case Cached::Ready:
         break;
