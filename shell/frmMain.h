@@ -234,8 +234,10 @@ private:
     bool mbLoggedIn = false;
     bool mUnloaded = false;
     // Set when the main window last gave the activation to another window of
-    // this program, cleared when the program as a whole lost it.
-    bool mLeftForOwnWindow = false;
+    // this program, cleared when the program as a whole lost it. Set at first,
+    // so the window's first activation, after the connection dialog, hands
+    // the keys to the log.
+    bool mLeftForOwnWindow = true;
     bool mbReconnectPending = false;
     // The channel reported a failure since the last connect attempt began.
     bool mConnectionFailSaid = false;

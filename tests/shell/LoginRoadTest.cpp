@@ -605,8 +605,18 @@ TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin
 
     // Page Down, no click first: the log moves on past the lines shown and draws it.
     const double lastShown = log->Line(log->NumberVisibleLogLines - 1).Reference;
+    // References follow when an entry was made, not its place: the log's order decides.
+    auto atOrAfter = [](double From, double Reference) {
+        for (int i = 0; i < 2000 && From > 0; ++i) {
+            if (From == Reference)
+                return true;
+            const std::shared_ptr<cLogItem> next = gPlaySysLog->GetNextLogItem(From, false);
+            From = next ? next->Reference : 0;
+        }
+        return false;
+    };
     press(Qt::Key_PageDown);
-    EXPECT_GE(log->HighlightReference, lastShown) << "Page Down right after login";
+    EXPECT_TRUE(atOrAfter(lastShown, log->HighlightReference)) << "Page Down right after login";
     EXPECT_TRUE(drawnAtHighlight());
 
     // The highlight on a song followed by a song, then the segue editor in the
@@ -634,7 +644,8 @@ TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin
     const double joined = log->HighlightReference;
     bool end = false;
     const double next = gPlaySysLog->GetItemReferenceByOffset(joined, 1, end);
-    ASSERT_GT(next, joined);
+    ASSERT_FALSE(end);
+    ASSERT_GT(next, 0);
 
     // Down and Up move the log, and the editor follows.
     press(Qt::Key_Down);
