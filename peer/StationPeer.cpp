@@ -1016,18 +1016,10 @@ void StationPeer::onTransferData(Transfer* transfer)
         }
         transfer->Upload->write(body);
         transfer->BodyReceived = body.size();
-        // What is not taken stays in the kernel's buffers, which hold the sender back.
-        if (mFaults.HoldUploadAfter >= 0)
-            socket->setReadBufferSize(16 * 1024);
         return;
     }
     if (transfer->Upload) {
-        qint64 want = socket->bytesAvailable();
-        if (mFaults.HoldUploadAfter >= 0)
-            want = std::min(want, std::max<qint64>(0, mFaults.HoldUploadAfter - transfer->BodyReceived));
-        if (want == 0)
-            return;
-        const QByteArray body = socket->read(want);
+        const QByteArray body = socket->readAll();
         transfer->Upload->write(body);
         transfer->BodyReceived += body.size();
     } else {
@@ -1159,15 +1151,6 @@ void StationPeer::retimeFrom(const QString& db, double reference)
         row.Text = item.Serialise(false);
         mStore.putItem(db, row);
     }
-}
-
-qint64 StationPeer::uploadBytesReceived() const
-{
-    qint64 bytes = 0;
-    for (const auto& transfer : mTransfers)
-        if (transfer->Upload)
-            bytes += transfer->BodyReceived;
-    return bytes;
 }
 
 void StationPeer::finishTransfer(Transfer* transfer)

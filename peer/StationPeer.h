@@ -75,9 +75,6 @@ struct PeerFaults {
     qint64 CutCommandAfter = -1;
     // The answer to a "next cart" request names the cart asked about, not a higher one.
     bool NextCartNotHigher = false;
-    // An upload's body is taken up to this many bytes and no further, so the
-    // sender's PUT stalls with the rest; negative: never.
-    qint64 HoldUploadAfter = -1;
 };
 
 class StationPeer : public QObject {
@@ -100,8 +97,6 @@ public:
     // Every line received on the command port, in order, as text.
     QStringList receivedLines() const { return mReceived; }
     void clearReceived() { mReceived.clear(); }
-    // Body bytes taken so far of the uploads under way.
-    qint64 uploadBytesReceived() const;
     // Sends a line to every command connection (a server notice, for tests).
     void broadcast(const QString& line);
     // Closes every connection.

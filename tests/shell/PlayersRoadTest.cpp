@@ -950,8 +950,8 @@ TEST_F(PresenterRoad, DisconnectingWaitsForTheSegueEditorToLetGo)
 }
 
 // The crash road runs the program in child processes of this test: the first
-// records a voice link and is killed while the station holds its upload's body
-// half taken, the second starts afresh on the same cache.
+// records a voice link and is killed while its upload waits for the station,
+// the second starts afresh on the same cache.
 namespace crashroad {
 
 constexpr char kCart[] = "150";
@@ -977,7 +977,7 @@ void recordAndHang()
     ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
     window->mnuStopRecording->trigger();
-    // The upload stalls in its body until this process is killed.
+    // The upload waits for the station's answer until this process is killed.
     pumpUntil([] { return false; }, 120000);
     ADD_FAILURE() << "the run was not ended during its upload";
 }
@@ -1017,9 +1017,10 @@ TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedA
     ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
     peer::PeerThread server(folder);
     ASSERT_NE(server.commandPort(), 0);
-    // The station takes the first bytes of the upload's body and no more, keeping the client in its PUT.
+    // The station holds its answer to the upload's save, keeping the client waiting.
     server.call([](peer::StationPeer& p) {
-        p.faults().HoldUploadAfter = 4096;
+        p.faults().Delay.insert(QStringLiteral("KIVC_NEWAUDIO"), 600000);
+        p.faults().KeepAliveEveryMs = 500;
         p.faults().RefuseTakenCarts = false;
     });
     const QString cache = kztest::newTempDir(QStringLiteral("cache"));
@@ -1041,19 +1042,19 @@ TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedA
         child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashRoad.*")});
         return child;
     };
-    auto inThePut = [&] {
-        qint64 taken = 0;
-        server.call([&](peer::StationPeer& p) { taken = p.uploadBytesReceived(); });
-        return taken > 0;
+    auto saveAsked = [&] {
+        QStringList lines;
+        server.call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("KIVC_NEWAUDIO")))
+                return true;
+        return false;
     };
 
-    // First run: killed in the middle of its take's upload.
+    // First run: killed while the upload of its take waits.
     auto first = run("record");
-    pumpUntil([&] { return inThePut() || first->state() == QProcess::NotRunning; }, 90000);
-    if (!inThePut())
-        first->kill();
-    ASSERT_TRUE(inThePut()) << "the first run never reached its upload:\n"
-                            << (first->waitForFinished(10000), first->readAll().toStdString());
+    ASSERT_TRUE(pumpUntil([&] { return saveAsked() || first->state() == QProcess::NotRunning; }, 90000));
+    ASSERT_TRUE(saveAsked()) << first->readAll().toStdString();
     first->kill();
     ASSERT_TRUE(first->waitForFinished(10000));
     EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
@@ -1069,7 +1070,7 @@ TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedA
 
     // Second run: the station answers again; the take is offered and, taken, uploaded.
     server.call([](peer::StationPeer& p) {
-        p.faults().HoldUploadAfter = -1;
+        p.faults().Delay.clear();
         p.clearReceived();
     });
     auto second = run("again");
