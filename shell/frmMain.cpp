@@ -658,6 +658,11 @@ void frmMain::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
         return;
+    // A frame the window manager put round the window without moving it
+    // brings no move event: fitted without it, the title bar would stay
+    // off the screen.
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
+        fitToScreen();
     if (!isActiveWindow()) {
         mLeftForOwnWindow = QApplication::activeWindow() != nullptr;
         return;
