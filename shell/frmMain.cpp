@@ -646,11 +646,16 @@ void frmMain::fitToScreen()
     placeAudioBrowser();
 }
 
+void frmMain::refitWhenFramed()
+{
+    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
+        fitToScreen();
+}
+
 void frmMain::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
-        fitToScreen();
+    refitWhenFramed();
 }
 
 void frmMain::changeEvent(QEvent* event)
@@ -661,8 +666,7 @@ void frmMain::changeEvent(QEvent* event)
     // A frame the window manager put round the window without moving it
     // brings no move event: fitted without it, the title bar would stay
     // off the screen.
-    if (isVisible() && frameGeometry().size() - geometry().size() != mFittedFrame)
-        fitToScreen();
+    refitWhenFramed();
     if (!isActiveWindow()) {
         mLeftForOwnWindow = QApplication::activeWindow() != nullptr;
         return;

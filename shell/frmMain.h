@@ -199,6 +199,8 @@ private:
     void clsRenderer_FactorsChanged();
     void layoutDocks();
     void fitToScreen();
+    // Fits the window again when its frame is not the one it was fitted with.
+    void refitWhenFramed();
     void makeMenus();
     void makeRecordingMenus();
     void wirePlayers();
