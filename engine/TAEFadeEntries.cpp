@@ -49,7 +49,7 @@ bool TAE_Add_Fade_Entry(const std::shared_ptr<cLogItem>& LogItem, bool Disabled,
         fadeLength = it.EarlyFadeLength;
         testAt = fadeStart;
     } else {
-        if (NoForceFade || it.ItemType != 7 || it.MayNotBeFaded() || !s)
+        if (NoForceFade || it.ItemType != itSong || it.MayNotBeFaded() || !s)
             return false;
         const bool endingFades = it.HDItem && (it.HDItem->EndingType == 2 || it.HDItem->EndingType == 8);
         const bool autoFade = clsTAE && clsTAE->AutoFade;
@@ -140,7 +140,7 @@ void TAE_Update_Fade_Entry(int32_t ActionCode, double Reference, const std::shar
         auto temp = std::make_shared<cLogItem>();
         temp->Reference = Reference;
         temp->EngineAction = taCartAction;
-        temp->ItemType = 7;
+        temp->ItemType = itSong;
         temp->AutoFadeStart = FadeAt;
         temp->AutoFadeLength = FadeLength;
         temp->HDItem = HDItem;

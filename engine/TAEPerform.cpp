@@ -123,12 +123,13 @@ void buildHookList(ITAEPlayer* pl, const QString& Text)
 void markHookedItems(ITAEPlayer* pl, double LogRef)
 {
     auto item = gTAE.Log->GetNextLogItem(LogRef, false);
-    while (item && item->ItemType != 21 && item->ItemType != 97 && item->ItemType != 98) {
+    while (item && item->ItemType != itAutoHook && item->ItemType != itHourEnd &&
+           item->ItemType != itHourStart) {
         if (gTAE.Log->IsLogItemAudio(item->ItemType, false)) {
             for (int i = 1; i <= pl->ListItemCount(); ++i) {
                 const tyTAEListItem li = pl->ListItem(i);
                 if ((li.Flags & 2) && li.HDReference.compare(item->HDReference, Qt::CaseInsensitive) == 0) {
-                    item->ItemFlags |= 1;
+                    item->ItemFlags |= flNoDrop;
                     gTAE.Log->SaveLogItem(item->Reference, item);
                     break;
                 }

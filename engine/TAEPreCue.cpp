@@ -39,7 +39,7 @@ bool sameCart(const QString& a, const QString& b)
 
 void unloadItem(const std::shared_ptr<cLogItem>& Item)
 {
-    if (Item->ItemType == 21)
+    if (Item->ItemType == itAutoHook)
         Item->HDReference = QStringLiteral("HookList");
     if (!gTAE.Players)
         return;
@@ -336,7 +336,7 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
     if (TAE_PreCuedSweeper && TAE_PreCuedSweeper->Reference > 0) {
         const auto& sw = TAE_PreCuedSweeper;
         const bool right = sw->Reference == c && isAudio(sw->ItemType, false) &&
-                           isAudio(n->ItemType, false) && n->ScheduledEndType == 100 &&
+                           isAudio(n->ItemType, false) && n->ScheduledEndType == etSegue &&
                            sameCart(sw->HDReference, n->HDReference);
         if (right) {
             c = TAE_Next_PreCueable_Reference(sw->Reference);
@@ -361,7 +361,7 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
         const auto& pi = TAE_PreCuedItem;
         const bool right = pi->Reference > 0 && pi->Reference == c && isAudio(pi->ItemType, false) &&
                            isAudio(n->ItemType, false) && sameCart(pi->HDReference, n->HDReference) &&
-                           pi->ScheduledEndType != 100 && n->ScheduledEndType != 100;
+                           pi->ScheduledEndType != etSegue && n->ScheduledEndType != etSegue;
         if (!right) {
             wrong = true;
             if (isAudio(pi->ItemType, false)) {
@@ -371,7 +371,7 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
                     if (ITAEPlayer* pl = player(p))
                         pl->Clear();
                 }
-            } else if (pi->ItemType == 13) {
+            } else if (pi->ItemType == itSplitCartGroup) {
                 sendToNetwork(QStringLiteral("CG DUMP ") + kzos::DoubleToString(pi->Information(1)));
             }
         }

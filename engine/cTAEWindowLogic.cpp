@@ -243,7 +243,7 @@ void cTAEWindowLogic::tmrMarkDone_Timer()
                       "entry"),
                   10, 0);
             const auto logItem = gTAE.Log->GetLogItem(item.Index, false);
-            if (!logItem || logItem->ItemType != 4)
+            if (!logItem || logItem->ItemType != itAdvertBreak)
                 continue;
             trace(
                 [&] {

@@ -335,7 +335,7 @@ std::shared_ptr<cLogItem> cSimStationLog::GetHourStartLogItem(double Reference)
     const double start = std::floor(Reference * 24.0 + 1e-9) / 24.0;
     for (auto it = Items.lower_bound(start - 1e-9); it != Items.end() && it->first < start + 1.0 / 24.0;
          ++it) {
-        if (it->second->ItemType == 98)
+        if (it->second->ItemType == itHourStart)
             return it->second;
     }
     return nullptr;
@@ -366,18 +366,18 @@ double cSimStationLog::GetHourFirstReferenceBySD(const kzos::tySplitDate& Hour)
 bool cSimStationLog::IsLogItemAudio(int32_t ItemType, bool IncludeSplitItems)
 {
     switch (ItemType) {
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 9:
-    case 21:
-    case 41:
-    case 42:
+    case itCart:
+    case itLink:
+    case itAdvertBreak:
+    case itSong:
+    case itVoiceLink:
+    case itAutoHook:
+    case itNewsStory:
+    case itNewsAudio:
         return true;
-    case 12:
-    case 13:
-    case 14:
+    case itSplitCart:
+    case itSplitCartGroup:
+    case itSplitAdvertBreak:
         return IncludeSplitItems;
     default:
         return false;
@@ -386,7 +386,7 @@ bool cSimStationLog::IsLogItemAudio(int32_t ItemType, bool IncludeSplitItems)
 
 bool cSimStationLog::IsLogItemSweepableAudio(int32_t ItemType)
 {
-    return ItemType == 7 || ItemType == 2;
+    return ItemType == itSong || ItemType == itCart;
 }
 
 float cSimStationLog::TimedLength(const cLogItem& Item) const
@@ -426,7 +426,7 @@ std::shared_ptr<cHDItems> cSimStationLog::GetLogItemsWithHooks(double Reference,
     auto hooks = std::make_shared<cHDItems>();
     for (auto it = Items.upper_bound(Reference); it != Items.end(); ++it) {
         const cLogItem& item = *it->second;
-        if (item.ItemType == 98 || (StopAtNextAutoHook && item.ItemType == 21))
+        if (item.ItemType == itHourStart || (StopAtNextAutoHook && item.ItemType == itAutoHook))
             break;
         if (const auto hook = Hooks.value(item.HDReference))
             hooks->Add(std::make_shared<cHDItem>(*hook));
@@ -762,7 +762,7 @@ std::shared_ptr<cLogItem> cTAESimulation::AddItem(int32_t ItemType, double Secon
     auto item = std::make_shared<cLogItem>();
     item->Reference = Ref(Seconds);
     item->ItemType = ItemType;
-    item->ItemStatus = 2;
+    item->ItemStatus = stGood;
     item->ScheduledEndType = EndType;
     item->ActualEndType = EndType;
     item->HDReference = HDRef;
@@ -781,7 +781,7 @@ std::shared_ptr<cLogItem> cTAESimulation::AddItem(int32_t ItemType, double Secon
 
 void cTAESimulation::AddHourStart(double Seconds)
 {
-    AddItem(98, Seconds);
+    AddItem(itHourStart, Seconds);
 }
 
 void cTAESimulation::Wake(int32_t Mode, bool AutoFade)

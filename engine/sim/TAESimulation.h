@@ -9,6 +9,7 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QHash>
 #include <QMap>
@@ -391,7 +392,7 @@ public:
     // A hook cart of Length seconds cut from the song cart SongRef.
     std::shared_ptr<cHDItem> AddHook(const QString& SongRef, const QString& HookRef, float Length);
     std::shared_ptr<cLogItem> AddItem(int32_t ItemType, double Seconds, const QString& HDRef = QString(),
-                                      int32_t EndType = 100);
+                                      int32_t EndType = etSegue);
     void AddHourStart(double Seconds);
     double Ref(double Seconds) const;
 

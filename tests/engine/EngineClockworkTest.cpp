@@ -216,7 +216,7 @@ TEST_F(Clockwork, GoWorksGoCurrentThenSettlesTheActiveTable)
 TEST_F(Clockwork, GoOnALoopingItemOnlyEndsTheLoop)
 {
     TAE_Events[0].Index = R;
-    TAE_Events[0].ItemType = 7;
+    TAE_Events[0].ItemType = itSong;
     TAE_Events[0].Action.Cart = "1001";
     sim.Players->Player(1).setLooping(true);
     tyTAEEntry go = TAE_EmptyEntry;
@@ -238,7 +238,7 @@ TEST_F(Clockwork, APlayerStartOfTheNextItemBecomesAGo)
     TAE_Events[1].Index = R + 1;
     TAE_Events[1].Action.Cart = "1001";
     TAE_Events[0].Index = R;
-    TAE_Events[0].ItemType = 7;
+    TAE_Events[0].ItemType = itSong;
     TAE_Events[0].HDItem = sim.Carts->GetHDItem("1001", 3, false);
     tyTAEEntry end = TAE_EmptyEntry;
     end.Index = R;
