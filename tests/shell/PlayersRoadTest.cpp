@@ -420,6 +420,19 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
                        Qt::IgnoreAction);
          },
          QStringLiteral("9000"), QStringLiteral("Cart 9000 could not be found on the server")},
+        {"a dropped cart the station does not answer for",
+         [&] {
+             server->call(
+                 [](peer::StationPeer& p) { p.faults().Drop.insert(QStringLiteral("KIVC_GETAUDIO")); });
+             window->clsCmdChannel->setRequestIdleLimit(std::chrono::milliseconds(300));
+             EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(lost, QString(), 0)),
+                       Qt::IgnoreAction);
+             window->clsCmdChannel->setRequestIdleLimit(std::chrono::milliseconds(10000));
+             server->call([](peer::StationPeer& p) { p.faults().Drop.clear(); });
+         },
+         lost,
+         QStringLiteral("Cart %1 could not be read from the server: the station did not answer in time")
+             .arg(lost)},
         {"a dropped cart",
          [&] {
              EXPECT_EQ(kztest::dropText(face, face->rect().center(), DragTexts::CartText(lost, QString(), 0)),

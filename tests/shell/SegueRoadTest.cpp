@@ -1180,6 +1180,48 @@ TEST_F(SegueRoad, ThePopoutPassesItsKeysToTheProgramAndItsWheelToTheLog)
     TAEWindowHost::UnloadEngineWindow();
 }
 
+// A segue the station does not save is said in the program's message box, with
+// why: the station's refusal, its silence, a reply of its own or a lost connection.
+TEST_F(SegueRoad, ASegueThatIsNotSavedSaysWhetherTheStationRefusedItOrDidNotAnswer)
+{
+    openStation();
+    const auto [first, second] = twoSongs();
+    ASSERT_GT(first, 0);
+    uSegueEditor editor;
+    SegueEditorActions::InitialiseSegueEditor(&editor, false);
+    editor.setPlaySysLog(mLog);
+    double ref = first;
+    ASSERT_TRUE(editor.ShowSegue(ref, false, true));
+    const QString save = QStringLiteral("KIVC_SENDLOGENTRY");
+    const QString notSaved =
+        QStringLiteral("W:The segue could not be saved: %1. Your changes are still here.");
+    struct Case {
+        const char* name;
+        std::function<void(peer::PeerFaults&)> set;
+        QString said;
+    };
+    const Case cases[] = {
+        {"refused",
+         [&](peer::PeerFaults& f) { f.Replace[save] = {QStringLiteral("KIVS_LOGENTRYBAD messageid={id}")}; },
+         notSaved.arg(QStringLiteral("the station did not take the outgoing item's changes"))},
+        {"no answer", [&](peer::PeerFaults& f) { f.Drop.insert(save); },
+         notSaved.arg(QStringLiteral("the station did not answer in time"))},
+        {"a reply of the station's own",
+         [&](peer::PeerFaults& f) { f.Replace[save] = {QStringLiteral("KIVS_SEGUEHELD messageid={id}")}; },
+         notSaved.arg(QStringLiteral("the station answered with a reply this program does not know"))},
+        {"the connection closed", [&](peer::PeerFaults& f) { f.CloseOn.insert(save); },
+         notSaved.arg(QStringLiteral("the connection to the station was lost"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mPeer->faults() = peer::PeerFaults();
+        c.set(mPeer->faults());
+        mMessages.clear();
+        EXPECT_FALSE(editor.SaveSegue());
+        EXPECT_EQ(mMessages, QStringList{c.said});
+    }
+}
+
 // A kept recording still called "Recording" is named after its start: the whole
 // short date and the long time of the locale in use.
 TEST(NewRecordingTitle, TheWholeShortDateAndTheLongTimeInEveryLocale)

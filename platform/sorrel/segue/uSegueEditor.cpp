@@ -830,10 +830,13 @@ bool uSegueEditor::SaveSegue()
     out->SegueTime = static_cast<float>(mSegue);
     out->EarlyFadeStart = static_cast<float>(mFadeStart);
     out->EarlyFadeLength = static_cast<float>(mFadeLength);
-    if (!mLog->SaveLogItem(out->Reference, out)) {
+    const std::shared_ptr<IPlaySysLog> log = mLog;
+    if (!log->SaveLogItem(out->Reference, out)) {
         mBusy = false;
-        mLastError = tr("The segue could not be saved: the station did not take the outgoing item's "
-                        "changes. Your changes are still here.");
+        mLastError =
+            tr("The segue could not be saved: %1. Your changes are still here.")
+                .arg(RequestFailureReason(log->LastRequestOutcome(),
+                                          tr("the station did not take the outgoing item's changes")));
         emit SaveFailed(mLastError);
         updateStatus();
         return false;
@@ -843,10 +846,12 @@ bool uSegueEditor::SaveSegue()
     if (mLink.Item) {
         auto link = std::make_shared<cLogItem>(*mLink.Item);
         link->SegueTime = static_cast<float>(mLinkSegue);
-        if (!mLog->SaveLogItem(link->Reference, link)) {
+        if (!log->SaveLogItem(link->Reference, link)) {
             mBusy = false;
-            mLastError = tr("The outgoing item was saved, but the voice link's segue could not be: "
-                            "the station did not take it. Your changes are still here.");
+            mLastError =
+                tr("The outgoing item was saved, but the voice link's segue could not be: %1. "
+                   "Your changes are still here.")
+                    .arg(RequestFailureReason(log->LastRequestOutcome(), tr("the station did not take it")));
             emit SaveFailed(mLastError);
             updateStatus();
             return false;
