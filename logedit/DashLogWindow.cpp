@@ -339,7 +339,7 @@ void cDashLogWindow::RemoveStatusMessages(int32_t Reference)
 void cDashLogWindow::SetTabButtonEnabled(int32_t Action, bool Enabled)
 {
     if (mWindow.MainSetTabButtonEnabled)
-        mWindow.MainSetTabButtonEnabled(4, Action, Enabled);
+        mWindow.MainSetTabButtonEnabled(ltLog, Action, Enabled);
     mWindow.SetTabButtonEnabled(Action, Enabled);
 }
 

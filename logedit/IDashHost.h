@@ -4,6 +4,7 @@
 // Members have neutral defaults so a host states only what it has.
 #pragma once
 
+#include "general/enLogAction.h"
 #include "platform/os/OleDate.h"
 
 #include <QFont>

@@ -448,10 +448,11 @@ void uDashboard::UpdateDashDisplay()
     while (entry && row <= 3 && ++steps < 1000) {
         if (row == 1)
             secondaryPanel();
-        if (entry->ItemType == 3 && entry->HDReference.isEmpty() && (entry->ItemStatus & 2))
+        if (entry->ItemType == itLink && entry->HDReference.isEmpty() && (entry->ItemStatus & stGood))
             entry->ItemType = entry->CommandText.isEmpty() ? 8 : 51;
-        const bool skip = entry->ItemType == 97 || (entry->ItemStatus & 0x15) ||
-                          (entry->ItemType == 4 && entry->HDReference.isEmpty() && entry->Played);
+        const bool skip = entry->ItemType == itHourEnd ||
+                          (entry->ItemStatus & (stBad | stDeleted | stDropped)) ||
+                          (entry->ItemType == itAdvertBreak && entry->HDReference.isEmpty() && entry->Played);
         const double handled = entry->Reference;
         if (!skip) {
             drawRow(row, *entry, ctx);
@@ -473,7 +474,7 @@ void uDashboard::UpdateDashDisplay()
             if (candidate && candidate->Reference <= handled)
                 candidate.reset();
         }
-        while (candidate && (candidate->ItemStatus & 0x15))
+        while (candidate && (candidate->ItemStatus & (stBad | stDeleted | stDropped)))
             candidate = mHost.GetNextLogItem(candidate->Reference);
         entry = candidate ? candidate : mHost.GetNextLogItem(handled);
     }
@@ -483,7 +484,7 @@ void uDashboard::UpdateDashDisplay()
 
     for (int i = 1; i <= 3; ++i) {
         const auto& item = mDashLogItem[static_cast<size_t>(i)];
-        const bool enabled = item && item->ItemType != 97 && item->ItemType != 98 &&
+        const bool enabled = item && item->ItemType != itHourEnd && item->ItemType != itHourStart &&
                              (i != 2 || e.Selector != 0) &&
                              (e.CurrentPlayer > 0 || (isSplit(item->ItemType) && !e.SplitDone) || i > 1);
         if (hovDashDump[i]->isEnabled() != enabled)
@@ -660,7 +661,7 @@ void uDashboard::UpdateRunningInfoVisible()
 
 void uDashboard::dispatchWithWait(int32_t Action)
 {
-    if (Action == 0)
+    if (Action == kNoModeAction)
         return;
     mHost.SetWaitPointer(true);
     mHost.ProcessAction(Action, -1, 0, false);
@@ -832,7 +833,7 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
     }
     mHost.UpdateDisplay(true, true, true);
     trace(QStringLiteral("Update LogDisplay OK"), 0);
-    mHost.SetTabButtonEnabled(7, NewMode > 0);
+    mHost.SetTabButtonEnabled(laPreCueNext, NewMode > 0);
     mbLiveAssistMode = NewMode == 1;
     shpDashTimeToStop->setVisible(mHost.Engine().TimeToStop >= 0 && mbLiveAssistMode);
     mHost.SendLogMode();
@@ -874,7 +875,7 @@ void uDashboard::frmTAE_TimeUntilSegueChanged(float NewTime)
 {
     const tyDashEngine e = mHost.Engine();
     if (mbUseDashboard) {
-        if (NewTime > 0 && e.CurrentPlayer == 0 && (e.AudioPlaying || e.CurrentItemType == 1))
+        if (NewTime > 0 && e.CurrentPlayer == 0 && (e.AudioPlaying || e.CurrentItemType == itAbsoluteTime))
             UpdateDashSegueTime();
         QString stop;
         if (e.Mode == 1) {
@@ -954,8 +955,8 @@ void uDashboard::picDashLog_MouseUp(int Index, int Button, int X, int Y)
         if (!mHost.CanEditLogHour(item->Reference, false, false))
             return;
         const tyDashOnAirControl* control = mHost.OnAirControl();
-        if (item->ItemType == 4 && item->HDReference.isEmpty() && item->ItemStatus == 2 && control &&
-            control->HasControl) {
+        if (item->ItemType == itAdvertBreak && item->HDReference.isEmpty() && item->ItemStatus == stGood &&
+            control && control->HasControl) {
             const auto now = mHost.Now();
             mHost.SetLogItemPlayed(item->Reference, now);
             mHost.AddAdvertToReconciliationFile(now, item->ItemTitle);
@@ -980,7 +981,8 @@ void uDashboard::picDashLog_MouseDown(int Index, int Button, int X, int Y)
         return;
     mDragX = X;
     mDragY = Y;
-    mDragArmed = item->Reference > 0 && item->ItemType != 9 && item->ItemType != 97 && item->ItemType != 98;
+    mDragArmed = item->Reference > 0 && item->ItemType != itVoiceLink && item->ItemType != itHourEnd &&
+                 item->ItemType != itHourStart;
 }
 
 void uDashboard::picDashLog_MouseMove(int Index, int Button, int X, int Y)
@@ -1073,7 +1075,7 @@ void uDashboard::picDashProgress_MouseMove(int Button, int X, int Y)
 
 void uDashboard::hovDashGo_Click()
 {
-    mHost.ProcessAction(5, -1, 0, true);
+    mHost.ProcessAction(laGo, -1, 0, true);
     if (isEnabled())
         setFocus();
 }
@@ -1085,7 +1087,7 @@ void uDashboard::hovDashGo_KeyDown(int16_t KeyCode, int16_t Shift)
 
 void uDashboard::hovDashPause_Click()
 {
-    mHost.ProcessAction(6, -1, 0, false);
+    mHost.ProcessAction(laTogglePause, -1, 0, false);
 }
 
 void uDashboard::hovDashDump_Click(int Index)
@@ -1099,7 +1101,7 @@ void uDashboard::hovDashDump_Click(int Index)
 
 void uDashboard::hovTimingRefresh_Click()
 {
-    mHost.ProcessAction(61, -1, 0, false);
+    mHost.ProcessAction(laHourStartUpdateTiming, -1, 0, false);
 }
 
 void uDashboard::clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t EventReference,

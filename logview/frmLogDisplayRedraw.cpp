@@ -302,8 +302,8 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     }
     const std::shared_ptr<cLogItem> highlighted = mHighlightItem;
     if (highlighted) {
-        hovPrevHour->setCaption(highlighted->ItemType == 98 ? QStringLiteral("Prev")
-                                                            : QStringLiteral("Start"));
+        hovPrevHour->setCaption(highlighted->ItemType == itHourStart ? QStringLiteral("Prev")
+                                                                     : QStringLiteral("Start"));
         hovNextHour->setCaption(QStringLiteral("Next"));
         if (ReRead && mSegEdit && mbShowSegEditor && mbInfoPanelShown)
             mSegEdit->LoadLogItem(highlighted->Reference, mSegEdit->HasItems(),

@@ -456,17 +456,17 @@ TEST_F(LogNavigation, DragTextsOfTheLogsEntries)
 {
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
     showHourStart(11);
-    // Line 2 the hour start, 3 the link, 4 the station ident with its cart.
-    const double link = window->Line(3).Reference, ident = window->Line(4).Reference;
+    // Line 2 the hour start, 3 the top of the hour (no cart), 4 the station ident with its cart.
+    const double top = window->Line(3).Reference, ident = window->Line(4).Reference;
     window->LogEditTempoIndexNo = hourRef(11);
     EXPECT_EQ(window->lblTempoNXTEntry_OLEStartDrag(), QString()) << "an hour start is not dragged";
-    window->LogEditTempoIndexNo = link;
-    auto linkText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
-    ASSERT_TRUE(linkText);
-    EXPECT_EQ(linkText->kind, DragTexts::Kind::LogEntry);
-    EXPECT_EQ(linkText->Type, 1);
-    EXPECT_EQ(linkText->StationDatabase, QStringLiteral("Main"));
-    EXPECT_DOUBLE_EQ(linkText->LogReference, link);
+    window->LogEditTempoIndexNo = top;
+    auto topText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
+    ASSERT_TRUE(topText);
+    EXPECT_EQ(topText->kind, DragTexts::Kind::LogEntry);
+    EXPECT_EQ(topText->Type, itAbsoluteTime);
+    EXPECT_EQ(topText->StationDatabase, QStringLiteral("Main"));
+    EXPECT_DOUBLE_EQ(topText->LogReference, top);
     window->LogEditTempoIndexNo = ident;
     auto cartText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
     ASSERT_TRUE(cartText);
@@ -480,8 +480,8 @@ TEST_F(LogNavigation, DragOverAnswersTheEffectAndDrawsTheMarker)
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
     showHourStart(11);
     const double dragged = window->Line(5).Reference;
-    const QString own = DragTexts::LogEntryText(1, QStringLiteral("MAIN"), dragged);
-    const QString other = DragTexts::LogEntryText(1, QStringLiteral("Elsewhere"), 77);
+    const QString own = DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("MAIN"), dragged);
+    const QString other = DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Elsewhere"), 77);
     const QString cart = QStringLiteral(" !KZHardDiskItem Reference=0005");
     struct Case {
         const char* name;
@@ -571,7 +571,7 @@ TEST_F(LogNavigation, DropsMoveAndAddOnThePeer)
     // Refused texts reach nothing on the peer.
     clearSent();
     for (const QString& text : {QStringLiteral(" !KZHardDiskItem Reference=12abc"),
-                                DragTexts::LogEntryText(1, QStringLiteral("Elsewhere"), 77),
+                                DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Elsewhere"), 77),
                                 QStringLiteral(" !KZTLItem Reference=3")}) {
         sendDrag(*window, QEvent::Drop, text, middle(6));
         EXPECT_EQ(sent(QStringLiteral("KIVC_ADDHDORLIBITEM")) + sent(QStringLiteral("KIVC_ADDHDITEM")) +
@@ -972,14 +972,14 @@ TEST_F(LogNavigation, IconColumnsOfALine)
 
     // The end-type icon toggles the ending, and the new icon is drawn.
     showFirstSong();
-    ASSERT_EQ(stored(song)->ScheduledEndType, 50);
+    ASSERT_EQ(stored(song)->ScheduledEndType, etAuto);
     const QImage autoIcon = statusIcon(3);
     click(3, sw - 24);
-    EXPECT_EQ(stored(song)->ScheduledEndType, 0);
+    EXPECT_EQ(stored(song)->ScheduledEndType, etStop);
     EXPECT_NE(statusIcon(3), autoIcon);
     EXPECT_EQ(window->HighlightLine, 2) << "an icon click leaves the highlight";
     click(3, sw - 24);
-    EXPECT_EQ(stored(song)->ScheduledEndType, 50);
+    EXPECT_EQ(stored(song)->ScheduledEndType, etAuto);
     EXPECT_EQ(statusIcon(3), autoIcon);
 
     // The notes icon opens the entry's notes.

@@ -122,10 +122,10 @@ protected:
 TEST_F(LogWindow, ShowsTheHourOnAirFromItsStart)
 {
     open();
-    EXPECT_EQ(window->Line(1).ItemType, 97) << "the end of the hour before";
-    EXPECT_EQ(window->Line(2).ItemType, 98);
+    EXPECT_EQ(window->Line(1).ItemType, itHourEnd) << "the end of the hour before";
+    EXPECT_EQ(window->Line(2).ItemType, itHourStart);
     EXPECT_DOUBLE_EQ(window->Line(2).Reference, hourRef(10));
-    EXPECT_EQ(window->Line(3).ItemType, 1);
+    EXPECT_EQ(window->Line(3).ItemType, itAbsoluteTime);
     EXPECT_TRUE(window->HourTitle().startsWith(QStringLiteral("10:00, Tuesday 9 December 2025 (Dur: ")))
         << window->HourTitle().toStdString();
     // The highlighted line is double height and every visible line is filled.
@@ -158,7 +158,7 @@ TEST_F(LogWindow, LogDatesInTheSystemsLongDateFormat)
     open();
     EXPECT_TRUE(window->HourTitle().startsWith(QStringLiteral("10:00, Dienstag 9. Dezember 2025 (Dur: ")))
         << window->HourTitle().toStdString();
-    ASSERT_EQ(window->Line(2).ItemType, 98);
+    ASSERT_EQ(window->Line(2).ItemType, itHourStart);
     window->DrawLogItemLine(2, mLog->GetLogItemDisplay(window->Line(2).Reference));
     EXPECT_EQ(window->DrawnText(1).Text, QStringLiteral("Dienstag 9. Dezember 2025"));
 }
@@ -457,7 +457,7 @@ TEST_F(LogWindow, RawEditorOfTheHighlightedEntryStaysEmptyWithoutADatabase)
     EXPECT_FALSE(editor->isVisible());
     clearSent();
     // The view alone runs no action: without the editing half's dispatcher the code is refused.
-    EXPECT_FALSE(window->ProcessAction(31, -1, 0, false));
+    EXPECT_FALSE(window->ProcessAction(laDisplayItemDetails, -1, 0, false));
     EXPECT_FALSE(editor->isVisible());
     editor->show();
     window->UpdateDisplay(true, false, false);
@@ -474,15 +474,15 @@ TEST_F(LogWindow, ItalicEntriesAndTheHighlightFont)
     const auto song = std::make_shared<cLogItem>(*mLog->GetLogItemDisplay(window->Line(4).Reference));
     // Flag 8 slants the entry's texts on a plain line and on the highlighted one.
     for (const int line : {5, static_cast<int>(window->HighlightLine)}) {
-        song->ItemFlags &= ~8;
+        song->ItemFlags &= ~flItalic;
         window->DrawLogItemLine(line, song);
         const QImage upright = lineImage(line);
-        song->ItemFlags |= 8;
+        song->ItemFlags |= flItalic;
         window->DrawLogItemLine(line, song);
         EXPECT_NE(lineImage(line), upright) << "line " << line;
     }
     // On the highlighted line the cart number under the start time is as tall as the start time.
-    song->ItemFlags &= ~8;
+    song->ItemFlags &= ~flItalic;
     window->DrawLogItemLine(window->HighlightLine, song);
     const tyLogDisplayLine l = window->Line(window->HighlightLine);
     const int half = (l.Top + l.Bottom) / 2;
