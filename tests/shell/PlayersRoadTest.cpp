@@ -8,6 +8,7 @@
 #include "tests/logedit/WokenDashLogWindow.h"
 #include "tests/platform/sorrel/players/PlayersTestSupport.h"
 #include "tests/support/Drags.h"
+#include "tests/support/Waits.h"
 
 #include "controls/render/uStatus.h"
 #include "dialogs/frmItemDetails.h"
@@ -33,6 +34,7 @@
 #include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItem.h"
+#include "platform/sorrel/faces/FaceSupport.h"
 #include "platform/sorrel/faces/uPlayer.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/RemoteVoiceFN.h"
@@ -102,7 +104,7 @@ protected:
     {
         folder = kztest::newTempDir(QStringLiteral("sample"));
         QString error;
-        ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
+        ASSERT_TRUE(peer::createSampleStation(folder, &error, 0, audio)) << error.toStdString();
         // The station on a thread of its own, so preparing a cart's audio holds up nothing here.
         server = std::make_unique<peer::PeerThread>(folder);
         ASSERT_NE(server->commandPort(), 0);
@@ -139,6 +141,16 @@ protected:
         return nullptr;
     }
 
+    // The Item Details window the log window's item information action opens for the entry.
+    frmItemDetails* openItemDetails(double Reference)
+    {
+        if (!window->LogDisplay->ProcessAction(84, -1, Reference, false))
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
     // The cart's audio and its marker out of the cache, so the next load brings it down.
     static void forget(const QString& cart)
     {
@@ -218,6 +230,9 @@ protected:
         return players.get();
     }
 
+    // A second of audio a cart keeps each download quick; a road on the station
+    // as a presenter meets it asks for the carts' own lengths.
+    peer::SampleAudio audio = peer::SampleAudio::OneSecond;
     QString folder;
     std::unique_ptr<peer::PeerThread> server;
     std::optional<peer::CartRow> storedCart(int32_t Number)
@@ -473,6 +488,51 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
     EXPECT_TRUE(said().contains(notDownloaded)) << said().join('|').toStdString();
 }
 
+// On a machine without the devices it needs, Record and a preview say what
+// failed, in the device's own words, beside what they could not do.
+TEST_F(PresenterRoad, ARecordingOrAPreviewItsDeviceRefusesSaysWhatFailed)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    // The bed lists a device whose card is not there.
+    const QString missing = QStringLiteral("kzbed_missing");
+    cRecorder* r = players->Recorder();
+    r->DeviceName = missing;
+    window->AskRecordCart = [](QString& ref) {
+        ref = QStringLiteral("150");
+        return true;
+    };
+    window->mnuQuickRecord->trigger();
+    EXPECT_EQ(r->State(), psStopped);
+    const QString refused =
+        QStringLiteral("The recording into cart 150 could not start: there is no capture device "
+                       "(\"%1\": ")
+            .arg(missing);
+    EXPECT_TRUE(pumpUntil([&] { return !said().filter(refused).isEmpty(); }))
+        << said().join('|').toStdString();
+
+    // The preview of an entry, played from its face on a player whose device is gone.
+    const auto entry = cartEntry();
+    ASSERT_TRUE(entry);
+    window->LogDisplay->LogEditTempoIndexNo = entry->Reference;
+    ASSERT_TRUE(window->LogDisplay->ProcessAction(89, -1, 0, false));
+    int16_t preview = 0;
+    ASSERT_TRUE(
+        pumpUntil([&] { return (preview = players->FindPlayerByCart(entry->HDReference)) != 0; }, 30000));
+    cPlayer* p = players->Item(preview);
+    ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); }));
+    p->DeviceName = missing;
+    window->Players->ctlPlayer[preview - 1]->press(uPlayer::btPlay);
+    const QString stopped =
+        QStringLiteral("Player %1 could not play cart %2: there is no playback device (\"%3\": ")
+            .arg(preview)
+            .arg(entry->HDReference, missing);
+    EXPECT_TRUE(pumpUntil([&] { return !said().filter(stopped).isEmpty(); }))
+        << said().join('|').toStdString();
+    EXPECT_EQ(p->State(), psStopped);
+}
+
 // A face takes cart texts only, and ties the player to a dragged log entry
 // only when the text comes from the open station database.
 TEST_F(PresenterRoad, APlayersFaceTakesCartsAndTagsOnlyEntriesOfTheOpenLog)
@@ -616,24 +676,20 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayerEvenWhenTheWindow
     forget(cart);
 
     // The log window's item information action opens the window; the presenter clicks its speaker.
-    ASSERT_TRUE(window->LogDisplay->ProcessAction(84, -1, entry->Reference, false));
-    QPointer<frmItemDetails> details;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
-            details = d;
+    QPointer<frmItemDetails> details = openItemDetails(entry->Reference);
     ASSERT_TRUE(details);
     auto* hear = details->findChild<QLabel*>(QStringLiteral("imgHear"));
     ASSERT_TRUE(hear);
     ASSERT_TRUE(hear->isVisible());
     bool closedMeanwhile = false;
-    const QMetaObject::Connection closing = QObject::connect(
-        RemoteVoiceFN::gRemoteConnection->CommandChannel(), &cNetClientCmdChannel::HDDownloadStarted,
-        [&](const QString& ref) {
-            if (ref == cart && details) {
-                closedMeanwhile = true;
-                details->close();
-            }
-        });
+    const QMetaObject::Connection closing =
+        QObject::connect(RemoteVoiceFN::gRemoteConnection->CommandChannel(),
+                         &cNetClientCmdChannel::HDDownloadStarted, [&](const QString& ref) {
+                             if (ref == cart && details) {
+                                 closedMeanwhile = true;
+                                 details->close();
+                             }
+                         });
     const qsizetype before = received().size();
     QTest::mouseClick(hear, Qt::LeftButton);
     int16_t cued = 0;
@@ -649,6 +705,59 @@ TEST_F(PresenterRoad, TheItemWindowsSpeakerCuesItsCartInAPlayerEvenWhenTheWindow
     cPlayer* p = players->Item(cued);
     ASSERT_TRUE(pumpUntil([&] { return !p->IsCueing(); })) << p->LastError().toStdString();
     EXPECT_EQ(p->State(), psCued);
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+}
+
+// On the sample station as scripts/run makes it, a song's audio runs the
+// length the station lists: Item Details finds no length edited outside, and
+// the player it is cued in counts down from the length the browsers list.
+class PresenterRoadOnTheDemoStation : public PresenterRoad {
+protected:
+    void SetUp() override
+    {
+        audio = peer::SampleAudio::CartLengths;
+        PresenterRoad::SetUp();
+    }
+};
+
+TEST_F(PresenterRoadOnTheDemoStation, ASongPlaysTheLengthTheStationLists)
+{
+    // The first song from the highlight on, past the adverts and idents before it.
+    QStringList passed;
+    std::shared_ptr<cLogItem> song = cartEntry();
+    while (song && song->ItemType != 7) {
+        passed << song->HDReference;
+        song = cartEntry(passed);
+    }
+    ASSERT_TRUE(song);
+    const QString cart = song->HDReference;
+    forget(cart);
+    ASSERT_TRUE(AudioPlayer_FN::LoadHDItem(cart)) << said().join('|').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return holding(cart) && !holding(cart)->IsCueing(); }, 30000))
+        << said().join('|').toStdString();
+    cPlayer* p = holding(cart);
+    EXPECT_EQ(p->State(), psCued) << p->LastError().toStdString();
+    const float listed = p->HDItem()->Length(1);
+    EXPECT_GE(listed, 180) << "a song of three minutes or more";
+    EXPECT_EQ(faces::clockText(p->Duration() - p->Position()), faces::clockText(listed))
+        << "the cued face's count";
+
+    frmAudioBrowser* browser = RemoteVoiceFN::gAudioBrowser;
+    ASSERT_TRUE(browser);
+    browser->show();
+    QTreeWidgetItem* row = listedRow(browser->ctlBrowser, cart);
+    ASSERT_TRUE(row);
+    const int whole = static_cast<int>(p->Duration());
+    EXPECT_EQ(row->text(3), QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0')))
+        << "the browser lists what plays";
+    browser->close();
+
+    QPointer<frmItemDetails> details = openItemDetails(song->Reference);
+    ASSERT_TRUE(details);
+    auto* problem = details->findChild<QLabel*>(QStringLiteral("imgHDLengthProblem"));
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->isVisibleTo(details)) << "no length edited outside";
+    details->close();
     EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
 }
 
@@ -740,8 +849,8 @@ TEST_F(PresenterRoad, AltAndAFunctionKeyLoadTheOfferedCartIntoThatPlayer)
              log->ProcessAction(8, -1, 0, false);
              log->cmdBrowserJump_Click();
              frmJumpToCart* pad = log->JumpToCart();
-             pad->activateWindow();
-             pumpUntil([pad] { return QApplication::activeWindow() == pad; });
+             if (!kztest::activate(pad))
+                 return nullptr;
              // The pad has no control that takes the focus: its keys go to the window.
              QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : pad;
              QTest::keyClick(keys, Qt::Key_2);
@@ -798,7 +907,8 @@ TEST_F(PresenterRoad, ADropOnAPlayingOrPreviewPlayerKeepsItPlayingOrInPreview)
     cPlayers* players = privatePlayers();
     ASSERT_TRUE(players);
     // Carts 3 and 4 play long enough to be looked at; cart 5's cached audio will not read.
-    const QString playing = QStringLiteral("3"), dropped = QStringLiteral("4"), unreadable = QStringLiteral("5");
+    const QString playing = QStringLiteral("3"), dropped = QStringLiteral("4"),
+                  unreadable = QStringLiteral("5");
     for (const QString& cart : {playing, dropped})
         writeWav(folder + QStringLiteral("/audio/%1.wav").arg(cart), tone(44100, 30, 500, 8000), 44100);
     ASSERT_NO_FATAL_FAILURE(spoilCached(unreadable));
@@ -823,10 +933,10 @@ TEST_F(PresenterRoad, ADropOnAPlayingOrPreviewPlayerKeepsItPlayingOrInPreview)
          false},
         {"a cart on a playing preview player", true, true, dropped, 0, dropped, psPlaying, 0, false},
         {"a cart on a cued preview player", false, true, dropped, 0, dropped, psCued, earlier, false},
-        {"a cart that cannot be read on a playing player", true, false, unreadable, dragged, playing, psPlaying,
-         earlier, true},
-        {"a cart that cannot be read on a playing preview player", true, true, unreadable, 0, playing, psPlaying,
-         earlier, true},
+        {"a cart that cannot be read on a playing player", true, false, unreadable, dragged, playing,
+         psPlaying, earlier, true},
+        {"a cart that cannot be read on a playing preview player", true, true, unreadable, 0, playing,
+         psPlaying, earlier, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -877,8 +987,8 @@ TEST_F(PresenterRoad, AFailedUploadStaysSaidWhileOtherCartsComeDown)
     ASSERT_TRUE(players);
     // The station turns the upload's save down.
     server->call([](peer::StationPeer& p) {
-        p.faults().Replace[QStringLiteral("KIVC_NEWAUDIO")] = {
-            QStringLiteral("KIVS_HDREFUNAVAIL messageid={id} params=%20hdref%3D150%20reason%3DThe%20store%20is%20full")};
+        p.faults().Replace[QStringLiteral("KIVC_NEWAUDIO")] = {QStringLiteral(
+            "KIVS_HDREFUNAVAIL messageid={id} params=%20hdref%3D150%20reason%3DThe%20store%20is%20full")};
     });
     window->AskRecordCart = [](QString& ref) {
         ref = QStringLiteral("150");
@@ -902,6 +1012,162 @@ TEST_F(PresenterRoad, AFailedUploadStaysSaidWhileOtherCartsComeDown)
     EXPECT_TRUE(QFileInfo::exists(gPlaySysAudio->GetHDAudioFileName(cart, -1)));
     EXPECT_TRUE(said().contains(warning)) << said().join('|').toStdString();
 }
+
+// The station's word that it has a take is its orderly close once it stored
+// it. A line that breaks where that close was due (a relay that took the
+// whole take and lost the rest) leaves the take the presenter's: under its
+// recording name with its note, the cart's cache untouched, the failure said;
+// offered again, it goes up whole and becomes the cart's cached audio.
+TEST_F(PresenterRoad, ATakeTheStationNeverConfirmedStaysATakeAndIsOfferedAgain)
+{
+    REQUIRE_AUDIO_BED();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    server->call([](peer::StationPeer& p) {
+        p.faults().LoseUploadAfter = 3000;
+        p.faults().RefuseTakenCarts = false;
+    });
+    const QString link = QStringLiteral("150");
+    window->AskRecordCart = [&](QString& ref) {
+        ref = link;
+        return true;
+    };
+    window->mnuQuickRecord->trigger();
+    cRecorder* r = players->Recorder();
+    ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
+    window->mnuStopRecording->trigger();
+    ASSERT_TRUE(
+        pumpUntil([&] { return said().contains(QStringLiteral("Failed to Upload Voice Link")); }, 30000))
+        << said().join('|').toStdString();
+    const QString cached = gPlaySysAudio->GetHDAudioFileName(link, 2);
+    const QString take = cRecorder::RecordingFileFor(cached);
+    const QString note = take.chopped(4) + QStringLiteral(".cart");
+    EXPECT_TRUE(QFileInfo::exists(take));
+    EXPECT_TRUE(QFileInfo::exists(note));
+    EXPECT_FALSE(QFileInfo::exists(cached)) << "the cart's cached audio is not the take";
+    EXPECT_FALSE(QFileInfo::exists(cached.chopped(4) + QStringLiteral(".dlf")));
+    const QString received = folder + QStringLiteral("/audio/") + link + QStringLiteral(".wav");
+    const qint64 fragment = QFileInfo(received).size();
+
+    server->call([](peer::StationPeer& p) { p.faults().LoseUploadAfter = -1; });
+    QStringList asked;
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return 6;
+    };
+    AudioPlayer_FN::OfferUnsentRecordings();
+    ASSERT_TRUE(pumpUntil([&] { return !QFileInfo::exists(take); }, 30000)) << asked.join('|').toStdString();
+    AudioPlayer_FN::hooks().Ask = nullptr;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("A voice link recorded into cart 150 on ")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cached));
+    EXPECT_TRUE(QFileInfo::exists(cached.chopped(4) + QStringLiteral(".dlf")));
+    EXPECT_FALSE(QFileInfo::exists(note));
+    int rate = 0;
+    const auto audio = readAudio(received, &rate);
+    ASSERT_GT(rate, 0);
+    EXPECT_GT(QFileInfo(received).size(), fragment);
+    EXPECT_NEAR(double(audio.size()), double(readAudio(cached).size()), 2 * 2048.0);
+}
+
+// Closing the program while a take goes up to the station asks, as closing
+// during a take does. Waited for, the take reaches the station and becomes
+// the cart's cached audio before the program ends; not waited for, it stays
+// the presenter's take with its note, offered at the next start; Cancel keeps
+// the program, and the upload, going.
+struct CloseDuringUpload {
+    const char* name;
+    int answer; // 6 Yes: wait, 7 No: close now, 2 Cancel
+    bool closes;
+    bool reachesTheStation;
+    bool saveHeld = false; // the station holds its answer to the save instead of taking the body slowly
+};
+
+class ClosingDuringAnUpload : public PresenterRoad,
+                              public ::testing::WithParamInterface<CloseDuringUpload> {};
+
+TEST_P(ClosingDuringAnUpload, AsksWhetherToWaitForTheTake)
+{
+    REQUIRE_AUDIO_BED();
+    const CloseDuringUpload& c = GetParam();
+    cPlayers* players = privatePlayers();
+    ASSERT_TRUE(players);
+    // A slow station: the take's few seconds of compressed audio take seconds to go up;
+    // or one that keeps the take's save waiting (with keep-alives) for minutes.
+    server->call([&](peer::StationPeer& p) {
+        if (c.saveHeld) {
+            p.faults().Delay.insert(QStringLiteral("KIVC_NEWAUDIO"), 600000);
+            p.faults().KeepAliveEveryMs = 500;
+        } else {
+            p.faults().UploadBytesPerSecond = 6000;
+        }
+    });
+    const QString link = QStringLiteral("150");
+    window->AskRecordCart = [&](QString& ref) {
+        ref = link;
+        return true;
+    };
+    const QString cached = gPlaySysAudio->GetHDAudioFileName(link, 2);
+    const QString take = cRecorder::RecordingFileFor(cached);
+    const auto channel = RemoteVoiceFN::gRemoteConnection->CommandChannel();
+    QStringList asked;
+    AudioPlayer_FN::hooks().Ask = [&](const QString& text, bool) {
+        asked << text;
+        return c.answer;
+    };
+    // The presenter closes the window once the station has the first bytes, or the save.
+    const QString partial = folder + QStringLiteral("/audio/") + link + QStringLiteral(".wav.upload");
+    const auto underWay = [&] {
+        return c.saveHeld ? !received().filter(QStringLiteral("KIVC_NEWAUDIO")).isEmpty()
+                          : QFileInfo(partial).size() > 0;
+    };
+    bool closed = false, unloadedAtOnce = true;
+    QTimer presenter;
+    QObject::connect(&presenter, &QTimer::timeout, window, [&] {
+        if (closed || !underWay())
+            return;
+        closed = true;
+        window->close();
+        unloadedAtOnce = window->IsUnloaded();
+    });
+    presenter.start(20);
+    window->mnuQuickRecord->trigger();
+    cRecorder* r = players->Recorder();
+    ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 2.0; }));
+    window->mnuStopRecording->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return closed; }, 30000)) << "the body went on its way";
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(
+        asked[0].startsWith(QStringLiteral("A voice link is being uploaded to the station. Do you want to "
+                                           "wait until the station has it before the program closes?")))
+        << asked[0].toStdString();
+    EXPECT_FALSE(unloadedAtOnce) << "the take's upload ends first";
+    if (c.closes) {
+        ASSERT_TRUE(pumpUntil([&] { return window->IsUnloaded(); }, 60000));
+    } else {
+        ASSERT_TRUE(pumpUntil([&] { return !channel->Uploading(); }, 60000));
+        EXPECT_FALSE(window->IsUnloaded());
+    }
+    AudioPlayer_FN::hooks().Ask = nullptr;
+    EXPECT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+    EXPECT_EQ(QFileInfo::exists(take), !c.reachesTheStation);
+    EXPECT_EQ(QFileInfo::exists(take.chopped(4) + QStringLiteral(".cart")), !c.reachesTheStation);
+    EXPECT_EQ(QFileInfo::exists(cached), c.reachesTheStation);
+    if (c.reachesTheStation) {
+        const auto received = readAudio(folder + QStringLiteral("/audio/") + link + QStringLiteral(".wav"));
+        EXPECT_NEAR(double(received.size()), double(readAudio(cached).size()), 2 * 2048.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresenterRoad, ClosingDuringAnUpload,
+    ::testing::Values(CloseDuringUpload{"Wait", 6, true, true}, CloseDuringUpload{"CloseNow", 7, true, false},
+                      CloseDuringUpload{"CloseNowWhileTheSaveWaits", 7, true, false, true},
+                      CloseDuringUpload{"Cancel", 2, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // File > Disconnect logs the presenter out first: a segue they keep (Cancel, or a
 // save the station refuses) keeps the connection and the editor; answered No,
@@ -946,7 +1212,10 @@ TEST_F(PresenterRoad, DisconnectingWaitsForTheSegueEditorToLetGo)
         });
         window->mnuDisconnect->trigger();
         server->call([](peer::StationPeer& p) { p.faults().Replace.clear(); });
-        pumpUntil([] { return false; }, 300);
+        // The station answers a request sent after it: every line of the attempt has reached it.
+        QApplication::processEvents();
+        EXPECT_TRUE(connected() && RemoteVoiceFN::gRemoteConnection->CommandChannel()->IsHDRefValid(
+                                       QStringLiteral("1"), QString(), QString()));
         EXPECT_TRUE(connected()) << "the presenter stays connected";
         EXPECT_TRUE(gPlaySysLog);
         EXPECT_TRUE(editor->EditorOpen());
@@ -963,8 +1232,9 @@ TEST_F(PresenterRoad, DisconnectingWaitsForTheSegueEditorToLetGo)
 }
 
 // The crash road runs the program in child processes of this test: the first
-// records a voice link and is killed while its upload waits for the station,
-// the second starts afresh on the same cache.
+// records a voice link and is killed (while it records, while its upload waits
+// for the station, or while the upload's body goes up), the second starts
+// afresh on the same cache.
 namespace crashroad {
 
 constexpr char kCart[] = "150";
@@ -974,8 +1244,9 @@ QString env(const char* name)
     return qEnvironmentVariable(name);
 }
 
-// The program of the first run: a take into a free cart, stopped from the menu.
-void recordAndHang()
+// The program of the first run: a take into a free cart, stopped from the menu
+// unless the run is killed while it records.
+void recordAndHang(bool Stop)
 {
     ConnectedWindow connected;
     ASSERT_TRUE(connected.open(env("KZ_CRASH_CMD").toUShort(), env("KZ_CRASH_DATA").toUShort(),
@@ -989,10 +1260,11 @@ void recordAndHang()
     cRecorder* r = AudioPlayer_FN::gPlayers->Recorder();
     ASSERT_EQ(r->State(), psPlaying) << r->LastError().toStdString();
     ASSERT_TRUE(pumpUntil([&] { return r->RecordedLength() >= 1.0; }));
-    window->mnuStopRecording->trigger();
-    // The upload waits for the station's answer until this process is killed.
+    if (Stop)
+        window->mnuStopRecording->trigger();
+    // The take runs, or its upload waits for the station, until this process is killed.
     pumpUntil([] { return false; }, 120000);
-    ADD_FAILURE() << "the run was not ended during its upload";
+    ADD_FAILURE() << "the run was not ended";
 }
 
 // The program of the second run: it offers the take and the presenter says Yes.
@@ -1014,63 +1286,123 @@ void startAgain()
     AudioPlayer_FN::hooks() = {};
 }
 
-} // namespace crashroad
-
-TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedAtTheNextStart)
+// Runs the role a child of a crash road was started for; false in the test itself.
+bool childRole()
 {
-    REQUIRE_AUDIO_BED();
-    const QString role = crashroad::env("KZ_CRASH_ROLE");
+    const QString role = env("KZ_CRASH_ROLE");
     if (role == QLatin1String("record"))
-        return crashroad::recordAndHang();
-    if (role == QLatin1String("again"))
-        return crashroad::startAgain();
+        recordAndHang(true);
+    else if (role == QLatin1String("recording"))
+        recordAndHang(false);
+    else if (role == QLatin1String("again"))
+        startAgain();
+    return !role.isEmpty();
+}
 
-    const QString folder = kztest::newTempDir(QStringLiteral("sample"));
-    QString error;
-    ASSERT_TRUE(peer::createSampleStation(folder, &error)) << error.toStdString();
-    peer::PeerThread server(folder);
-    ASSERT_NE(server.commandPort(), 0);
-    // The station holds its answer to the upload's save, keeping the client waiting.
-    server.call([](peer::StationPeer& p) {
-        p.faults().Delay.insert(QStringLiteral("KIVC_NEWAUDIO"), 600000);
-        p.faults().KeepAliveEveryMs = 500;
-        p.faults().RefuseTakenCarts = false;
-    });
-    const QString cache = kztest::newTempDir(QStringLiteral("cache"));
-    const QString cacheFolder = cache + QStringLiteral("/127.0.0.1/");
-    const QString take = cacheFolder + QStringLiteral("tal00150.recording.wav");
-    const QString cached = cacheFolder + QStringLiteral("tal00150.wav");
-    const QString out = kztest::newTempDir(QStringLiteral("crash")) + QStringLiteral("/asked.txt");
-    auto run = [&](const char* role) {
+// The station, the cache the two runs share, and the runs.
+struct Road {
+    QString folder = kztest::newTempDir(QStringLiteral("sample"));
+    QString cache = kztest::newTempDir(QStringLiteral("cache"));
+    QString cacheFolder = cache + QStringLiteral("/127.0.0.1/");
+    QString take = cacheFolder + QStringLiteral("tal00150.recording.wav");
+    QString note = cacheFolder + QStringLiteral("tal00150.recording.cart");
+    QString cached = cacheFolder + QStringLiteral("tal00150.wav");
+    QString out = kztest::newTempDir(QStringLiteral("crash")) + QStringLiteral("/asked.txt");
+    std::unique_ptr<peer::PeerThread> server;
+
+    bool open()
+    {
+        QString error;
+        if (!peer::createSampleStation(folder, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        server = std::make_unique<peer::PeerThread>(folder);
+        return server->commandPort() != 0;
+    }
+    // A run of this very test in a child process, in the given role.
+    std::unique_ptr<QProcess> run(const char* role) const
+    {
         auto child = std::make_unique<QProcess>();
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("KZ_CRASH_ROLE"), QString::fromLatin1(role));
-        e.insert(QStringLiteral("KZ_CRASH_CMD"), QString::number(server.commandPort()));
-        e.insert(QStringLiteral("KZ_CRASH_DATA"), QString::number(server.dataPort()));
+        e.insert(QStringLiteral("KZ_CRASH_CMD"), QString::number(server->commandPort()));
+        e.insert(QStringLiteral("KZ_CRASH_DATA"), QString::number(server->dataPort()));
         e.insert(QStringLiteral("KZ_CRASH_CACHE"), cache);
         e.insert(QStringLiteral("KZ_CRASH_TAKE"), take);
         e.insert(QStringLiteral("KZ_CRASH_OUT"), out);
         child->setProcessEnvironment(e);
         child->setProcessChannelMode(QProcess::MergedChannels);
-        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashRoad.*")});
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
         return child;
-    };
-    auto saveAsked = [&] {
+    }
+    // The first run, killed once killNow holds.
+    void killFirst(const char* role, const std::function<bool()>& killNow) const
+    {
+        auto first = run(role);
+        ASSERT_TRUE(pumpUntil([&] { return killNow() || first->state() == QProcess::NotRunning; }, 90000));
+        ASSERT_TRUE(killNow()) << first->readAll().toStdString();
+        first->kill();
+        ASSERT_TRUE(first->waitForFinished(10000));
+        EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    }
+    // The second run; the questions it was asked, each once.
+    QStringList startAgain() const
+    {
+        server->call([](peer::StationPeer& p) {
+            p.faults() = {};
+            p.faults().RefuseTakenCarts = false;
+            p.clearReceived();
+        });
+        auto second = run("again");
+        EXPECT_TRUE(pumpUntil([&] { return second->state() == QProcess::NotRunning; }, 90000));
+        const QString log = QString::fromUtf8(second->readAll());
+        EXPECT_EQ(second->exitCode(), 0) << log.toStdString();
+        QFile asked(out);
+        if (!asked.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(asked.readAll()).split(QLatin1Char('|'));
+    }
+    bool stationGot(const char* keyword) const
+    {
         QStringList lines;
-        server.call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
+        server->call([&](peer::StationPeer& p) { lines = p.receivedLines(); });
         for (const QString& line : lines)
-            if (line.startsWith(QLatin1String("KIVC_NEWAUDIO")))
+            if (line.startsWith(QLatin1String(keyword)))
                 return true;
         return false;
-    };
+    }
+    std::optional<peer::CartRow> cart() const
+    {
+        std::optional<peer::CartRow> row;
+        server->call([&](peer::StationPeer& p) { row = p.store().cart(QStringLiteral("Main"), 150); });
+        return row;
+    }
+};
+
+} // namespace crashroad
+
+TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedAtTheNextStart)
+{
+    REQUIRE_AUDIO_BED();
+    if (crashroad::childRole())
+        return;
+    crashroad::Road road;
+    ASSERT_TRUE(road.open());
+    const QString& take = road.take;
+    const QString& cached = road.cached;
+    const QString& cacheFolder = road.cacheFolder;
+    // The station holds its answer to the upload's save, keeping the client waiting.
+    road.server->call([](peer::StationPeer& p) {
+        p.faults().Delay.insert(QStringLiteral("KIVC_NEWAUDIO"), 600000);
+        p.faults().KeepAliveEveryMs = 500;
+        p.faults().RefuseTakenCarts = false;
+    });
 
     // First run: killed while the upload of its take waits.
-    auto first = run("record");
-    ASSERT_TRUE(pumpUntil([&] { return saveAsked() || first->state() == QProcess::NotRunning; }, 90000));
-    ASSERT_TRUE(saveAsked()) << first->readAll().toStdString();
-    first->kill();
-    ASSERT_TRUE(first->waitForFinished(10000));
-    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    road.killFirst("record", [&] { return road.stationGot("KIVC_NEWAUDIO"); });
     // The take is under its own name, whole, and the cart's cache slot does not hold it.
     ASSERT_TRUE(QFileInfo::exists(take)) << QDir(cacheFolder).entryList().join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
@@ -1082,20 +1414,10 @@ TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedA
     EXPECT_NEAR(dominant(heard, 2, rate, 500, 2000), 1000, 10);
 
     // Second run: the station answers again; the take is offered and, taken, uploaded.
-    server.call([](peer::StationPeer& p) {
-        p.faults().Delay.clear();
-        p.clearReceived();
-    });
-    auto second = run("again");
-    ASSERT_TRUE(pumpUntil([&] { return second->state() == QProcess::NotRunning; }, 90000));
-    const QString log = QString::fromUtf8(second->readAll());
-    EXPECT_EQ(second->exitCode(), 0) << log.toStdString();
-    QFile asked(out);
-    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
-    const QString question = QString::fromUtf8(asked.readAll());
-    EXPECT_TRUE(question.startsWith(QStringLiteral("A voice link recorded into cart 150 on ")))
-        << question.toStdString();
-    EXPECT_FALSE(question.contains(QLatin1Char('|'))) << "offered once";
+    const QStringList asked = road.startAgain();
+    ASSERT_EQ(asked.size(), 1) << "offered once: " << asked.join('|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("A voice link recorded into cart 150 on ")))
+        << asked[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(take));
     EXPECT_FALSE(QFileInfo::exists(cacheFolder + QStringLiteral("tal00150.recording.cart")));
     // The take, normalised for the station, became the cart's cached audio.
@@ -1103,12 +1425,66 @@ TEST(CrashRoad, ATakeCutOffByACrashDuringItsUploadStaysUnderItsNameAndIsOfferedA
     EXPECT_EQ(local.size(), heard.size());
     EXPECT_NEAR(dominant(local, 2, rate, 500, 2000), 1000, 10);
     // The station has it (as the voice-link format codes it, in whole blocks).
-    const auto received = readAudio(folder + QStringLiteral("/audio/150.wav"));
+    const auto received = readAudio(road.folder + QStringLiteral("/audio/150.wav"));
     EXPECT_NEAR(double(received.size()), double(heard.size()), 2 * 2048.0);
-    std::optional<peer::CartRow> row;
-    server.call([&](peer::StationPeer& p) { row = p.store().cart(QStringLiteral("Main"), 150); });
+    const auto row = road.cart();
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded"))) << row->HDItem.toStdString();
+}
+
+// A take killed before the station has it (while it records, or while its
+// body goes up to a slow station) stays under its recording name with its
+// note, and the next start offers it; taken, all of it reaches the station and
+// becomes the cart's audio.
+TEST(CrashRoad, ATakeKilledBeforeTheStationHasItIsOfferedAtTheNextStart)
+{
+    REQUIRE_AUDIO_BED();
+    if (crashroad::childRole())
+        return;
+    struct Case {
+        const char* name;
+        const char* role;
+        qint64 stationBytesPerSecond;
+    };
+    const Case cases[] = {{"killed while it records", "recording", 0},
+                          {"killed while its body goes up", "record", 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        crashroad::Road road;
+        ASSERT_TRUE(road.open());
+        road.server->call([&](peer::StationPeer& p) {
+            p.faults().UploadBytesPerSecond = c.stationBytesPerSecond;
+            p.faults().RefuseTakenCarts = false;
+        });
+        const QString upload = road.folder + QStringLiteral("/audio/150.wav.upload");
+        // Killed a second or two into the take, or into its upload.
+        road.killFirst(c.role, [&] {
+            return c.stationBytesPerSecond > 0 ? QFileInfo(upload).size() >= 2 * c.stationBytesPerSecond
+                                               : QFileInfo(road.take).size() > 4 * 44100;
+        });
+        EXPECT_TRUE(QFileInfo::exists(road.take))
+            << QDir(road.cacheFolder).entryList().join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(road.note));
+        EXPECT_FALSE(QFileInfo::exists(road.cached)) << "the cart's cached audio is not the take";
+        const qint64 kept = QFileInfo(road.take).size() - 44;
+
+        const QStringList asked = road.startAgain();
+        ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("A voice link recorded into cart 150 on ")))
+            << asked[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(road.take));
+        EXPECT_FALSE(QFileInfo::exists(road.note));
+        // All of the take: what a kill while it recorded left on the disk, and the whole one otherwise.
+        const auto local = readAudio(road.cached);
+        EXPECT_NEAR(double(local.size()) * 2, double(kept), 4.0);
+        const auto received = readAudio(road.folder + QStringLiteral("/audio/150.wav"));
+        EXPECT_NEAR(double(received.size()), double(local.size()), 2 * 2048.0);
+        EXPECT_GE(double(received.size()) / 2 / 44100, 0.9);
+        const auto row = road.cart();
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->HDItem.contains(QStringLiteral("New%20Audio%20Recorded")))
+            << row->HDItem.toStdString();
+    }
 }
 
 } // namespace
