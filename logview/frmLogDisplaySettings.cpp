@@ -58,7 +58,7 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
         mTabButtons.append(
             row(laToggleSegEditor, "logsegedit", 183, "SegEdit", 184, "Display the Segue Editor", open));
     }
-    UpdateTabButtons(0);
+    UpdateTabButtons(kAllTabButtons);
 
     // The export tool is offered only where it is installed: the folder the
     // registry names, else the Tools folder beside the program.
@@ -167,8 +167,8 @@ void frmLogDisplay::SetTabButtonHighlit(int32_t ButtonReference, bool Highlit)
 
 void frmLogDisplay::UpdateTabButtons(int ButtonIndex)
 {
-    const int first = ButtonIndex > 0 ? ButtonIndex : 1;
-    const int last = ButtonIndex > 0 ? ButtonIndex : static_cast<int>(mTabButtons.size());
+    const int first = ButtonIndex > kAllTabButtons ? ButtonIndex : 1;
+    const int last = ButtonIndex > kAllTabButtons ? ButtonIndex : static_cast<int>(mTabButtons.size());
     for (int i = first; i <= last && i <= mTabButtons.size(); ++i) {
         while (hovButton.size() < i) {
             uHoverButton* prev = hovButton.last();

@@ -15,7 +15,7 @@ enum enLeftTab : int32_t {
     ltLissomEdit = 5,
 };
 
-// A button reference that stands for every button of a tab or bar.
+// A button reference, or a position, that stands for every button of a tab or bar.
 constexpr int32_t kAllTabButtons = 0;
 
 struct tyTabButton {

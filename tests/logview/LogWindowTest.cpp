@@ -222,8 +222,9 @@ TEST_F(LogWindow, ColoursReadFromTheDrawnLines)
     open();
     const auto& st = *mLog->Settings();
     EXPECT_EQ(fill(2), kzos::vbColorToQColor(st.LogHighlightColour)) << "the highlight colour";
-    EXPECT_EQ(fill(3), kzos::vbColorToQColor(mLog->GetLogItemColour(1))) << "an absolute time's colour";
-    EXPECT_EQ(fill(4), kzos::vbColorToQColor(mLog->GetLogItemColour(2))) << "a cart's colour";
+    EXPECT_EQ(fill(3), kzos::vbColorToQColor(mLog->GetLogItemColour(itAbsoluteTime)))
+        << "an absolute time's colour";
+    EXPECT_EQ(fill(4), kzos::vbColorToQColor(mLog->GetLogItemColour(itCart))) << "a cart's colour";
     // The hour strip: orange for the live hour, green for the auto hour, a gap between.
     const QImage& strip = window->picLogHourType->Image();
     const QColor live = pixelAt(strip, strip.width() / 2, middle(1));
@@ -363,25 +364,26 @@ TEST_F(LogWindow, TheCompactLayoutFillsTheWholeWidth)
     open();
     EXPECT_EQ(window->LogDisplayMode, 1);
     const QImage& image = window->picLog->Image();
-    EXPECT_EQ(pixelAt(image, 2, middle(3)), kzos::vbColorToQColor(mLog->GetLogItemColour(1)));
+    EXPECT_EQ(pixelAt(image, 2, middle(3)), kzos::vbColorToQColor(mLog->GetLogItemColour(itAbsoluteTime)));
     EXPECT_EQ(window->Line(4).Top, window->Line(3).Bottom + 1);
 }
 
 TEST_F(LogWindow, ButtonBarAndFaces)
 {
     open();
-    const QList<int32_t> actions{20, 19, 67, 51, 89, 7, 18};
+    const QList<int32_t> actions{laGoto,        laDisplayScript, laSwapItem,       laSuggestItem,
+                                 laItemPreview, laPreCueNext,    laToggleSegEditor};
     ASSERT_EQ(window->TabButtonCount(), actions.size());
     for (int i = 1; i <= window->TabButtonCount(); ++i) {
         EXPECT_EQ(window->TabButton(i).Action, actions.at(i - 1));
-        if (actions.at(i - 1) != 7 && actions.at(i - 1) != 67)
+        if (actions.at(i - 1) != laPreCueNext && actions.at(i - 1) != laSwapItem)
             EXPECT_TRUE(window->TabButton(i).Enabled) << i;
     }
     EXPECT_FALSE(window->TabButton(6).Enabled) << "PreCue waits for a running engine";
     EXPECT_EQ(window->hovButton.size(), actions.size());
     EXPECT_FALSE(window->pnlNoDatabaseOuter->isVisible());
     EXPECT_EQ(window->pnlClockStrip->toolTip(), QStringLiteral("Click the clock to change its mode"));
-    window->SetTabButtonHighlit(18, true);
+    window->SetTabButtonHighlit(laToggleSegEditor, true);
     EXPECT_TRUE(window->TabButton(7).Highlit);
 
     // Without a database: the Open Database face, every row greyed.

@@ -166,12 +166,12 @@ TEST_F(LoggedIn, TabButtonLooksFollowEnabledAndHighlit)
 {
     const auto& pictures = window->imgListTabButtons;
     uHoverButton* segEdit = window->hovLeft.at(1);
-    window->SetTabButtonHighlit(ltLog, 18, true);
+    window->SetTabButtonHighlit(ltLog, laToggleSegEditor, true);
     EXPECT_EQ(segEdit->Picture().Image, pictures.value(QStringLiteral("logsegedithi")).Image);
     EXPECT_EQ(segEdit->HovPicture().Image, pictures.value(QStringLiteral("logsegedithi")).Image);
     EXPECT_EQ(segEdit->DownPicture().Image, pictures.value(QStringLiteral("logsegedit")).Image);
 
-    window->SetTabButtonEnabled(ltLog, 0, false);
+    window->SetTabButtonEnabled(ltLog, kAllTabButtons, false);
     for (int j = 0; j < 4; ++j) {
         SCOPED_TRACE(j);
         const QString key = window->mTabs.first().Buttons.at(j).ImageKey + QStringLiteral("dis");
@@ -185,12 +185,12 @@ TEST_F(LoggedIn, TabButtonLooksFollowEnabledAndHighlit)
     EXPECT_FALSE(window->LogDisplay->tmrProcessActionDelay->isActive()) << "no action waits for the timer";
     EXPECT_EQ(window->LogDisplay->ActionsRun, before);
 
-    window->SetTabButtonEnabled(ltLog, 0, true);
+    window->SetTabButtonEnabled(ltLog, kAllTabButtons, true);
     window->hovLeft_Click(3);
     EXPECT_EQ(window->LogDisplay->ActionsRun, before) << "the action waits for the log window's timer";
     ASSERT_EQ(kzos::waitUntil([&] { return window->LogDisplay->ActionsRun.size() > before.size(); }, 2000),
               kzos::WaitResult::Condition);
-    EXPECT_EQ(window->LogDisplay->ActionsRun.last(), 8);
+    EXPECT_EQ(window->LogDisplay->ActionsRun.last(), laDisplayCartBrowser);
 
     const int16_t tabBefore = window->tbsLeft->SelectedTab();
     window->SetActiveTab(1, true);

@@ -55,7 +55,7 @@ TEST_F(LoginRoad, ConnectLoginAndChooseOfSeveralDatabasesInDocumentedOrder)
     EXPECT_EQ(mLastHDReference, QStringLiteral("203"));
     EXPECT_TRUE(mChannel->AllowClearServerCache);
     EXPECT_TRUE(mChannel->AllowBlankPasswordLogins);
-    EXPECT_EQ(mChannel->Status(), 7);
+    EXPECT_EQ(mChannel->Status(), sckConnected);
     EXPECT_EQ(mChannel->ConnectStatus(), QStringLiteral("Connected"));
     const SentLine connect = lastSent(QStringLiteral("KIVC_CONNECT"));
     EXPECT_FALSE(connect.HasParams);
@@ -274,7 +274,7 @@ TEST_F(LoginRoad, BadArgumentsAreRefusedWithoutTouchingTheSocket)
     EXPECT_FALSE(mChannel->Connect(QStringLiteral("127.0.0.1"), 0));
     EXPECT_FALSE(mChannel->Connect(QStringLiteral("127.0.0.1"), -5));
     EXPECT_TRUE(mEvents.isEmpty());
-    EXPECT_EQ(mChannel->Status(), 0);
+    EXPECT_EQ(mChannel->Status(), sckClosed);
     EXPECT_EQ(mChannel->ConnectStatus(), QStringLiteral("Disconnected"));
 }
 

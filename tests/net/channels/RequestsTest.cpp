@@ -49,7 +49,7 @@ TEST_F(LogRequests, LogSectionBetweenTwoReferences)
     // A song arrives with its cart, named after the local cache.
     std::shared_ptr<cLogItem> song;
     for (int i = 1; i <= items->Count(); ++i)
-        if (items->Item(i)->ItemType == 7 && !song)
+        if (items->Item(i)->ItemType == itSong && !song)
             song = items->Item(i);
     ASSERT_TRUE(song && song->HDItem);
     EXPECT_FALSE(song->HDItem->Title.isEmpty());
@@ -346,7 +346,7 @@ TEST_F(LogEditRequests, ChangesOfTheLog)
          "KIVC_CONVERTITEMTOVOICELINK",
          {"reference"},
          {D(song)},
-         [&] { return store().item(kMain, song)->Type == 9; }},
+         [&] { return store().item(kMain, song)->Type == itVoiceLink; }},
         {"change hour mode",
          [&] { return mChannel->ChangeHourMode(song, 2, true); },
          "KIVC_CHANGEHOURMODE",
