@@ -34,7 +34,8 @@ public:
     QObject* Library() override { return library.get(); }
     QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override
     {
-        return ItemName == QLatin1String("Schedule.DefaultGlobalRules") && !ruleSet.isEmpty() ? ruleSet : Default;
+        return ItemName == QLatin1String("Schedule.DefaultGlobalRules") && !ruleSet.isEmpty() ? ruleSet
+                                                                                              : Default;
     }
 };
 
@@ -96,7 +97,7 @@ TEST(DialogsGallery, DatabaseWindows)
     {
         frmLogItemNotes notes;
         auto script = std::make_shared<cLogItem>();
-        script->ItemType = 8;
+        script->ItemType = itScript;
         script->StudioNotes =
             QStringLiteral("Back-announce the last three songs.\nTrail the quiz at ten past.");
         script->WebNotes = QStringLiteral("Tonight's quiz: every answer is a river.");

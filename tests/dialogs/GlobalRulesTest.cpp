@@ -1,6 +1,7 @@
 #include "dialogs/Report_FN.h"
 
 #include "StationDbFixture.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_P(GlobalRules, SongRulesWithCoreLists)
     artist(12, QVariant());
 
     tyGlobalRules r;
-    r.ItemType = 7;
+    r.ItemType = itSong;
     r.Category = 4;
     r.ArtistNumber[0] = 11;
     r.ArtistNumber[1] = 12;
@@ -73,7 +74,7 @@ TEST_P(GlobalRules, PlainArtistRuleWhenTheCoreListHasNoExtra)
     rule(QStringLiteral("S"), 7, 0, 2311, 3600, 0, 0, 0, 0);
     artist(13, 1);
     tyGlobalRules r;
-    r.ItemType = 7;
+    r.ItemType = itSong;
     r.ArtistNumber[2] = 13;
     ASSERT_TRUE(ReadGlobalRules(db(), QStringLiteral("S"), r));
     EXPECT_EQ(r.ArtistSeparation[2], 3600);
@@ -85,21 +86,21 @@ TEST_P(GlobalRules, LinksOtherTypesAndMissingSets)
     rule(QStringLiteral("S"), 3, 2, 2911, 5400);
     rule(QStringLiteral("S"), 3, 2, 2111, 60);
     tyGlobalRules link;
-    link.ItemType = 3;
+    link.ItemType = itLink;
     link.Category = 2;
     ASSERT_TRUE(ReadGlobalRules(db(), QStringLiteral("S"), link));
     EXPECT_EQ(link.ItemSeparation, 5400);
     EXPECT_EQ(link.TitleSeparation, 0);
 
     tyGlobalRules song;
-    song.ItemType = 7;
+    song.ItemType = itSong;
     song.Category = 99;
     EXPECT_TRUE(ReadGlobalRules(db(), QStringLiteral("S"), song));
     EXPECT_EQ(song.ItemSeparation, 0);
     EXPECT_TRUE(ReadGlobalRules(db(), QString(), song)); // no set configured
 
     tyGlobalRules cart;
-    cart.ItemType = 2;
+    cart.ItemType = itCart;
     EXPECT_FALSE(ReadGlobalRules(db(), QStringLiteral("S"), cart));
     EXPECT_FALSE(ReadGlobalRules(StationDatabase{}, QStringLiteral("S"), link));
     EXPECT_EQ(link.ItemSeparation, 0);

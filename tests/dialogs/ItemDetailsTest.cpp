@@ -7,6 +7,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -114,7 +115,7 @@ TEST_F(ItemDetails, LibraryArtistsAreSplitOnce)
         frmItemDetails w;
         cLibraryItem item;
         item.Artists = QString::fromUtf8(c.artists);
-        item.ItemType = 7;
+        item.ItemType = itSong;
         w.ShowLibraryItem(item);
         EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist1")), QString::fromUtf8(c.first));
         EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist2")), QString::fromUtf8(c.second));

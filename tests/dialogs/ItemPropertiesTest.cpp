@@ -2,6 +2,7 @@
 // OK checks and what comes back after OK, Cancel and the close box.
 #include "dialogs/frmLogItemProperties.h"
 
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -131,7 +132,7 @@ TEST_F(ItemProperties, TimePagesClampTheirTimeAndRefuseTimesThatAreNotTimes)
         EXPECT_EQ(run.dialog.ShowTime(c.type, time, 0xC0C0C0), c.result);
         EXPECT_FLOAT_EQ(time, c.after);
         EXPECT_EQ(run.shownTime, QLatin1String(c.shown));
-        EXPECT_EQ(run.dialog.PageCaption(), c.type == 1 ? "Absolute Time" : "Reset Time");
+        EXPECT_EQ(run.dialog.PageCaption(), c.type == itAbsoluteTime ? "Absolute Time" : "Reset Time");
         EXPECT_EQ(run.messages.join('|'), QLatin1String(c.refusal ? c.refusal : ""));
         EXPECT_EQ(run.stillOpenAfterOK, c.refusal != nullptr);
     }
