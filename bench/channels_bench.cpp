@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     double link = 0;
     peerThread->call([&](peer::StationPeer& p) {
         for (const auto& row : p.store().items(QStringLiteral("Main"), day, day + 1.0 / 24, 0))
-            if (row.Type == 3 && link == 0)
+            if (row.Type == itLink && link == 0)
                 link = row.Reference;
     });
 

@@ -199,7 +199,7 @@ TEST_F(StationEdits, VoiceLinkConversionRulesRefuseWithTheirWarning)
              });
          },
          QStringLiteral("W:You cannot edit this item because it has been locked.")},
-        {"no cart", entryOfType(2, 3), nullptr,
+        {"no cart", entryOfType(2, itLink), nullptr,
          QStringLiteral("W:You cannot alter this item because it does not have a cart number")},
         {"un-scheduled", song, [&] { changeStored(song, [](cLogItem& i) { i.ItemStatus = stBad; }); },
          QStringLiteral("W:You cannot alter the position of un-scheduled items")},
@@ -259,7 +259,7 @@ TEST_F(StationEdits, VoiceLinkConversionRulesRefuseWithTheirWarning)
 
 TEST_F(StationEdits, DeletionRulesRefuseWithTheirBoxAndSendNothing)
 {
-    const double voiceLink = entryOfType(kLive, 9);
+    const double voiceLink = entryOfType(kLive, itVoiceLink);
     ASSERT_NE(voiceLink, 0);
     struct Case {
         const char* name;
@@ -331,7 +331,7 @@ TEST_F(StationEdits, DeletingAVoiceLinkAsksAboutItsCartAndRemovesOnlyThatCartsFi
     carts->Settings = mSettings;
     carts->addCart(5, 30, 30);
     gPlaySysAudio = carts;
-    const double voiceLink = entryOfType(kLive, 9);
+    const double voiceLink = entryOfType(kLive, itVoiceLink);
     ASSERT_NE(voiceLink, 0);
     struct Case {
         const char* name;
