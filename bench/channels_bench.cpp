@@ -21,6 +21,7 @@
 #include "peer/SampleStation.h"
 #include "peer/StationPeer.h"
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -26,7 +26,8 @@ bool takesPart(const cLogItem& Item, bool HourStartsExempt)
 {
     if (HourStartsExempt && Item.ItemType == itHourStart)
         return true;
-    return Item.ItemStatus > 1 && (Item.ItemStatus & stDeleted) == 0 && (Item.ItemStatus & stDropped) == 0;
+    return Item.ItemStatus > stBad && (Item.ItemStatus & stDeleted) == 0 &&
+           (Item.ItemStatus & stDropped) == 0;
 }
 
 namespace {

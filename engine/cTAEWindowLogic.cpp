@@ -329,7 +329,7 @@ void cTAEWindowLogic::evOnAirControl_OnAirControlGranted()
                 gTAE.Log->SetLogItemPlaying(reference, gTAE.General ? gTAE.General->ComputerID() : 0);
             if (clsTAE->Mode == tmAutomation && !clsTAE->AutoFade && reference > 0 && gTAE.Log) {
                 const auto hour = gTAE.Log->GetHourStartLogItem(reference);
-                const bool autoFade = hour && (hour->ItemFlags & ~0x7FFF) != 0;
+                const bool autoFade = hour && hour->HourAutoFade();
                 bool force = false;
                 ChangeMode(reference, tmAutomation, autoFade, 8, true, force);
             }

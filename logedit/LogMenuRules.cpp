@@ -132,7 +132,7 @@ QHash<QString, tyMenuState> LogMenuRules::HourStartMenu(const cLogItem& HourStar
     QHash<QString, tyMenuState> m;
     const float mode = HourStart.Information(1);
     // Every bit from the AutoFade value up counts as AutoFade.
-    const bool autoFade = (static_cast<uint32_t>(HourStart.ItemFlags) & 0xFFFF8000u) != 0;
+    const bool autoFade = HourStart.HourAutoFade();
     const auto check = [&m](bool liveAssist, bool autoPlay, bool fade) {
         m[QStringLiteral("mnuLogHourStartLiveAssist")] = {true, true, liveAssist, {}, true};
         m[QStringLiteral("mnuLogHourStartFullAuto")] = {true, true, autoPlay, {}, true};

@@ -449,7 +449,7 @@ void uDashboard::UpdateDashDisplay()
         if (row == 1)
             secondaryPanel();
         if (entry->ItemType == itLink && entry->HDReference.isEmpty() && (entry->ItemStatus & stGood))
-            entry->ItemType = entry->CommandText.isEmpty() ? 8 : 51;
+            entry->ItemType = entry->CommandText.isEmpty() ? itScript : itSocialPost;
         const bool skip = entry->ItemType == itHourEnd ||
                           (entry->ItemStatus & (stBad | stDeleted | stDropped)) ||
                           (entry->ItemType == itAdvertBreak && entry->HDReference.isEmpty() && entry->Played);

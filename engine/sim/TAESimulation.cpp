@@ -391,7 +391,7 @@ bool cSimStationLog::IsLogItemSweepableAudio(int32_t ItemType)
 
 float cSimStationLog::TimedLength(const cLogItem& Item) const
 {
-    if ((Item.ItemStatus & (4 | 16)) != 0)
+    if ((Item.ItemStatus & (stDeleted | stDropped)) != 0)
         return 0;
     if (Item.AutoFadeStart > 0)
         return Item.AutoFadeStart + Item.AutoFadeLength * (PlayLevel - DeadLevel) / 100.0f;

@@ -117,7 +117,7 @@ TEST(DialogsGallery, DatabaseWindows)
                 fixture.insert(QStringLiteral("Log"),
                                {{QStringLiteral("Reference"), item + d + 0.5},
                                 {QStringLiteral("EstimatedStartDateTime"), item + d + 0.01 * d},
-                                {QStringLiteral("ItemType"), 2},
+                                {QStringLiteral("ItemType"), itCart},
                                 {QStringLiteral("HDReference"), QStringLiteral("42")},
                                 {QStringLiteral("ScheduledHour"), 2026030014},
                                 {QStringLiteral("TalSchedulerReference"), 50 + d}});

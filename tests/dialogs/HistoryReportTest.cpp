@@ -146,7 +146,7 @@ TEST_P(History, SongAndArtistsKeepArtistPositions)
     fixture.insert(QStringLiteral("Log"),
                    {{QStringLiteral("Reference"), 2.0},
                     {QStringLiteral("EstimatedStartDateTime"), oleAt(2026, 6, 1, 11, 0)},
-                    {QStringLiteral("ItemType"), 7},
+                    {QStringLiteral("ItemType"), itSong},
                     {QStringLiteral("ItemNumber"), 9},
                     {QStringLiteral("ArtistNumber3"), 55},
                     {QStringLiteral("TalSchedulerReference"), 6}});

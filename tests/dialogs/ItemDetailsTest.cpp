@@ -131,7 +131,7 @@ TEST_F(ItemDetails, WithADatabaseTheCartsHistoryAndWarningsShow)
     for (int d : {-9, -2, 3})
         fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), item + d},
                                                {QStringLiteral("EstimatedStartDateTime"), item + d},
-                                               {QStringLiteral("ItemType"), 2},
+                                               {QStringLiteral("ItemType"), itCart},
                                                {QStringLiteral("HDReference"), QStringLiteral("42")},
                                                {QStringLiteral("ScheduledHour"), 2026030000 + 14},
                                                {QStringLiteral("TalSchedulerReference"), 10 + d}});
@@ -213,7 +213,7 @@ protected:
             fixture.addSongPlay(5, 50, item + d, 20 + d);
         fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), item - 2},
                                                {QStringLiteral("EstimatedStartDateTime"), item - 2},
-                                               {QStringLiteral("ItemType"), 3},
+                                               {QStringLiteral("ItemType"), itLink},
                                                {QStringLiteral("ItemNumber"), 8},
                                                {QStringLiteral("ScheduledHour"), 2026031614}});
         log = std::make_shared<DatabaseLog>();

@@ -486,14 +486,13 @@ TEST_F(LogEditRequests, ASoftDeletedEntryIsStillServedWithItsStatusUntilRestored
                 return items->Item(i);
         return nullptr;
     };
-    const int32_t kDeleted = 4;
     ASSERT_TRUE(mChannel->DeleteRestoreItem(song, false, false));
     auto shown = inSection();
     ASSERT_TRUE(shown) << "a soft-deleted entry stays in the log";
-    EXPECT_EQ(shown->ItemStatus & kDeleted, kDeleted);
+    EXPECT_EQ(shown->ItemStatus & stDeleted, stDeleted);
     auto one = mChannel->GetLogItem(song, false);
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->ItemStatus & kDeleted, kDeleted);
+    EXPECT_EQ(one->ItemStatus & stDeleted, stDeleted);
     auto next = mChannel->GetNextLogItem(song - 1e-7);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Reference, song);
@@ -501,6 +500,6 @@ TEST_F(LogEditRequests, ASoftDeletedEntryIsStillServedWithItsStatusUntilRestored
     ASSERT_TRUE(mChannel->DeleteRestoreItem(song, false, false)); // the same request restores
     shown = inSection();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->ItemStatus & kDeleted, 0);
+    EXPECT_EQ(shown->ItemStatus & stDeleted, 0);
     EXPECT_FALSE(store().item(kMain, song)->Deleted);
 }
