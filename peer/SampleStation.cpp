@@ -170,7 +170,7 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
         settings.CartItemsAllowed = true;
         settings.SongItemsAllowed = true;
         settings.LinkItemsAllowed = true;
-        settings.DropFadeItemTypes = {2, 7};
+        settings.DropFadeItemTypes = {itCart, itSong};
         store.putDatabase({db, info.SaveToText(), settings.SaveToText()}, d + 1);
 
         // A cart and, once for both databases, its audio: a tone of Frequency hertz.

@@ -12,6 +12,7 @@
 #include "controls/render/uStatus.h"
 #include "dialogs/frmJumpToCart.h"
 #include "general/DragTexts.h"
+#include "general/enStatusReference.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
 #include "logview/LogSegueLink.h"
@@ -1047,7 +1048,7 @@ TEST_F(LogNavigation, TheLogsKeysWorkWithoutAClick)
 
     // A status message takes the focus while it shows; the log's keys still work, and after it.
     tyStatusMessage message;
-    message.Reference = 6;
+    message.Reference = srCartAudio;
     message.Message = QStringLiteral("Downloading audio");
     window->pnlStatus->AddStatusMessage(message);
     ASSERT_TRUE(kztest::waitForKeys(&area));

@@ -10,6 +10,7 @@
 #include "controls/render/uStatus.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/DragTexts.h"
+#include "general/enStatusReference.h"
 #include "logedit/LogActions.h"
 #include "logedit/SegueEditorActions.h"
 #include "logedit/frmSegueEditor.h"
@@ -1127,7 +1128,7 @@ TEST_F(SegueRoad, WithThePopoutOpenTheLogWindowKeepsItsKeys)
     // A download's message in the status panel takes the focus in its turn; when it
     // goes, the focus passes on to the next control (a button of the window).
     tyStatusMessage message;
-    message.Reference = 3;
+    message.Reference = srCartAudio;
     message.Message = QStringLiteral("Downloading");
     window->pnlStatus->AddStatusMessage(message);
     ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == window->pnlStatus; }));
