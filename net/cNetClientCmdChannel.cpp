@@ -160,7 +160,7 @@ cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
         // still awaited, has lost it for the presenter: said at once, whether
         // a request waits or not. Only a refused connection, or a login
         // refused for a reason, closes quietly: the refusal says why.
-        const bool refused = LoginStatus != 0 && LoginStatus != lsNoAnswer;
+        const bool refused = LoginStatus != lsLoggedIn && LoginStatus != lsNoAnswer;
         const bool lost = AwaitsAnswer() || (ServerAccepted && !refused);
         CloseConnection(false);
         mClosedByServer = !lost;
@@ -933,14 +933,14 @@ int32_t cNetClientCmdChannel::Login(const QString& strUserName, const QString& s
 
 bool cNetClientCmdChannel::GetAvailableDatabases()
 {
-    if (LoginStatus != 0)
+    if (LoginStatus != lsLoggedIn)
         return false;
     return Request(QStringLiteral("KIVC_GETDBLIST"), QString(), nullptr) != enRequestOutcome::NotSent;
 }
 
 bool cNetClientCmdChannel::SelectDatabase(const QString& strID)
 {
-    if (LoginStatus != 0)
+    if (LoginStatus != lsLoggedIn)
         return false;
     return Request(QStringLiteral("KIVC_SELECTDB"), addParameter(QString(), QStringLiteral("DBID"), strID),
                    nullptr) != enRequestOutcome::NotSent;

@@ -3,6 +3,7 @@
 
 #include "audio/cAudioCompress.h"
 #include "net/ChannelText.h"
+#include "net/enLoginStatus.h"
 #include "platform/os/Cp1252.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OleDate.h"
@@ -402,13 +403,13 @@ QStringList StationPeer::answer(Session* session, const QString& keyword, const 
         const auto user = mStore.user(param("username"));
         const QString digest = param("password");
         if (!user || user->Digest.compare(digest, Qt::CaseInsensitive) != 0)
-            return fail(1024);
+            return fail(lsBadLogin);
         const QString blank = mStore.setting(QStringLiteral("blankdigest"));
         if (!blank.isEmpty() && digest.compare(blank, Qt::CaseInsensitive) == 0 &&
             mStore.setting(QStringLiteral("allowblankpasswords")) != QLatin1String("1"))
-            return fail(4096);
+            return fail(lsBlankPassword);
         if (!user->RemoteAccess)
-            return fail(8);
+            return fail(lsNoRights);
         session->LoggedIn = true;
         session->User = user->Login;
         QString r = addParameter(QString(), QStringLiteral("vcard"), user->VCard);

@@ -150,10 +150,10 @@ const QString kLoginFailed = QStringLiteral("Login Authentication Failed!") + QC
 QString loginFailureLine(int32_t status)
 {
     switch (status) {
-    case 8:
+    case lsNoRights:
         return QStringLiteral("You don't have the correct rights to remotely access the Talven system.");
-    case 1024:
-    case 4096:
+    case lsBadLogin:
+    case lsBlankPassword:
         return QStringLiteral("Your username/password are not valid.");
     default:
         return QStringLiteral("The reason is unknown but the status code is ") + QString::number(status);
@@ -841,7 +841,7 @@ void frmMain::LoginAction()
     }
     if (mSettings->Password == modCrypt::MD5String(QString()) && !clsCmdChannel->AllowBlankPasswordLogins) {
         LogEvent(QStringLiteral("Login with blank password denied"));
-        status = 4096;
+        status = lsBlankPassword;
     } else {
         status = clsCmdChannel->Login(mSettings->UserName, mSettings->Password);
     }

@@ -322,7 +322,8 @@ TEST_F(StationCarts, AFreeCartIsHeldForItsLoginAndASaveFiledUnderItsNumber)
     cNetClientCmdChannel other;
     other.setSettings(mSettings);
     ASSERT_TRUE(other.Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
-    ASSERT_EQ(other.Login(QString::fromLatin1(peer::kSampleBlankUser), modCrypt::MD5String(QString())), 0);
+    ASSERT_EQ(other.Login(QString::fromLatin1(peer::kSampleBlankUser), modCrypt::MD5String(QString())),
+              lsLoggedIn);
     ASSERT_TRUE(other.SelectDatabase(db));
     ASSERT_EQ(other.FindNextEmptyHDByItemType(itVoiceLink, 0, true), QStringLiteral("18"));
     auto also = std::make_shared<cHDItem>();
