@@ -49,8 +49,8 @@ QString frmLogDisplay::lblTempoNXTEntry_OLEStartDrag()
     if (!log || LogEditTempoIndexNo <= 0)
         return {};
     const std::shared_ptr<cLogItem> entry = log->GetLogItem(LogEditTempoIndexNo, false);
-    if (!entry || entry->ItemType == 0 || entry->ItemType == itHourEnd || entry->ItemType == itHourStart ||
-        (entry->ItemFlags & flLocked) || entry->IsPlaying)
+    if (!entry || entry->ItemType == itNone || entry->ItemType == itHourEnd ||
+        entry->ItemType == itHourStart || (entry->ItemFlags & flLocked) || entry->IsPlaying)
         return {};
     const QString db = LogDrops::OurDatabase(*log);
     if (!entry->HDReference.isEmpty() && log->IsLogItemAudio(entry->ItemType, false))

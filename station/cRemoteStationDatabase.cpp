@@ -624,7 +624,7 @@ bool cRemoteStationDatabase::SetLogItemEnding(double Reference, int32_t NewEndin
     if (!hourStart)
         return false;
     // Automation hours run on by themselves: only auto and segue endings there.
-    if (hourStart->Information(1) == TAEFunctions::tmAutomation && NewEnding == etStop)
+    if (hourStart->Information(1) == static_cast<float>(TAEFunctions::tmAutomation) && NewEnding == etStop)
         return false;
     entry->ScheduledEndType = NewEnding;
     entry->ActualEndType = NewEnding;
@@ -640,7 +640,7 @@ bool cRemoteStationDatabase::ToggleLogItemEndType(double Reference)
         return false;
     const int32_t ending = entry->ScheduledEndType;
     const auto hourStart = GetHourStartLogItem(Reference);
-    if (!hourStart || hourStart->Information(1) == TAEFunctions::tmAutomation)
+    if (!hourStart || hourStart->Information(1) == static_cast<float>(TAEFunctions::tmAutomation))
         return false;
     return SetLogItemEnding(Reference, ending == etStop ? etAuto : etStop);
 }

@@ -13,6 +13,7 @@
 
 // The kind of an entry. The values travel on the wire and in the stored texts.
 enum enItemType : int32_t {
+    itNone = 0, // a new entry, not yet of any kind
     itAbsoluteTime = 1,
     itCart = 2,
     itLink = 3,
@@ -62,12 +63,12 @@ enum enEndType : int32_t {
 
 class cLogItem {
 public:
-    double Reference = 0;         // log reference, days
-    int32_t ItemType = 0;         // enItemType
-    int32_t ItemFlags = 0;        // enItemFlags bits
-    int32_t ItemStatus = 0;       // enItemStatus bits
-    int32_t ScheduledEndType = 0; // enEndType
-    int32_t ActualEndType = 0;
+    double Reference = 0;              // log reference, days
+    int32_t ItemType = itNone;         // enItemType
+    int32_t ItemFlags = 0;             // enItemFlags bits
+    int32_t ItemStatus = stEmpty;      // enItemStatus bits
+    int32_t ScheduledEndType = etStop; // enEndType
+    int32_t ActualEndType = etStop;
 
     QString HDReference;             // cart number text, empty without a cart
     std::shared_ptr<cHDItem> HDItem; // nothing when none
