@@ -36,15 +36,15 @@ protected:
 TEST_P(GlobalRules, SongRulesWithCoreLists)
 {
     const QString set = QStringLiteral("Weekday 'A'");
-    rule(set, 7, 4, 2111, 10800);
-    rule(set, 7, 4, 2211, 7200);
-    rule(set, 7, 4, 2116, 1800, 1); // one play each side is no daypart
-    rule(set, 7, 4, 2216, 1800, 2);
-    rule(set, 7, 4, 2112, -5);
-    rule(set, 7, 4, 2311, 0, 0, 0, 7200, 0);
-    rule(set, 7, 4, 2411, QVariant());
-    rule(set, 3, 4, 2911, 999);                    // a link rule: not for songs
-    rule(QStringLiteral("Other"), 7, 4, 2111, 60); // another set
+    rule(set, itSong, 4, 2111, 10800);
+    rule(set, itSong, 4, 2211, 7200);
+    rule(set, itSong, 4, 2116, 1800, 1); // one play each side is no daypart
+    rule(set, itSong, 4, 2216, 1800, 2);
+    rule(set, itSong, 4, 2112, -5);
+    rule(set, itSong, 4, 2311, 0, 0, 0, 7200, 0);
+    rule(set, itSong, 4, 2411, QVariant());
+    rule(set, itLink, 4, 2911, 999);                    // a link rule: not for songs
+    rule(QStringLiteral("Other"), itSong, 4, 2111, 60); // another set
     artist(11, 2);
     artist(12, QVariant());
 
@@ -71,7 +71,7 @@ TEST_P(GlobalRules, SongRulesWithCoreLists)
 
 TEST_P(GlobalRules, PlainArtistRuleWhenTheCoreListHasNoExtra)
 {
-    rule(QStringLiteral("S"), 7, 0, 2311, 3600, 0, 0, 0, 0);
+    rule(QStringLiteral("S"), itSong, 0, 2311, 3600, 0, 0, 0, 0);
     artist(13, 1);
     tyGlobalRules r;
     r.ItemType = itSong;
@@ -83,8 +83,8 @@ TEST_P(GlobalRules, PlainArtistRuleWhenTheCoreListHasNoExtra)
 
 TEST_P(GlobalRules, LinksOtherTypesAndMissingSets)
 {
-    rule(QStringLiteral("S"), 3, 2, 2911, 5400);
-    rule(QStringLiteral("S"), 3, 2, 2111, 60);
+    rule(QStringLiteral("S"), itLink, 2, 2911, 5400);
+    rule(QStringLiteral("S"), itLink, 2, 2111, 60);
     tyGlobalRules link;
     link.ItemType = itLink;
     link.Category = 2;

@@ -240,9 +240,9 @@ TEST_F(ItemDetailsLibrary, SongsLinksAndTheirCartsAreFoundInTheLibrary)
         const char* year;
     };
     const Case cases[] = {
-        {"a song by its number", "5", 7, "Slow River", "song", "Marla Keane", "2019"},
-        {"a link by its number", "8", 3, "Weather Bed", "link", "", ""},
-        {"a cart, through the song on it", "42", 2, "Slow River", "song", "Marla Keane", "2019"},
+        {"a song by its number", "5", itSong, "Slow River", "song", "Marla Keane", "2019"},
+        {"a link by its number", "8", itLink, "Weather Bed", "link", "", ""},
+        {"a cart, through the song on it", "42", itCart, "Slow River", "song", "Marla Keane", "2019"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -66,7 +66,7 @@ class RowTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(RowTexts, TitleArtistAndLengthByItemType)
 {
     const TextCase& t = GetParam();
-    cLogItem e = entry(0);
+    cLogItem e = entry(itNone);
     t.setup(e);
     auto c = context(t.row);
     const tyDashRow r = BuildDashRow(e, c);

@@ -761,7 +761,7 @@ TEST_F(SegueRoad, ATakeGoesIntoTheLogOnlyAsTheStationTakesItAndWhatItDoesNotTake
             const double linkRef = editor->ItemReference(-1);
             ASSERT_GT(linkRef, 0) << "the take is the join's link";
             EXPECT_EQ(now.indexOf(linkRef), now.indexOf(first) + 1);
-            EXPECT_EQ(stored(linkRef)->ItemType, 9);
+            EXPECT_EQ(stored(linkRef)->ItemType, itVoiceLink);
             EXPECT_EQ(stored(linkRef)->HDReference, t.saidCart);
         }
         if (c.emptyLink) {

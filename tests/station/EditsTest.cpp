@@ -275,7 +275,7 @@ TEST_F(StationEdits, DeletionRulesRefuseWithTheirBoxAndSendNothing)
          QStringLiteral("I:You cannot remove hour starts from the log"), false},
         {"being played", at(kLive, 10), 0, true, true,
          QStringLiteral("W:You cannot edit this item because it is being played."), false},
-        {"locked", at(kLive, 10), 0x1000, false, false,
+        {"locked", at(kLive, 10), flLocked, false, false,
          QStringLiteral("W:You cannot edit this item because it has been locked."), false},
         {"soft delete of a voice link", voiceLink, 0, false, false,
          QStringLiteral("I:You cannot \"soft delete\" Links"), true},
