@@ -154,7 +154,8 @@ double round2(double Value)
 
 bool mayFade(const cHDItem& Cart, bool Anything)
 {
-    return settings().AutoFadeAnyEnding || Anything || Cart.EndingType == 2 || Cart.EndingType == 8;
+    return settings().AutoFadeAnyEnding || Anything || Cart.EndingType == endFades ||
+           Cart.EndingType == endSlowFade;
 }
 
 void timeFigures(const tyTimingPass& Pass)
@@ -269,7 +270,8 @@ void collect(tyTimingPass& Pass)
             if (dropCounter < 10)
                 ++dropCounter;
         }
-        if ((s.AutoFadeAnyEnding || cart.EndingType == 2 || cart.EndingType == 8) && !it.MayNotBeFaded()) {
+        if ((s.AutoFadeAnyEnding || cart.EndingType == endFades || cart.EndingType == endSlowFade) &&
+            !it.MayNotBeFaded()) {
             tyTAEAFCandidate& c = TAE_AF_FadeList(++TAE_AF_FadeCount);
             c = {it.Reference, it.HDReference, cart.Extro(1), fadeCounter, it.ItemFlags};
             if (fadeCounter < 10)

@@ -51,7 +51,8 @@ bool TAE_Add_Fade_Entry(const std::shared_ptr<cLogItem>& LogItem, bool Disabled,
     } else {
         if (NoForceFade || it.ItemType != itSong || it.MayNotBeFaded() || !s)
             return false;
-        const bool endingFades = it.HDItem && (it.HDItem->EndingType == 2 || it.HDItem->EndingType == 8);
+        const bool endingFades =
+            it.HDItem && (it.HDItem->EndingType == endFades || it.HDItem->EndingType == endSlowFade);
         const bool autoFade = clsTAE && clsTAE->AutoFade;
         bool force = false;
         switch (s->ForceFadeMode) {

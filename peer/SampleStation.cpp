@@ -196,13 +196,13 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
         };
         for (int i = 0; i < kSongCount; ++i)
             addCart(kFirstSong + i, QString::fromLatin1(kSongs[i][0]), QString::fromLatin1(kSongs[i][1]),
-                    180 + 7 * i, 2, 220 + 20 * i);
+                    180 + 7 * i, endFades, 220 + 20 * i);
         for (int i = 0; i < kAdverts; ++i)
             addCart(kFirstAdvert + i, QStringLiteral("Advert %1").arg(i + 1),
-                    QStringLiteral("Sponsor %1").arg(i + 1), 30, 0, 330 + 15 * i);
+                    QStringLiteral("Sponsor %1").arg(i + 1), 30, endNonSpecific, 330 + 15 * i);
         for (int i = 0; i < kJingles; ++i)
-            addCart(kFirstJingle + i, QStringLiteral("Station ident %1").arg(i + 1), QString(), 8, 0,
-                    440 + 20 * i);
+            addCart(kFirstJingle + i, QStringLiteral("Station ident %1").arg(i + 1), QString(), 8,
+                    endNonSpecific, 440 + 20 * i);
 
         int song = d * 5;
         int advert = 0;

@@ -187,8 +187,8 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         float FadeN, FadeS1, FadeS3;
         double LeftToShave;
     } cases[] = {
-        {0, 0, 0, 0, 5},                            // no fade candidates
-        {2, 25 - 5.67f, 20 - 5.67f, 40 - 5.66f, 0}, // S3 takes 5 - 2 x 1.67
+        {endNonSpecific, 0, 0, 0, 5},                      // no fade candidates
+        {endFades, 25 - 5.67f, 20 - 5.67f, 40 - 5.66f, 0}, // S3 takes 5 - 2 x 1.67
     };
     for (const auto& c : cases) {
         SetUp();
@@ -211,7 +211,7 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         const QStringList written = sim.Reports.Texts().filter("Updated ");
         EXPECT_TRUE(written.contains("Updated Item S2 status 18 fade 0.00 flags 128"))
             << written.join('|').toStdString();
-        EXPECT_EQ(written.size(), c.Ending == 2 ? 4 : 1);
+        EXPECT_EQ(written.size(), c.Ending == endFades ? 4 : 1);
         EXPECT_FALSE(current->Changed || next->Changed || songs[1]->Changed);
     }
 }

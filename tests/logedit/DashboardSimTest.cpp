@@ -55,7 +55,7 @@ struct Woken {
             auto& c = *sim.Carts->Carts[refs[i]];
             c.MarkerPosition(1) = lengths[i];
             c.EndPoint(1) = c.Length(1);
-            c.EndingType = i == 2 ? 1 : 2;
+            c.EndingType = i == 2 ? endEnds : endFades;
         }
         sim.Carts->Carts["1001"]->Title = "Harbour Lights";
         sim.Carts->Carts["1001"]->Artist(1) = "The Tidewater Band";

@@ -147,10 +147,10 @@ TEST_F(Rules, TextsByKindOfEntry)
 TEST_F(Rules, ACartLessGoodLinkIsDrawnAsAScriptOrAPost)
 {
     cLogItem script = item(itLink);
-    EXPECT_EQ(ComputeLine(script, cx).DrawType, 8);
+    EXPECT_EQ(ComputeLine(script, cx).DrawType, itScript);
     cLogItem post = item(itLink);
     post.CommandText = QStringLiteral("facebook");
-    EXPECT_EQ(ComputeLine(post, cx).DrawType, 51);
+    EXPECT_EQ(ComputeLine(post, cx).DrawType, itSocialPost);
     EXPECT_EQ(post.ItemType, itLink) << "the entry keeps its kind";
     EXPECT_EQ(LogLineRules::SocialIconKey(QStringLiteral("FaceBook")), QStringLiteral("facebook"));
     EXPECT_EQ(LogLineRules::SocialIconKey(QStringLiteral("twit+face")), QStringLiteral("twitface"));
@@ -165,7 +165,7 @@ TEST_F(Rules, LengthsInTheirEditedAndStruckForms)
     song.HDItem->ItemLength = 200;
     song.HDItem->PlayLength(1) = 200;
     song.HDItem->IntroLength(1) = 7.6f;
-    song.HDItem->EndingType = 2;
+    song.HDItem->EndingType = endFades;
     song.EditedLength = 185;
     auto t = ComputeLine(song, cx);
     EXPECT_EQ(t.Length, QStringLiteral("3:05"));
@@ -196,14 +196,15 @@ TEST_F(Rules, ColoursByRule)
         uint32_t fill, text;
         bool dim;
     } cases[] = {
-        {"normal: the kind's colour", 2, false, false, 0, 0x0700FF, 0x101010, false},
-        {"highlighted", 2, true, false, 0, 0x80F0FF, 0x202020, false},
-        {"deleted", 2 | 4, false, false, 0, 0x808080, 0xC8C8C8, true},
-        {"deleted and highlighted", 2 | 4, true, false, 0, 0x80F0FF, 0xC8C8C8, true},
-        {"bad", 1, false, false, 0, 0x808080, 0xC8C8C8, true},
-        {"dropped", 2 | 16, false, false, 0, 0x808080, 0xC8C8C8, true},
-        {"cart colour", 2, false, true, 0x336699, 0x336699, 0x000001, false},
-        {"cart without colour", 2, false, true, static_cast<int32_t>(0x8000000F), 0xC8C8C8, 0x000001, false},
+        {"normal: the kind's colour", stGood, false, false, 0, 0x0700FF, 0x101010, false},
+        {"highlighted", stGood, true, false, 0, 0x80F0FF, 0x202020, false},
+        {"deleted", stGood | stDeleted, false, false, 0, 0x808080, 0xC8C8C8, true},
+        {"deleted and highlighted", stGood | stDeleted, true, false, 0, 0x80F0FF, 0xC8C8C8, true},
+        {"bad", stBad, false, false, 0, 0x808080, 0xC8C8C8, true},
+        {"dropped", stGood | stDropped, false, false, 0, 0x808080, 0xC8C8C8, true},
+        {"cart colour", stGood, false, true, 0x336699, 0x336699, 0x000001, false},
+        {"cart without colour", stGood, false, true, static_cast<int32_t>(0x8000000F), 0xC8C8C8, 0x000001,
+         false},
     };
     for (const Case& c : cases) {
         cLogItem i = item(itSong, c.status);

@@ -245,10 +245,10 @@ TEST_F(LogWindow, ColoursReadFromTheDrawnLines)
         bool onHighlight;
         QColor expected;
     } cases[] = {
-        {"deleted: the renderer's main colour", 2 | 4, false,
+        {"deleted: the renderer's main colour", stGood | stDeleted, false,
          kzos::vbColorToQColor(window->clsRenderer->MainColour())},
-        {"deleted on the highlight", 2 | 4, true, kzos::vbColorToQColor(st.LogHighlightColour)},
-        {"good", 2, false, kzos::vbColorToQColor(mLog->GetLogItemColour(song->ItemType))},
+        {"deleted on the highlight", stGood | stDeleted, true, kzos::vbColorToQColor(st.LogHighlightColour)},
+        {"good", stGood, false, kzos::vbColorToQColor(mLog->GetLogItemColour(song->ItemType))},
     };
     for (const Case& c : cases) {
         song->ItemStatus = c.status;
@@ -379,12 +379,13 @@ TEST_F(LogWindow, ButtonBarAndFaces)
         if (actions.at(i - 1) != laPreCueNext && actions.at(i - 1) != laSwapItem)
             EXPECT_TRUE(window->TabButton(i).Enabled) << i;
     }
-    EXPECT_FALSE(window->TabButton(6).Enabled) << "PreCue waits for a running engine";
+    auto button = [&](int32_t action) { return window->TabButton(actions.indexOf(action) + 1); };
+    EXPECT_FALSE(button(laPreCueNext).Enabled) << "PreCue waits for a running engine";
     EXPECT_EQ(window->hovButton.size(), actions.size());
     EXPECT_FALSE(window->pnlNoDatabaseOuter->isVisible());
     EXPECT_EQ(window->pnlClockStrip->toolTip(), QStringLiteral("Click the clock to change its mode"));
     window->SetTabButtonHighlit(laToggleSegEditor, true);
-    EXPECT_TRUE(window->TabButton(7).Highlit);
+    EXPECT_TRUE(button(laToggleSegEditor).Highlit);
 
     // Without a database: the Open Database face, every row greyed.
     gPlaySysLog.reset();
@@ -516,11 +517,11 @@ TEST_F(LogWindow, TheEndingKeepsOutOfTheStatusIconColumn)
     };
     for (const int line : {5, static_cast<int>(window->HighlightLine)}) {
         SCOPED_TRACE(line);
-        song->HDItem->EndingType = 1; // "Cold", which fits
+        song->HDItem->EndingType = endEnds; // "Cold", which fits
         window->DrawLogItemLine(line, song);
         const QImage fits = column(line);
         const QImage coldRoom = room(line);
-        song->HDItem->EndingType = 0; // "Unknown"
+        song->HDItem->EndingType = endNonSpecific; // "Unknown"
         window->DrawLogItemLine(line, song);
         EXPECT_EQ(column(line), fits) << "nothing of the ending reaches the status icon's column";
         EXPECT_NE(room(line), coldRoom) << "the ending is still there";
