@@ -5,6 +5,7 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
@@ -241,7 +242,7 @@ int32_t TAE_PreCue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
     int16_t first = audio.DefaultPlayerFirst;
     int16_t last = audio.DefaultPlayerLast;
     if (audio.HookPlayer > 0) {
-        if (ITAEPlayer* hook = player(audio.HookPlayer); hook && hook->State() == 18)
+        if (ITAEPlayer* hook = player(audio.HookPlayer); hook && hook->State() == psStopped)
             first = last = audio.HookPlayer;
     }
     const int32_t held = gTAE.Players->FindPlayer(QString(), it.Reference);
@@ -258,7 +259,7 @@ int32_t TAE_PreCue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
     const float level = it.UseAltLevel ? audio.AltPlayLevel : audio.PlayLevel;
     if (!pl->IsEmpty())
         pl->Clear();
-    if (pl->State() == 11)
+    if (pl->State() == psCued)
         return 0;
     pl->ListRedraw(false);
     pl->ClearList();

@@ -137,16 +137,16 @@ void refreshWindow()
 bool isPlayerTest(int32_t Code)
 {
     switch (Code) {
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 9:
-    case 16:
-    case 17:
-    case 18:
-    case 25:
+    case ttCartState:
+    case ttCartFading:
+    case ttCartFade:
+    case ttRelTime:
+    case ttCartDead:
+    case ttCartDying:
+    case ttIntroStart:
+    case ttIntroEnd:
+    case ttExtro:
+    case ttCueNext:
         return true;
     default:
         return false;

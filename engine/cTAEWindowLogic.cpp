@@ -6,6 +6,7 @@
 
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/cLogItem.h"
 
 #include <algorithm>
@@ -276,7 +277,7 @@ void cTAEWindowLogic::clsTAEPlayers_PlayerEvent(int32_t PlayerReference, int32_t
     if (!clsTAE || clsTAE->Mode == tmStandby || PlayerReference <= 0)
         return;
     guarded("PlayerEvent", [&] {
-        if (EventReference == 18 && gTAE.Players) {
+        if (EventReference == pevStopped && gTAE.Players) {
             if (ITAEPlayer* player = gTAE.Players->Item(PlayerReference)) {
                 double logRef = 0;
                 tyTAEEvent& current = TAE_Events[0];
@@ -288,18 +289,18 @@ void cTAEWindowLogic::clsTAEPlayers_PlayerEvent(int32_t PlayerReference, int32_t
             }
         }
         switch (EventReference) {
-        case 18:
-        case 61:
-        case 106:
-        case 107:
-        case 111:
+        case pevStopped:
+        case pevExtro:
+        case pevEngineTickA:
+        case pevEngineTickB:
+        case pevTimeUpdate:
             if (!TAECheckTimerActive) {
                 setTick(false);
                 tmrTAECheck_Timer();
                 setTick(true);
             }
             break;
-        case 123:
+        case pevStartRequest:
             if (!TAECheckTimerActive && TAE_Player_Start_Pressed(CInt(sValue1), pcPlay))
                 sValue2 = -1;
             break;

@@ -6,6 +6,7 @@
 
 #include "general/enLogAction.h"
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/PlayerStates.h"
 
 #include <QFont>
 #include <QString>
@@ -59,7 +60,7 @@ struct tyDashPanel {
 
 // One log player as the dashboard sees it.
 struct tyDashPlayer {
-    int32_t State = 18; // 5 playing, 9 paused, 11 cued, 18 stopped
+    int32_t State = psStopped; // enPlayerState
     float Position = 0;
     float TimeRemaining = 0;
     int32_t PlayPhase = 0; // 5 and 10: in the intro

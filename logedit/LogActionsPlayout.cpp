@@ -17,6 +17,7 @@
 #include "logview/LogFunctions.h"
 #include "logview/LogSegueLink.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr int32_t kPlaying = 5;
-constexpr int32_t kPlayCommand = 5;
 constexpr int32_t kReasonPlayoutToggle = 2;
 constexpr int32_t kReasonModeButtons = 3;
 
@@ -126,13 +125,13 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
                 dash->hovDashPause->setValue(false);
             return {};
         }
-        if (player->State() == kPlaying) {
+        if (player->State() == psPlaying) {
             player->Pause();
             dash->hovDashPause->setValue(true);
             return {};
         }
         // The engine takes a start of the item due next over as a GO.
-        if (!TAEFunctions::TAE_Player_Start_Pressed(current, kPlayCommand))
+        if (!TAEFunctions::TAE_Player_Start_Pressed(current, TAEFunctions::pcPlay))
             player->Play();
         return {};
     }

@@ -502,7 +502,7 @@ void uDashboard::UpdateDashPauseButton()
     bool enabled = false;
     if (mDashLogItem[1] && e.CurrentPlayer != 0) {
         if (const auto p = mHost.Player(e.CurrentPlayer)) {
-            hovDashPause->setValue(p->State != 5);
+            hovDashPause->setValue(p->State != psPlaying);
             enabled = true;
         }
     }
@@ -1142,20 +1142,20 @@ void uDashboard::clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t Even
         }
         if (PlayerReference == e.CurrentPlayer) {
             switch (EventReference) {
-            case 5:
+            case pevPlaying:
                 hovDashPause->setValue(false);
                 break;
-            case 9:
-            case 11:
+            case pevPaused:
+            case pevCued:
                 UpdateDashItemTime();
                 hovDashPause->setValue(true);
                 break;
-            case 18:
+            case pevStopped:
                 HideDashLargeTime();
                 UpdateDashItemTime();
                 lblDashLargeTime->clear();
                 break;
-            case 111:
+            case pevTimeUpdate:
                 UpdateDashItemTime();
                 break;
             default:

@@ -105,7 +105,7 @@ bool cSimPlayer::PlayInfoLogReference(double& LogReference)
 
 bool cSimPlayer::HoldsItem(const QString& Cart, double LogRef)
 {
-    if (mState == 18 || !mCart || mLogReference != LogRef)
+    if (mState == psStopped || !mCart || mLogReference != LogRef)
         return false;
     return Cart.isEmpty() || Cart.compare(mCart->HDReference, Qt::CaseInsensitive) == 0;
 }
@@ -133,7 +133,7 @@ bool cSimPlayer::Load(const std::shared_ptr<cHDItem>& Item, float Level)
     }
     if (Level >= 0)
         mLevel = Level;
-    mState = 11;
+    mState = psCued;
     mPosition = 0;
     mFading = mDead = false;
     mFadeEnd = -1;
@@ -145,7 +145,7 @@ bool cSimPlayer::OpenCart(const std::shared_ptr<cHDItem>& Item, float Level)
     if (!Item)
         return false;
     Load(Item, Level);
-    mState = 14;
+    mState = psOpen;
     return true;
 }
 
@@ -156,9 +156,9 @@ bool cSimPlayer::Play()
         journal(QStringLiteral("EndLoop"));
         return true;
     }
-    if (!mCart || (mState != 11 && mState != 9 && mState != 14))
+    if (!mCart || (mState != psCued && mState != psPaused && mState != psOpen))
         return false;
-    mState = 5;
+    mState = psPlaying;
     mPlayInfoReference = mLogReference;
     journal(QStringLiteral("Play ") + mCart->HDReference);
     mOwner.Queue(mNumber, 106);
@@ -167,9 +167,9 @@ bool cSimPlayer::Play()
 
 bool cSimPlayer::Pause()
 {
-    if (mState != 5)
+    if (mState != psPlaying)
         return false;
-    mState = 9;
+    mState = psPaused;
     journal(QStringLiteral("Pause"));
     return true;
 }
@@ -177,7 +177,7 @@ bool cSimPlayer::Pause()
 void cSimPlayer::Clear()
 {
     journal(QStringLiteral("Clear"));
-    mState = 18;
+    mState = psStopped;
     mCart.reset();
     mLogReference = 0;
     mPosition = 0;
@@ -228,7 +228,7 @@ void cSimPlayer::Tag(double LogReference, const QString& Key)
 void cSimPlayer::end()
 {
     journal(QStringLiteral("End ") + HDReference());
-    mState = 18;
+    mState = psStopped;
     mCart.reset();
     mLogReference = 0;
     mFading = false;
@@ -239,7 +239,7 @@ void cSimPlayer::end()
 
 void cSimPlayer::Advance(double Step)
 {
-    if (mState != 5 || !mCart)
+    if (mState != psPlaying || !mCart)
         return;
     mPosition += Step;
     if (mFadeEnd >= 0 && mPosition >= mFadeEnd)

@@ -9,6 +9,7 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/cLogItem.h"
 
 #include <QHash>
@@ -80,7 +81,7 @@ public:
     cSimPlayer(cSimPlayers& Owner, int32_t Number) : mOwner(Owner), mNumber(Number) {}
 
     int32_t State() override { return mState; }
-    bool IsEmpty() override { return mState == 18; }
+    bool IsEmpty() override { return mState == psStopped; }
     float Level() override { return mLevel; }
     float Position() override { return static_cast<float>(mPosition); }
     std::shared_ptr<cHDItem> HDItem() override { return mCart; }
@@ -126,7 +127,7 @@ private:
 
     cSimPlayers& mOwner;
     int32_t mNumber;
-    int32_t mState = 18;
+    int32_t mState = psStopped;
     float mLevel = 0;
     double mPosition = 0;
     std::shared_ptr<cHDItem> mCart;
