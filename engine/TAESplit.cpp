@@ -209,7 +209,7 @@ namespace {
 
 bool engineRuns()
 {
-    return clsTAE && clsTAE->Mode != 0;
+    return clsTAE && clsTAE->Mode != tmStandby;
 }
 
 void removeCurrentByMask(int32_t Mask)

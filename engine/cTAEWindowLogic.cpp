@@ -324,7 +324,7 @@ double workingReference()
 void cTAEWindowLogic::evOnAirControl_OnAirControlGranted()
 {
     guarded("OnAirControlGranted", [this] {
-        if (clsTAE && clsTAE->Mode != 0) {
+        if (clsTAE && clsTAE->Mode != tmStandby) {
             double reference = workingReference();
             if (gTAE.Log)
                 gTAE.Log->SetLogItemPlaying(reference, gTAE.General ? gTAE.General->ComputerID() : 0);
@@ -352,7 +352,7 @@ void cTAEWindowLogic::evOnAirControl_OnAirControlGranted()
 void cTAEWindowLogic::evOnAirControl_OnAirControlEnded()
 {
     guarded("OnAirControlEnded", [this] {
-        if (clsTAE && clsTAE->Mode != 0) {
+        if (clsTAE && clsTAE->Mode != tmStandby) {
             if (clsTAE->Mode == tmAutomation && clsTAE->AutoFade) {
                 double reference = workingReference();
                 bool force = false;
