@@ -210,7 +210,7 @@ void cNetClientCmdChannel::setSettings(std::shared_ptr<cKivClientSettings> setti
 
 bool cNetClientCmdChannel::IsConnected() const
 {
-    return clsSocket->State() == sckConnected && LoginStatus == 0;
+    return clsSocket->State() == sckConnected && LoginStatus == lsLoggedIn;
 }
 
 QString cNetClientCmdChannel::RemoteIP() const
@@ -756,7 +756,7 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
             kzos::atomicWriteFile(prxPath.toStdString(),
                                   kzos::toCp1252(prx + QStringLiteral("\r\n")).toStdString(), nullptr,
                                   {.unlessSame = true});
-        LoginStatus = 0;
+        LoginStatus = lsLoggedIn;
     } else if (key == QLatin1String("KIVS_LOGINFAIL")) {
         const int32_t reason = wholeOf(text("reason"));
         // A refusal without a reason is still a refusal.

@@ -363,8 +363,8 @@ TEST_F(HostileServer, TheLoginRoadCutAtEveryByteEndsAsALostConnection)
         if (!connect())
             return false;
         const int32_t status = login();
-        EXPECT_TRUE(status == 0 || status == lsNoAnswer) << "no login failure code: " << status;
-        if (status == 0 && mChannel->GetAvailableDatabases()) {
+        EXPECT_TRUE(status == lsLoggedIn || status == lsNoAnswer) << "no login failure code: " << status;
+        if (status == lsLoggedIn && mChannel->GetAvailableDatabases()) {
             kzos::Waiter waiter;
             waiter.wakeOn(mChannel.get(), &cNetClientCmdChannel::DatabaseOpened)
                 .wakeOn(mChannel.get(), &cNetClientCmdChannel::DatabaseClosed);
