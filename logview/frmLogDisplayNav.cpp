@@ -580,9 +580,15 @@ void frmLogDisplay::invertLineFrame(const tyLogDisplayLine& l)
 
 void frmLogDisplay::picLog_DblClick()
 {
+    // The edit dialog runs the event loop, which may take the window away.
+    const kzos::WaitGuard alive(this);
     bool handled = false;
     emit LogEditItemRequest(LogEditTempoIndexNo, handled);
+    if (!alive)
+        return;
     if (handled || LogFunctions::EditLogItemAtReference(LogEditTempoIndexNo)) {
+        if (!alive)
+            return;
         mdSelectionStart = mdSelectionEnd = 0;
         UpdateDisplay(true, true, true);
     }

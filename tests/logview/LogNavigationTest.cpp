@@ -1007,6 +1007,19 @@ TEST_P(WindowDeleted, AHandlerStopsAtTheWaitInWhichItsWindowIsDeleted)
 
 INSTANTIATE_TEST_SUITE_P(Shards, WindowDeleted, ::testing::Range(0, kShards));
 
+// A double-click's edit runs the event loop while its dialog is up; the window
+// taken away meanwhile is not touched when the dialog returns.
+TEST_F(LogNavigation, ADoubleClickWhoseWindowGoesDuringTheEditStopsThere)
+{
+    QObject::connect(window.get(), &frmLogDisplay::LogEditItemRequest, [&](double, bool& handled) {
+        handled = true;
+        QTimer::singleShot(0, [&] { window.reset(); });
+        EXPECT_TRUE(kztest::waitFor([&] { return !window; }));
+    });
+    window->picLog_DblClick();
+    EXPECT_FALSE(window);
+}
+
 TEST_F(LogNavigation, AnEditWhileARedrawWaitsIsDrawn)
 {
     openSegueEditorWithAWait();
