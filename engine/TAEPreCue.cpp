@@ -207,7 +207,7 @@ int32_t TAE_PreCue_Next_Cart(const std::shared_ptr<cLogItem>& LogItem)
     }
     gForceDisplayUpdate = true;
     if (it.VCReference != 0) {
-        playerRange(9, first, last);
+        playerRange(itVoiceLink, first, last);
         const int32_t vcHeld = gTAE.Players->FindPlayer(it.VCHDReference, it.VCReference);
         if (vcHeld > 0) {
             traceExit(name, QStringLiteral("Voice Link already in player %1").arg(vcHeld));

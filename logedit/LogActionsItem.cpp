@@ -132,12 +132,12 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
             "Action:Insert Hardware", [&] { return LogFunctions::EditHardwareItem(EditRef, false); }, false);
     case laInsertAbsoluteTime:
         return special(
-            "Action:Insert Absolute Time", [&] { return LogFunctions::EditTimeItem(EditRef, 1, false); },
-            false);
+            "Action:Insert Absolute Time",
+            [&] { return LogFunctions::EditTimeItem(EditRef, itAbsoluteTime, false); }, false);
     case laInsertResetTime:
         return special(
-            "Action:Insert Reset Time", [&] { return LogFunctions::EditTimeItem(EditRef, 31, false); },
-            false);
+            "Action:Insert Reset Time",
+            [&] { return LogFunctions::EditTimeItem(EditRef, itResetTime, false); }, false);
     case laInsertAdvertBreak:
         return special(
             "Action:Insert Advert Break", [&] { return LogFunctions::EditAdvertBreakItem(EditRef, false); },

@@ -147,7 +147,8 @@ int main(int argc, char** argv)
     if (which == QStringLiteral("item")) {
         gPlaySysAudio = std::make_shared<OneCartStation>();
         auto* details = new frmItemDetails;
-        details->DisplayInformation(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("412"), 2, 0);
+        details->DisplayInformation(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("412"),
+                                    itCart, 0);
         details->show();
         const int rc = QApplication::exec();
         gPlaySysAudio.reset();

@@ -122,7 +122,7 @@ TEST(DialogsGallery, DatabaseWindows)
                                 {QStringLiteral("ScheduledHour"), 2026030014},
                                 {QStringLiteral("TalSchedulerReference"), 50 + d}});
         auto* info = new frmItemDetails;
-        info->DisplayInformation(QStringLiteral("42"), 2, item);
+        info->DisplayInformation(QStringLiteral("42"), itCart, item);
         info->show();
         EXPECT_TRUE(
             info->grab().save(screen(wide ? "dialogs-item-details-wide.png" : "dialogs-item-details.png")));
@@ -137,7 +137,7 @@ TEST(DialogsGallery, DatabaseWindows)
         log->ruleSet = QStringLiteral("Standard");
         log->db->runOwnStatement(QStringLiteral("DROP TABLE GlobalRulesInfo"), {});
         auto* info = new frmItemDetails;
-        info->DisplayInformation(QStringLiteral("5"), 7, item);
+        info->DisplayInformation(QStringLiteral("5"), itSong, item);
         info->show();
         EXPECT_TRUE(info->grab().save(screen("dialogs-item-details-song.png")));
         delete info;

@@ -147,7 +147,7 @@ TEST_F(ItemProperties, ShowTimeWithAnotherTypeShowsNothing)
     bool shown = false;
     run.dialog.RunModal = [&](frmLogItemProperties&) { shown = true; };
     float time = 100;
-    EXPECT_FALSE(run.dialog.ShowTime(8, time, 0));
+    EXPECT_FALSE(run.dialog.ShowTime(itScript, time, 0));
     EXPECT_FALSE(shown);
     EXPECT_FLOAT_EQ(time, 100);
 

@@ -955,7 +955,8 @@ TEST_P(WindowDeleted, AHandlerStopsAtTheWaitInWhichItsWindowIsDeleted)
         {"an entry moved", showHour7,
          [&] {
              gDragLogReference = window->Line(3).Reference;
-             const QString entry = DragTexts::LogEntryText(1, QStringLiteral("Main"), gDragLogReference);
+             const QString entry =
+                 DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Main"), gDragLogReference);
              window->picLog_OLEDragDrop(&entry, 0, middle(6));
          },
          none},

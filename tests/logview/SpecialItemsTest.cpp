@@ -189,7 +189,7 @@ TEST_F(SpecialItems, InsertsOpenTheirDialogButTheServerHasNoRequestForThem)
     const int entries = hourEntries(kRareHour).size();
     clearSent();
     mMessages.clear();
-    EXPECT_FALSE(LogFunctions::EditTimeItem(before, 1, false));
+    EXPECT_FALSE(LogFunctions::EditTimeItem(before, itAbsoluteTime, false));
     EXPECT_EQ(page, "Absolute Time");
     EXPECT_EQ(shownTime, "14:30:15.00");
     EXPECT_EQ(sent(kSend), 0);

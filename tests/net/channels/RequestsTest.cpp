@@ -177,7 +177,7 @@ TEST_F(LogRequests, LogReferences)
 {
     const double song = itemOfType(itSong, 2);
     const double hour1 = mDay + kHour;
-    const auto firstBreak = store().firstOfType(kMain, 4, false);
+    const auto firstBreak = store().firstOfType(kMain, itAdvertBreak, false);
     const auto last = store().lastItem(kMain);
     const auto firstOfHour1 = store().firstFrom(kMain, hour1);
     ASSERT_TRUE(firstBreak && last && firstOfHour1);
