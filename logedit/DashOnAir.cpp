@@ -1,5 +1,6 @@
 #include "logedit/DashOnAir.h"
 
+#include "engine/TAETypes.h"
 #include "general/LocalisationFN.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cLogItem.h"
@@ -38,7 +39,7 @@ bool hourAllows(IDashHost& Host, int32_t Mode, const char* Word, int32_t& Action
                 QString::fromLatin1(Word) + QStringLiteral(" hour\n\nAre you sure you want to continue?")))
             return false;
     }
-    if (Mode == 2 && hour && hour->HourAutoFade())
+    if (Mode == TAEFunctions::tmAutomation && hour && hour->HourAutoFade())
         Action = laModeAutoFade;
     return true;
 }
@@ -159,24 +160,24 @@ int32_t ModeButtonAction(enDashModeButton Button, const tyDashModeButtons& B, ID
     case enDashModeButton::AutoFade:
         if (!e.Exists)
             return kNoModeAction;
-        return e.Mode == 2 && e.AutoFade ? laModeStandby : laModeAutoFade;
+        return e.Mode == TAEFunctions::tmAutomation && e.AutoFade ? laModeStandby : laModeAutoFade;
     case enDashModeButton::Auto: {
         if (!e.Exists)
             return kNoModeAction;
-        if (e.Mode == 2 && !e.AutoFade)
+        if (e.Mode == TAEFunctions::tmAutomation && !e.AutoFade)
             return laModeStandby;
         int32_t action = laModeAuto;
-        if (!hasControl && !hourAllows(Host, 2, "an 'Auto'", action))
+        if (!hasControl && !hourAllows(Host, TAEFunctions::tmAutomation, "an 'Auto'", action))
             return kNoModeAction;
         return action;
     }
     case enDashModeButton::Live: {
         if (!e.Exists)
             return kNoModeAction;
-        if (e.Mode == 1)
+        if (e.Mode == TAEFunctions::tmLiveAssist)
             return laModeStandby;
         int32_t action = laModeLiveAssist;
-        if (!hasControl && !hourAllows(Host, 1, "a 'Live'", action))
+        if (!hasControl && !hourAllows(Host, TAEFunctions::tmLiveAssist, "a 'Live'", action))
             return kNoModeAction;
         return action;
     }

@@ -1,5 +1,6 @@
 #include "logedit/DashRowContent.h"
 
+#include "engine/TAETypes.h"
 #include "general/kzGeneral.h"
 #include "logedit/DashFormat.h"
 #include "logview/LogLineRules.h"
@@ -270,7 +271,8 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
             L = 0;
         c.LastHourStart = std::make_shared<cLogItem>(e);
         c.EffectiveHourMode = static_cast<int32_t>(kzos::roundHalfEven(e.Information(1)));
-        if (c.Engine.Exists && c.Engine.Mode != 0 && e.ScheduledDay == c.Engine.CurrentHourStart.day &&
+        if (c.Engine.Exists && c.Engine.Mode != TAEFunctions::tmStandby &&
+            e.ScheduledDay == c.Engine.CurrentHourStart.day &&
             e.ScheduledSeconds == c.Engine.CurrentHourStart.seconds)
             c.EffectiveHourMode = c.Engine.Mode;
     }
@@ -324,7 +326,9 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
             r.EndIcon.Image = QStringLiteral("yellowplus3");
         } else {
             const bool actual =
-                c.LastHourStart && c.LastHourStart->Information(1) != 1 && c.EffectiveHourMode == 1;
+                c.LastHourStart &&
+                c.LastHourStart->Information(1) != static_cast<float>(TAEFunctions::tmLiveAssist) &&
+                c.EffectiveHourMode == TAEFunctions::tmLiveAssist;
             switch (actual ? e.ActualEndType : e.ScheduledEndType) {
             case etStop:
                 r.EndIcon.Image = QStringLiteral("redsquare");

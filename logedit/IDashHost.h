@@ -4,6 +4,7 @@
 // Members have neutral defaults so a host states only what it has.
 #pragma once
 
+#include "engine/TAETypes.h"
 #include "general/enLogAction.h"
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/PlayerStates.h"
@@ -21,9 +22,9 @@ class cStationSettings;
 
 // The engine values the dashboard reads, taken at one moment.
 struct tyDashEngine {
-    bool Exists = false;       // an engine state object exists
-    bool LogHasEngine = false; // the station log holds it
-    int32_t Mode = 0;          // enTAEMode
+    bool Exists = false;                    // an engine state object exists
+    bool LogHasEngine = false;              // the station log holds it
+    int32_t Mode = TAEFunctions::tmStandby; // enTAEMode
     bool AutoFade = false;
     double CurrentReference = 0;
     double LastCuedReference = 0;

@@ -3,6 +3,7 @@
 #include "controls/input/uHoverButton.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "engine/TAETypes.h"
 #include "engine/cTAEWindowLogic.h"
 #include "general/DragTexts.h"
 #include "general/DragTextsUi.h"
@@ -411,7 +412,7 @@ void uDashboard::UpdateDashDisplay()
         UpdateDashLogSizeDisplay();
 
     QString info;
-    if (e.Mode != 0) {
+    if (e.Mode != TAEFunctions::tmStandby) {
         info = DashFormat::FormatSeconds(e.CurrentHourStart.seconds, 4) + QStringLiteral(", ") +
                LogLineRules::LongDayText(e.CurrentHourStart.day, true, QStringLiteral(", ")) +
                QStringLiteral(": ") + e.ShowTitle;
@@ -599,7 +600,7 @@ void uDashboard::UpdateColours(const cGraphicsRenderer& Renderer)
         b->setBackColour(static_cast<OleColour>(light));
     // The strip the labels below stand on.
     back(pnlDashRunningInfo, mInnerColour);
-    if (const tyDashEngine e = mHost.Engine(); !e.Exists || e.Mode == 0)
+    if (const tyDashEngine e = mHost.Engine(); !e.Exists || e.Mode == TAEFunctions::tmStandby)
         backFore(pnlDashOverrun, mLive.NormalBack, mLive.NormalFore);
     backFore(lblDashStandby, mInnerColour, cGeneralFunctions::TranslateColour(innerText));
     for (int i = 1; i <= 3; ++i) {
@@ -796,8 +797,8 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
           1);
     UpdateRunningInfoVisible();
     if (mbUseDashboard) {
-        hovDashGo->setVisible(NewMode != 0);
-        if (NewMode != 0) {
+        hovDashGo->setVisible(NewMode != TAEFunctions::tmStandby);
+        if (NewMode != TAEFunctions::tmStandby) {
             for (int i = 1; i <= 3; ++i)
                 hovDashDump[i]->show();
             hovDashPause->show();
@@ -834,7 +835,7 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
     mHost.UpdateDisplay(true, true, true);
     trace(QStringLiteral("Update LogDisplay OK"), 0);
     mHost.SetTabButtonEnabled(laPreCueNext, NewMode > 0);
-    mbLiveAssistMode = NewMode == 1;
+    mbLiveAssistMode = NewMode == TAEFunctions::tmLiveAssist;
     shpDashTimeToStop->setVisible(mHost.Engine().TimeToStop >= 0 && mbLiveAssistMode);
     mHost.SendLogMode();
     static const int32_t kLamps[4][5] = {
@@ -844,13 +845,13 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
         {1, 0, 0, 0, 1},
     };
     int lampRow = -1;
-    if (NewMode == 0)
+    if (NewMode == TAEFunctions::tmStandby)
         lampRow = 0;
-    else if (NewMode == 1)
+    else if (NewMode == TAEFunctions::tmLiveAssist)
         lampRow = 1;
-    else if (NewMode == 2)
+    else if (NewMode == TAEFunctions::tmAutomation)
         lampRow = AutoFade ? 3 : 2;
-    if (NewMode == 0) {
+    if (NewMode == TAEFunctions::tmStandby) {
         mSegue.Panel = tyDashPanel{};
         mSegue.Panel.BackColor = mSegue.NormalBack;
         mSegue.Panel.ForeColor = mSegue.NormalFore;
@@ -864,7 +865,7 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
         for (int i = 0; i < 5; ++i)
             mHost.SendHardwareCommand(kLamps[lampRow][i], kLampNumbers[i]);
     }
-    if (NewMode == 0)
+    if (NewMode == TAEFunctions::tmStandby)
         mHost.SendCurrentLogItemInformation();
     mHost.SetListHourLabel(NewMode);
     HideModeButtons();
@@ -878,7 +879,7 @@ void uDashboard::frmTAE_TimeUntilSegueChanged(float NewTime)
         if (NewTime > 0 && e.CurrentPlayer == 0 && (e.AudioPlaying || e.CurrentItemType == itAbsoluteTime))
             UpdateDashSegueTime();
         QString stop;
-        if (e.Mode == 1) {
+        if (e.Mode == TAEFunctions::tmLiveAssist) {
             if (e.TimeToStop >= 0) {
                 stop = DashFormat::FormatSeconds(e.TimeToStop, 22);
                 if (mbLiveAssistMode && shpDashTimeToStop->isHidden())
@@ -1207,7 +1208,7 @@ int32_t uDashboard::pnlClockStrip_OLEDragDrop(const QString& Text)
     if (reference.isEmpty())
         return 0;
     const tyDashEngine e = mHost.Engine();
-    if (e.Exists && e.Mode != 0) {
+    if (e.Exists && e.Mode != TAEFunctions::tmStandby) {
         mHost.ShowExclamation(
             QStringLiteral("You can only use the AutoPlay function when the Log is in Standby Mode"));
         return 0;

@@ -71,7 +71,7 @@ TEST_F(Split, PerformedActionsSendTheirLineByteForByteInBothDialects)
         for (const int32_t flags : {kDialect1, kDialect2}) {
             sim.Log->Control->Flags = flags;
             sim.Lines.Lines.clear();
-            EXPECT_FALSE(TAE_Perform_Action(14, c.Action));
+            EXPECT_FALSE(TAE_Perform_Action(itSplitAdvertBreak, c.Action));
             EXPECT_EQ(sim.Lines.Texts(), QStringList({flags == kDialect1 ? c.Dialect1 : c.Dialect2}))
                 << "code " << c.Action.Code << " flags " << flags;
         }
@@ -83,11 +83,11 @@ TEST_F(Split, StartActionsMarkTheNextEventDoneUnlessTheLogWaitsForTheEnd)
     for (const bool wait : {false, true}) {
         sim.StationSettings->SplitWaitForEnd = wait;
         TAE_Events[1].SplitDone = false;
-        TAE_Perform_Action(13, action(taStartSplGroup, 0, 0, 5));
+        TAE_Perform_Action(itSplitCartGroup, action(taStartSplGroup, 0, 0, 5));
         EXPECT_EQ(TAE_Events[1].SplitDone, !wait);
     }
     TAE_Events[0].SplitDone = false;
-    TAE_Perform_Action(13, action(taSetSplGroupDone, 0, 0, 5));
+    TAE_Perform_Action(itSplitCartGroup, action(taSetSplGroupDone, 0, 0, 5));
     EXPECT_TRUE(TAE_Events[0].SplitDone);
 }
 

@@ -359,7 +359,7 @@ TEST(RowContent, HourStartTakesTheEngineModeOnlyInTheEnginesHour)
         h.ScheduledDay = 46000;
         auto c = context(2);
         c.Engine.Exists = true;
-        c.Engine.Mode = 1;
+        c.Engine.Mode = TAEFunctions::tmLiveAssist;
         c.Engine.CurrentHourStart = {46000, current ? 36000.0f : 39600.0f};
         BuildDashRow(h, c);
         EXPECT_EQ(c.EffectiveHourMode, current ? 1 : 2);

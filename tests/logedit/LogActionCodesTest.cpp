@@ -201,7 +201,7 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
     const QString songTitle = stored(song)->ItemTitle;
     TAEFunctions::cTAEState& engine = *TAEFunctions::clsTAE;
     const std::function<bool()> engineStayedInStandby = [&] {
-        return engine.Mode == 0 && TAEFunctions::TAE_Events[0].Index == 0;
+        return engine.Mode == TAEFunctions::tmStandby && TAEFunctions::TAE_Events[0].Index == 0;
     };
     // The playout host is outside this program: with a stand-in the engine writes
     // each mode request it is given before it refuses it, and reports each GO
@@ -655,7 +655,8 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          nullptr,
          [&] {
              const bool autoFade = mPeer->store().hourOf(QStringLiteral("Main"), song)->AutoFade;
-             mLog->ChangeLogHourMode(song, 1, false); // LiveAssist: the endings below may be set
+             mLog->ChangeLogHourMode(song, TAEFunctions::tmLiveAssist,
+                                     false); // LiveAssist: the endings below may be set
              return autoFade;
          }},
         {laSoftDeleteHour,
@@ -1061,7 +1062,7 @@ TEST_F(LogActionCodes, ModeRequestsReachTheEngineWindowWithTheirArguments)
         EXPECT_EQ(engineLines.filter(QStringLiteral("ChangeMode Started")), c.requests);
         EXPECT_EQ(engine.Mode, c.engineMode) << "the engine refuses every change";
     }
-    engine.Mode = 0;
+    engine.Mode = TAEFunctions::tmStandby;
     TAEFunctions::gTAE.Host.reset();
 }
 

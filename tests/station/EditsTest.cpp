@@ -3,6 +3,7 @@
 // send nothing.
 #include "StationFixture.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cLogItems.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ protected:
             return;
         openStation();
         // The hour start carries its hour's mode.
-        changeStored(hourRef(kLive), [](cLogItem& i) { i.Information(1) = 1; });
-        changeStored(hourRef(kAuto), [](cLogItem& i) { i.Information(1) = 2; });
+        changeStored(hourRef(kLive), [](cLogItem& i) { i.Information(1) = TAEFunctions::tmLiveAssist; });
+        changeStored(hourRef(kAuto), [](cLogItem& i) { i.Information(1) = TAEFunctions::tmAutomation; });
     }
     // A reference of the sample hour whose entry has the type.
     double entryOfType(int hour, int32_t type) const
@@ -168,7 +169,7 @@ TEST_F(StationEdits, HourModeOfTheServersCurrentHourStaysAsItIs)
     for (const Case& c : std::array<Case, 3>{{{kLive, false}, {kLive - 1, true}, {kLive + 1, true}}}) {
         SCOPED_TRACE(c.hour);
         clearSent();
-        EXPECT_EQ(mLog->ChangeLogHourMode(at(c.hour, 100), 2, true), c.changed);
+        EXPECT_EQ(mLog->ChangeLogHourMode(at(c.hour, 100), TAEFunctions::tmAutomation, true), c.changed);
         EXPECT_EQ(sent(QStringLiteral("KIVC_GETCURRENTHOUR")), 1);
         EXPECT_EQ(sent(QStringLiteral("KIVC_CHANGEHOURMODE")), c.changed ? 1 : 0);
         const auto hour = mPeer->store().hourOf(QStringLiteral("Main"), hourRef(c.hour));
