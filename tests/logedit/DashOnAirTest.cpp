@@ -2,6 +2,7 @@
 // and the action each mode click sends after its hour checks.
 #include "logedit/DashOnAir.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cLogItem.h"
 
 #include <gtest/gtest.h>
@@ -193,10 +194,10 @@ TEST(ModeButtons, PromptTextsNameTheHourMode)
     ModeHost h;
     h.engine.Exists = true;
     h.hour = std::make_shared<cLogItem>();
-    h.hour->Information(1) = 1;
+    h.hour->Information(1) = TAEFunctions::tmLiveAssist;
     tyDashModeButtons b;
     ModeButtonAction(enDashModeButton::Auto, b, h);
-    h.hour->Information(1) = 2;
+    h.hour->Information(1) = TAEFunctions::tmAutomation;
     ModeButtonAction(enDashModeButton::Live, b, h);
     ASSERT_EQ(h.asked.size(), 2);
     EXPECT_EQ(h.asked[0],

@@ -355,7 +355,7 @@ TEST(RowContent, HourStartTakesTheEngineModeOnlyInTheEnginesHour)
 {
     for (bool current : {true, false}) {
         cLogItem h = entry(itHourStart);
-        h.Information(1) = 2;
+        h.Information(1) = TAEFunctions::tmAutomation;
         h.ScheduledDay = 46000;
         auto c = context(2);
         c.Engine.Exists = true;

@@ -1,6 +1,7 @@
 // What a line says and in which colours, for each kind of entry.
 #include "logview/LogLineRules.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
@@ -113,16 +114,16 @@ TEST_F(Rules, TextsByKindOfEntry)
         {itSocialPost, stGood, [](cLogItem& i) { i.InformationString(1) = QStringLiteral("Drive\r\ntime"); },
          "Social : Drivetime", "", "", false},
         {itHourEnd, stGood, {}, "Title - Artist", "Title", "", false},
-        {itHourStart, stGood, [](cLogItem& i) { i.Information(1) = 2; }, "Tuesday 9 December 2025", "Title",
-         "AUTO", true},
+        {itHourStart, stGood, [](cLogItem& i) { i.Information(1) = TAEFunctions::tmAutomation; },
+         "Tuesday 9 December 2025", "Title", "AUTO", true},
         {itHourStart, stGood,
          [](cLogItem& i) {
-             i.Information(1) = 2;
+             i.Information(1) = TAEFunctions::tmAutomation;
              i.ItemFlags = flAutoFade;
          },
          "Tuesday 9 December 2025", "Title", "A-FADE", true},
-        {itHourStart, stGood, [](cLogItem& i) { i.Information(1) = 1; }, "Tuesday 9 December 2025", "Title",
-         "LIVE", true},
+        {itHourStart, stGood, [](cLogItem& i) { i.Information(1) = TAEFunctions::tmLiveAssist; },
+         "Tuesday 9 December 2025", "Title", "LIVE", true},
         {77,
          stGood,
          {},
