@@ -5,6 +5,7 @@
 #include "logedit/LogPopupMenus.h"
 
 #include "LogEditFixture.h"
+#include "engine/TAETypes.h"
 #include "engine/cTAEWindowLogic.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "logedit/LogActions.h"
@@ -305,7 +306,7 @@ TEST_F(LogPopupMenus, HourStartMenuWithItsModeChecks)
         });
         refresh(hourStart);
     };
-    setHour(2, 0x8000);
+    setHour(TAEFunctions::tmAutomation, flAutoFade);
     rightClick(hourStart);
     ASSERT_EQ(popped, engine->mnuLogHourStartPopup);
     EXPECT_TRUE(poppedWhileModal);
@@ -316,10 +317,10 @@ TEST_F(LogPopupMenus, HourStartMenuWithItsModeChecks)
                   {"mnuLogHourStartExport", "h"},
                   {"mnuLogHourStartPrintSep", "h"},
                   {"mnuLogHourStartExportSession", "h"}});
-    setHour(2, 0);
+    setHour(TAEFunctions::tmAutomation, 0);
     rightClick(hourStart);
     expectStates(*engine, "Automation hour", {{"mnuLogHourStartFullAuto", "v"}});
-    setHour(0, 0);
+    setHour(TAEFunctions::tmStandby, 0);
     rightClick(hourStart);
     expectStates(*engine, "no mode",
                  {{"mnuLogHourStartFullAuto", "o"},
