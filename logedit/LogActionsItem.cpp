@@ -50,7 +50,7 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         if (!TAEFunctions::clsTAE)
             return exitWith(QStringLiteral("Exit as no TAE"));
         // A running engine asks on its next timing pass; an idle one is asked now.
-        if (TAEFunctions::clsTAE->Mode != 0) {
+        if (TAEFunctions::clsTAE->Mode != TAEFunctions::tmStandby) {
             TAEFunctions::TAE_SplitLengthsWanted = 1;
         } else {
             const auto settings = log->Settings();

@@ -163,7 +163,7 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
         const std::shared_ptr<TAEFunctions::cTAEState> engine = TAEFunctions::clsTAE;
         if (!engine)
             return exitWith(QStringLiteral("Exit as No TAE"));
-        if (engine->Mode != 0 && engine->Mode != -1) {
+        if (engine->Mode != TAEFunctions::tmStandby && engine->Mode != -1) {
             changeMode(DisplayRef, TAEFunctions::tmStandby, false, kReasonPlayoutToggle);
             return {};
         }

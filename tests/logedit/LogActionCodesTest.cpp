@@ -639,14 +639,18 @@ TEST_F(LogActionCodes, EveryCodeTracesItsActionAndDoesItsWork)
          true,
          kDone,
          nullptr,
-         [&] { return mPeer->store().hourOf(QStringLiteral("Main"), song)->Mode == 1; }},
+         [&] {
+             return mPeer->store().hourOf(QStringLiteral("Main"), song)->Mode == TAEFunctions::tmLiveAssist;
+         }},
         {laHourTypeAuto,
          song,
          {"Action:Change Hour Type (Auto)"},
          true,
          kDone,
          nullptr,
-         [&] { return mPeer->store().hourOf(QStringLiteral("Main"), song)->Mode == 2; }},
+         [&] {
+             return mPeer->store().hourOf(QStringLiteral("Main"), song)->Mode == TAEFunctions::tmAutomation;
+         }},
         {laHourTypeAutoFade,
          song,
          {"Action:Change Hour Type (AutoFade)"},

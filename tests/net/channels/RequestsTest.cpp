@@ -3,6 +3,7 @@
 // read from the reply.
 #include "PeerFixture.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
@@ -354,7 +355,7 @@ TEST_F(LogEditRequests, ChangesOfTheLog)
          {D(song), "2", "1"},
          [&] {
              auto h = store().hourOf(kMain, song);
-             return h && h->Mode == 2 && h->AutoFade;
+             return h && h->Mode == TAEFunctions::tmAutomation && h->AutoFade;
          }},
         {"add cart as sweeper",
          [&] { return mChannel->AddHDItemToLog(advertBreak, "101", true, false); },
