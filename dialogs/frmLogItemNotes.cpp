@@ -7,6 +7,7 @@
 #include "general/kzGeneralUi.h"
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/gadwall/cRtfText.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
@@ -108,8 +109,11 @@ QString frmLogItemNotes::StudioNotesDisplayText(const QString& Notes)
                                                       QRegularExpression::DotMatchesEverythingOption);
     const bool oneLineName =
         !Notes.contains(u'\r') && !Notes.contains(u'\n') && nameWithExtension.match(Notes).hasMatch();
+    // Rich text shows as its words, which the presenter edits: typed into the
+    // codes they would fall outside the document, and a script's title would
+    // be the codes.
     if (!file && !web && !oneLineName)
-        return Notes;
+        return cRtfText::PlainTextOf(Notes);
     if (web)
         return pointerText(Notes);
     QString path = Notes;

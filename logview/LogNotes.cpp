@@ -85,8 +85,7 @@ QString NotesText(cLogItem& Item, const tySources& src)
     if (notes.isEmpty())
         return notes;
 
-    if (notes.left(7).toLower() == QLatin1String("{\\rtf1\\"))
-        notes = cRtfText::ToPlainText(kzos::toCp1252(notes));
+    notes = cRtfText::PlainTextOf(notes);
 
     if (IsNotesLink(notes)) {
         if (startsWithNoCase(notes, "http://") || startsWithNoCase(notes, "https://")) {

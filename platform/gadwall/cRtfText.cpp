@@ -338,6 +338,13 @@ QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
     return reader.plain;
 }
 
+QString cRtfText::PlainTextOf(const QString& Notes)
+{
+    if (Notes.left(7).toLower() != QLatin1String("{\\rtf1\\"))
+        return Notes;
+    return ToPlainText(kzos::toCp1252(Notes));
+}
+
 QList<tyRtfParagraph> cRtfText::ToParagraphs(const QByteArray& rtf, bool* ok)
 {
     Reader reader(rtf);
