@@ -2,7 +2,6 @@
 
 #include "general/QuickWebLinks.h"
 #include "platform/gadwall/cRtfText.h"
-#include "platform/os/Cp1252.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 
@@ -103,9 +102,7 @@ QString NotesText(cLogItem& Item, const tySources& src)
                                                   QStringLiteral("ini")};
                 QFile f(path);
                 if (kText.contains(ext) && f.size() <= src.MaxFileBytes && f.open(QIODevice::ReadOnly)) {
-                    const QByteArray bytes = f.read(src.MaxFileBytes);
-                    notes =
-                        bytes.startsWith("{\\rtf") ? cRtfText::ToPlainText(bytes) : kzos::fromCp1252(bytes);
+                    notes = cRtfText::PlainTextOf(f.read(src.MaxFileBytes));
                 } else {
                     notes = clickHint(notes);
                 }

@@ -52,4 +52,6 @@ public:
     // characters "{\rtf1\" in any case) read into its text, any other text
     // as it stands.
     static QString PlainTextOf(const QString& Notes);
+    // A notes file's bytes read the same way, other text as Windows-1252.
+    static QString PlainTextOf(const QByteArray& Bytes);
 };
