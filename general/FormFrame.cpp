@@ -123,10 +123,16 @@ void WithoutMinMax(QWidget& Form)
 void MoveTo(QWidget& Form, const QPoint& TopLeft)
 {
     QWindow* w = Form.windowHandle();
-    // Before its native window is made a move places the frame; after, it
-    // places the inside, and the frame's place is asked for. A hidden form is
-    // moved as well, as showing it puts it where it was moved.
+    // Before its native window is made a move places the frame; after, until
+    // the frame is known, it places the inside, and the frame's place is asked
+    // for. A hidden form is moved as well, as showing it puts it where it was
+    // moved.
     if (!w || !Form.testAttribute(Qt::WA_WState_Created)) {
+        Form.move(TopLeft);
+        return;
+    }
+    // Shown and framed, a move counts the frame it knows.
+    if (Form.isVisible() && !w->frameMargins().isNull()) {
         Form.move(TopLeft);
         return;
     }

@@ -4,13 +4,14 @@
 // with its picture and style sheet), item (the item information window of
 // one cart, 412 or the number given after it, over a stand-in main window),
 // save (the update notes' save dialog), the pop-out segue editor's and the
-// floating audio browser's frames (segue, its editor empty; browser, with no
-// station), main (the main window before a login), connect and
-// connect-options (the connection dialog compact, and open on its Local
-// Resources tab), chooser (the profile chooser), date (the date picker as
-// Goto opens it), notes (a script's notes, over a stand-in log window),
-// search (the cart browser's search prompt), keypad, properties (a hardware
-// event's properties) and rawedit (the raw log entry editor, empty).
+// floating audio browser's frames (segue, its editor empty, popped out of a
+// log window with no station; browser, with no station), main (the main
+// window before a login), connect and connect-options (the connection dialog
+// compact, and open on its Local Resources tab), chooser (the profile
+// chooser), date (the date picker as Goto opens it), notes (a script's notes,
+// over a stand-in log window), search (the cart browser's search prompt),
+// keypad, properties (a hardware event's properties) and rawedit (the raw log
+// entry editor, empty).
 #include "controls/profiles/ProfileStore.h"
 #include "controls/profiles/frmProfiles.h"
 #include "dialogs/frmDatePicker.h"
@@ -25,6 +26,7 @@
 #include "general/modGoodInputBox.h"
 #include "logedit/frmSegueEditor.h"
 #include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
 #include "platform/os/WaitUntil.h"
@@ -152,9 +154,11 @@ int main(int argc, char** argv)
         return rc;
     }
     if (which == QStringLiteral("segue")) {
-        frmSegueEditor popout(nullptr, nullptr);
-        popout.move(80, 80);
-        popout.show();
+        // Popped out of the log window, centred over it.
+        frmLogDisplay log;
+        showStandIn(log, QStringLiteral("Log"));
+        frmSegueEditor popout(&log, nullptr);
+        popout.Load();
         return QApplication::exec();
     }
     if (which == QStringLiteral("browser")) {
