@@ -184,6 +184,37 @@ TEST_F(Rules, LengthsInTheirEditedAndStruckForms)
     EXPECT_TRUE(ComputeLine(noCart, cx).CartNumber.isEmpty()) << "cart 0 is not shown";
 }
 
+// An entry that ends in a segue shows no start time (as the song after the
+// sample's voice links does); the others show when they are due, or with
+// scheduled times on, their own time.
+TEST_F(Rules, TheStartTimeByEndingAndSetting)
+{
+    cStationSettings scheduledTimes = settings;
+    scheduledTimes.ShowScheduledTimes = true;
+    struct Case {
+        const char* name;
+        int status;
+        int32_t ending;
+        bool scheduled;
+        const char* shown;
+    } cases[] = {
+        {"auto ending: when it is due", stGood, etAuto, false, "10:03:20"},
+        {"stop ending: when it is due", stGood, etStop, false, "10:03:20"},
+        {"segue ending: none", stGood, etSegue, false, ""},
+        {"segue ending with scheduled times: none", stGood, etSegue, true, ""},
+        {"scheduled times: its own time", stGood, etAuto, true, "10:02:05"},
+        {"not scheduled: none", stEmpty, etAuto, false, ""},
+    };
+    for (const Case& c : cases) {
+        cLogItem song = item(itSong, c.status);
+        song.EstimatedStartDateTime = {46000, 36200};
+        song.ScheduledEndType = c.ending;
+        tyLineContext k = cx;
+        k.Settings = c.scheduled ? &scheduledTimes : &settings;
+        EXPECT_EQ(ComputeLine(song, k).StartTime, QString::fromLatin1(c.shown)) << c.name;
+    }
+}
+
 TEST_F(Rules, ColoursByRule)
 {
     cStationSettings withCartColours = settings;
