@@ -13,13 +13,13 @@
 #include "logview/LogLineRules.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/peak/cPeakFile.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include <cmath>
 
@@ -1009,11 +1009,11 @@ int32_t uDashboard::picDashLog_OLEDragOver(int Index, const QString* Text, int S
     if (Index < 2 || !mHost.HasLog() || !item || item->Reference <= 0 ||
         item->Reference == mHost.DraggedLogReference() || item->IsPlaying || !Text)
         return 0;
-    const QPointer<uDashboard> self(this);
-    if (!mHost.CanEditLogHour(item->Reference, true, false) || !self)
+    const kzos::WaitGuard alive(this);
+    if (!mHost.CanEditLogHour(item->Reference, true, false) || !alive)
         return 0;
     const int32_t effect = mHost.DragEffectBefore(item->Reference, *Text, Shift);
-    if (effect != 0 && self)
+    if (effect != 0 && alive)
         hovDashDump[Index]->setCaption(kAddCaption);
     return effect;
 }
@@ -1040,8 +1040,8 @@ int32_t uDashboard::picDashLog_OLEDragDrop(int Index, const QString* Text, int S
     if (item->IsPlaying)
         return finished("Dropped on locked by TAE item so finished");
     // A refusal here is shown to the presenter by the rule itself.
-    const QPointer<uDashboard> self(this);
-    if (!mHost.CanEditLogHour(item->Reference, false, false) || !self)
+    const kzos::WaitGuard alive(this);
+    if (!mHost.CanEditLogHour(item->Reference, false, false) || !alive)
         return 0;
     if (!Text)
         return finished("Dropped item has no data so finished");

@@ -8,14 +8,13 @@
 #include "logview/LogFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cHDItems.h"
 #include "station/PlaySysGlobals.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -57,22 +56,23 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
         trace(QLatin1String(Why), kzGeneral::diOutdent);
         return effect;
     };
-    const QPointer<cLogSegueLink> self(this);
-    const QPointer<uSegueEditor> e(CurrentEditor());
+    uSegueEditor* const e = CurrentEditor();
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     if (!log || !e)
         return exit("Exit: No Station Database");
+    // The drop works on the link and its editor: either may go in a wait.
+    const kzos::WaitGuard alive(this, e);
     if (e->ItemReference(-1) != 0)
         return exit("Exit : Already got voice link");
     const double first = e->ItemReference(1);
     if (first == 0)
         return exit("Exit: don't have first item");
-    if (!LogFunctions::CanEditLogHour(first, true, false) || !e)
+    if (!LogFunctions::CanEditLogHour(first, true, false) || !alive)
         return exit("Exit: cannot edit first item");
     const double second = e->ItemReference(2);
     if (second == 0)
         return exit("Exit: don't have second item");
-    if (!LogFunctions::CanEditLogHour(second, true, false) || !e)
+    if (!LogFunctions::CanEditLogHour(second, true, false) || !alive)
         return exit("Exit: cannot edit second item");
     if (!Text)
         return exit("Exit: No Drag Drop data");
@@ -114,14 +114,14 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
             trace(QStringLiteral("Moving existing Log Item"));
             double before = second;
             newRef = log->MoveLogItem(existing, before);
-            if (!self || !e)
+            if (!alive)
                 return effect;
             if (newRef == 0)
                 return exit("Exit: Failed to move log Item");
         } else {
             trace(QStringLiteral("Convert existing Log Item to 3Line"));
             const bool converted = log->ConvertLogItemToVoiceLinkItem(existing, user);
-            if (!self || !e)
+            if (!alive)
                 return effect;
             if (!converted)
                 return exit("Exit: Failed to convert log Item");
@@ -130,7 +130,7 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
         trace(QStringLiteral("Adding new Log Item"));
         if (validCart(d->Reference)) {
             const std::shared_ptr<cHDItem> item = gPlaySysAudio->GetHDItem(d->Reference, 3, false);
-            if (!self || !e)
+            if (!alive)
                 return effect;
             if (!item)
                 return exit("New Log Item could not be read from Playout System so finished");
@@ -149,7 +149,7 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
                 return exit("Exit: cannot add 'list' carts");
             }
             const bool added = log->AddLogLibOrHDItem(second, item->HDReference, false);
-            if (!self || !e)
+            if (!alive)
                 return effect;
             if (!added)
                 return exit("Exit: failed to add item");
@@ -157,14 +157,14 @@ int cLogSegueLink::drop(const QString* Text, int Shift)
             newRef = log->GetItemReferenceByOffset(first, 1, end);
         }
     }
-    if (!self || !e)
+    if (!alive)
         return effect;
     if (newRef > 0)
         log->ConvertLogItemToVoiceLinkItem(newRef, user);
     // The editor shows the link before the log redraws around it.
-    if (e && e == CurrentEditor())
+    if (e == CurrentEditor())
         e->ReloadJoin();
-    if (self && mHooks.Dropped)
+    if (alive && mHooks.Dropped)
         mHooks.Dropped(newRef);
     trace(QStringLiteral("Finish picSegue OLEDragDrop"), kzGeneral::diOutdent);
     return effect;

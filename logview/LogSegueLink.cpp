@@ -59,11 +59,12 @@ void cLogSegueLink::bind(uSegueEditor* Editor)
     mBound << connect(Editor, &uSegueEditor::AudioRequired, this, &cLogSegueLink::audioRequired);
     mBound << connect(Editor, &uSegueEditor::ItemsReleased, this, &cLogSegueLink::itemsReleased);
     mBound << connect(Editor, &uSegueEditor::ItemsClosed, this, &cLogSegueLink::itemsReleased);
-    mBound << connect(
-        Editor, &uSegueEditor::RecordRequested, this,
-        [this](const QString& cart, int format, int trigger, int start, int mode, bool& result) {
-            result = mHooks.StartRecording && mHooks.StartRecording(cart, format, trigger, start, mode);
-        });
+    mBound << connect(Editor, &uSegueEditor::RecordRequested, this,
+                      [this](const QString& cart, int format, int trigger, int start, int mode, bool& result,
+                             QString& why) {
+                          result = mHooks.StartRecording &&
+                                   mHooks.StartRecording(cart, format, trigger, start, mode, why);
+                      });
     mBound << connect(Editor, &uSegueEditor::StopRecordingRequested, this, [this] {
         if (mHooks.StopRecording)
             mHooks.StopRecording();

@@ -18,8 +18,9 @@ struct tySegueLinkHooks {
     std::function<void(double Reference)> UnLockItem;
     // Brings a part of a cart's audio into the cache; False when it failed.
     std::function<bool(const QString& HDReference, int AudioPart)> UpdateHDCache;
+    // True when the recording started; else Why says what the recorder said, if anything.
     std::function<bool(const QString& HDReference, int AudioFormat, int TriggerLevel, int StartOption,
-                       int RecordMode)>
+                       int RecordMode, QString& Why)>
         StartRecording;
     std::function<void()> StopRecording;
     std::function<void(double Reference, bool TimingChanged)> LogItemChanged;

@@ -21,6 +21,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
@@ -541,12 +542,12 @@ void frmLogDisplay::Form_Activate()
 
 void frmLogDisplay::cmdOpenDatabase_Click()
 {
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     cmdOpenDatabase->setEnabled(false);
     cmdOpenDatabase->setCaption(QStringLiteral("Opening.."));
     if (OpenStationDatabase)
         OpenStationDatabase();
-    if (!self)
+    if (!alive)
         return;
     cmdOpenDatabase->setCaption(QStringLiteral("Open Database"));
     cmdOpenDatabase->setEnabled(true);

@@ -6,12 +6,12 @@
 #include "dialogs/frmJumpToCart.h"
 #include "dialogs/frmSearchForItems.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IAudioCallback.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 
 namespace {
 
@@ -147,7 +147,7 @@ void frmLogDisplay::cmdBrowserFind_Click()
         b->StopSearch();
         return;
     }
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     QString text;
     bool ok = false;
     if (AskSearchString) {
@@ -156,7 +156,7 @@ void frmLogDisplay::cmdBrowserFind_Click()
         frmSearchForItems dialog(this);
         ok = dialog.GetSearchString(b->SearchText(), false, text);
     }
-    if (ok && self && ctlBrowser() == b)
+    if (ok && alive && ctlBrowser() == b)
         b->setSearchText(text);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VirtualKeys.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
@@ -21,7 +22,6 @@
 #include "station/PlaySysGlobals.h"
 
 #include <QDropEvent>
-#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -65,7 +65,7 @@ void frmLogDisplay::runItemDrag()
     const QString text = lblTempoNXTEntry_OLEStartDrag();
     if (text.isEmpty())
         return;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const QRect row = GetLogLinePositionByReference(LogEditTempoIndexNo);
     const QPixmap picture = row.isValid() ? QPixmap::fromImage(picLog->Image().copy(row)) : QPixmap();
     gDragLogReference = LogEditTempoIndexNo;
@@ -73,7 +73,7 @@ void frmLogDisplay::runItemDrag()
     // Runs its own loop until the drop or the cancel; the targets do the work.
     DragTexts::StartDrag(picLog, text, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, picture);
     gDragLogReference = 0;
-    if (!self)
+    if (!alive)
         return;
     mbItemDragRunning = false;
     mbDragScrolling = false;
@@ -133,11 +133,11 @@ int32_t frmLogDisplay::picLog_OLEDragOver(const QString* Text, int Shift, int Y,
         return 0;
     if (dragged > 0 && line > 1 && Line(line - 1).Reference == dragged)
         return 0;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const std::shared_ptr<cLogItem> target = log->GetLogItem(l.Reference, false);
-    if (!self || (target && target->IsPlaying))
+    if (!alive || (target && target->IsPlaying))
         return 0;
-    if (!LogFunctions::CanEditLogHour(l.Reference, true, true) || !self)
+    if (!LogFunctions::CanEditLogHour(l.Reference, true, true) || !alive)
         return 0;
     if (!Text)
         return 0;
@@ -148,7 +148,7 @@ int32_t frmLogDisplay::picLog_OLEDragOver(const QString* Text, int Shift, int Y,
     const int32_t effect = d->kind == DragTexts::Kind::TLItem
                                ? (kzos::Val(d->Reference) != 0 ? 1 : 0)
                                : LogDrops::Effect(*d, *log, audio.get(), Shift, true);
-    if (effect == 0 || !self)
+    if (effect == 0 || !alive)
         return 0;
     miDropMarkLine = line;
     picLog->setDropMark(l.Top, l.Left, l.Right);
@@ -163,11 +163,11 @@ bool frmLogDisplay::dropFinished(const char* Why)
 
 void frmLogDisplay::dropRefresh()
 {
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     mbInhibitDashUpdate = true;
     TAEFunctions::TAE_UpdateLogTimes(false);
     TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
-    if (!self)
+    if (!alive)
         return;
     mbInhibitDashUpdate = false;
     UpdateDisplay(true, true, true);
@@ -196,13 +196,13 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
         return dropFinished("Dropped on self so finished"), 0;
     if (dragged > 0 && line >= 2 && Line(line - 1).Reference == dragged)
         return dropFinished("Dropped immediately above original place so finished"), 0;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const std::shared_ptr<cLogItem> target = log->GetLogItem(l.Reference, false);
-    if (!self)
+    if (!alive)
         return 0;
     if (target && target->IsPlaying)
         return dropFinished("Dropped on locked by TAE item so finished"), 0;
-    if (!LogFunctions::CanEditLogHour(l.Reference, true, false) || !self)
+    if (!LogFunctions::CanEditLogHour(l.Reference, true, false) || !alive)
         return 0;
     if (!Text)
         return dropFinished("Dropped item has no data so finished"), 0;
@@ -214,7 +214,7 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
     const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
     const LogDrops::tyDropPlan plan = LogDrops::PlanDrop(*d, *log, audio.get(), Shift, dragged, true,
                                                          [](const QString& line) { trace(line); });
-    if (!self)
+    if (!alive)
         return 0;
     if (!plan.Exit.isEmpty()) {
         trace(plan.Exit, kzGeneral::diOutdent);
@@ -223,35 +223,43 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
     effect = plan.Effect;
     const double source = plan.Source;
 
+    auto finished = [&effect] {
+        trace(QStringLiteral("Log OLEDragDrop Finished"), kzGeneral::diOutdent);
+        return effect;
+    };
     if (source > 0) {
         trace(QStringLiteral("Moving existing Log Item"));
         const std::shared_ptr<cLogItem> entry = log->GetLogItemDisplay(source, false);
-        if (!self)
+        if (!alive)
             return 0;
         if (!entry)
             return dropFinished("Drop Item could not be found in log so finished"), effect;
         const bool voiceLink = entry->ItemType == kVoiceLink;
         if (voiceLink)
             log->ConvertLogItemToVoiceLinkItem(source, clsCurrentUser);
+        if (!alive)
+            return finished();
         double before = l.Reference;
-        const double moved = self ? log->MoveLogItem(source, before) : 0;
-        if (self && moved > 0) {
-            if (voiceLink)
-                log->ConvertLogItemToVoiceLinkItem(moved, clsCurrentUser);
-            LastHighlightReference = -1;
-            if (HighlightReference == source) {
-                // The highlight keeps the moved entry's old place in the list.
-                double stay = l.Reference >= source ? log->GetFirstItemReference(source)
-                                                    : log->GetLastItemReference(source);
-                HighlightReference = stay != 0 ? stay : source;
-            } else if (HighlightReference == l.Reference) {
-                HighlightReference = moved;
-            }
-            if (self)
-                dropRefresh();
+        const double moved = log->MoveLogItem(source, before);
+        if (!alive || moved <= 0)
+            return finished();
+        if (voiceLink)
+            log->ConvertLogItemToVoiceLinkItem(moved, clsCurrentUser);
+        if (!alive)
+            return finished();
+        LastHighlightReference = -1;
+        if (HighlightReference == source) {
+            // The highlight keeps the moved entry's old place in the list.
+            const double stay = l.Reference >= source ? log->GetFirstItemReference(source)
+                                                      : log->GetLastItemReference(source);
+            if (!alive)
+                return finished();
+            HighlightReference = stay != 0 ? stay : source;
+        } else if (HighlightReference == l.Reference) {
+            HighlightReference = moved;
         }
-        trace(QStringLiteral("Log OLEDragDrop Finished"), kzGeneral::diOutdent);
-        return effect;
+        dropRefresh();
+        return finished();
     }
 
     trace(QStringLiteral("Adding new Log Item"));
@@ -259,7 +267,7 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
         QString exit;
         const bool added = LogDrops::AddCart(
             *log, audio.get(), l.Reference, *d, [](const QString& line) { trace(line); }, exit);
-        if (!self)
+        if (!alive)
             return effect;
         if (!exit.isEmpty()) {
             trace(exit, kzGeneral::diOutdent);
@@ -268,13 +276,12 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
         if (added)
             dropRefresh();
     } else if (d->LibraryReference > 0) {
-        if (log->AddLogLibItem(l.Reference, d->ItemType, d->LibraryReference, false) && self) {
+        if (log->AddLogLibItem(l.Reference, d->ItemType, d->LibraryReference, false) && alive) {
             trace(QStringLiteral("Added new Item successfully"));
             dropRefresh();
         }
     }
-    trace(QStringLiteral("Log OLEDragDrop Finished"), kzGeneral::diOutdent);
-    return effect;
+    return finished();
 }
 
 bool frmLogDisplay::dropEvent(QEvent* Event)

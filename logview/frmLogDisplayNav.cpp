@@ -12,6 +12,7 @@
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VirtualKeys.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
@@ -23,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -75,10 +75,10 @@ void frmLogDisplay::QScrollDown(int Change)
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     if (!log || Change == 0)
         return;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     bool endReached = false;
     const double ref = log->GetItemReferenceByOffset(HighlightReference, Change, endReached);
-    if (!self || ref == 0)
+    if (!alive || ref == 0)
         return;
     HighlightReference = ref;
     if (endReached && HighlightLine >= NumberVisibleLogLines - 1)
@@ -92,10 +92,10 @@ void frmLogDisplay::QScrollUp(int Change)
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     if (!log || Change == 0)
         return;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     bool endReached = false;
     const double ref = log->GetItemReferenceByOffset(HighlightReference, -Change, endReached);
-    if (!self || ref == 0)
+    if (!alive || ref == 0)
         return;
     HighlightReference = ref;
     UpdateDisplay(false, false, true);
@@ -107,19 +107,19 @@ void frmLogDisplay::ShowNextHour()
     if (!log)
         return;
     UpdateUserLastActive();
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const int line = std::clamp<int>(HighlightLine, 1, kMaxLogLines);
     kzos::tySplitDate sd = log->GetHourStartSD(Line(line).Reference);
     sd = kzos::splitDate(kzos::joinSplitDate(sd) + 3600.0 / kzos::kSecondsPerDay);
     const double ref = log->GetFirstItemReference(log->GetHourFirstReferenceBySD(sd));
-    if (!self)
+    if (!alive)
         return;
     double target = ref != 0 ? log->GetHourStartReference(ref) : log->GetLastItemReference(0);
-    if (!self || target == 0)
+    if (!alive || target == 0)
         return;
     HighlightReference = target;
     UpdateDisplay(true, false, true);
-    if (!self)
+    if (!alive)
         return;
     focusHolder();
     emit LogItemClicked(HighlightReference);
@@ -132,7 +132,7 @@ void frmLogDisplay::ShowPreviousHour()
     if (!log)
         return;
     UpdateUserLastActive();
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const tyLogDisplayLine& l = Line(std::clamp<int>(HighlightLine, 1, kMaxLogLines));
     // A step of 0.00001 day back from an hour start lands in the hour before.
     const double h =
@@ -140,15 +140,16 @@ void frmLogDisplay::ShowPreviousHour()
     // The server answers "last" with the log's last entry whatever the reference,
     // so the hour start found stands for the entry at or before it.
     double ref = h > 0 ? h : 0;
-    if (self && ref == 0)
+    if (alive && ref == 0)
         ref = log->GetFirstItemReference(0);
-    if (!self || ref == 0)
+    if (!alive || ref == 0)
         return;
-    HighlightReference = log->GetHourStartReference(ref);
-    if (!self)
+    const double start = log->GetHourStartReference(ref);
+    if (!alive)
         return;
+    HighlightReference = start;
     UpdateDisplay(true, false, true);
-    if (!self)
+    if (!alive)
         return;
     focusHolder();
     emit LogItemClicked(HighlightReference);
@@ -166,7 +167,7 @@ void frmLogDisplay::JumpToNow(bool Interactive)
                       kzGeneral::diOutdent);
         return;
     }
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
@@ -178,13 +179,13 @@ void frmLogDisplay::JumpToNow(bool Interactive)
     const kzos::tySplitDate now = LogFunctions::StationNow();
     // No separate priming of the cache: the redraw reads the section it shows.
     const double first = log->GetFirstItemReference(log->GetHourFirstReferenceBySD(now));
-    if (!self)
+    if (!alive)
         return;
     bool take = false;
     double ref = 0;
     if (first != 0) {
         ref = log->GetFirstItemReferenceByEstimatedSD(now);
-        if (!self)
+        if (!alive)
             return;
         if (ref > 0)
             take = true;
@@ -203,14 +204,14 @@ void frmLogDisplay::JumpToNow(bool Interactive)
         ref = log->GetLastItemReference(0);
         take = true;
     }
-    if (!self)
+    if (!alive)
         return;
     if (take) {
         LastHighlightReference = -1;
         HighlightReference = ref;
     }
     UpdateDisplay(true, false, true);
-    if (!self)
+    if (!alive)
         return;
     emit LogItemClicked(HighlightReference);
     SpeakCurrentLogItem();
@@ -270,9 +271,9 @@ void frmLogDisplay::HWndGrab1_WindowsMouseWheel(int WheelDistance)
     if (mbInWheel)
         return;
     UpdateUserLastActive();
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     {
-        LogDisplayPrivate::FlagGuard busy(mbInWheel);
+        LogDisplayPrivate::FlagGuard busy(mbInWheel, alive);
         const int steps = std::abs(WheelDistance) / 120;
         auto refAt = [this](int line) {
             return line >= 1 && line <= kMaxLogLines ? Line(line).Reference : 0.0;
@@ -312,7 +313,7 @@ void frmLogDisplay::HWndGrab1_WindowsMouseWheel(int WheelDistance)
                 QScrollDown(steps);
             }
         }
-        if (!self)
+        if (!alive)
             return;
     }
     emit LogItemClicked(HighlightReference);
@@ -439,9 +440,9 @@ void frmLogDisplay::picLog_MouseMove(int Button, int, int X, int Y)
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     if (!log || !LogFunctions::CanEditLogHour(l.Reference, false, true))
         return;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const std::shared_ptr<cLogItem> item = log->GetLogItem(l.Reference, false);
-    if (!self || !item || (item->ItemFlags & 0x1000) || item->IsPlaying)
+    if (!alive || !item || (item->ItemFlags & 0x1000) || item->IsPlaying)
         return;
     LogEditTempoIndexNo = l.Reference;
     mbDragArmed = false;
@@ -461,7 +462,7 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
         return;
     const tyLogDisplayLine l = Line(line);
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     if (Button == 1) {
         if (!mbDragArmed)
             return;
@@ -471,19 +472,19 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
         }
         if (IsXInElement(melInfoIcon, X)) {
             const std::shared_ptr<cLogItem> item = log ? log->GetLogItem(l.Reference, false) : nullptr;
-            if (!self || !item || item->ItemType == kHourStart || item->ItemType == kHourEnd)
+            if (!alive || !item || item->ItemType == kHourStart || item->ItemType == kHourEnd)
                 return;
-            if (LogFunctions::EditScriptItem(l.Reference, true) && self)
+            if (LogFunctions::EditScriptItem(l.Reference, true) && alive)
                 UpdateDisplay(true, true, true);
             return;
         }
         if (IsXInElement(melTypeIcon, X)) {
-            if (!log || !LogFunctions::CanEditLogHour(l.Reference, false, false) || !self)
+            if (!log || !LogFunctions::CanEditLogHour(l.Reference, false, false) || !alive)
                 return;
-            if (!log->DeleteRestoreLogItem(l.Reference, false, false) || !self)
+            if (!log->DeleteRestoreLogItem(l.Reference, false, false) || !alive)
                 return;
             TAEFunctions::TAE_UpdateLogTimes(true);
-            if (self)
+            if (alive)
                 UpdateDisplay(true, true, true);
             TAEFunctions::TAE_Check_Correct_Item_PreCued(true, true);
             LogFunctions::SendCurrentLogItemInformation(true, true);
@@ -502,7 +503,7 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
         } else {
             UpdateDisplay(false, false, true);
         }
-        if (!self)
+        if (!alive)
             return;
         emit LogItemClicked(HighlightReference);
         SpeakCurrentLogItem();
@@ -511,7 +512,7 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
     if (Button != 2)
         return;
     if (l.Reference > 0) {
-        if (!LogFunctions::CanEditLogHour(l.Reference, false, false) || !self)
+        if (!LogFunctions::CanEditLogHour(l.Reference, false, false) || !alive)
             return;
         invertLineFrame(l);
         LogEditTempoIndexNo = l.Reference;
@@ -527,7 +528,7 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
                               kzos::joinSplitDate(mdLastDisplayUpdate)) *
                              kzos::kSecondsPerDay;
         // No redraw while the menu was open: one now removes the target frame.
-        if (self && since > 2.0)
+        if (alive && since > 2.0)
             UpdateDisplay(true, false, true);
     }
 }
@@ -538,9 +539,9 @@ void frmLogDisplay::statusIconClick(double Reference)
     const std::shared_ptr<IPlaySysGeneral> general = gPlaySysGeneral;
     if (!log || !general || !LogFunctions::CanEditLogHour(Reference, false, false))
         return;
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const std::shared_ptr<cLogItem> item = log->GetLogItem(Reference, false);
-    if (!self || !item)
+    if (!alive || !item)
         return;
     // A link without text, a script or an advert break without a cart is
     // played by hand: the presenter on air marks it done.
@@ -551,10 +552,10 @@ void frmLogDisplay::statusIconClick(double Reference)
     if (manual && item->ItemStatus == 2 && onAir && onAir->HasControl()) {
         const kzos::tySplitDate now = cDateTimeFunctions::NowSplitDate();
         log->SetLogItemPlayed(Reference, now, 0, general->ComputerID());
-        if (self && item->ItemType == 4)
+        if (alive && item->ItemType == 4)
             log->AddAdvertToReconciliationFile(
                 {kzos::joinSplitDate(now), 0, QString(), item->ItemTitle, item->ExtraText, true, 1});
-        if (self)
+        if (alive)
             UpdateDisplay(true, true, true);
         return;
     }
@@ -562,10 +563,10 @@ void frmLogDisplay::statusIconClick(double Reference)
     const int32_t playingOn = item->IsPlaying ? 1 : 0;
     if (playingOn != 0 && playingOn != general->ComputerID())
         return;
-    if (!log->ToggleLogItemEndType(Reference) || !self)
+    if (!log->ToggleLogItemEndType(Reference) || !alive)
         return;
     TAEFunctions::TAE_UpdateLogTimes(true);
-    if (self)
+    if (alive)
         UpdateDisplay(true, true, true);
     LogFunctions::SendCurrentLogItemInformation(false, true);
 }
@@ -586,9 +587,15 @@ void frmLogDisplay::invertLineFrame(const tyLogDisplayLine& l)
 
 void frmLogDisplay::picLog_DblClick()
 {
+    // The edit dialog runs the event loop, which may take the window away.
+    const kzos::WaitGuard alive(this);
     bool handled = false;
     emit LogEditItemRequest(LogEditTempoIndexNo, handled);
+    if (!alive)
+        return;
     if (handled || LogFunctions::EditLogItemAtReference(LogEditTempoIndexNo)) {
+        if (!alive)
+            return;
         mdSelectionStart = mdSelectionEnd = 0;
         UpdateDisplay(true, true, true);
     }

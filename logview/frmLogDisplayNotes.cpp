@@ -5,12 +5,12 @@
 #include "controls/render/uPanel.h"
 #include "logview/LogFunctions.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WaitGuard.h"
 #include "station/PlaySysGlobals.h"
 #include "station/frmHalyardServer.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -96,7 +96,7 @@ void frmLogDisplay::imgInformationPic_Click()
     rtfLogNotes->setTextCursor(c);
     if (!gPlaySysLog)
         return;
-    const QPointer<frmLogDisplay> self(this);
-    if (LogFunctions::EditScriptItem(HighlightReference, true) && self)
+    const kzos::WaitGuard alive(this);
+    if (LogFunctions::EditScriptItem(HighlightReference, true) && alive)
         UpdateDisplay(true, false, true);
 }

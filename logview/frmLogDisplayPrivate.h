@@ -5,6 +5,7 @@
 #include "controls/render/GraphicTypes.h"
 #include "general/kzGeneral.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WaitGuard.h"
 
 #include <QColor>
 #include <QString>
@@ -13,16 +14,22 @@ namespace LogDisplayPrivate {
 
 inline constexpr int32_t kLevel = kzGeneral::dlNormal;
 
-// Sets a flag for the length of a scope and clears it on every way out.
+// Sets a window's flag for the length of a scope and clears it on every way
+// out, unless a wait inside the scope deleted the window.
 class FlagGuard {
 public:
-    explicit FlagGuard(bool& flag) : mFlag(flag) { mFlag = true; }
-    ~FlagGuard() { mFlag = false; }
+    FlagGuard(bool& flag, const kzos::WaitGuard& alive) : mFlag(flag), mAlive(alive) { mFlag = true; }
+    ~FlagGuard()
+    {
+        if (mAlive)
+            mFlag = false;
+    }
     FlagGuard(const FlagGuard&) = delete;
     FlagGuard& operator=(const FlagGuard&) = delete;
 
 private:
     bool& mFlag;
+    const kzos::WaitGuard mAlive;
 };
 
 inline QColor colour(uint32_t bgr)

@@ -13,6 +13,7 @@
 #include "logview/frmLogDisplayPrivate.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cLogItem.h"
@@ -21,7 +22,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,7 +65,7 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
                       kzGeneral::diOutdent);
         return;
     }
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     bool forced = ForceUpdate, dash = UpdateDash, reRead = ReReadSegue;
     // A few passes in a row at most: asks beyond them wait for the event loop,
     // so a window that every pass leaves behind cannot hold the stack.
@@ -76,16 +76,16 @@ void frmLogDisplay::UpdateDisplay(bool ForceUpdate, bool UpdateDash, bool ReRead
         bool stale = false;
         {
             // One failed pass must never block every later one.
-            FlagGuard busy(mbUpdatingDisplay);
+            FlagGuard busy(mbUpdatingDisplay, alive);
             mRedrawAsk = {};
             mstrLogNotes.clear();
             stale = !redrawPass(reRead, forced);
         }
-        if (!self)
+        if (!alive)
             return;
         if (dash && mbUseDashboard && mDash)
             mDash->UpdateDashDisplay();
-        if (!self)
+        if (!alive)
             return;
         // A visible raw editor follows the highlighted entry.
         if (mLogItemDetails && mLogItemDetails->isVisible())
@@ -159,7 +159,7 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     QImage logImage = blank(*picLog);
     QImage stripImage = blank(*picLogHourType);
 
-    const QPointer<frmLogDisplay> self(this);
+    const kzos::WaitGuard alive(this);
     const bool compact = LogDisplayMode == 1;
     const int sw = picLog->ScaleWidth();
     const int16_t drawnLine = HighlightLine;
@@ -184,14 +184,17 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     bool known = false;
     if (mList && mList->IndexOfReference(HighlightReference) > 0) {
         known = log->GetLogItemDisplay(HighlightReference, false) != nullptr;
-        if (!self)
+        if (!alive)
             return true;
     }
     if (!known) {
         const double first = log->GetFirstItemReference(HighlightReference);
-        HighlightReference = first != 0 ? first : log->GetLastItemReference(0);
-        if (!self)
+        if (!alive)
             return true;
+        const double shown = first != 0 ? first : log->GetLastItemReference(0);
+        if (!alive)
+            return true;
+        HighlightReference = shown;
     }
     const double drawnReference = HighlightReference;
 
@@ -205,7 +208,10 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
         int32_t estLength = 0;
         int32_t mode = 1;
         bool af = false;
-        if (log->GetHourInfo(hs, estLength, mode, af, showName)) {
+        const bool hourKnown = log->GetHourInfo(hs, estLength, mode, af, showName);
+        if (!alive)
+            return true;
+        if (hourKnown) {
             mHourMode = mode;
             mHourAF = af;
             const kzos::tySplitDate start = log->GetHourStartSD(mHS);
@@ -216,8 +222,6 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
                 pnlRunningInfo->setCaption(title);
         }
     }
-    if (!self)
-        return true;
     HighlightItemHourMode = mHourMode;
     HighlightItemHourAF = mHourAF;
 
@@ -225,19 +229,25 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     const int n = drawnLine == 1 ? 1 : drawnLine - 1;
     bool endReached = false;
     double first = log->GetItemReferenceByOffset(drawnReference, -n, endReached);
+    if (!alive)
+        return true;
     int start = 1;
     if (!endReached && drawnLine == 1)
         start = 2;
-    if (first == 0)
+    if (first == 0) {
         first = log->GetFirstItemReference(0);
+        if (!alive)
+            return true;
+    }
     const int count = NumberVisibleLogLines + 1 + (drawnLine == 1 ? 1 : 0);
     WriteDebugLog(QStringLiteral("Update Cache ") + kzos::DoubleToString(first), kLevel);
     log->UpdateCache(first, count, false);
-    if (!self)
+    if (!alive)
         return true;
-    mList = log->GetLogItemsDisplay(first, 0, true, count);
-    if (!self)
+    std::shared_ptr<cLogItems> list = log->GetLogItemsDisplay(first, 0, true, count);
+    if (!alive)
         return true;
+    mList = std::move(list);
     int i = 2;
     std::shared_ptr<cLogItem> item;
     if (mList) {
@@ -249,9 +259,13 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
         mHS = item->Reference;
         double hs = mHS;
         int32_t estLength = 0;
-        mHourMode = 1;
-        mHourAF = false;
-        log->GetHourInfo(hs, estLength, mHourMode, mHourAF, showName);
+        int32_t mode = 1;
+        bool af = false;
+        log->GetHourInfo(hs, estLength, mode, af, showName);
+        if (!alive)
+            return true;
+        mHourMode = mode;
+        mHourAF = af;
         mHS = log->GetHourStartReference(item->Reference);
     }
 
@@ -305,11 +319,14 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
         hovPrevHour->setCaption(highlighted->ItemType == 98 ? QStringLiteral("Prev")
                                                             : QStringLiteral("Start"));
         hovNextHour->setCaption(QStringLiteral("Next"));
-        if (ReRead && mSegEdit && mbShowSegEditor && mbInfoPanelShown)
-            mSegEdit->LoadLogItem(highlighted->Reference, mSegEdit->HasItems(),
-                                  LogFunctions::CanEditLogHour(highlighted->Reference, false, true), mList);
-        if (!self)
-            return true;
+        if (ReRead && mSegEdit && mbShowSegEditor && mbInfoPanelShown) {
+            const bool editable = LogFunctions::CanEditLogHour(highlighted->Reference, false, true);
+            if (!alive)
+                return true;
+            mSegEdit->LoadLogItem(highlighted->Reference, mSegEdit->HasItems(), editable, mList);
+            if (!alive)
+                return true;
+        }
     }
     // The arrows join the items the editor holds now, after it took the highlight's join.
     if (mSegEdit && mSegEdit->HasItems()) {
@@ -319,7 +336,7 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     }
     if (highlighted) {
         prepareNotes(highlighted);
-        if (!self)
+        if (!alive)
             return true;
         ShowNotes();
     } else {
@@ -361,7 +378,11 @@ void frmLogDisplay::prepareNotes(const std::shared_ptr<cLogItem>& Item)
         src.ReadHDItem = [audio](const QString& ref) { return audio->GetHDItem(ref, 11, false); };
     }
     src.NotesFolder = NotesFolder;
-    mstrLogNotes = LogNotes::NotesText(*Item, src);
+    const kzos::WaitGuard alive(this);
+    QString notes = LogNotes::NotesText(*Item, src);
+    if (!alive)
+        return;
+    mstrLogNotes = std::move(notes);
     mNotesItem = Item;
     mNotesText = mstrLogNotes.isNull() ? QStringLiteral("") : mstrLogNotes;
 }

@@ -13,6 +13,7 @@
 #include "net/cKivClientSettings.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Cp1252.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/os/WaitUntil.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cDatabaseList.h"
@@ -29,7 +30,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -326,13 +326,13 @@ QString cNetClientCmdChannel::SendCommand(const QString& Keyword, const QString&
     if (!Params.isEmpty())
         line = addParameter(line, QStringLiteral("params"), Params);
     if (!clsSocket->SendNow(kzos::toCp1252(line + QStringLiteral("\r\n")))) {
-        QPointer<cNetClientCmdChannel> self(this);
+        const kzos::WaitGuard alive(this);
         ReleaseRequest(id);
-        if (self && mClosedByServer) {
+        if (alive && mClosedByServer) {
             mClosedByServer = false;
             emit ConnectionFail(LostConnectionText());
         }
-        if (self)
+        if (alive)
             mLastOutcome = enRequestOutcome::NotSent;
         return QString();
     }
@@ -442,7 +442,7 @@ bool cNetClientCmdChannel::ReadReplyDirectly(const QString& MsgID)
         --mDirectSkip;
         return true;
     }
-    QPointer<cNetClientCmdChannel> self(this);
+    const kzos::WaitGuard alive(this);
     const uint64_t serial = mConnectionSerial;
     const auto start = steady_clock::now();
     while (!IsRequestDone(MsgID)) {
@@ -462,7 +462,7 @@ bool cNetClientCmdChannel::ReadReplyDirectly(const QString& MsgID)
             return true;
         if (arrival == cSocketControl::tyArrival::Data) {
             ReadLines(QByteArray());
-            if (!self)
+            if (!alive)
                 return false;
             if (serial != mConnectionSerial)
                 return true;
@@ -482,12 +482,12 @@ bool cNetClientCmdChannel::WaitForRequest(const QString& MsgID, milliseconds lim
         return false;
     // A handler run by the loop may release the channel; slots may be reused,
     // so the id is looked up at each check.
-    QPointer<cNetClientCmdChannel> self(this);
+    const kzos::WaitGuard alive(this);
     if (!IsRequestDone(MsgID))
         pumpUntil(
-            [self, MsgID] { return !self || self->IsRequestDone(MsgID); },
+            [this, alive, MsgID] { return !alive || IsRequestDone(MsgID); },
             std::max(milliseconds(0), limit - duration_cast<milliseconds>(steady_clock::now() - start)));
-    if (!self)
+    if (!alive)
         return false;
     mLastOutcome = OutcomeOf(MsgID, serial);
     // The wait is over: an answer arriving from now on is late and acts on nothing.
@@ -567,7 +567,7 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
         return;
     ReaderBusy = true;
     const uint64_t serial = mConnectionSerial;
-    QPointer<cNetClientCmdChannel> self(this);
+    const kzos::WaitGuard alive(this);
     auto refuseLine = [this](qsizetype limit) {
         ReceiveBuffer.clear();
         mScanned = 0;
@@ -662,7 +662,7 @@ void cNetClientCmdChannel::ReadLines(const QByteArray& incoming)
         }
         // A handler may have released the channel, or connected again: the
         // buffer and the reader are then the new connection's.
-        if (!self || serial != mConnectionSerial)
+        if (!alive || serial != mConnectionSerial)
             return;
         if (ConnectionClosed) {
             // Whatever else came on a connection now closed answers nothing.
@@ -784,10 +784,10 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
         else {
             // The choice may run the event loop; a connection lost, made
             // again or a channel gone meanwhile sends nothing.
-            QPointer<cNetClientCmdChannel> self(this);
+            const kzos::WaitGuard alive(this);
             const uint64_t serial = mConnectionSerial;
             emit ChooseDatabase(list, chosen);
-            if (!self || ConnectionClosed || serial != mConnectionSerial)
+            if (!alive || ConnectionClosed || serial != mConnectionSerial)
                 return;
         }
         if (!chosen.isEmpty()) {
@@ -925,7 +925,7 @@ int32_t cNetClientCmdChannel::Login(const QString& strUserName, const QString& s
     QString params = addParameter(QString(), QStringLiteral("username"), strUserName);
     params = addParameter(params, QStringLiteral("password"), strPassword);
     int32_t result = lsNoAnswer;
-    QPointer<cNetClientCmdChannel> self(this);
+    const kzos::WaitGuard alive(this);
     Request(
         QStringLiteral("KIVC_LOGIN"), params,
         [this, &result](const tyPendingRequest& slot) {
@@ -936,7 +936,7 @@ int32_t cNetClientCmdChannel::Login(const QString& strUserName, const QString& s
         0, mLoginTimeout);
     // Only a login reply logs in: silence or another answer leaves the
     // connection without a user, so the database requests stay shut.
-    if (result == lsNoAnswer && self)
+    if (result == lsNoAnswer && alive)
         LoginStatus = lsNoAnswer;
     return result;
 }
@@ -1141,13 +1141,13 @@ bool cNetClientCmdChannel::SendLogItem(const std::shared_ptr<cLogItem>& clsLogIt
     if (!accepted() || !clsLogItem)
         return false;
     bool result = false;
-    QPointer<cNetClientCmdChannel> self(this);
+    const kzos::WaitGuard alive(this);
     const bool sent =
         Request(QStringLiteral("KIVC_SENDLOGENTRY"),
                 addParameter(QString(), QStringLiteral("logitem"), clsLogItem->Serialise(false)),
                 [&result](const tyPendingRequest& slot) { result = slot.Result; }) !=
         enRequestOutcome::NotSent;
-    if (sent && self) {
+    if (sent && alive) {
         // The handlers refresh the caches: the save's outcome is still the one read.
         const KeepOutcome keep(this);
         emit LogItemSaved(clsLogItem);
@@ -1454,7 +1454,7 @@ bool cNetClientCmdChannel::WaitForTransfer()
 {
     // The data connection ends the wait; so do a cancel and a spell without any
     // bytes, as every request's wait has.
-    QPointer<cNetClientCmdChannel> self(this);
+    const kzos::WaitGuard alive(this);
     auto last = steady_clock::now();
     QMetaObject::Connection progress = connect(
         clsDataChannel.get(), &cNetDataChannel::ReceivedProgress, this,
@@ -1464,7 +1464,7 @@ bool cNetClientCmdChannel::WaitForTransfer()
     waiter.setPollInterval(static_cast<int>(std::clamp<int64_t>(mIdleLimit.count() / 20, 1, 50)));
     waiter.run(
         [&] {
-            if (!self || TransferEnded)
+            if (!alive || TransferEnded)
                 return true;
             if (steady_clock::now() - last > mIdleLimit) {
                 idle = true;
@@ -1473,7 +1473,7 @@ bool cNetClientCmdChannel::WaitForTransfer()
             return false;
         },
         INT32_MAX);
-    if (!self)
+    if (!alive)
         return false;
     disconnect(progress);
     if (idle && !TransferEnded) {
@@ -1489,7 +1489,7 @@ bool cNetClientCmdChannel::WaitForTransfer()
 std::shared_ptr<cHDItem> cNetClientCmdChannel::GetAudio(const QString& HDRef, int32_t InfoLevel,
                                                         bool bDownloadAudio, int32_t eAudioPart)
 {
-    if (!clsSocket || !ServerAccepted || !mSettings || HDRef.isEmpty())
+    if (!clsSocket || !accepted() || !mSettings || HDRef.isEmpty())
         return nullptr;
     QString params = addParameter(QString(), QStringLiteral("reference"), HDRef);
     params = addParameter(params, QStringLiteral("infolevel"), QString::number(InfoLevel));
@@ -1594,19 +1594,19 @@ bool cNetClientCmdChannel::SaveAudio(QString& HDRef, const std::shared_ptr<cHDIt
                                      int32_t InfoLevel, bool WriteCartChunk, bool bUploadFile,
                                      const QString& AudioFile)
 {
-    if (!clsSocket || !ServerAccepted)
+    if (!clsSocket || !accepted())
         return false;
     // The channel outlives its uploads, so the flags are set back at every return.
-    const QPointer<cNetClientCmdChannel> self(this);
+    const kzos::WaitGuard alive(this);
     const bool outer = bUploadFile && !mUploading;
     if (outer) {
         mUploading = true;
         mUploadCancelled = false;
     }
-    const auto done = qScopeGuard([self, outer] {
-        if (self && outer) {
-            self->mUploading = false;
-            self->mUploadRequest.clear();
+    const auto done = qScopeGuard([this, alive, outer] {
+        if (alive && outer) {
+            mUploading = false;
+            mUploadRequest.clear();
         }
     });
     QString params = addParameter(QString(), QStringLiteral("hdref"), HDRef);

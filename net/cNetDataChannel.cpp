@@ -3,6 +3,7 @@
 #include "net/cNetDataChannel.h"
 
 #include "platform/os/Cp1252.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/os/WaitUntil.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QTemporaryFile>
 
@@ -136,17 +136,17 @@ bool cNetDataChannel::Connect(const QString& strIPAddress, int32_t iPort)
     clsSocket->setLocalPort(0);
     if (!clsSocket->Connect(strIPAddress, iPort))
         return false;
-    QPointer<cNetDataChannel> self(this);
+    const kzos::WaitGuard alive(this);
     // A refusal closes the socket at once; only silence waits out the limit.
     pumpUntil(
-        [this, self] {
-            if (!self || mConnected || mAborted)
+        [this, alive] {
+            if (!alive || mConnected || mAborted)
                 return true;
             const int16_t state = clsSocket->State();
             return state == sckClosed || state == sckError;
         },
         mConnectTimeout);
-    return self && mConnected;
+    return alive && mConnected;
 }
 
 bool cNetDataChannel::GetData(const QString& strRef)
@@ -182,9 +182,9 @@ bool cNetDataChannel::PutData(const QString& strRef)
             return false;
         }
         // Every turn of the event loop below may release this channel.
-        QPointer<cNetDataChannel> self(this);
+        const kzos::WaitGuard alive(this);
         QCoreApplication::processEvents();
-        if (!self)
+        if (!alive)
             return false;
         const qint64 total = file.size();
         qint64 sent = 0;
@@ -200,21 +200,21 @@ bool cNetDataChannel::PutData(const QString& strRef)
                 CloseTransfer(false);
                 return false;
             }
-            pumpUntil([this, self] { return !self || mSendComplete || !isConnected(); },
+            pumpUntil([this, alive] { return !alive || mSendComplete || !isConnected(); },
                       std::chrono::hours(24));
-            if (!self)
+            if (!alive)
                 return false;
             if (mSendComplete)
                 sent += block.size();
             emit SendProgress(static_cast<int32_t>(std::min(file.pos() + 1, total)),
                               static_cast<int32_t>(total), cancel);
-            if (!self)
+            if (!alive)
                 return false;
         }
         file.close();
         const bool whole = sent == total && !cancel && isConnected();
         emit FileSent(data);
-        if (!self)
+        if (!alive)
             return false;
         if (!whole) {
             mLastError = cancel ? QStringLiteral("The transfer was cancelled")
@@ -224,7 +224,7 @@ bool cNetDataChannel::PutData(const QString& strRef)
         }
         QString reason;
         const bool confirmed = awaitConfirmation(reason);
-        if (!self)
+        if (!alive)
             return false;
         if (!confirmed) {
             mLastError = reason;
@@ -237,9 +237,9 @@ bool cNetDataChannel::PutData(const QString& strRef)
     }
     if (type == drtText) {
         const bool written = clsSocket->SendData(header("PUT", strRef) + kzos::toCp1252(data));
-        const QPointer<cNetDataChannel> self(this);
+        const kzos::WaitGuard alive(this);
         QCoreApplication::processEvents();
-        if (!self)
+        if (!alive)
             return false;
         CloseTransfer(false);
         return written;
@@ -292,12 +292,12 @@ bool cNetDataChannel::awaitConfirmation(QString& Reason)
     int waiting = unacknowledged(fd);
     auto moved = std::chrono::steady_clock::now();
     bool silent = false;
-    const QPointer<cNetDataChannel> self(this);
+    const kzos::WaitGuard alive(this);
     kzos::Waiter waiter;
     waiter.wakeOn(&readable, &QSocketNotifier::activated).setPollInterval(50);
     waiter.run(
         [&] {
-            if (!self || mAborted || end != End::Open)
+            if (!alive || mAborted || end != End::Open)
                 return true;
             const auto now = std::chrono::steady_clock::now();
             if (const int left = unacknowledged(fd); left != waiting) {

@@ -5,10 +5,10 @@
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
 #include "platform/os/OleDate.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/cHDItem.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 #include <cmath>
 
@@ -39,20 +39,20 @@ void cRemoteConnection::Connect()
         return;
     mbConnectBusy = true;
     // The connect waits with the event loop running, in which this object may be released.
-    const QPointer<cRemoteConnection> self(this);
+    const kzos::WaitGuard alive(this);
     if (mSettings->ServerAddress.trimmed().isEmpty()) {
         emit DisplaySettings();
     } else if (!clsCmdChannel->Connect(mSettings->ServerAddress, mSettings->ServerPort)) {
-        if (!self)
+        if (!alive)
             return;
         kzGeneral::ShowMessage(
             QStringLiteral("Unable to connect to the Remote Edit Server!\r\nPlease check your settings."),
             kzGeneral::MessageIcon::Warning);
-        if (!self)
+        if (!alive)
             return;
         emit DisplaySettings();
     }
-    if (self)
+    if (alive)
         mbConnectBusy = false;
 }
 
@@ -98,13 +98,13 @@ bool cRemoteConnection::UpdateHDCache(const QString& HDRef, int32_t AudioPart)
     const QFileInfo info(file);
     const QString marker = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dlf");
     // The requests wait with the event loop running, in which this object may be released.
-    const QPointer<cRemoteConnection> self(this);
+    const kzos::WaitGuard alive(this);
     bool current = false;
     if (!file.isEmpty() && info.exists() && QFileInfo::exists(marker)) {
         const int32_t parts = CacheMarkerFile::ReadCacheMarkerAudioParts(marker);
         if ((AudioPart & parts) == AudioPart) {
             const double server = clsCmdChannel->GetAudioLastModified(HDRef);
-            if (!self)
+            if (!alive)
                 return false;
             const double local = kzos::dateTimeToOle(info.lastModified());
             const double apart = std::fabs(std::round((server - local) * 86400.0));
@@ -124,13 +124,13 @@ bool cRemoteConnection::UpdateHDCache(const QString& HDRef, int32_t AudioPart)
         if (CancelButtonVisible)
             CancelButtonVisible(true);
         result = clsCmdChannel->GetAudio(HDRef, 3, true, AudioPart) != nullptr;
-        if (!self)
+        if (!alive)
             return false;
         mbDownloading = false;
         if (CancelButtonVisible)
             CancelButtonVisible(false);
         emit DownloadEnded();
-        if (!self)
+        if (!alive)
             return false;
     }
     // A call made inside a running download leaves the editor to that one.

@@ -14,6 +14,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/os/VbUnits.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/os/WaitUntil.h"
 
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -516,10 +516,9 @@ bool frmConnect::ShowSettings(const std::shared_ptr<cKivClientSettings>& clsSett
     setModal(true);
     show();
     // The dialog may be deleted while it waits (the program ending).
-    const QPointer<frmConnect> self(this);
-    kzos::waitUntil([self] { return !self || self->OKPressed || self->CancelPressed || !self->isVisible(); },
-                    -1);
-    if (!self)
+    const kzos::WaitGuard alive(this);
+    kzos::waitUntil([this, alive] { return !alive || OKPressed || CancelPressed || !isVisible(); }, -1);
+    if (!alive)
         return false;
     setModal(false);
     if (OKPressed)

@@ -236,6 +236,8 @@ bool uploadTake(const QString& ref, const std::shared_ptr<cHDItem>& item, const 
         // Peaks made for the upload are made again for the next try.
         QFile::remove(cPeakFile::PeakFileName(take));
         statusMessage(QStringLiteral("Failed to Upload Voice Link"));
+        if (hooks().RecordingUploaded)
+            hooks().RecordingUploaded(ref, false);
         return true;
     }
     const QString cached = gPlaySysAudio->GetHDAudioFileName(target, item->AudioFormatType);
@@ -255,6 +257,8 @@ bool uploadTake(const QString& ref, const std::shared_ptr<cHDItem>& item, const 
     }
     if (target != ref && !toldMove && hooks().RecordingMoved)
         hooks().RecordingMoved(ref, target);
+    if (hooks().RecordingUploaded)
+        hooks().RecordingUploaded(ref, true);
     return true;
 }
 
@@ -359,7 +363,7 @@ int16_t PlayerCount()
 }
 
 bool StartRecording(const QString& HDReference, const cAudioFormat* AudioFormat, int16_t TriggerLevel,
-                    int32_t StartOption, int32_t RecordMode, const QString& Title)
+                    int32_t StartOption, int32_t RecordMode, const QString& Title, QString* Why)
 {
     if (!AudioFormat || !gPlaySysAudio)
         return false;
@@ -392,6 +396,8 @@ bool StartRecording(const QString& HDReference, const cAudioFormat* AudioFormat,
         // What the device said, so the presenter can mend it.
         statusMessage(QStringLiteral("The recording into cart %1 could not start: %2")
                           .arg(HDReference, recorder->LastError()));
+        if (Why)
+            *Why = recorder->LastError();
         return false;
     }
     recorder->RecordMode = RecordMode;

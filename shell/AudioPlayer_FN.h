@@ -32,8 +32,10 @@ bool TerminateAudio();
 // Players of gPlayers; 0 without it.
 int16_t PlayerCount();
 
+// False when the recording did not start; Why (when given) then holds what
+// the recorder said of it, "" when it said nothing.
 bool StartRecording(const QString& HDReference, const cAudioFormat* AudioFormat, int16_t TriggerLevel,
-                    int32_t StartOption, int32_t RecordMode, const QString& Title);
+                    int32_t StartOption, int32_t RecordMode, const QString& Title, QString* Why = nullptr);
 bool QuickRecord(QString& HDReference, const QString& Title, int32_t StartOption,
                  bool NoLevelTriggerQuestion);
 bool HandleRecorderEvent(int32_t EventReference, const QString& HDReference, float sValue1, float sValue2,
@@ -92,6 +94,8 @@ struct Hooks {
     // A kept recording goes to another cart number than the one asked for
     // (said when its upload starts there).
     std::function<void(const QString& From, const QString& To)> RecordingMoved;
+    // A kept recording's upload has ended: Uploaded when the station has it.
+    std::function<void(const QString& HDRef, bool Uploaded)> RecordingUploaded;
     // The command channel the uploads go through (the connection's when unset).
     std::function<cNetClientCmdChannel*()> CommandChannel;
     // Brings a cart's audio into the cache (the connection's UpdateHDCache).

@@ -14,6 +14,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 
 namespace SegueEditorWiring {
 
@@ -25,9 +26,10 @@ QMap<QString, QString>& movedTo()
     static QMap<QString, QString> moved;
     return moved;
 }
-bool& uploadFailed()
+// The carts asked for whose take the station did not get.
+QSet<QString>& failedUploads()
 {
-    static bool failed = false;
+    static QSet<QString> failed;
     return failed;
 }
 QMetaObject::Connection& recorderConnection()
@@ -52,13 +54,14 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
     };
 
     tySegueLinkHooks hooks = SegueLinkHooks(Connection);
-    hooks.StartRecording = [](const QString& cart, int format, int trigger, int start, int mode) {
+    hooks.StartRecording = [](const QString& cart, int format, int trigger, int start, int mode,
+                              QString& why) {
         const auto settings = RemoteVoiceFN::gAudioSettings;
         cAudioFormat f = settings ? settings->DefaultAudioFormat : cAudioFormat();
         if (format > 0)
             f.FormatType = format;
-        return AudioPlayer_FN::StartRecording(cart, &f, static_cast<int16_t>(trigger), start, mode,
-                                              QString());
+        return AudioPlayer_FN::StartRecording(cart, &f, static_cast<int16_t>(trigger), start, mode, QString(),
+                                              &why);
     };
     hooks.StopRecording = [] {
         if (AudioPlayer_FN::gPlayers && AudioPlayer_FN::gPlayers->Recorder())
@@ -145,11 +148,12 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
     AudioPlayer_FN::hooks().RecordingSaving = [uploading](const QString& cart) {
         uploading(cart, QString());
     };
-    auto status = AudioPlayer_FN::hooks().StatusMessage;
-    AudioPlayer_FN::hooks().StatusMessage = [status](const QString& text) {
-        uploadFailed() = true;
-        if (status)
-            status(text);
+    // The upload's own word, not any message said meanwhile (a player's, another cart's).
+    AudioPlayer_FN::hooks().RecordingUploaded = [](const QString& cart, bool uploaded) {
+        if (uploaded)
+            failedUploads().remove(cart);
+        else
+            failedUploads().insert(cart);
     };
     if (AudioPlayer_FN::gPlayers) {
         QObject::disconnect(recorderConnection());
@@ -158,13 +162,14 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
             [link = QPointer<cLogSegueLink>(raw)](int32_t code, const QString& cart, float& kept, float&,
                                                   const QString&, const QString&) {
                 if (code == revStarted) {
-                    uploadFailed() = false;
+                    failedUploads().remove(cart);
                     movedTo().remove(cart);
                 }
                 if (code != revStopped || !link)
                     return;
                 const QString stored = movedTo().take(cart);
-                link->RecordingEnded(cart, stored.isEmpty() ? cart : stored, kept != 0 && !uploadFailed());
+                const bool failed = failedUploads().remove(cart);
+                link->RecordingEnded(cart, stored.isEmpty() ? cart : stored, kept != 0 && !failed);
             });
     }
 }
@@ -177,7 +182,9 @@ void Unwire()
     SegueEditorActions::ReleasePreviewPlayers();
     AudioPlayer_FN::hooks().RecordingMoved = nullptr;
     AudioPlayer_FN::hooks().RecordingSaving = nullptr;
+    AudioPlayer_FN::hooks().RecordingUploaded = nullptr;
     movedTo().clear();
+    failedUploads().clear();
 }
 
 } // namespace SegueEditorWiring

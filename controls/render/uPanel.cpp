@@ -7,6 +7,7 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "general/LocalisationFN.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/os/WaitGuard.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 
 #include <cmath>
 
@@ -360,11 +360,11 @@ void uPanel::setMouseIcon(const StdPicture& value)
 
 void uPanel::OLEDrag()
 {
-    const QPointer<uPanel> self(this);
+    const kzos::WaitGuard alive(this);
     auto* data = new brenlow::OleDataObject;
     int32_t allowed = 1;
     brenlow::raiseSafely("uPanel.OLEStartDrag", [&] { emit OLEStartDrag(data, allowed); });
-    if (!self) {
+    if (!alive) {
         delete data;
         return;
     }
@@ -375,9 +375,9 @@ void uPanel::OLEDrag()
         brenlow::raiseSafely("uPanel.OLECompleteDrag", [&] { emit OLECompleteDrag(effect); });
         return;
     }
-    data->SetDataWanted = [self, data](int16_t format) {
-        if (self)
-            brenlow::raiseSafely("uPanel.OLESetData", [&] { emit self->OLESetData(data, format); });
+    data->SetDataWanted = [this, alive, data](int16_t format) {
+        if (alive)
+            brenlow::raiseSafely("uPanel.OLESetData", [&] { emit OLESetData(data, format); });
     };
     QDrag drag(this);
     drag.setMimeData(data);
@@ -390,7 +390,7 @@ void uPanel::OLEDrag()
             drag.setDragCursor(QPixmap::fromImage(mMouseIcon.Image), action);
     });
     const Qt::DropAction done = brenlow::dragRunner()(drag, brenlow::dropActions(allowed));
-    if (!self)
+    if (!alive)
         return;
     int32_t effect = brenlow::oleEffects(done);
     brenlow::raiseSafely("uPanel.OLECompleteDrag", [&] { emit OLECompleteDrag(effect); });

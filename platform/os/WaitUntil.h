@@ -4,8 +4,9 @@
 //
 // The nested loop delivers every event, including user input, timers and
 // deleteLater(): any object the caller uses after the wait may be gone by
-// then. Hold such objects in a QPointer (or shared_ptr) across the wait and
-// check them afterwards; the predicates themselves must cope with that too.
+// then. A window is watched across the wait by a WaitGuard (WaitGuard.h) and
+// asked afterwards, other objects held by a shared_ptr; the predicates
+// themselves must cope with that too.
 #pragma once
 
 #include <QList>

@@ -104,6 +104,17 @@ protected:
         mLog->Settings()->LogDisplayMode = 0;
         LogFunctions::SetStationClockOffset((StationFixture::at(10, 600) - kzos::oleNow()) *
                                             kzos::kSecondsPerDay);
+        openWindow();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        LogFunctions::SetStationClockOffset(0);
+        StationFixture::TearDown();
+    }
+    // A new window showing the start of hour 10 on its second line.
+    void openWindow()
+    {
         window = std::make_unique<frmLogDisplay>();
         window->resize(1000, 700);
         // The keys' actions run where the program runs them: the editing half's dispatcher.
@@ -117,12 +128,6 @@ protected:
         ASSERT_DOUBLE_EQ(window->HighlightReference, hourRef(10));
         ASSERT_EQ(window->HighlightLine, 2);
         ASSERT_GT(window->NumberVisibleLogLines, 6);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        LogFunctions::SetStationClockOffset(0);
-        StationFixture::TearDown();
     }
     void showHourStart(int hour)
     {
@@ -900,6 +905,118 @@ TEST_F(LogNavigation, PointerInputWhileARedrawWaitsActsOnTheLineUnderThePointer)
     EXPECT_GT(shown.Reference, 0);
     EXPECT_LE(shown.Bottom, window->picLog->height()) << "the highlighted line is in sight";
     EXPECT_EQ(shown.Bottom - shown.Top + 1, window->BaseLogHighlightLineHeight);
+}
+
+// The window deleted while one of its handlers waits on the station, at each
+// request of the handler in turn: the handler stops at that wait, touching
+// nothing of the window (the sanitizer sees to that), and asks the station
+// nothing more than the rest of an edit already under way. Each shard takes
+// every kShards-th handler, as every wait costs a new window.
+constexpr int kShards = 4;
+class WindowDeleted : public LogNavigation, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowDeleted, AHandlerStopsAtTheWaitInWhichItsWindowIsDeleted)
+{
+    mLog->DatabaseInfo()->Name = QStringLiteral("Main");
+    const QString cart = QStringLiteral(" !KZHardDiskItem Reference=0005");
+    // Hour 7 is live and past, so its entries may be changed.
+    auto showHour7 = [&] {
+        window->HighlightReference = hourEntries(7).at(3);
+        window->HighlightLine = 2;
+        window->UpdateDisplay(true, false, true);
+    };
+    const int sw = window->picLog->width();
+    const QStringList none;
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> run;
+        QStringList finishing; // the requests of an edit under way that may still follow
+    } handlers[] = {
+        {"page down", [] {}, [&] { window->QScrollDown(window->NumberVisibleLogLines - 1); }, none},
+        {"page up", [] {}, [&] { window->QScrollUp(window->NumberVisibleLogLines - 1); }, none},
+        {"next hour", [] {}, [&] { window->ShowNextHour(); }, none},
+        {"previous hour", [] {}, [&] { window->ShowPreviousHour(); }, none},
+        {"jump to now", [] {}, [&] { window->JumpToNow(false); }, none},
+        {"wheel", [] {}, [&] { window->HWndGrab1_WindowsMouseWheel(-120 * 20); }, none},
+        {"click on a line", [] {}, [&] { click(5); }, none},
+        {"click with the segue editor open", [&] { openSegueEditorWithAWait(); }, [&] { click(5); }, none},
+        {"the end-type icon",
+         showHour7,
+         [&] { click(3, sw - 24); },
+         {"KIVC_GETLOGSECTION", "KIVC_SENDLOGENTRY"}},
+        {"the type icon", showHour7, [&] { click(3, 22); }, {"KIVC_DELETERESTOREITEM", "KIVC_GETLOGSECTION"}},
+        {"a cart dragged over", showHour7, [&] { window->picLog_OLEDragOver(&cart, 0, middle(5), 2); }, none},
+        {"a cart dropped",
+         showHour7,
+         [&] { window->picLog_OLEDragDrop(&cart, 0, middle(5)); },
+         {"KIVC_ADDHDORLIBITEM", "KIVC_GETLOGSECTION"}},
+        {"an entry moved", showHour7,
+         [&] {
+             gDragLogReference = window->Line(3).Reference;
+             const QString entry = DragTexts::LogEntryText(1, QStringLiteral("Main"), gDragLogReference);
+             window->picLog_OLEDragDrop(&entry, 0, middle(6));
+         },
+         none},
+    };
+    for (size_t i = static_cast<size_t>(GetParam()); i < std::size(handlers); i += kShards) {
+        const auto& h = handlers[i];
+        int waits = 0;
+        for (int n = 1;; ++n) {
+            openWindow();
+            h.prepare();
+            mLog->ClearCache();
+            // The window goes in the nested loop that follows the n-th request
+            // the handler makes; a request started after that is the handler's.
+            int started = 0, after = 0;
+            bool deleted = false;
+            QStringList lines;
+            const QMetaObject::Connection requests =
+                QObject::connect(mChannel.get(), &cNetClientCmdChannel::RequestStarted, [&] {
+                    if (deleted)
+                        ++after;
+                    else if (++started == n)
+                        QTimer::singleShot(0, window.get(), [&] {
+                            window.reset();
+                            deleted = true;
+                        });
+                });
+            const QMetaObject::Connection received =
+                QObject::connect(mPeer.get(), &peer::StationPeer::lineReceived, [&](const QString& line) {
+                    lines.append(line.section(QLatin1Char(' '), 0, 0));
+                });
+            h.run();
+            QObject::disconnect(requests);
+            gDragLogReference = 0;
+            if (!deleted) {
+                QObject::disconnect(received);
+                break; // the handler waited fewer than n times
+            }
+            ++waits;
+            // The requests arrive in the order they were sent: the last ones came after.
+            EXPECT_TRUE(kztest::waitFor([&] { return lines.size() >= started + after; }));
+            QObject::disconnect(received);
+            for (const QString& keyword : lines.mid(lines.size() - after))
+                EXPECT_TRUE(h.finishing.contains(keyword))
+                    << h.name << ", deleted in wait " << n << ", then asked " << keyword.toStdString();
+        }
+        EXPECT_GT(waits, 0) << h.name << " waits on the station";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WindowDeleted, ::testing::Range(0, kShards));
+
+// A double-click's edit runs the event loop while its dialog is up; the window
+// taken away meanwhile is not touched when the dialog returns.
+TEST_F(LogNavigation, ADoubleClickWhoseWindowGoesDuringTheEditStopsThere)
+{
+    QObject::connect(window.get(), &frmLogDisplay::LogEditItemRequest, [&](double, bool& handled) {
+        handled = true;
+        QTimer::singleShot(0, [&] { window.reset(); });
+        EXPECT_TRUE(kztest::waitFor([&] { return !window; }));
+    });
+    window->picLog_DblClick();
+    EXPECT_FALSE(window);
 }
 
 TEST_F(LogNavigation, AnEditWhileARedrawWaitsIsDrawn)

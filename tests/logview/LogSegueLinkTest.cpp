@@ -169,7 +169,9 @@ TEST(LogSegueLink, ARecordingRequestReachesTheRecorder)
 {
     QStringList asked;
     tySegueLinkHooks hooks;
-    hooks.StartRecording = [&](const QString& cart, int, int, int, int) { return asked << cart, true; };
+    hooks.StartRecording = [&](const QString& cart, int, int, int, int, QString&) {
+        return asked << cart, true;
+    };
     QWidget parent;
     cLogSegueLink link(&parent, hooks);
     auto log = std::make_shared<JoinLog>();

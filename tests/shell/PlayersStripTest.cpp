@@ -533,6 +533,46 @@ TEST_F(PlayersStrip, EveryFailedRecordingKeepsTheOldCartOnThePeerAndInTheCache)
     }
 }
 
+// A cart read or a take saved on a connection the station turned down goes
+// nowhere and is said as not sent: neither as a cart the station does not
+// have nor as whatever the request before it met.
+TEST_F(PlayersStrip, ACartOrTakeOnAConnectionTheStationRefusedIsNotSent)
+{
+    openStation();
+    auto take = std::make_shared<cHDItem>();
+    take->HDReference = QStringLiteral("6");
+    struct Case {
+        const char* name;
+        std::function<bool()> request;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"a cart loaded into a player",
+         [] { return AudioPlayer_FN::LoadHDItem(QStringLiteral("6")); },
+         {QStringLiteral("Cart 6 could not be read from the server: the request could not be sent to the "
+                         "station")}},
+        {"a take saved",
+         [&] {
+             QString ref = take->HDReference;
+             return mChannel->SaveAudio(ref, take, 3, true, true);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mChannel->Disconnect();
+        mPeer->faults().RefuseConnection = peer::PeerFaults::Refusal::ConnectFail;
+        ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
+        ASSERT_FALSE(mChannel->ServerAcceptedConnection());
+        mPeer->clearReceived();
+        statusMessages.clear();
+        EXPECT_FALSE(c.request());
+        EXPECT_EQ(mChannel->LastRequestOutcome(), enRequestOutcome::NotSent);
+        EXPECT_EQ(statusMessages, c.said);
+        EXPECT_TRUE(mPeer->receivedLines().isEmpty());
+    }
+}
+
 TEST_F(PlayersStrip, ATakeLeftUnsentIsOfferedOnceAfterAnyUploadAndOnlyWhenItCanGo)
 {
     REQUIRE_AUDIO_BED();

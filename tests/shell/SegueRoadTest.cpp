@@ -645,9 +645,134 @@ TEST_F(SegueRoad, ATakeTheStationMovesToAnotherCartIsSaidAndKeptThere)
     editor->CloseEditor(true);
 }
 
-// The log refuses to make a take its new link: the entry added for it and its
-// cart are taken back, and the presenter is told so.
-TEST_F(SegueRoad, ATakeTheLogRefusesIsTakenBackAndSaid)
+// A take's way after Stop Rec ends as the station's answers say. Whether it
+// went up is the upload's own word: a status message of something else said
+// meanwhile (a cart the station does not have) leaves it its way into the
+// log. What the log or the upload does not take is taken back while the
+// station still answers, and the presenter is told why, a refusal apart from
+// a silence or a lost connection.
+TEST_F(SegueRoad, ATakeGoesIntoTheLogOnlyAsTheStationTakesItAndWhatItDoesNotTakeIsSaidWithWhy)
+{
+    REQUIRE_AUDIO_BED();
+    openStation();
+    cLogSegueLink* link = wireOpen();
+    uSegueEditor* editor = link->Editor();
+    const QString convert = QStringLiteral("KIVC_CONVERTITEMTOVOICELINK");
+    const QString notInLog = QStringLiteral("W:The voice link was recorded into cart %1, but it could not be "
+                                            "put in the log between the two items");
+    struct Case {
+        const char* name;
+        bool emptyLink; // into the hour's empty link, else a new link between two songs
+        std::function<void(peer::PeerFaults&)> set;
+        QString box;            // the message box, %1 the take's cart; "" none
+        QStringList status;     // the status panel's messages
+        bool kept;              // the take stays on the station, else nothing of it does
+        bool meanwhile = false; // a cart the station does not have is loaded while the take goes up
+    };
+    const auto none = [](peer::PeerFaults&) {};
+    const Case cases[] = {
+        {"a cart the station does not have is said while the take goes up",
+         false,
+         none,
+         QString(),
+         {QStringLiteral("Cart 9000 could not be found on the server")},
+         true,
+         true},
+        {"the station turns the take's upload down",
+         false,
+         [](peer::PeerFaults& f) {
+             f.Replace[QStringLiteral("KIVC_NEWAUDIO")] = {QStringLiteral(
+                 "KIVS_HDREFUNAVAIL messageid={id} params=%20reason%3DThe%20store%20is%20full")};
+         },
+         QString(),
+         {QStringLiteral("Failed to Upload Voice Link")},
+         false},
+        {"the station refuses the new link",
+         false,
+         [&](peer::PeerFaults& f) {
+             f.Replace[convert] = {
+                 QStringLiteral("KIVS_CONVTOVOICELINK messageid={id} params=%20result%3D0")};
+         },
+         notInLog + QStringLiteral(". Taken back: the entry added for it and cart %1."),
+         {},
+         false},
+        {"the station does not answer about the new link",
+         false,
+         [&](peer::PeerFaults& f) { f.Drop.insert(convert); },
+         notInLog + QStringLiteral(": the station did not answer in time. Taken back: the entry added for it "
+                                   "and cart %1."),
+         {},
+         false},
+        {"the station does not answer about the empty link",
+         true,
+         [](peer::PeerFaults& f) { f.Drop.insert(QStringLiteral("KIVC_SENDLOGENTRY")); },
+         QStringLiteral("W:The voice link was recorded into cart %1, but the log still names no cart: the "
+                        "station did not answer in time. Taken back: cart %1."),
+         {},
+         false},
+        {"the connection is lost",
+         false,
+         [&](peer::PeerFaults& f) { f.CloseOn.insert(convert); },
+         notInLog +
+             QStringLiteral(": the connection to the station was lost. Still on the station: the entry "
+                            "added for it and cart %1."),
+         {},
+         true},
+    };
+    int pair = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tyLinkPlace place = emptyLink();
+        const int at = pair;
+        if (!c.emptyLink)
+            pair += 2;
+        const auto [first, second] = c.emptyLink ? std::pair{place.before, place.link} : twoSongs(at);
+        ASSERT_GT(first, 0);
+        link->LoadLogItem(first, false, true, nullptr);
+        ASSERT_EQ(editor->ItemReference(c.emptyLink ? -1 : 2), second);
+        const double linkBefore = editor->ItemReference(-1);
+        const int hour = c.emptyLink ? place.hour : kHour + at / 2;
+        const QList<double> entries = hourEntries(hour);
+        const QList<int32_t> carts = mPeer->store().cartNumbers(QStringLiteral("Main"));
+        mPeer->faults() = peer::PeerFaults();
+        c.set(mPeer->faults());
+        const auto meanwhile =
+            QObject::connect(editor, &uSegueEditor::PhaseChanged, editor, [&](const QString& p) {
+                if (c.meanwhile && p.startsWith(QLatin1String("Uploading")))
+                    QTimer::singleShot(0, editor, [] { AudioPlayer_FN::LoadHDItem(QStringLiteral("9000")); });
+            });
+        mMessages.clear();
+        statusMessages.clear();
+        const tyTake t = take(editor, 1.0);
+        QObject::disconnect(meanwhile);
+        mPeer->faults() = peer::PeerFaults();
+        ASSERT_FALSE(t.saidCart.isEmpty());
+        EXPECT_EQ(mMessages, c.box.isEmpty() ? QStringList() : QStringList{c.box.arg(t.saidCart)});
+        EXPECT_EQ(statusMessages, c.status);
+        EXPECT_EQ(editor->EditorState(), uSegueEditor::kStateIdle);
+        if (!c.kept) {
+            EXPECT_EQ(hourEntries(hour), entries) << "nothing of the take in the log";
+            EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")), carts) << "no cart of the take";
+            EXPECT_EQ(editor->ItemReference(-1), linkBefore);
+        } else if (c.box.isEmpty()) {
+            const QList<double> now = hourEntries(hour);
+            const double linkRef = editor->ItemReference(-1);
+            ASSERT_GT(linkRef, 0) << "the take is the join's link";
+            EXPECT_EQ(now.indexOf(linkRef), now.indexOf(first) + 1);
+            EXPECT_EQ(stored(linkRef)->ItemType, 9);
+            EXPECT_EQ(stored(linkRef)->HDReference, t.saidCart);
+        }
+        if (c.emptyLink) {
+            EXPECT_TRUE(stored(place.link)->HDReference.isEmpty());
+        }
+    }
+    editor->CloseEditor(true);
+}
+
+// A recording that does not start says why in the editor's box, in the
+// device's words, however often it is tried and whatever failed before it;
+// the free cart the station gave for it is given back.
+TEST_F(SegueRoad, ARecordingThatDoesNotStartSaysWhyEachTime)
 {
     REQUIRE_AUDIO_BED();
     openStation();
@@ -657,22 +782,30 @@ TEST_F(SegueRoad, ATakeTheLogRefusesIsTakenBackAndSaid)
     ASSERT_GT(first, 0);
     link->LoadLogItem(first, false, true, nullptr);
     ASSERT_EQ(editor->ItemReference(2), second);
-    const QList<double> entries = hourEntries(kHour);
+    // An earlier failure the status line still shows: a segue the station refused.
+    mPeer->faults().Replace[QStringLiteral("KIVC_SENDLOGENTRY")] = {
+        QStringLiteral("KIVS_LOGENTRYBAD messageid={id}")};
+    editor->setSeguePoint(0.5);
+    editor->setSegueEdited(true);
+    EXPECT_FALSE(editor->SaveSegue());
+    mPeer->faults() = peer::PeerFaults();
+    ASSERT_FALSE(editor->LastError().isEmpty());
     const QList<int32_t> carts = mPeer->store().cartNumbers(QStringLiteral("Main"));
-    mPeer->faults().Replace[QStringLiteral("KIVC_CONVERTITEMTOVOICELINK")] = {
-        QStringLiteral("KIVS_CONVTOVOICELINK messageid={id} params=%20result%3D0")};
-    mMessages.clear();
-    const tyTake t = take(editor, 1.0);
-    ASSERT_FALSE(t.saidCart.isEmpty());
-    EXPECT_EQ(mMessages,
-              QStringList{QStringLiteral("W:The voice link was recorded into cart %1, but it could "
-                                         "not be put in the log between the two items. Taken back: "
-                                         "the entry added for it and cart %1.")
-                              .arg(t.saidCart)});
-    EXPECT_EQ(hourEntries(kHour), entries) << "no entry beside the two songs";
-    EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")), carts) << "no cart of the take";
-    EXPECT_EQ(editor->ItemReference(-1), 0);
-    EXPECT_EQ(editor->EditorState(), uSegueEditor::kStateIdle);
+    AudioPlayer_FN::gPlayers->Recorder()->DeviceName = QStringLiteral("kzbed_missing");
+    static const QRegularExpression said(
+        QStringLiteral("^W:The recording into cart \\d+ could not start: there is no capture device "
+                       "\\(\"kzbed_missing\": .+\\)\\.$"));
+    for (const char* attempt : {"after the refused segue", "again, after its own failure"}) {
+        SCOPED_TRACE(attempt);
+        mMessages.clear();
+        EXPECT_FALSE(editor->RecordLink());
+        ASSERT_EQ(mMessages.size(), 1) << mMessages.join('|').toStdString();
+        EXPECT_TRUE(said.match(mMessages[0]).hasMatch()) << mMessages[0].toStdString();
+        EXPECT_EQ(editor->LastError(), mMessages[0].mid(2));
+        EXPECT_EQ(editor->EditorState(), uSegueEditor::kStateIdle);
+        EXPECT_EQ(mPeer->store().cartNumbers(QStringLiteral("Main")), carts) << "the free cart given back";
+    }
+    editor->setSegueEdited(false);
     editor->CloseEditor(true);
 }
 
@@ -1192,8 +1325,9 @@ TEST_F(SegueRoad, ThePopoutPassesItsKeysToTheProgramAndItsWheelToTheLog)
     TAEWindowHost::UnloadEngineWindow();
 }
 
-// A segue the station does not save is said in the program's message box, with
-// why: the station's refusal, its silence, a reply of its own or a lost connection.
+// A segue the station does not save, or a voice link it gives no free cart
+// for, is said in the program's message box, with why: the station's refusal,
+// its silence, a reply of its own or a lost connection.
 TEST_F(SegueRoad, ASegueThatIsNotSavedSaysWhetherTheStationRefusedItOrDidNotAnswer)
 {
     openStation();
@@ -1205,12 +1339,15 @@ TEST_F(SegueRoad, ASegueThatIsNotSavedSaysWhetherTheStationRefusedItOrDidNotAnsw
     double ref = first;
     ASSERT_TRUE(editor.ShowSegue(ref, false, true));
     const QString save = QStringLiteral("KIVC_SENDLOGENTRY");
+    const QString find = QStringLiteral("KIVC_FINDNEXTEMPTYHDBYITEMTYPE");
     const QString notSaved =
         QStringLiteral("W:The segue could not be saved: %1. Your changes are still here.");
+    const QString noLink = QStringLiteral("W:The voice link cannot be recorded: %1.");
     struct Case {
         const char* name;
         std::function<void(peer::PeerFaults&)> set;
         QString said;
+        bool record = false; // a new voice link recorded, else the segue saved
     };
     const Case cases[] = {
         {"refused",
@@ -1221,6 +1358,14 @@ TEST_F(SegueRoad, ASegueThatIsNotSavedSaysWhetherTheStationRefusedItOrDidNotAnsw
         {"a reply of the station's own",
          [&](peer::PeerFaults& f) { f.Replace[save] = {QStringLiteral("KIVS_SEGUEHELD messageid={id}")}; },
          notSaved.arg(QStringLiteral("the station answered with a reply this program does not know"))},
+        {"no free cart for a voice link",
+         [&](peer::PeerFaults& f) {
+             f.Replace[find] = {
+                 QStringLiteral("KIVS_NEXTEMPTYHDBYITEMTYPE messageid={id} params=%20HDRef%3D")};
+         },
+         noLink.arg(QStringLiteral("the station has no free cart for it")), true},
+        {"no answer about a voice link's cart", [&](peer::PeerFaults& f) { f.Drop.insert(find); },
+         noLink.arg(QStringLiteral("the station did not answer in time")), true},
         {"the connection closed", [&](peer::PeerFaults& f) { f.CloseOn.insert(save); },
          notSaved.arg(QStringLiteral("the connection to the station was lost"))},
     };
@@ -1229,8 +1374,9 @@ TEST_F(SegueRoad, ASegueThatIsNotSavedSaysWhetherTheStationRefusedItOrDidNotAnsw
         mPeer->faults() = peer::PeerFaults();
         c.set(mPeer->faults());
         mMessages.clear();
-        EXPECT_FALSE(editor.SaveSegue());
+        EXPECT_FALSE(c.record ? editor.RecordLink() : editor.SaveSegue());
         EXPECT_EQ(mMessages, QStringList{c.said});
+        EXPECT_EQ(editor.EditorState(), uSegueEditor::kStateIdle);
     }
 }
 

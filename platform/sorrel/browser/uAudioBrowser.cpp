@@ -2,6 +2,7 @@
 
 #include "general/DragTexts.h"
 #include "general/DragTextsUi.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cHDItems.h"
@@ -196,7 +197,7 @@ void uAudioBrowser::searchStep()
     if (mInStep || !SearchRunning())
         return;
     mInStep = true;
-    const QPointer<uAudioBrowser> self(this);
+    const kzos::WaitGuard alive(this);
     const int generation = mGeneration;
     const std::shared_ptr<IPlaySysAudio> audio = mPlaySysAudio;
     for (int n = 0; n < kCartsPerStep && audio; ++n) {
@@ -204,7 +205,7 @@ void uAudioBrowser::searchStep()
         const bool first = mFirstStep;
         const QString ref =
             first ? audio->GetFirstUsedHDReference(from, QString()) : audio->GetNextHDReference(from);
-        if (!self)
+        if (!alive)
             return;
         if (generation != mGeneration)
             break;
@@ -218,7 +219,7 @@ void uAudioBrowser::searchStep()
         }
         mNextReference = cart;
         const std::shared_ptr<cHDItem> item = audio->GetHDItem(cart, 3, true);
-        if (!self)
+        if (!alive)
             return;
         if (generation != mGeneration)
             break;
@@ -280,9 +281,9 @@ void uAudioBrowser::setHDReference(const QString& value)
         return;
     }
     const std::shared_ptr<IPlaySysAudio> audio = mPlaySysAudio;
-    const QPointer<uAudioBrowser> self(this);
+    const kzos::WaitGuard alive(this);
     const std::shared_ptr<cHDItem> item = audio ? audio->GetHDItem(cart, 3, true) : nullptr;
-    if (!self || !item)
+    if (!alive || !item)
         return;
     QTreeWidgetItem* row = addRow(*item);
     mList->setCurrentItem(row);

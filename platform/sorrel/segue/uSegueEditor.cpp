@@ -3,6 +3,7 @@
 #include "platform/sorrel/segue/uSegueEditor.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cHDItem.h"
@@ -253,7 +254,7 @@ bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
         return true;
     }
     const uint64_t serial = ++mLoadSerial;
-    const QPointer<uSegueEditor> alive(this);
+    const kzos::WaitGuard alive(this);
     // Each station request may let other events run; a later load supersedes this one.
     const auto superseded = [&] { return !alive || serial != mLoadSerial; };
     mLoadingReference = Reference;
@@ -458,7 +459,7 @@ void uSegueEditor::TogglePlay()
         ChangeState(kStatePlaying);
 }
 
-bool uSegueEditor::RecordVoiceLink(const QString& HDReference)
+bool uSegueEditor::RecordVoiceLink(const QString& HDReference, QString* Why)
 {
     emit UserActivity();
     if (!HasItems() || !mAllowEdit || HDReference.isEmpty() || mState == kStateCreatingLink)
@@ -466,7 +467,10 @@ bool uSegueEditor::RecordVoiceLink(const QString& HDReference)
     mState = kStateCreatingLink;
     mRecordingCart = HDReference;
     bool result = false;
-    emit RecordRequested(HDReference, kWavFormat, 0, 0, 0, result);
+    QString why;
+    emit RecordRequested(HDReference, kWavFormat, 0, 0, 0, result, why);
+    if (Why)
+        *Why = why;
     if (!result) {
         mState = kStateIdle;
         mRecordingCart.clear();
@@ -477,6 +481,8 @@ bool uSegueEditor::RecordVoiceLink(const QString& HDReference)
 
 bool uSegueEditor::RecordLink()
 {
+    // An earlier failure never silences what this attempt says.
+    mLastError.clear();
     QString cart = ItemHDReference(-1);
     bool reserved = false;
     if (cart.isEmpty()) {
@@ -492,23 +498,26 @@ bool uSegueEditor::RecordLink()
                 return false;
             }
         }
-        const QPointer<uSegueEditor> alive(this);
+        const kzos::WaitGuard alive(this);
         const std::shared_ptr<IPlaySysLog> log = mLog;
         cart = log->FindNextEmptyHDByItemType(kVoiceLinkType, 0, true);
         if (!alive)
             return false;
         if (cart.isEmpty()) {
-            fail(tr("The station has no free cart for the voice link."));
+            fail(tr("The voice link cannot be recorded: %1.")
+                     .arg(RequestFailureReason(log->LastRequestOutcome(),
+                                               tr("the station has no free cart for it"))));
             return false;
         }
         reserved = true;
     }
-    if (!RecordVoiceLink(cart)) {
+    QString why;
+    if (!RecordVoiceLink(cart, &why)) {
         // The free cart the station held for the take is not left behind.
         if (reserved && mAudio)
             mAudio->DeleteHDItem(cart, kDeleteCartFlags);
-        if (mLastError.isEmpty())
-            fail(tr("The recording into cart %1 could not start.").arg(cart));
+        fail(why.isEmpty() ? tr("The recording into cart %1 could not start.").arg(cart)
+                           : tr("The recording into cart %1 could not start: %2.").arg(cart, why));
         return false;
     }
     mReservedCart = reserved ? cart : QString();
@@ -600,7 +609,7 @@ bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredC
         return false;
     mState = kStateFinishingLink;
     mLastError.clear();
-    const QPointer<uSegueEditor> alive(this);
+    const kzos::WaitGuard alive(this);
     // Whatever happens below, the editor comes back to the presenter (and a Close
     // pressed meanwhile is carried out).
     struct Finish {
@@ -610,7 +619,7 @@ bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredC
             if (e)
                 e->finishLink();
         }
-    } finish{alive};
+    } finish{this};
     // A cart the take itself made (the free one it was given, or the one the
     // station moved it to) goes again when the log cannot take the link.
     const QString madeCart = StoredCart == mReservedCart || StoredCart != AskedCart ? StoredCart : QString();
@@ -641,15 +650,16 @@ bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredC
             if (!log->SaveLogItem(link->Reference, link)) {
                 if (!alive)
                     return false;
+                // Read before the take-back asks the station anything more.
+                const QString why = RequestFailureReason(log->LastRequestOutcome(),
+                                                         tr("the station did not take the change"));
                 if (repointed)
-                    fail(tr("The voice link was recorded into cart %1, but the log still names %2: the "
-                            "station did not take the change.")
-                             .arg(StoredCart, was.isEmpty() ? tr("no cart") : tr("cart %1").arg(was)) +
+                    fail(tr("The voice link was recorded into cart %1, but the log still names %2: %3.")
+                             .arg(StoredCart, was.isEmpty() ? tr("no cart") : tr("cart %1").arg(was), why) +
                          takeBack(0, madeCart));
                 else
-                    fail(tr("The voice link was recorded into cart %1, but the log keeps its old length: "
-                            "the station did not take the change.")
-                             .arg(StoredCart));
+                    fail(tr("The voice link was recorded into cart %1, but the log keeps its old length: %2.")
+                             .arg(StoredCart, why));
                 return false;
             }
         }
@@ -667,12 +677,16 @@ bool uSegueEditor::LinkRecorded(const QString& AskedCart, const QString& StoredC
         if (alive && added > 0)
             setPhase(tr("Making it the voice link between the two items"));
         if (!alive || added <= 0 || !log->ConvertLogItemToVoiceLinkItem(added, nullptr)) {
-            // Nothing of the take stays half in the log.
-            if (alive)
-                fail(tr("The voice link was recorded into cart %1, but it could not be put in the log "
-                        "between the two items.")
-                         .arg(StoredCart) +
-                     takeBack(added, madeCart));
+            if (!alive)
+                return false;
+            // A refusal says itself; no answer is said as such. Nothing of the
+            // take stays half in the log.
+            const QString why = RequestFailureReason(log->LastRequestOutcome(), QString());
+            const QString notPut = tr("The voice link was recorded into cart %1, but it could not be put in "
+                                      "the log between the two items")
+                                       .arg(StoredCart);
+            fail((why.isEmpty() ? notPut + QLatin1Char('.') : tr("%1: %2.").arg(notPut, why)) +
+                 takeBack(added, madeCart));
             return false;
         }
     }

@@ -79,8 +79,9 @@ public:
     void TogglePlay();
     void SpacePressed() { TogglePlay(); }
     void SpaceKeyAction() { TogglePlay(); }
-    // Asks the owner to record a voice link into HDReference; True when it started.
-    bool RecordVoiceLink(const QString& HDReference);
+    // Asks the owner to record a voice link into HDReference; True when it
+    // started, else Why (when given) holds what the owner said of it.
+    bool RecordVoiceLink(const QString& HDReference, QString* Why = nullptr);
     // The Record button: into the link's cart, or into a free cart the station
     // reserves, which the link takes (or which becomes the link, with no link
     // yet) once the recording is kept. A new link the log would refuse is
@@ -164,8 +165,9 @@ signals:
     void LogItemChanged(double Reference, bool TimingChanged);
     void DisplayRefreshRequired();
     void UserActivity();
+    // Why: what kept the recording from starting, in the recorder's words.
     void RecordRequested(const QString& HDReference, int AudioFormat, int TriggerLevel, int StartOption,
-                         int RecordMode, bool& Result);
+                         int RecordMode, bool& Result, QString& Why);
     void SaveFailed(const QString& Message);
     // The recorded link's work: each step as it starts, "" at the end.
     void PhaseChanged(const QString& Phase);

@@ -385,6 +385,29 @@ TEST_F(Panel, ADragFromThePanelRaisesItsEventsAroundThePlatformsDrag)
     brenlow::dragRunner() = saved;
 }
 
+// A host that deletes the panel as its drag starts (a dialog's loop ran in
+// the handler): the drag ends there, nothing of the panel is touched and the
+// data the host filled is freed.
+TEST_F(Panel, APanelDeletedAsItsDragStartsEndsTheDrag)
+{
+    int runs = 0;
+    auto saved = brenlow::dragRunner();
+    brenlow::dragRunner() = [&](QDrag&, Qt::DropActions) {
+        ++runs;
+        return Qt::IgnoreAction;
+    };
+    QObject::connect(
+        panel, &uPanel::OLEStartDrag, panel, [&](brenlow::OleDataObject* data, int32_t& allowed) {
+            data->SetData(QStringLiteral(" !KZHardDiskItem Reference=12"), brenlow::OleDataObject::kText);
+            allowed = 3;
+            delete std::exchange(panel, nullptr);
+        });
+    panel->OLEDrag();
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(runs, 0) << "no drag ran";
+    brenlow::dragRunner() = saved;
+}
+
 TEST_F(Panel, TheCustomPointerShowsTheMouseIcon)
 {
     QImage icon(16, 16, QImage::Format_ARGB32);

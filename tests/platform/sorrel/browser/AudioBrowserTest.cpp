@@ -165,3 +165,53 @@ TEST_F(AudioBrowser, RightClickLoadsTheCartIntoAPlayer)
     EXPECT_EQ(popped, 1);
     EXPECT_EQ(load.count(), 1);
 }
+
+// The browser deleted while it waits on the station, in each of the first
+// waits of a search and in the wait for a cart fetched on its own: it stops
+// there, touching nothing of itself, and asks the station nothing more.
+TEST_F(AudioBrowser, DeletedWhileItWaitsItStopsThere)
+{
+    const struct {
+        const char* name;
+        std::function<void()> prepare, run;
+        int waits;
+    } cases[] = {
+        {"a search", [] {},
+         [&] {
+             browser->show();
+             browser->Initialise();
+         },
+         3},
+        {"a cart fetched on its own",
+         [&] {
+             browser->show();
+             browser->Initialise();
+             browser->StopSearch();
+         },
+         [&] { browser->setHDReference(QStringLiteral("0105")); }, 1},
+    };
+    for (const auto& c : cases) {
+        for (int n = 1; n <= c.waits; ++n) {
+            browser = std::make_unique<uAudioBrowser>();
+            browser->setPlaySysAudio(mPlaySys->Audio());
+            c.prepare();
+            int asked = 0, after = 0;
+            const QMetaObject::Connection deleting =
+                QObject::connect(mPeer.get(), &peer::StationPeer::lineReceived, [&] {
+                    if (!browser)
+                        ++after;
+                    else if (++asked == n)
+                        browser.reset();
+                });
+            c.run();
+            QElapsedTimer t;
+            t.start();
+            while (browser && t.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QApplication::processEvents();
+            QObject::disconnect(deleting);
+            EXPECT_FALSE(browser) << c.name << ": deleted in wait " << n;
+            EXPECT_EQ(after, 0) << c.name << ", deleted in wait " << n;
+        }
+    }
+}
