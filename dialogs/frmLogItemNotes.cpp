@@ -7,6 +7,7 @@
 #include "general/kzGeneralUi.h"
 #include "platform/gadwall/cFileFunctions.h"
 #include "platform/gadwall/cGeneralFunctions.h"
+#include "platform/gadwall/cRtfText.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <cmath>
 
@@ -108,8 +110,11 @@ QString frmLogItemNotes::StudioNotesDisplayText(const QString& Notes)
                                                       QRegularExpression::DotMatchesEverythingOption);
     const bool oneLineName =
         !Notes.contains(u'\r') && !Notes.contains(u'\n') && nameWithExtension.match(Notes).hasMatch();
+    // Rich text shows as its words, which the presenter edits: typed into the
+    // codes they would fall outside the document, and a script's title would
+    // be the codes.
     if (!file && !web && !oneLineName)
-        return Notes;
+        return cRtfText::PlainTextOf(Notes);
     if (web)
         return pointerText(Notes);
     QString path = Notes;
@@ -132,17 +137,18 @@ QString frmLogItemNotes::StudioNotesDisplayText(const QString& Notes)
 
 QVariant frmLogItemNotes::DisplayLogItemNotes(const std::shared_ptr<cLogItem>& LogItem,
                                               const QFont* LogDisplayFont, bool AllowEdits, bool EditExisting,
-                                              QWidget* parent)
+                                              QWidget* LogWindow)
 {
     if (!LogItem || !LogDisplayFont)
         return {};
-    frmLogItemNotes window(parent);
+    frmLogItemNotes window(LogWindow ? LogWindow->window() : nullptr);
     window.Fill(LogItem, *LogDisplayFont, AllowEdits, EditExisting);
-    if (parent) {
-        const QRect p = parent->frameGeometry();
-        window.move(std::max(0, p.left() + (p.width() - window.width()) / 2),
-                    std::max(0, p.top() + (p.height() - window.height()) / 2));
-    }
+    // Centred over the log window, without one over the screen.
+    const QRect over = LogWindow         ? QRect(LogWindow->mapToGlobal(QPoint(0, 0)), LogWindow->size())
+                       : window.screen() ? window.screen()->availableGeometry()
+                                         : QRect();
+    if (over.isValid())
+        FormFrame::CentreOver(window, over);
     window.exec();
     return window.Saved();
 }

@@ -26,7 +26,7 @@ public:
     // Fills the window and shows it modally; an empty result when the entry or
     // the font is missing, otherwise whether a save completed.
     static QVariant DisplayLogItemNotes(const std::shared_ptr<cLogItem>& LogItem, const QFont* LogDisplayFont,
-                                        bool AllowEdits, bool EditExisting, QWidget* parent = nullptr);
+                                        bool AllowEdits, bool EditExisting, QWidget* LogWindow = nullptr);
 
     // What the studio box shows for a note: the note, a pointer to the
     // information icon for a web page or a file, or a text file's content.

@@ -1,6 +1,7 @@
 // The input box entry point.
 #include "general/modGoodInputBox.h"
 
+#include "general/FormFrame.h"
 #include "general/frmGoodInputBox.h"
 #include "general/kzGeneral.h"
 #include "platform/os/VbUnits.h"
@@ -43,7 +44,7 @@ void centreOn(QWidget* window, QWidget* owner)
     else if (const QScreen* screen = window->screen())
         area = screen->availableGeometry();
     if (area.isValid())
-        window->move(area.center() - window->rect().center());
+        FormFrame::CentreOver(*window, area);
 }
 
 void prepare(frmGoodInputBox* form, QWidget* Owner, int32_t BackColour, const QIcon& Icon)

@@ -1,6 +1,7 @@
 #include "logedit/frmSegueEditor.h"
 
 #include "controls/render/cGraphicsRenderer.h"
+#include "general/FormFrame.h"
 #include "general/FormKeyPreview.h"
 #include "general/kzGeneral.h"
 #include "logedit/SegueEditorActions.h"
@@ -69,9 +70,7 @@ void frmSegueEditor::Load()
     trace(QStringLiteral("Start frmSegueEditor:Form_Load"), kzGeneral::diIndent);
     if (!mLoaded && mLog) {
         // Centred over the log window (no user position is kept in this client).
-        const QRect log(mLog->mapToGlobal(QPoint(0, 0)), mLog->size());
-        move(std::max(0, log.x() + (log.width() - width()) / 2),
-             std::max(0, log.y() + (log.height() - height()) / 2));
+        FormFrame::CentreOver(*this, QRect(mLog->mapToGlobal(QPoint(0, 0)), mLog->size()));
     }
     mLoaded = true;
     if (mLog) {

@@ -2,7 +2,6 @@
 
 #include "general/QuickWebLinks.h"
 #include "platform/gadwall/cRtfText.h"
-#include "platform/os/Cp1252.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 
@@ -85,8 +84,7 @@ QString NotesText(cLogItem& Item, const tySources& src)
     if (notes.isEmpty())
         return notes;
 
-    if (notes.left(7).toLower() == QLatin1String("{\\rtf1\\"))
-        notes = cRtfText::ToPlainText(kzos::toCp1252(notes));
+    notes = cRtfText::PlainTextOf(notes);
 
     if (IsNotesLink(notes)) {
         if (startsWithNoCase(notes, "http://") || startsWithNoCase(notes, "https://")) {
@@ -104,9 +102,7 @@ QString NotesText(cLogItem& Item, const tySources& src)
                                                   QStringLiteral("ini")};
                 QFile f(path);
                 if (kText.contains(ext) && f.size() <= src.MaxFileBytes && f.open(QIODevice::ReadOnly)) {
-                    const QByteArray bytes = f.read(src.MaxFileBytes);
-                    notes =
-                        bytes.startsWith("{\\rtf") ? cRtfText::ToPlainText(bytes) : kzos::fromCp1252(bytes);
+                    notes = cRtfText::PlainTextOf(f.read(src.MaxFileBytes));
                 } else {
                     notes = clickHint(notes);
                 }

@@ -5,6 +5,7 @@
 #include "controls/render/uPanel.h"
 #include "dialogs/frmJumpToCart.h"
 #include "dialogs/frmSearchForItems.h"
+#include "general/FormFrame.h"
 #include "platform/os/VbUnits.h"
 #include "platform/os/WaitGuard.h"
 #include "platform/sorrel/IAudioCallback.h"
@@ -179,8 +180,7 @@ void frmLogDisplay::cmdBrowserJump_Click()
     frmJumpToCart* pad = JumpToCart();
     pad->JumpRequestForm = BrowserCallback();
     // Centred over the log window, keeping its size.
-    const QRect over(mapToGlobal(QPoint(0, 0)), size());
-    pad->move(over.center() - QPoint(pad->width() / 2, pad->height() / 2));
+    FormFrame::CentreOver(*pad, QRect(mapToGlobal(QPoint(0, 0)), size()));
     pad->Tag.clear();
     pad->setModal(false);
     pad->show();

@@ -1,5 +1,6 @@
 #include "shell/AudioBrowserWiring.h"
 
+#include "general/FormFrame.h"
 #include "logedit/LogActions.h"
 #include "logview/frmLogDisplay.h"
 #include "shell/RemoteVoiceFN.h"
@@ -30,7 +31,7 @@ void WireLogActions(cLogActionDispatcher& Actions)
         const QPointer<frmAudioBrowser> browser = gAudioBrowser;
         browser->Cancelled = true;
         const QPoint logTopRight = window.mapToGlobal(QPoint(window.width(), 0));
-        browser->move(logTopRight.x() - browser->frameGeometry().width(), browser->y());
+        FormFrame::MoveTo(*browser, QPoint(logTopRight.x() - browser->frameGeometry().width(), browser->y()));
         browser->show();
         browser->raise();
         while (browser && browser->isVisible())

@@ -1,6 +1,7 @@
 #include "shell/DialogWiring.h"
 
 #include "dialogs/frmItemDetails.h"
+#include "general/FormFrame.h"
 #include "general/QuickWebLinks.h"
 #include "logview/LogFunctions.h"
 #include "shell/AudioPlayer_FN.h"
@@ -31,6 +32,8 @@ void Wire(QWidget* Owner)
         // so the load's waits for the server run after its click.
         details->onCue = [](const QString& HDReference) { AudioPlayer_FN::LoadHDItemLater(HDReference); };
         details->DisplayInformation(HDReference, 2, EstimatedStart);
+        if (Owner)
+            FormFrame::CentreOver(*details, Owner->window()->frameGeometry());
         details->show();
         QApplication::restoreOverrideCursor();
         return true;

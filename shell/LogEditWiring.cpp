@@ -2,8 +2,10 @@
 
 #include "controls/render/cGraphicsRenderer.h"
 #include "dialogs/frmDatePicker.h"
+#include "dialogs/frmLogItemNotes.h"
 #include "dialogs/frmLogItemProperties.h"
 #include "engine/ui/frmTempoAudioEngine.h"
+#include "general/FormFrame.h"
 #include "general/kzGeneral.h"
 #include "general/modGoodInputBox.h"
 #include "logedit/LogActions.h"
@@ -35,7 +37,7 @@ bool pickCart(QWidget* Owner, const QString& Description, QString& HDReference, 
         browser->setHDReference(HDReference);
     if (AtLogRight && Log) {
         const QPoint logRight = Log->mapToGlobal(QPoint(Log->width(), 0));
-        browser->move(logRight.x() - browser->frameGeometry().width(), browser->y());
+        FormFrame::MoveTo(*browser, QPoint(logRight.x() - browser->frameGeometry().width(), browser->y()));
     }
     // Over a modal dialog the browser must be modal itself to take the clicks.
     const bool wasVisible = browser->isVisible();
@@ -116,6 +118,12 @@ void Wire(QWidget& Main, const std::shared_ptr<cGraphicsRenderer>& Renderer, frm
     LogFunctions::ShowSocial = [main = QPointer<QWidget>(&Main)](QString& destinations, QString& message) {
         frmSocialMediaMessage dialog(main);
         return dialog.ShowSocial(destinations, message);
+    };
+    // A script's notes window, centred over the log window.
+    LogFunctions::ShowNotesWindow = [log = QPointer<QWidget>(&Log)](const std::shared_ptr<cLogItem>& item,
+                                                                    const QFont& font, bool allowEdits,
+                                                                    bool editExisting) {
+        return frmLogItemNotes::DisplayLogItemNotes(item, &font, allowEdits, editExisting, log);
     };
     // The engine window leaves its split groups alone while the group page can be open.
     frmLogItemProperties::InhibitSplitGroupUpdate = [](bool inhibit) {

@@ -1,10 +1,12 @@
 #include "shell/PeakScanProgress.h"
 
+#include "general/FormFrame.h"
 #include "platform/sorrel/peak/cPeakFile.h"
 #include "shell/frmProgress.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <memory>
 
@@ -23,9 +25,12 @@ void Attach(cPeakFile& Scanner, QWidget* Over)
         *window = w;
         w->SetCurrentTaskCaption(QStringLiteral("Scanning ") + scanner->FileName());
         w->SetProgress(0);
-        if (over) {
-            const QRect area = over->window()->frameGeometry();
-            w->move(area.x() + (area.width() - w->width()) / 2, w->y());
+        // Across, centred over the window it scans for; down, centred on the
+        // screen as the progress window puts itself.
+        if (const QScreen* screen = w->screen(); over && screen) {
+            const QRect across = over->window()->frameGeometry();
+            const QRect shown = screen->availableGeometry();
+            FormFrame::CentreOver(*w, QRect(across.x(), shown.y(), across.width(), shown.height()));
         }
         w->show();
         w->repaint();

@@ -1,16 +1,17 @@
 // Shows one of the program's windows with sample content, so the screenshot
 // run and the frame checks can look at each without a station: options,
 // progress, splash, about, input, inputlist, preview, social, web (a notes page
-// with its picture and style sheet), item (the
-// item information window of one cart, 412 or the number given after it),
+// with its picture and style sheet), item (the item information window of
+// one cart, 412 or the number given after it, over a stand-in main window),
 // save (the update notes' save dialog), the pop-out segue editor's and the
-// floating audio browser's frames (segue, its editor empty; browser, with no
-// station), main (the main window before a login), connect and
-// connect-options (the connection dialog compact, and open on its Local
-// Resources tab), chooser (the profile chooser), date (the date picker as
-// Goto opens it), notes (a script's notes), search (the cart browser's
-// search prompt), keypad, properties (a hardware event's properties) and
-// rawedit (the raw log entry editor, empty).
+// floating audio browser's frames (segue, its editor empty, popped out of a
+// log window with no station; browser, with no station), main (the main
+// window before a login), connect and connect-options (the connection dialog
+// compact, and open on its Local Resources tab), chooser (the profile
+// chooser), date (the date picker as Goto opens it), notes (a script's notes,
+// over a stand-in log window), search (the cart browser's search prompt),
+// keypad, properties (a hardware event's properties) and rawedit (the raw log
+// entry editor, empty).
 #include "controls/profiles/ProfileStore.h"
 #include "controls/profiles/frmProfiles.h"
 #include "dialogs/frmDatePicker.h"
@@ -20,12 +21,17 @@
 #include "dialogs/frmLogItemNotes.h"
 #include "dialogs/frmLogItemProperties.h"
 #include "dialogs/frmSearchForItems.h"
+#include "general/FormFrame.h"
 #include "general/QuickWebLinks.h"
 #include "general/modGoodInputBox.h"
 #include "logedit/frmSegueEditor.h"
+#include "logview/LogFunctions.h"
+#include "logview/frmLogDisplay.h"
 #include "net/cKivClientSettings.h"
 #include "net/frmConnect.h"
+#include "platform/os/WaitUntil.h"
 #include "platform/sorrel/cLogItem.h"
+#include "shell/DialogWiring.h"
 #include "shell/frmAbout.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
@@ -49,8 +55,24 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
+
+namespace {
+
+// A stand-in for the window a dialog opens over: 1000x700 inside, its frame's
+// corner at 40,30, framed before the dialog comes up.
+void showStandIn(QWidget& Window, const QString& Title)
+{
+    Window.setWindowTitle(Title);
+    Window.resize(1000, 700);
+    FormFrame::MoveTo(Window, QPoint(40, 30));
+    Window.show();
+    kzos::waitUntil([&Window] { return !Window.windowHandle()->frameMargins().isNull(); }, 5000);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -132,9 +154,11 @@ int main(int argc, char** argv)
         return rc;
     }
     if (which == QStringLiteral("segue")) {
-        frmSegueEditor popout(nullptr, nullptr);
-        popout.move(80, 80);
-        popout.show();
+        // Popped out of the log window, centred over it.
+        frmLogDisplay log;
+        showStandIn(log, QStringLiteral("Log"));
+        frmSegueEditor popout(&log, nullptr);
+        popout.Load();
         return QApplication::exec();
     }
     if (which == QStringLiteral("browser")) {
@@ -146,9 +170,11 @@ int main(int argc, char** argv)
     }
     if (which == QStringLiteral("item")) {
         gPlaySysAudio = std::make_shared<OneCartStation>();
-        auto* details = new frmItemDetails;
-        details->DisplayInformation(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("412"), 2, 0);
-        details->show();
+        // Opened as the log window opens it, centred over the main window.
+        QWidget main;
+        showStandIn(main, QStringLiteral("Main"));
+        DialogWiring::Wire(&main);
+        LogFunctions::OpenItemDetails(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("412"), 0);
         const int rc = QApplication::exec();
         gPlaySysAudio.reset();
         return rc;
@@ -198,7 +224,10 @@ int main(int argc, char** argv)
         script->DABNotes = QStringLiteral("Weather: sunny, showers later");
         QFont font(QStringLiteral("Arial"));
         font.setPointSizeF(9.75);
-        frmLogItemNotes::DisplayLogItemNotes(script, &font, true, true);
+        // Centred over the log window, as a script's notes open.
+        QWidget log;
+        showStandIn(log, QStringLiteral("Log"));
+        frmLogItemNotes::DisplayLogItemNotes(script, &font, true, true, &log);
         return 0;
     }
     if (which == QStringLiteral("search")) {

@@ -7,6 +7,7 @@
 #include "controls/render/uStatus.h"
 #include "controls/render/uTabStrip.h"
 #include "engine/ui/frmTempoAudioEngine.h"
+#include "general/FormFrame.h"
 #include "general/LocalisationFN.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
@@ -497,7 +498,8 @@ void frmMain::placeAudioBrowser()
     const int browserFrame = gAudioBrowser->frameGeometry().width() - gAudioBrowser->width();
     gAudioBrowser->resize(std::max(1, px(4565) - browserFrame), gAudioBrowser->height());
     // Its display mode may hold it wider than asked: the right edges meet all the same.
-    gAudioBrowser->move(outer.left() + outer.width() - gAudioBrowser->frameGeometry().width(), top);
+    FormFrame::MoveTo(*gAudioBrowser,
+                      QPoint(outer.left() + outer.width() - gAudioBrowser->frameGeometry().width(), top));
 }
 
 // Exactly the screen less its panels, the frame and title bar included: the

@@ -1,5 +1,6 @@
 #include "shell/frmPrintPreview.h"
 
+#include "general/FormFrame.h"
 #include "general/RtfWriter.h"
 #include "general/cCommonDialogs.h"
 #include "general/kzGeneral.h"
@@ -196,7 +197,7 @@ frmPrintPreview::frmPrintPreview(QWidget* owner) : QDialog(owner)
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move((area.width() - width()) / 2, (area.height() - height()) / 3);
+        FormFrame::MoveTo(*this, QPoint((area.width() - width()) / 2, (area.height() - height()) / 3));
     }
     cmdPrint->setEnabled(!QPrinterInfo::availablePrinters().isEmpty());
 }

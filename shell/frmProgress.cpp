@@ -62,10 +62,8 @@ frmProgress::frmProgress(QWidget* parent)
     setShowCancel(false);
     BeenCancelled = false;
     cmdCancel->setEnabled(true);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        FormFrame::CentreOver(*this, screen->availableGeometry());
 }
 
 void frmProgress::setShowCancel(bool value)

@@ -1,5 +1,6 @@
 #include "shell/frmQuickWebBrowser.h"
 
+#include "general/FormFrame.h"
 #include "general/QuickWebLinks.h"
 #include "general/kzGeneral.h"
 #include "platform/gadwall/cFileFunctions.h"
@@ -123,7 +124,7 @@ void frmQuickWebBrowser::ShowPage(const QString& Caption, const QString& URL, QW
         const QRect area = Owner ? Owner->window()->frameGeometry()
                                  : (w->screen() ? w->screen()->availableGeometry() : QRect());
         if (area.isValid())
-            w->move(area.center() - w->rect().center());
+            FormFrame::CentreOver(*w, area);
     }
     w->show();
     w->raise();

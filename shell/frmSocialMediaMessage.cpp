@@ -1,6 +1,7 @@
 #include "shell/frmSocialMediaMessage.h"
 
 #include "controls/input/uHoverButton.h"
+#include "general/FormFrame.h"
 #include "general/kzGeneral.h"
 #include "general/modGoodInputBox.h"
 #include "platform/os/VbUnits.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -164,6 +166,8 @@ bool frmSocialMediaMessage::ShowSocial(QString& SocialReference, QString& Social
     chkTwitter->setValue(SocialReference.contains(QStringLiteral("twit"), Qt::CaseInsensitive));
     chkFacebook->setValue(SocialReference.contains(QStringLiteral("face"), Qt::CaseInsensitive));
     mCancelled = true;
+    if (const QScreen* shown = screen())
+        FormFrame::CentreOver(*this, shown->availableGeometry());
     exec();
     const bool accepted = !mCancelled;
     if (accepted) {

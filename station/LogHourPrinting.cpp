@@ -3,7 +3,6 @@
 #include "general/kzGeneral.h"
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/gadwall/cRtfText.h"
-#include "platform/os/Cp1252.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cLogItem.h"
@@ -132,10 +131,8 @@ QString lengthToText(double seconds)
 // of rich-text notes instead of their codes, the lines joined by blanks.
 QString notesLine(const QString& notes)
 {
-    const QString text = notes.startsWith(QLatin1String("{\\rtf"), Qt::CaseInsensitive)
-                             ? cRtfText::ToPlainText(kzos::toCp1252(notes))
-                             : notes;
-    return text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
+    return cRtfText::PlainTextOf(notes)
+        .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
         .join(QLatin1Char(' '));
 }
 

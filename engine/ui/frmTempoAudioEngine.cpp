@@ -12,6 +12,7 @@
 #include "controls/render/uPanel.h"
 #include "controls/render/uSplitPanel.h"
 #include "controls/render/uTabStrip.h"
+#include "general/FormFrame.h"
 #include "general/PropertyBag.h"
 #include "platform/os/WindowFrame.h"
 #include "platform/sorrel/cLogItem.h"
@@ -236,13 +237,9 @@ void frmTempoAudioEngine::buildMenus()
 void frmTempoAudioEngine::ShowAt(const QPoint& TopLeft)
 {
     setWindowState(Qt::WindowNoState);
-    // The window's frame goes there, not its inside. The window exists
-    // already, so a plain move asks for its inside at the point, and before
-    // the window manager first frames it, the title bar would land above the
-    // point, over what lies there: the frame's position is asked for before
-    // the window is shown.
-    move(TopLeft);
-    windowHandle()->setFramePosition(TopLeft);
+    // The window's frame goes there, not its inside: it exists already, and a
+    // plain move would put its title bar above the point, over what lies there.
+    FormFrame::MoveTo(*this, TopLeft);
     show();
     raise();
 }
@@ -253,7 +250,7 @@ bool frmTempoAudioEngine::Load()
     for (QMenu* m : {mnuLogHourStartPopup, mnuLogEditPopup, mnuLogEditSelPopup})
         m->menuAction()->setVisible(false);
     UpdateColours();
-    move(30, 30);
+    FormFrame::MoveTo(*this, QPoint(30, 30));
 
     QStringList headers{QStringLiteral("LogRef"), QStringLiteral("Test"), QStringLiteral("HDRef")};
     for (int n = 1; n <= 8; ++n)

@@ -15,10 +15,10 @@ namespace {
 const QSet<QByteArray>& skippedDestinations()
 {
     static const QSet<QByteArray> k = {
-        "stylesheet",   "info",      "pict",      "header",  "footer",            "headerl",
-        "headerr",  "footerl",      "footerr",   "footnote",  "object",  "themedata",         "xmlnstbl",
-        "listtable", "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "datastore",
-        "latentstyles", "colorschememapping"};
+        "stylesheet",        "info",    "pict",      "header",  "footer",    "headerl",   "headerr",
+        "footerl",           "footerr", "footnote",  "object",  "themedata", "xmlnstbl",  "listtable",
+        "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl",    "datastore", "latentstyles",
+        "colorschememapping"};
     return k;
 }
 
@@ -42,10 +42,10 @@ struct State {
 // \ul and its kinds; \ulc (the underline's colour) and \ulnone are not among them.
 const QSet<QByteArray>& underlineWords()
 {
-    static const QSet<QByteArray> k = {"ul",        "uld",       "uldash",     "uldashd",   "uldashdd",
-                                       "uldb",      "ulhwave",   "ulldash",    "ulth",      "ulthd",
-                                       "ulthdash",  "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave",
-                                       "ulw",       "ulwave"};
+    static const QSet<QByteArray> k = {"ul",       "uld",       "uldash",     "uldashd",   "uldashdd",
+                                       "uldb",     "ulhwave",   "ulldash",    "ulth",      "ulthd",
+                                       "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave",
+                                       "ulw",      "ulwave"};
     return k;
 }
 
@@ -336,6 +336,27 @@ QString cRtfText::ToPlainText(const QByteArray& rtf, bool* ok)
     if (ok)
         *ok = reader.good;
     return reader.plain;
+}
+
+namespace {
+
+bool isRichText(const QByteArray& Start)
+{
+    return Start.left(7).toLower() == "{\\rtf1\\";
+}
+
+} // namespace
+
+QString cRtfText::PlainTextOf(const QString& Notes)
+{
+    if (!isRichText(kzos::toCp1252(Notes.left(7))))
+        return Notes;
+    return ToPlainText(kzos::toCp1252(Notes));
+}
+
+QString cRtfText::PlainTextOf(const QByteArray& Bytes)
+{
+    return isRichText(Bytes) ? ToPlainText(Bytes) : kzos::fromCp1252(Bytes);
 }
 
 QList<tyRtfParagraph> cRtfText::ToParagraphs(const QByteArray& rtf, bool* ok)

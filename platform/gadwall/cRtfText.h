@@ -48,4 +48,10 @@ public:
     // strike-through, size, colour, face, alignment); the break that ends the
     // document makes no empty last paragraph. ok as for ToPlainText.
     static QList<tyRtfParagraph> ToParagraphs(const QByteArray& Rtf, bool* ok = nullptr);
+    // Notes as a presenter reads them: a rich-text document (its first seven
+    // characters "{\rtf1\" in any case) read into its text, any other text
+    // as it stands.
+    static QString PlainTextOf(const QString& Notes);
+    // A notes file's bytes read the same way, other text as Windows-1252.
+    static QString PlainTextOf(const QByteArray& Bytes);
 };

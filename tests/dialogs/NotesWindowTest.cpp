@@ -84,6 +84,8 @@ TEST_F(NotesWindow, WhatTheStudioBoxShowsForANote)
     };
     const Case cases[] = {
         {QStringLiteral("Read slowly"), QStringLiteral("Read slowly")},
+        {QStringLiteral("{\\rtf1\\ansi Read {\\b slowly}\\par then pause}"),
+         QStringLiteral("Read slowly\r\nthen pause")},
         {QStringLiteral("http://example.org/show/notes.htm"),
          QStringLiteral("Click the 'i' icon for 'notes'")},
         {QStringLiteral("intro.txt"), QStringLiteral("Welcome to the show")},

@@ -174,6 +174,37 @@ TEST_F(Rules, LengthsInTheirEditedAndStruckForms)
     EXPECT_TRUE(ComputeLine(noCart, cx).CartNumber.isEmpty()) << "cart 0 is not shown";
 }
 
+// An entry that ends in a segue shows no start time (as the song after the
+// sample's voice links does); the others show when they are due, or with
+// scheduled times on, their own time.
+TEST_F(Rules, TheStartTimeByEndingAndSetting)
+{
+    cStationSettings scheduledTimes = settings;
+    scheduledTimes.ShowScheduledTimes = true;
+    struct Case {
+        const char* name;
+        int status;
+        int32_t ending;
+        bool scheduled;
+        const char* shown;
+    } cases[] = {
+        {"auto ending: when it is due", 2, 50, false, "10:03:20"},
+        {"stop ending: when it is due", 2, 0, false, "10:03:20"},
+        {"segue ending: none", 2, 100, false, ""},
+        {"segue ending with scheduled times: none", 2, 100, true, ""},
+        {"scheduled times: its own time", 2, 50, true, "10:02:05"},
+        {"not scheduled: none", 0, 50, false, ""},
+    };
+    for (const Case& c : cases) {
+        cLogItem song = item(7, c.status);
+        song.EstimatedStartDateTime = {46000, 36200};
+        song.ScheduledEndType = c.ending;
+        tyLineContext k = cx;
+        k.Settings = c.scheduled ? &scheduledTimes : &settings;
+        EXPECT_EQ(ComputeLine(song, k).StartTime, QString::fromLatin1(c.shown)) << c.name;
+    }
+}
+
 TEST_F(Rules, ColoursByRule)
 {
     cStationSettings withCartColours = settings;

@@ -11,6 +11,7 @@
 #include "controls/render/uPanel.h"
 #include "controls/render/uStatus.h"
 #include "dialogs/frmJumpToCart.h"
+#include "dialogs/frmLogItemNotes.h"
 #include "general/DragTexts.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
@@ -23,6 +24,7 @@
 #include "platform/sorrel/cDatabaseInfo.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/sorrel/faces/uHDItem.h"
+#include "platform/wendlock/cUser.h"
 #include "tests/support/Waits.h"
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -782,6 +785,54 @@ TEST_F(LogNavigation, AClickShowsTheItemsNotes)
     EXPECT_DOUBLE_EQ(window->HighlightReference, l.Reference);
     EXPECT_EQ(window->rtfLogNotes->toPlainText(), QStringLiteral("Back-announce the weather"));
     EXPECT_TRUE(window->tmrScrollInformation->isActive());
+}
+
+// A script whose notes are rich text, edited from the notes panel's edit
+// picture: the presenter reads and types words, and the log shows them.
+TEST_F(LogNavigation, RichTextNotesAreEditedAsTheirWords)
+{
+    double script = 0;
+    for (double ref : hourEntries(12))
+        if (stored(ref)->ItemType == 8 && stored(ref)->StudioNotes.startsWith(QLatin1String("{\\rtf1")))
+            script = ref;
+    ASSERT_GT(script, 0);
+    const QString words = QStringLiteral("Read the weather at 12:30\nCaf\u00e9 opening \u20ac5 entry");
+    auto user = std::make_shared<cUser>();
+    cUserPermissions rights;
+    rights.EditLog = true;
+    user->SetPermissions(rights, {});
+    LogFunctions::CurrentUser = [user] { return user; };
+    QString inTheBox;
+    LogFunctions::ShowNotesWindow = [&](const std::shared_ptr<cLogItem>& item, const QFont& font,
+                                        bool allowEdits, bool editExisting) -> QVariant {
+        frmLogItemNotes notes;
+        notes.Fill(item, font, allowEdits, editExisting);
+        notes.show();
+        inTheBox = notes.txtStudioNotes->toPlainText();
+        // A line of the presenter's own after the last one.
+        notes.txtStudioNotes->setFocus();
+        QTest::keyClick(notes.txtStudioNotes, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(notes.txtStudioNotes, Qt::Key_Return);
+        QTest::keyClicks(notes.txtStudioNotes, QStringLiteral("Traffic first."));
+        notes.SaveNotes();
+        return notes.Saved();
+    };
+    window->HighlightReference = script;
+    window->HighlightLine = 2;
+    window->UpdateDisplay(true, false, true);
+    EXPECT_EQ(window->rtfLogNotes->toPlainText(), words);
+
+    window->picLogNotesEdit_Click();
+    LogFunctions::ShowNotesWindow = nullptr;
+    LogFunctions::CurrentUser = nullptr;
+    EXPECT_EQ(inTheBox, words) << "the notes window shows the words, not the codes";
+    const QString saved = words + QStringLiteral("\nTraffic first.");
+    EXPECT_EQ(stored(script)->StudioNotes, saved);
+    // The line's title is the first line of the words, and the panel keeps every line.
+    ASSERT_DOUBLE_EQ(window->Line(window->HighlightLine).Reference, script);
+    window->DrawLogItemLine(window->HighlightLine, mLog->GetLogItemDisplay(script));
+    EXPECT_EQ(window->DrawnText(1).Text, QStringLiteral("Read the weather at 12:30"));
+    EXPECT_EQ(window->rtfLogNotes->toPlainText(), saved);
 }
 
 // ---- What the pointer leaves drawn and acts on ----

@@ -94,6 +94,8 @@ TEST(LogNotes, FilesAreReadOnlyInsideTheNotesFolder)
     const QString folder = root + QStringLiteral("/notes");
     QDir().mkpath(folder);
     writeFile(folder + QStringLiteral("/weather.txt"), "Rain later");
+    writeFile(folder + QStringLiteral("/traffic.rtf"), "{\\rtf1\\ansi Roadworks on the {\\b A1}}");
+    writeFile(folder + QStringLiteral("/cafe.txt"), "Caf\xe9 open");
     writeFile(folder + QStringLiteral("/photo.jpg"), "\xff\xd8");
     writeFile(folder + QStringLiteral("/huge.txt"), QByteArray(100 * 1024, 'x'));
     writeFile(root + QStringLiteral("/secret.txt"), "not for the panel");
@@ -106,6 +108,9 @@ TEST(LogNotes, FilesAreReadOnlyInsideTheNotesFolder)
     };
     EXPECT_EQ(shown(QStringLiteral("weather.txt"), folder), QStringLiteral("Rain later"));
     EXPECT_EQ(shown(QStringLiteral("file://C:\\Notes\\weather.txt"), folder), QStringLiteral("Rain later"));
+    EXPECT_EQ(shown(QStringLiteral("traffic.rtf"), folder), QStringLiteral("Roadworks on the A1"))
+        << "a rich-text file as its words";
+    EXPECT_EQ(shown(QStringLiteral("cafe.txt"), folder), QStringLiteral("Caf\u00e9 open")) << "Windows-1252";
     EXPECT_EQ(shown(QStringLiteral("photo.jpg"), folder), QStringLiteral("Click the 'i' icon for 'photo'"));
     EXPECT_EQ(shown(QStringLiteral("huge.txt"), folder), QStringLiteral("Click the 'i' icon for 'huge'"));
     EXPECT_EQ(shown(QStringLiteral("../secret.txt"), folder), QStringLiteral("../secret.txt"));

@@ -257,6 +257,36 @@ TEST_F(LogWindow, ColoursReadFromTheDrawnLines)
     }
 }
 
+// The start time as a presenter reads it in the list: an entry that ends in a
+// segue (the sample hour's seventh entry, a song after the voice links) shows
+// none, the song before it shows when it is due.
+TEST_F(LogWindow, AnEntryThatEndsInASegueShowsNoStartTime)
+{
+    open();
+    int segued = 0, due = 0;
+    for (int i = 3; i <= window->NumberVisibleLogLines && !(segued && due); ++i) {
+        const auto item = mLog->GetLogItemDisplay(window->Line(i).Reference);
+        if (!item || item->ItemType != 7 || i == window->HighlightLine)
+            continue;
+        if (item->ScheduledEndType == 100 && !segued)
+            segued = i;
+        else if (item->ScheduledEndType == 50 && !due)
+            due = i;
+    }
+    ASSERT_GT(segued, 0) << "a song ending in a segue in view";
+    ASSERT_GT(due, 0) << "a song with an automatic ending in view";
+    // The start time's place: right of the type icon, left of the title, in
+    // the line's top third, above the information icon and the cart number.
+    auto inkInStartTime = [this](int line) {
+        const tyLogDisplayLine& l = window->Line(line);
+        const QRect place(QPoint(l.Left + 45, l.Top + 1),
+                          QPoint(l.Left + 85, l.Top + (l.Bottom - l.Top) / 3));
+        return inkRows(window->picLog->Image(), place).first >= 0;
+    };
+    EXPECT_FALSE(inkInStartTime(segued)) << "line " << segued;
+    EXPECT_TRUE(inkInStartTime(due)) << "line " << due;
+}
+
 TEST_F(LogWindow, ARedrawFromTheCacheAsksTheServerNothing)
 {
     open();
