@@ -315,10 +315,13 @@ QString cNetClientCmdChannel::SendCommand(const QString& Keyword, const QString&
 {
     if (!clsSocket)
         return QString();
-    const QString id = QString::number(mNextMessageID++);
+    const uint64_t sent = mNextMessageID++;
+    const QString id = QString::number(sent);
     RegisterRequest(id);
-    if (const int32_t i = FindRequest(id))
+    if (const int32_t i = FindRequest(id)) {
         mRequests[i].Keyword = Keyword.toUpper();
+        mRequests[i].Sent = sent;
+    }
     QString line = addParameter(Keyword, QStringLiteral("msgid"), id);
     if (!Params.isEmpty())
         line = addParameter(line, QStringLiteral("params"), Params);
@@ -893,9 +896,16 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
     } else if (key == QLatin1String("KIVS_SENDHDREFERENCE")) {
         slot.ReplyText = text("reference");
     } else if (key == QLatin1String("KIVS_KEEPALIVE")) {
-        for (int32_t i = 1; i < mRequests.size(); ++i)
-            if (!MsgID.isEmpty() && mRequests[i].MsgID == MsgID)
-                mRequests[i].LastActivity = steady_clock::now();
+        // The station works on one request at a time: a request awaited that
+        // went out after this one waits behind it, so its idle time starts
+        // again too, and it does not end unanswered while the station works.
+        const int32_t kept = FindRequest(MsgID);
+        for (int32_t i = 1; kept > 0 && i < mRequests.size(); ++i) {
+            tyPendingRequest& other = mRequests[i];
+            if (other.MsgID == MsgID || (!other.MsgID.isEmpty() && other.Awaited && !other.Answered &&
+                                         other.Sent > mRequests[kept].Sent))
+                other.LastActivity = steady_clock::now();
+        }
         MsgID.clear();
         const QString op = raw("op").toLower();
         const auto percent = static_cast<int16_t>(std::clamp(wholeOf(raw("prg")), 0, 100));

@@ -51,6 +51,7 @@ struct tyPendingRequest {
     QString Keyword;          // the request's keyword: only its own replies answer it
     QString ReplyKeyword;     // the keyword of the line that answered, in upper case
     bool Awaited = false;     // a caller waits for the answer
+    uint64_t Sent = 0;        // the request's place in the order of sending
     bool EndedUnread = false; // a reply it does not know ended its wait, unanswered
     int32_t MaxItems = 0;     // most log items the answer is taken with; 0: kMaxSectionItems
 };

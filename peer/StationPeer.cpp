@@ -86,6 +86,8 @@ struct StationPeer::Session {
     QByteArray Buffer;
     QByteArray Outgoing; // byte-by-byte replies waiting to go
     qint64 BytesOut = 0;
+    // The lines after a delayed one wait for its reply.
+    bool Holding = false;
     bool Accepted = false;
     bool LoggedIn = false;
     QString User;
@@ -205,18 +207,25 @@ void StationPeer::onCommandConnection()
 
 void StationPeer::onCommandData(Session* session)
 {
-    session->Buffer += session->Socket->readAll();
-    qsizetype end;
-    while (session->Socket && (end = session->Buffer.indexOf('\n')) >= 0) {
-        QByteArray bytes = session->Buffer.left(end);
-        session->Buffer.remove(0, end + 1);
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        if (!bytes.isEmpty())
-            handleLine(session, kzos::fromCp1252(bytes));
-    }
-    if (session->Socket && session->Buffer.size() > kMaxRequestLine)
-        session->Socket->abort();
+    // A line whose handling runs the event loop (a cart's preparation) lets the
+    // socket read what comes meanwhile without a readyRead of its own: those
+    // lines are served here, once the one before them is done.
+    do {
+        session->Buffer += session->Socket->readAll();
+        qsizetype end;
+        while (session->Socket && !session->Holding && (end = session->Buffer.indexOf('\n')) >= 0) {
+            QByteArray bytes = session->Buffer.left(end);
+            session->Buffer.remove(0, end + 1);
+            if (bytes.endsWith('\r'))
+                bytes.chop(1);
+            if (!bytes.isEmpty())
+                handleLine(session, kzos::fromCp1252(bytes));
+        }
+        if (session->Socket && session->Buffer.size() > kMaxRequestLine) {
+            session->Socket->abort();
+            return;
+        }
+    } while (session->Socket && !session->Holding && session->Socket->bytesAvailable() > 0);
 }
 
 void StationPeer::handleLine(Session* session, const QString& line)
@@ -287,11 +296,18 @@ void StationPeer::handleLine(Session* session, const QString& line)
         });
         keepAlive->start(mFaults.KeepAliveEveryMs);
     }
+    session->Holding = mFaults.DelayHoldsLaterLines;
     QTimer::singleShot(delay, this, [this, socket, lines, keepAlive] {
         if (keepAlive)
             keepAlive->deleteLater();
-        if (socket && mSessions.contains(socket))
-            sendLines(mSessions.value(socket).get(), lines);
+        const std::shared_ptr<Session> held = socket ? mSessions.value(socket) : nullptr;
+        if (!held)
+            return;
+        sendLines(held.get(), lines);
+        if (held->Holding && held->Socket) {
+            held->Holding = false;
+            onCommandData(held.get());
+        }
     });
 }
 

@@ -35,6 +35,9 @@ struct PeerFaults {
     QMap<QString, int> Delay;
     // While a reply is delayed, a keep-alive goes out this often (0: none).
     int KeepAliveEveryMs = 0;
+    // While a reply is delayed, the lines that came after it wait for it, as
+    // at a station that works on one request at a time.
+    bool DelayHoldsLaterLines = false;
     QString KeepAliveOp = QStringLiteral("compress");
     int KeepAlivePrg = 50;
     QSet<QString> Drop;

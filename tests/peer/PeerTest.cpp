@@ -3,9 +3,13 @@
 #include "TestEnv.h"
 #include "audio/MultimediaJorAdditions.h"
 #include "net/ChannelText.h"
+#include "net/modCrypt.h"
 #include "peer/SampleStation.h"
+#include "peer/StationPeer.h"
 #include "peer/StationStore.h"
+#include "platform/os/WaitUntil.h"
 #include "platform/sorrel/cHDItem.h"
+#include "tests/platform/jor/AudioFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +20,8 @@
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -146,4 +152,91 @@ TEST(StationPeerProgram, ServesASampleStationItMadeAndRecordsWhatItHears)
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     EXPECT_EQ(recorded.readAll(), QByteArray("KIVC_CONNECT msgid=1\n"));
+}
+
+// The station works on one request at a time. A request that comes while it
+// prepares a cart's audio waits behind it and is answered once the preparation
+// is over, without the client sending anything more. The client here reads on
+// the station's own thread, so its second request goes out in the middle of
+// the preparation.
+TEST(StationPeer, ARequestThatComesWhileACartIsPreparedIsAnsweredAfterIt)
+{
+    const QString dir = kztest::newTempDir(QStringLiteral("station"));
+    QString error;
+    ASSERT_TRUE(peer::createSampleStation(dir, &error, 46000)) << error.toStdString();
+    // Audio long enough for the preparation to report its progress many times.
+    ASSERT_TRUE(kzaudiotest::writeWav(dir + QStringLiteral("/audio/1.wav"), 44100, 2,
+                                      kzaudiotest::tone(44100, 2, 10, 440, 50)));
+    peer::StationPeer station;
+    ASSERT_TRUE(station.openStation(dir, &error)) << error.toStdString();
+    ASSERT_TRUE(station.listen(QHostAddress::LocalHost, 0, 0, &error)) << error.toStdString();
+
+    struct Heard {
+        QString keyword;
+        QString id;
+    };
+    QList<Heard> heard;
+    QTcpSocket client;
+    QByteArray unread;
+    std::function<void(const Heard&)> onLine;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] {
+        unread += client.readAll();
+        for (qsizetype end; (end = unread.indexOf('\n')) >= 0;) {
+            const QString line = QString::fromLatin1(unread.left(end)).trimmed();
+            unread.remove(0, end + 1);
+            heard.append({line.section(QLatin1Char(' '), 0, 0),
+                          chtext::readAttribute(line, QStringLiteral("messageid"))});
+            if (onLine)
+                onLine(heard.last());
+        }
+    });
+    auto send = [&](const char* keyword, const char* id, const QString& params = QString()) {
+        QString line = chtext::addParameter(QString::fromLatin1(keyword), QStringLiteral("msgid"),
+                                            QString::fromLatin1(id));
+        if (!params.isEmpty())
+            line = chtext::addParameter(line, QStringLiteral("params"), params);
+        client.write(line.toLatin1() + "\r\n");
+        client.flush();
+    };
+    auto find = [&](const char* keyword, const char* id) {
+        for (qsizetype i = 0; i < heard.size(); ++i)
+            if (heard[i].keyword == QLatin1String(keyword) && heard[i].id == QLatin1String(id))
+                return i;
+        return qsizetype(-1);
+    };
+    auto answered = [&](const char* keyword, const char* id) {
+        return kzos::waitUntil([&] { return find(keyword, id) >= 0; }, 20000) == kzos::WaitResult::Condition;
+    };
+
+    client.connectToHost(QHostAddress::LocalHost, station.commandPort());
+    ASSERT_TRUE(client.waitForConnected(20000));
+    send("KIVC_CONNECT", "c");
+    ASSERT_TRUE(answered("KIVS_CONNECTED", "c"));
+    QString login =
+        chtext::addParameter(QString(), QStringLiteral("username"), QString::fromLatin1(peer::kSampleUser));
+    login = chtext::addParameter(login, QStringLiteral("password"),
+                                 modCrypt::MD5String(QString::fromLatin1(peer::kSamplePassword)));
+    send("KIVC_LOGIN", "l", login);
+    ASSERT_TRUE(answered("KIVS_LOGGEDIN", "l"));
+    send("KIVC_SELECTDB", "s",
+         chtext::addParameter(QString(), QStringLiteral("DBID"), QStringLiteral("Main")));
+    ASSERT_TRUE(answered("KIVS_DBSELECTED", "s"));
+
+    // The station's first word on the preparation: the second request goes out.
+    bool asked = false;
+    onLine = [&](const Heard& line) {
+        if (!asked && line.keyword == QLatin1String("KIVS_KEEPALIVE") && line.id == QLatin1String("a")) {
+            asked = true;
+            send("KIVC_GETCURRENTHOUR", "h");
+        }
+    };
+    QString audio = chtext::addParameter(QString(), QStringLiteral("reference"), QStringLiteral("1"));
+    audio = chtext::addParameter(audio, QStringLiteral("infolevel"), QStringLiteral("3"));
+    audio = chtext::addParameter(audio, QStringLiteral("prepareaudio"), QStringLiteral("1"));
+    audio = chtext::addParameter(audio, QStringLiteral("audiopart"), QStringLiteral("-1"));
+    send("KIVC_GETAUDIO", "a", audio);
+    ASSERT_TRUE(answered("KIVS_AUDIOREADY", "a"));
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(answered("KIVS_CURRENTHOUR", "h"));
+    EXPECT_GT(find("KIVS_CURRENTHOUR", "h"), find("KIVS_AUDIOREADY", "a"));
 }

@@ -409,12 +409,25 @@ TEST_P(RoadCut, EveryCutIsSaidAndClosingTheDialogEndsTheProgram)
     const auto sectionShown = [](frmMain& w) {
         return !w.HistoryLines().filter(QStringLiteral("Received Log Section")).isEmpty();
     };
+    // The road ends with the section's reply: what the window asks after it
+    // depends on when it is drawn, and a later run need not ask it at all.
     const qint64 before = server->commandBytesSent();
+    qint64 end = -1;
+    bool sectionAsked = false;
+    const QMetaObject::Connection measuring =
+        QObject::connect(server.get(), &peer::StationPeer::lineReceived, [&](const QString& line) {
+            // A line is answered before the next one is read.
+            if (sectionAsked && end < 0)
+                end = server->commandBytesSent();
+            sectionAsked = sectionAsked || line.startsWith(QLatin1String("KIVC_GETLOGSECTION "));
+        });
     const Visit whole = runProgram(*server, {}, sectionShown);
+    QObject::disconnect(measuring);
     ASSERT_TRUE(whole.loaded);
     ASSERT_FALSE(whole.unloaded);
     ASSERT_TRUE(whole.messages.isEmpty()) << whole.messages.join('|').toStdString();
-    const qint64 total = server->commandBytesSent() - before;
+    ASSERT_TRUE(sectionAsked);
+    const qint64 total = (end < 0 ? server->commandBytesSent() : end) - before;
     ASSERT_GT(total, 0);
     for (const char* request : {"KIVC_GETCURRENTHOUR", "KIVC_GETLOGREFERENCE", "KIVC_GETLOGSECTION"})
         ASSERT_FALSE(server->receivedLines().filter(QString::fromLatin1(request)).isEmpty()) << request;

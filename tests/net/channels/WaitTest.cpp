@@ -64,6 +64,29 @@ TEST_F(Waiting, KeepAlivesStretchTheWaitPastTheIdleLimit)
     EXPECT_EQ(progress.first(), 50);
 }
 
+TEST_F(Waiting, ARequestWaitingBehindALongOneIsHeldOpenByItsKeepAlives)
+{
+    // The station works on the notes for longer than a request may idle, and
+    // takes the next request only after them.
+    mChannel->setRequestIdleLimit(500ms);
+    fault([this](peer::PeerFaults& f) {
+        f.Delay[kNotesKeyword] = 1500;
+        f.KeepAliveEveryMs = 100;
+        f.DelayHoldsLaterLines = true;
+    });
+    bool asked = false, empty = true;
+    auto outcome = enRequestOutcome::TimedOut;
+    QTimer::singleShot(50, mChannel.get(), [&] {
+        asked = true;
+        empty = mChannel->IsLogEmpty();
+        outcome = mChannel->LastRequestOutcome();
+    });
+    EXPECT_EQ(notes(), kNotes);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(outcome, enRequestOutcome::Answered);
+    EXPECT_FALSE(empty);
+}
+
 TEST_F(Waiting, KeepAliveProgressIsClampedAndOnlyKnownOperationsReport)
 {
     struct Case {
