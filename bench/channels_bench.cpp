@@ -21,6 +21,7 @@
 #include "peer/SampleStation.h"
 #include "peer/StationPeer.h"
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,7 +223,7 @@ int main(int argc, char** argv)
     double link = 0;
     peerThread->call([&](peer::StationPeer& p) {
         for (const auto& row : p.store().items(QStringLiteral("Main"), day, day + 1.0 / 24, 0))
-            if (row.Type == 3 && link == 0)
+            if (row.Type == itLink && link == 0)
                 link = row.Reference;
     });
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     TAESim::cTAESimulation sim;
     gTAE.Trace = nullptr;
     auto& s = *sim.StationSettings;
-    s.AutoFadeItemTypes = {7};
+    s.AutoFadeItemTypes = {itSong};
     s.AutoFadeLength = 5;
     s.AutoFadeMaxPerItem = 30;
     sim.Log->HasDatabase = true;
@@ -53,10 +53,10 @@ int main(int argc, char** argv)
             const QString cart = QString::number(1000 + n++);
             const float extro = 180.0f + static_cast<float>((n * 37) % 60);
             sim.AddCart(cart, extro + 15, extro, 8);
-            sim.AddItem(7, h * 3600.0 + 1 + k, cart, 50);
+            sim.AddItem(itSong, h * 3600.0 + 1 + k, cart, etAuto);
         }
     }
-    auto point = sim.AddItem(99, 24 * 3600.0 - 1);
+    auto point = sim.AddItem(sim.Log->TimePointType, 24 * 3600.0 - 1);
     point->ItemDate = sim.Clock.Day + 1;
     point->ItemTime = 36000;
     sim.Wake(tmAutomation, true);

@@ -91,7 +91,7 @@ std::vector<PlainLine> plainLines(frmLogDisplay& window)
         PlainLine l;
         l.box = QRect(QPoint(shown.Left, shown.Top), QPoint(shown.Right - 1, shown.Bottom - 1));
         l.highlight = cx.Highlight;
-        l.hourStart = source->ItemType == 98;
+        l.hourStart = source->ItemType == itHourStart;
         l.fill = fromOle(t.FillColour);
         l.text = fromOle(t.TextColour);
         l.length = fromOle(t.LengthColour);
@@ -105,7 +105,7 @@ std::vector<PlainLine> plainLines(frmLogDisplay& window)
             l.ending = t.Ending;
         }
         l.unedited = window.DisplayEditedLengths() ? t.Unedited : QString();
-        if (source->ItemType != 98 && source->ItemType != 97)
+        if (source->ItemType != itHourStart && source->ItemType != itHourEnd)
             l.info = window.imgList16.Image(source->StudioNotes.isEmpty() ? QStringLiteral("infodis")
                                                                           : QStringLiteral("info"));
         const QString typeKey = LogLineRules::IconReference(t.DrawType, settings.get());

@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         files << file;
         auto item = std::make_shared<cLogItem>();
         item->Reference = 1 + i;
-        item->ItemType = i == 1 ? 9 : 7; // the voice link in the middle
+        item->ItemType = i == 1 ? itVoiceLink : itSong; // the voice link in the middle
         item->HDReference = carts[i];
         item->ItemTitle = QStringLiteral("Cart %1").arg(carts[i]);
         item->ScheduledLength = float(kSeconds);

@@ -7,6 +7,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QDate>
 #include <QLocale>
@@ -225,7 +226,7 @@ void ShowSeparationWarnings(const StationDatabase& Db, FlexGrid* Grid, const tyI
 
     showNearest(w, 2, 0, ItemDate, Stats.PreviousPlay, Stats.NextPlay, rules.ItemSeparation);
 
-    const bool song = ItemType == 7;
+    const bool song = ItemType == itSong;
     int32_t titleNumber = 0;
     if (song) {
         if (ItemNumber == 0) {
@@ -347,7 +348,7 @@ void ShowSeparationWarnings(const StationDatabase& Db, FlexGrid* Grid, const tyI
     // Yesterday: links by their own mode; carts have no mode and no rule.
     if (song)
         showYesterday(w, Db, 2, hmSong, ItemNumber, ItemDate, 0, rules.ItemYesterdaySeparation);
-    else if (ItemType == 3)
+    else if (ItemType == itLink)
         showYesterday(w, Db, 2, hmLink, ItemNumber, ItemDate, 0, 0);
     else
         w.notApplicable(2, 2);

@@ -6,6 +6,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cDatabaseInfo.h"
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 
 #include <QDate>
@@ -71,30 +72,31 @@ QString HistoryTableName(int32_t HistoryMode)
 QString HistoryCondition(int32_t mode, int32_t number)
 {
     const QString n = QString::number(number);
+    const auto ofType = [](int32_t type) {
+        return QStringLiteral(" WHERE ItemType=") + QString::number(type);
+    };
     switch (mode) {
     case hmSong:
     case hmSongAndArtists:
-        return QStringLiteral(" WHERE ItemType=7 AND ItemNumber=") + n;
+        return ofType(itSong) + QStringLiteral(" AND ItemNumber=") + n;
     case hmTitle:
-        return QStringLiteral(" WHERE ItemType=7 AND ItemTitleNumber=") + n;
+        return ofType(itSong) + QStringLiteral(" AND ItemTitleNumber=") + n;
     case hmArtist:
-        return QStringLiteral(" WHERE ItemType=7 AND (ArtistNumber1=") + n +
+        return ofType(itSong) + QStringLiteral(" AND (ArtistNumber1=") + n +
                QStringLiteral(" OR ArtistNumber2=") + n + QStringLiteral(" OR ArtistNumber3=") + n +
                QStringLiteral(")");
     case hmAlbum:
-        return QStringLiteral(" WHERE ItemType=7 AND AlbumNumber=") + n;
+        return ofType(itSong) + QStringLiteral(" AND AlbumNumber=") + n;
     case hmLink:
-        return QStringLiteral(" WHERE ItemType=3 AND ItemNumber=") + n;
+        return ofType(itLink) + QStringLiteral(" AND ItemNumber=") + n;
     case hmAdvertBreak:
-        return QStringLiteral(" WHERE ItemType=4 AND ItemNumber=") + n;
+        return ofType(itAdvertBreak) + QStringLiteral(" AND ItemNumber=") + n;
     case hmCart:
         return QStringLiteral(" WHERE HDReference='") + n + QStringLiteral("'");
     case hmSongCategory:
-        return QStringLiteral(" WHERE ItemType=7") +
-               (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
+        return ofType(itSong) + (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
     case hmLinkCategory:
-        return QStringLiteral(" WHERE ItemType=3") +
-               (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
+        return ofType(itLink) + (number > 0 ? QStringLiteral(" AND ScheduledCategory=") + n : QString());
     default:
         return {};
     }
@@ -175,9 +177,9 @@ QString GlobalRulesQuery(int32_t ItemType, int32_t Category)
                                   "[RuleSecondsExtra2],[RuleSecondsExtra3] FROM [GlobalRulesInfo] ") +
                    QStringLiteral(" WHERE [Reference]=?") + QStringLiteral(" AND [ItemType]=") +
                    num(ItemType) + QStringLiteral(" AND [Category]=") + num(Category);
-    if (ItemType == 3)
+    if (ItemType == itLink)
         return text + QStringLiteral(" AND [RuleNumber]=2911");
-    if (ItemType == 7)
+    if (ItemType == itSong)
         return text + QStringLiteral(" AND ([RuleNumber]=2111 OR [RuleNumber]=2211 OR [RuleNumber]=2311 OR "
                                      "[RuleNumber]=2411 OR [RuleNumber]=2112 OR [RuleNumber]=2212 OR "
                                      "[RuleNumber]=2116 OR [RuleNumber]=2216 )");
@@ -195,7 +197,8 @@ bool ReadGlobalRules(tyGlobalRules& Rules)
     return ReadGlobalRules(CurrentStationDatabase(), name, Rules);
 }
 
-bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules, QString* Error)
+bool ReadGlobalRules(const StationDatabase& Db, const QString& RuleSetName, tyGlobalRules& Rules,
+                     QString* Error)
 {
     const tyGlobalRules caller = Rules;
     Rules = tyGlobalRules{};

@@ -92,7 +92,7 @@ StationDatabase CurrentStationDatabase();
 
 QString HistoryTableName(int32_t HistoryMode);
 
-// The condition of a search mode (" WHERE ItemType=7 AND ItemNumber=5"); empty
+// The condition of a search mode (" WHERE ItemType=7 AND ItemNumber=5" for a song); empty
 // for a mode without one.
 QString NearestPlayCondition(int32_t Mode, int32_t Number);
 // The condition of a history mode's query over the Log table; empty for a mode without one.

@@ -12,6 +12,7 @@
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysLog.h"
 #include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
 #include "platform/teasel/cAudioFormat.h"
 #include "station/PlaySysGlobals.h"
 
@@ -431,18 +432,18 @@ void frmItemDetails::DisplayInformation(const QString& Reference, int32_t ItemTy
             entry = *list->FirstItem();
     };
     switch (ItemType) {
-    case 2:
-    case 41:
-    case 42:
+    case itCart:
+    case itNewsStory:
+    case itNewsAudio:
         if (number <= 0)
             return;
         if (gPlaySysAudio)
             cart = gPlaySysAudio->GetHDItem(Reference, 0xFFFF, false);
         if (cart && library)
-            firstOf(library->GetItems(2, Reference, 13));
+            firstOf(library->GetItems(itCart, Reference, 13));
         break;
-    case 3:
-    case 7:
+    case itLink:
+    case itSong:
         if (!gPlaySysLog || !gPlaySysLog->ADOConnection() || number <= 0)
             return;
         // A song or a link is found in the library, and its cart through it.
@@ -525,10 +526,10 @@ void frmItemDetails::ShowLibraryItem(const cLibraryItem& Item)
             setValue(QStringLiteral("lblDBArtist%1").arg(i + 1), parts[i].trimmed());
     }
     setValue(QStringLiteral("lblDBYear"), Item.Year > 0 ? QString::number(Item.Year) : QString());
-    imgType_->setToolTip(Item.ItemType == 3   ? QStringLiteral("link")
-                         : Item.ItemType == 4 ? QStringLiteral("advert")
-                         : Item.ItemType == 7 ? QStringLiteral("song")
-                                              : QStringLiteral("cart"));
+    imgType_->setToolTip(Item.ItemType == itLink          ? QStringLiteral("link")
+                         : Item.ItemType == itAdvertBreak ? QStringLiteral("advert")
+                         : Item.ItemType == itSong        ? QStringLiteral("song")
+                                                          : QStringLiteral("cart"));
     if (!Item.Notes.isEmpty())
         notes_[0]->setPlainText(Item.Notes);
     if (!Item.WebNotes.isEmpty())
@@ -596,7 +597,8 @@ void frmItemDetails::FillSchedulingHistory(const QString& HDReference, const cLi
         Report_FN::ShowSeparationWarnings(db, grdNewItemWarnings, stats, 2, number, 0, reference, 0, ruleSet,
                                           &rulesProblem);
     } else {
-        const int32_t mode = LibraryItem->ItemType == 7 ? Report_FN::hmSongAndArtists : Report_FN::hmLink;
+        const int32_t mode =
+            LibraryItem->ItemType == itSong ? Report_FN::hmSongAndArtists : Report_FN::hmLink;
         const auto stats =
             Report_FN::GetItemHistory(connection, grdHistory, nullptr, nullptr, mode, LibraryItem->ItemNumber,
                                       true, reference, 0, false, false, 0, 0);

@@ -131,11 +131,11 @@ const BoxDef kBoxes[] = {
 QString endTypeName(int64_t v)
 {
     switch (v) {
-    case 0:
+    case etStop:
         return QStringLiteral("Stop");
-    case 50:
+    case etAuto:
         return QStringLiteral("Auto");
-    case 100:
+    case etSegue:
         return QStringLiteral("Segue");
     default:
         return {};
@@ -145,15 +145,15 @@ QString endTypeName(int64_t v)
 QString endingTypeName(int64_t v)
 {
     switch (v) {
-    case 0:
+    case endNonSpecific:
         return QStringLiteral("Non-Specific");
-    case 1:
+    case endEnds:
         return QStringLiteral("Ends");
-    case 2:
+    case endFades:
         return QStringLiteral("Fades");
-    case 4:
+    case endSustain:
         return QStringLiteral("Sustain");
-    case 8:
+    case endSlowFade:
         return QStringLiteral("SlowFade");
     default:
         return QStringLiteral("Unknown");

@@ -199,7 +199,8 @@ bool frmLogItemNotes::SaveNotes()
         return false;
     const QString studio = txtStudioNotes->toPlainText();
     const bool studioEdited = studio != shownStudio_;
-    if (studioEdited && (item_->ItemType == 8 || (item_->ItemType == 3 && item_->HDReference.isEmpty()))) {
+    if (studioEdited &&
+        (item_->ItemType == itScript || (item_->ItemType == itLink && item_->HDReference.isEmpty()))) {
         QString text = studio;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         if (text.size() > 254)

@@ -10,6 +10,7 @@
 #include "platform/sorrel/IPlaySysAudio.h"
 #include "platform/sorrel/IPlaySysGeneral.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 
 #include <QApplication>
@@ -432,11 +433,11 @@ bool frmLogItemProperties::ShowCommand(QString& CommandName, bool& AsyncMode, in
 
 bool frmLogItemProperties::ShowTime(const int32_t& ItemType, float& sTime, int32_t DialogBackColour)
 {
-    if (ItemType != 1 && ItemType != 31)
+    if (ItemType != itAbsoluteTime && ItemType != itResetTime)
         return false;
     sTime = static_cast<float>(cGeneralFunctions::ClampDouble(sTime, 0, 86399.99));
     mtxtTime->setText(cDateTimeFunctions::FormatSeconds(sTime, 1));
-    if (ItemType == 1) {
+    if (ItemType == itAbsoluteTime) {
         lblDesc->setText(kAbsoluteText);
         PreparePage(fraAbsoluteTime, QStringLiteral("Absolute Time"), DialogBackColour);
     } else {

@@ -89,12 +89,12 @@ const cStationSettings& settings()
 
 bool eligible(const cLogItem& Item)
 {
-    return settings().IsAutoFadeItemType(Item.ItemType) && (Item.ItemStatus & 4) == 0;
+    return settings().IsAutoFadeItemType(Item.ItemType) && (Item.ItemStatus & stDeleted) == 0;
 }
 
 bool dropped(const cLogItem& Item)
 {
-    return (Item.ItemStatus & 16) != 0;
+    return (Item.ItemStatus & stDropped) != 0;
 }
 
 bool faded(const cLogItem& Item)
@@ -154,7 +154,8 @@ double round2(double Value)
 
 bool mayFade(const cHDItem& Cart, bool Anything)
 {
-    return settings().AutoFadeAnyEnding || Anything || Cart.EndingType == 2 || Cart.EndingType == 8;
+    return settings().AutoFadeAnyEnding || Anything || Cart.EndingType == endFades ||
+           Cart.EndingType == endSlowFade;
 }
 
 void timeFigures(const tyTimingPass& Pass)
@@ -190,7 +191,7 @@ void TAE_AF_Reinstate(tyTimingPass& Pass)
                     return QStringLiteral("Unfaded ") + it.ItemTitle + QStringLiteral(" - ") +
                            kzos::DoubleToString(gain);
                 });
-            } else if (dropped(it) && (pass == 2 || (it.ItemFlags & 8) == 0)) {
+            } else if (dropped(it) && (pass == 2 || (it.ItemFlags & flItalic) == 0)) {
                 gain = it.HDItem->Extro(1);
                 trace([&] {
                     return QStringLiteral("Restored ") + it.ItemTitle + QStringLiteral(" - ") +
@@ -201,7 +202,7 @@ void TAE_AF_Reinstate(tyTimingPass& Pass)
             }
             it.AutoFadeStart = 0;
             it.AutoFadeLength = 0;
-            it.ItemStatus &= ~16;
+            it.ItemStatus &= ~stDropped;
             noteChanged(Pass, it);
             stillToAdd -= gain;
             credit(it, gain);
@@ -228,7 +229,7 @@ void collect(tyTimingPass& Pass)
         if (!eligible(it)) {
             fadeCounter = 1;
             // The item after a segue or a voice link is never dropped.
-            dropCounter = it.ScheduledEndType == 100 || it.ItemType == 9 ? 0 : 1;
+            dropCounter = it.ScheduledEndType == etSegue || it.ItemType == itVoiceLink ? 0 : 1;
             continue;
         }
         const bool wasFaded = faded(it);
@@ -246,11 +247,11 @@ void collect(tyTimingPass& Pass)
             it.AutoFadeStart = 0;
             it.AutoFadeLength = 0;
             if (!Pass.Reinstated)
-                it.ItemStatus &= ~16;
+                it.ItemStatus &= ~stDropped;
             noteChanged(Pass, it);
             TAE_Update_Fade_Entry(taAutoFadeCart, it.Reference, it.HDItem, 0, 0);
         }
-        if (it.ItemStatus != 2 || it.HDReference.isEmpty())
+        if (it.ItemStatus != stGood || it.HDReference.isEmpty())
             continue;
         loadCartWhenUnset(it);
         if (!it.HDItem)
@@ -269,7 +270,8 @@ void collect(tyTimingPass& Pass)
             if (dropCounter < 10)
                 ++dropCounter;
         }
-        if ((s.AutoFadeAnyEnding || cart.EndingType == 2 || cart.EndingType == 8) && !it.MayNotBeFaded()) {
+        if ((s.AutoFadeAnyEnding || cart.EndingType == endFades || cart.EndingType == endSlowFade) &&
+            !it.MayNotBeFaded()) {
             tyTAEAFCandidate& c = TAE_AF_FadeList(++TAE_AF_FadeCount);
             c = {it.Reference, it.HDReference, cart.Extro(1), fadeCounter, it.ItemFlags};
             if (fadeCounter < 10)
@@ -306,13 +308,13 @@ void dropItems(tyTimingPass& Pass)
                 const tyTAEAFCandidate e = TAE_AF_DropList(pos);
                 if (e.Reference == 0 || e.UnImportance != level || e.Length > CSng(Pass.StillToShave))
                     continue;
-                if ((pass == 1 && (e.ItemFlags & 8) == 0) ||
+                if ((pass == 1 && (e.ItemFlags & flItalic) == 0) ||
                     (pass == 2 && TAE_AF_FadeListPosition(e.Reference) != 0))
                     continue;
                 const auto it = Pass.Items->ItemByReference(e.Reference);
                 if (!it)
                     continue;
-                it->ItemStatus |= 16;
+                it->ItemStatus |= stDropped;
                 noteChanged(Pass, *it);
                 trace([&] {
                     return QStringLiteral("Dropped ") + it->ItemTitle +
@@ -349,7 +351,7 @@ void fadeBy(tyTimingPass& Pass, cLogItem& Item, double Amount, bool Computed, do
                    Item.ItemTitle;
         });
     } else if (!isEvent(Item.Reference) && !Item.MayNotBeDropped()) {
-        Item.ItemStatus |= 16;
+        Item.ItemStatus |= stDropped;
         noteChanged(Pass, Item);
         Pass.StillToShave -= cart.Extro(1);
         clsTAE->LogTimeRemaining -= cart.Extro(1);
@@ -368,7 +370,7 @@ void fadeItems(tyTimingPass& Pass)
         for (int32_t i = Pass.Items->Count(); i >= 1; --i) {
             cLogItem& it = *Pass.Items->Item(i);
             const bool last = it.Reference <= clsTAE->NextReference;
-            if (eligible(it) && it.ItemStatus == 2 && !it.MayNotBeFaded()) {
+            if (eligible(it) && it.ItemStatus == stGood && !it.MayNotBeFaded()) {
                 loadCartWhenUnset(it);
                 if (it.HDItem && mayFade(*it.HDItem, anything)) {
                     if (it.ExtroOverride > 0)
@@ -479,9 +481,10 @@ QString choosePreset()
 {
     const double r =
         clsTAE->NextTimePointReference > 0 ? clsTAE->NextTimePointReference : clsTAE->NextReference;
-    const QString where = QStringLiteral("Reference<=") + kzos::DoubleToString(r) +
-                          QStringLiteral(" AND ScheduledHour=") + hourKey(clsTAE->CurrentHourStart) +
-                          QStringLiteral(" AND (ItemType=98 OR ItemType=6)");
+    const QString where =
+        QStringLiteral("Reference<=") + kzos::DoubleToString(r) + QStringLiteral(" AND ScheduledHour=") +
+        hourKey(clsTAE->CurrentHourStart) +
+        QStringLiteral(" AND (ItemType=%1 OR ItemType=%2)").arg(itHourStart).arg(itClockRules);
     QString reference;
     const auto markers = gTAE.Log->GetLogItemsBySQL(where, QStringLiteral("Reference DESC"), false);
     if (markers && markers->Count() > 0) {
@@ -489,11 +492,11 @@ QString choosePreset()
             gTAE.Log->DatabaseSetting(QStringLiteral("Schedule.DefaultClockRules"), QString()).toString();
         for (int32_t i = 1; i <= markers->Count(); ++i) {
             const auto m = markers->Item(i);
-            if (m->ItemType == 6) {
+            if (m->ItemType == itClockRules) {
                 reference = m->CommandText;
                 break;
             }
-            if (m->ItemType == 98) {
+            if (m->ItemType == itHourStart) {
                 reference = m->InformationString(2);
                 break;
             }
@@ -560,7 +563,7 @@ void TAE_AutoFill(tyTimingPass& Pass)
             try {
                 if (!gTAE.Log->IsLogItemAudio(it->ItemType, true))
                     continue;
-                it->ItemFlags |= 8;
+                it->ItemFlags |= flItalic;
                 it->EstimatedStartDateTime = clsTAE->NextTimePointTime;
                 const double before = gTAE.Log->GetInsertBeforeItemReference(insertAt);
                 // A rejected item gives no time to the log.

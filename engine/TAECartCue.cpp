@@ -299,7 +299,7 @@ void cueCart(const std::shared_ptr<cLogItem>& LogItem, CartCue Kind, float Sweep
     next.EstimatedLength = first && it.HDItem ? it.HDItem->Extro(1) : it.ExtroOverride;
     next.IsSweeper = first;
     next.FadeEntrySet = fadeBeforeSegue;
-    if (it.ActualEndType == 0)
+    if (it.ActualEndType == etStop)
         next.StopAtEnd = true;
 }
 

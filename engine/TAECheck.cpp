@@ -3,6 +3,7 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
@@ -37,12 +38,12 @@ bool TAE_Evaluate_Test(const tyTAEAction& Test)
             gTAE.Players && p >= 1 && p <= gTAE.Players->Count() ? gTAE.Players->Item(p) : nullptr;
         if (!pl) {
             switch (Test.Code) {
-            case 7:
-            case 8:
-            case 9:
-            case 18:
+            case ttRelTime:
+            case ttCartDead:
+            case ttCartDying:
+            case ttExtro:
                 return true;
-            case 25:
+            case ttCueNext:
                 return !given;
             default:
                 return false;
@@ -57,16 +58,16 @@ bool TAE_Evaluate_Test(const tyTAEAction& Test)
             return hd ? CSng(static_cast<double>(member(*hd)) + t) : t;
         };
         switch (Test.Code) {
-        case 1:
-            return s == 18 ? pl->State() == 18 : pl->State() == s && holds();
-        case 2:
+        case ttCartState:
+            return s == psStopped ? pl->State() == psStopped : pl->State() == s && holds();
+        case ttCartFading:
             return pl->IsFading();
-        case 3:
+        case ttCartFade:
             return pl->FadeLevel() < s;
-        case 7:
+        case ttRelTime:
             return holds() && position >= t;
-        case 8: {
-            if (pl->State() == 18 || !holds())
+        case ttCartDead: {
+            if (pl->State() == psStopped || !holds())
                 return true;
             if (t != 0 && position >= t)
                 return true;
@@ -77,47 +78,48 @@ bool TAE_Evaluate_Test(const tyTAEAction& Test)
                 return true;
             return pl->IsDead() || currentEventFlagDone();
         }
-        case 9:
-            return pl->State() == 18 || !holds() || position >= t || pl->IsFading() || currentEventFlagDone();
-        case 16:
+        case ttCartDying:
+            return pl->State() == psStopped || !holds() || position >= t || pl->IsFading() ||
+                   currentEventFlagDone();
+        case ttIntroStart:
             return holds() && position >= marker([](const cHDItem& h) { return h.IntroStart(1); });
-        case 17:
+        case ttIntroEnd:
             return holds() && position >= marker([](const cHDItem& h) { return h.IntroEnd(1); });
-        case 18:
+        case ttExtro:
             return holds() && position >= marker([](const cHDItem& h) { return h.Extro(1); });
-        case 25:
-            return pl->State() == 18 || !holds() || (t > 0 && position >= t) || pl->IsFading() ||
+        case ttCueNext:
+            return pl->State() == psStopped || !holds() || (t > 0 && position >= t) || pl->IsFading() ||
                    currentEventFlagDone();
         default:
             return false;
         }
     }
     switch (Test.Code) {
-    case 5: {
+    case ttAbTime: {
         const auto n = now();
         const double day = Test.Param(3);
         return n.day > day || (n.day == day && n.seconds >= CSng(Test.Param(4)));
     }
-    case 19:
+    case ttCommand:
         return true;
-    case 20: {
+    case ttHardwareFlag: {
         const int16_t line = CInt(Test.Param(1));
         const int32_t state = (gTAE.Hooks ? gTAE.Hooks->GetHardwareLineState(line) : 0) & 0xFFFF;
         return state == CInt(Test.Param(2));
     }
-    case 21:
+    case ttHardDone:
         return current.HardwareSet;
-    case 22:
+    case ttABTR:
         return current.TimeReached;
-    case 23:
+    case ttCommandDone:
         return current.CommandDone;
-    case 32:
+    case ttItemDone:
         return current.ItemDone;
-    case 48:
-    case 64:
-    case 80:
+    case ttSplAdEnd:
+    case ttSplGrpEnd:
+    case ttSplCartEnd:
         return (controlFlags() & 2) == 0 || current.SplitDone;
-    case 255:
+    case ttNoTest:
         return true;
     default:
         return false;
@@ -144,7 +146,7 @@ bool TAE_Check_Pass()
         int count = TAE_ActiveCount;
         for (int i = 1; i <= count; ++i) {
             tyTAEEntry& e = TAE_Active(i);
-            if (e.Disabled || e.Test.Code == 0 || e.Test.OnFirstPass != (sweep == 1))
+            if (e.Disabled || e.Test.Code == ttEmpty || e.Test.OnFirstPass != (sweep == 1))
                 continue;
             if (TAE_Evaluate_Test(e.Test)) {
                 e.Fired = true;
@@ -179,7 +181,7 @@ bool TAE_Check_Pass()
                 for (int pass = 0; pass < 2 && !keep; ++pass) {
                     for (int j = 1; j <= 4; ++j) {
                         const tyTAEAction& a = e.Actions(j);
-                        if (a.Code == 0 || a.OnFirstPass != (pass == 0))
+                        if (a.Code == taNotUsed || a.OnFirstPass != (pass == 0))
                             continue;
                         if (TAE_Perform_Action(e.ItemType, a)) {
                             keep = true;
@@ -190,7 +192,7 @@ bool TAE_Check_Pass()
                 if (keep && TAE_Active(i).Index == e.Index)
                     TAE_Active(i).Done = false;
             }
-            if (TAE_Active(i).Done && TAE_Active(i).Test.Code != 0) {
+            if (TAE_Active(i).Done && TAE_Active(i).Test.Code != ttEmpty) {
                 TAE_Remove_Entry(static_cast<int16_t>(i));
                 removed = true;
             }
@@ -216,16 +218,16 @@ bool goPressed(int32_t Source)
         QString line = QStringLiteral("TAE_Go_Pressed:") + name + QStringLiteral(":LogRunMode");
         if (clsTAE) {
             switch (clsTAE->Mode) {
-            case 0:
+            case tmStandby:
                 line += QStringLiteral(":Standby");
                 break;
-            case 1:
+            case tmLiveAssist:
                 line += QStringLiteral(":LiveAssist");
                 break;
-            case 2:
+            case tmAutomation:
                 line += clsTAE->AutoFade ? QStringLiteral(":AutoFade") : QStringLiteral(":Automation");
                 break;
-            case 255:
+            case tmQueryLog:
                 line += QStringLiteral(":QueryLog");
                 break;
             default:
@@ -327,7 +329,7 @@ bool TAE_Player_Start_Pressed(int16_t PlayerIndex, int32_t Command)
     if (PlayerIndex < 1 || PlayerIndex > gTAE.Players->Count())
         return false;
     ITAEPlayer* pl = gTAE.Players->Item(PlayerIndex);
-    if (!pl || pl->HDReference().isEmpty() || pl->State() != 11 || !(pl->LogReference() > 0) ||
+    if (!pl || pl->HDReference().isEmpty() || pl->State() != psCued || !(pl->LogReference() > 0) ||
         pl->IsIndependent() || Command != pcPlay || !clsTAE || clsTAE->Mode == tmStandby)
         return false;
     const double logRef = pl->LogReference();

@@ -5,6 +5,7 @@
 #include "engine/TAESplit.h"
 #include "engine/cTAEWindowLogic.h"
 
+#include "general/enStatusReference.h"
 #include "general/kzGeneral.h"
 #include "platform/gadwall/cGeneralFunctions.h"
 #include "platform/os/VbNumbers.h"
@@ -81,7 +82,7 @@ void itemTail(tyTAEEvent& Next, const cLogItem& Item, float EstimatedLength)
     Next.EarlyDeath = 0;
     Next.StartTime = {0, 0};
     Next.EstimatedLength = EstimatedLength;
-    if (Item.ActualEndType == 0)
+    if (Item.ActualEndType == etStop)
         Next.StopAtEnd = true;
 }
 
@@ -367,7 +368,7 @@ int32_t TAE_Cue_Split_Item(const std::shared_ptr<cLogItem>& LogItem, int32_t Kin
         tyTAEEntry cue = itemEntry(it, tgCueNext, tgCueNext | tgPreCueNext);
         cue.Actions(1).Code = taCueNextItem;
         TAE_Add_Entry(cue, 0);
-        if (it.ActualEndType == 0)
+        if (it.ActualEndType == etStop)
             TAE_Events[1].StopAtEnd = true;
     }
     traceFinish(QStringLiteral("TAE_Cue_Split_Item"));
@@ -465,7 +466,7 @@ bool performStationAction(const tyTAEAction& a)
     case taHideStatusBar:
         trace(QStringLiteral("TAEPerform:HideStatusMessage"));
         if (frmTAE)
-            frmTAE->RaiseClearStatusMessage(6);
+            frmTAE->RaiseClearStatusMessage(srCartAudio);
         return false;
     case taDisplayDebugMessage:
         trace(QStringLiteral("TAEPerform:Message"));

@@ -24,9 +24,10 @@ bool hasCartAudio(const cLogItem& Item)
 
 bool takesPart(const cLogItem& Item, bool HourStartsExempt)
 {
-    if (HourStartsExempt && Item.ItemType == 98)
+    if (HourStartsExempt && Item.ItemType == itHourStart)
         return true;
-    return Item.ItemStatus > 1 && (Item.ItemStatus & 4) == 0 && (Item.ItemStatus & 16) == 0;
+    return Item.ItemStatus > stBad && (Item.ItemStatus & stDeleted) == 0 &&
+           (Item.ItemStatus & stDropped) == 0;
 }
 
 namespace {
@@ -41,18 +42,18 @@ std::shared_ptr<cLogItem> lookAhead(const std::shared_ptr<cLogItem>& Item, bool 
     // whatever their status, so the walk goes on past them.
     auto p = gTAE.Log->GetNextLogItem(Item->Reference, true);
     for (; p; p = gTAE.Log->GetNextLogItem(p->Reference, true)) {
-        if (p->ItemType == 3 && p->HDReference.isEmpty()) {
+        if (p->ItemType == itLink && p->HDReference.isEmpty()) {
             if (!p->CommandText.isEmpty())
-                p->ItemType = 51;
+                p->ItemType = itSocialPost;
             else
-                p->ItemStatus = 1;
-        } else if (p->ItemType == 8) {
-            p->ItemStatus = 1;
+                p->ItemStatus = stBad;
+        } else if (p->ItemType == itScript) {
+            p->ItemStatus = stBad;
         }
-        if (p->ItemStatus == 2)
+        if (p->ItemStatus == stGood)
             break;
     }
-    if (!p || p->HDReference.isEmpty() || p->ScheduledEndType == 100 || p->ItemStatus != 2 ||
+    if (!p || p->HDReference.isEmpty() || p->ScheduledEndType == etSegue || p->ItemStatus != stGood ||
         !hasCartAudio(*p))
         return Item;
     if (VoiceLink) {
@@ -143,23 +144,23 @@ std::shared_ptr<cLogItem> applyKindRules(std::shared_ptr<cLogItem> Item, bool Pr
     const int32_t flags = controlFlags();
     const auto& s = gTAE.StationSettings;
     switch (it.ItemType) {
-    case 1:
+    case itAbsoluteTime:
         if (!PreCue)
             it.EngineAction = taWaitForAbTime;
         break;
-    case 2:
-    case 3:
-    case 41:
-    case 42:
+    case itCart:
+    case itLink:
+    case itNewsStory:
+    case itNewsAudio:
         if (hasCartAudio(it)) {
             it.EngineAction = taCartAction;
             it.UseAltLevel = false;
             const int32_t players = gTAE.Players ? gTAE.Players->Count() : 0;
-            if (it.ScheduledEndType == 100 && players >= 2 && s && s->SweeperMode != 2)
+            if (it.ScheduledEndType == etSegue && players >= 2 && s && s->SweeperMode != 2)
                 return lookAhead(Item, false, Sweeper);
         }
         break;
-    case 9:
+    case itVoiceLink:
         if (hasCartAudio(it)) {
             it.EngineAction = taCartAction;
             it.UseAltLevel = true;
@@ -168,56 +169,57 @@ std::shared_ptr<cLogItem> applyKindRules(std::shared_ptr<cLogItem> Item, bool Pr
                     return lookAhead(Item, true, Sweeper);
                 break;
             }
-            it.ScheduledEndType = 50;
-            it.ActualEndType = 50;
+            it.ScheduledEndType = etAuto;
+            it.ActualEndType = etAuto;
             if (it.Information(1) == 1)
                 talkOver();
             else
                 return lookAhead(Item, true, Sweeper);
         }
         break;
-    case 4:
+    case itAdvertBreak:
         if ((PreCue || !it.HDReference.isEmpty()) && it.HDItem) {
             it.UseAltLevel = s && s->AdvertBreakAltLevel;
             if (hasCartAudio(it))
                 it.EngineAction = taCartAction;
         }
         break;
-    case 7:
+    case itSong:
         if ((PreCue || !it.HDReference.isEmpty()) && hasCartAudio(it))
             it.EngineAction = taCartAction;
         break;
-    case 5:
+    case itHardware:
         if (!PreCue)
             it.EngineAction = taSetClearHardware;
         break;
-    case 11:
+    case itCommand:
         if (!PreCue)
             it.EngineAction = taPerformCommand;
         break;
-    case 51:
+    case itSocialPost:
         if (!PreCue)
             it.EngineAction = taPerformSocialPost;
         break;
-    case 12:
-    case 13:
-    case 14:
-        if ((flags & 2) && (it.ItemType != 13 || it.Information(1) > 0)) {
-            it.EngineAction = it.ItemType == 12   ? taStartSplCart
-                              : it.ItemType == 13 ? taStartSplGroup
-                                                  : taStartSplAd;
+    case itSplitCart:
+    case itSplitCartGroup:
+    case itSplitAdvertBreak:
+        if ((flags & 2) && (it.ItemType != itSplitCartGroup || it.Information(1) > 0)) {
+            it.EngineAction = it.ItemType == itSplitCart        ? taStartSplCart
+                              : it.ItemType == itSplitCartGroup ? taStartSplGroup
+                                                                : taStartSplAd;
             if (!PreCue)
                 it.ExtroOverride = static_cast<float>(it.EstimatedLength);
         }
         break;
-    case 21:
+    case itAutoHook:
         if (it.Information(1) > 0 && it.Information(2) != 0)
             autoHookRule(Item);
         break;
-    case 98:
+    case itHourStart:
         if (!PreCue) {
             auto run = Item;
-            for (auto next = gTAE.Log->GetNextLogItem(run->Reference, false); next && next->ItemType == 98;
+            for (auto next = gTAE.Log->GetNextLogItem(run->Reference, false);
+                 next && next->ItemType == itHourStart;
                  next = gTAE.Log->GetNextLogItem(run->Reference, false))
                 run = next;
             run->EngineAction = taHourStart;
@@ -232,20 +234,20 @@ std::shared_ptr<cLogItem> applyKindRules(std::shared_ptr<cLogItem> Item, bool Pr
 
 bool isSplit(int32_t ItemType)
 {
-    return ItemType == 12 || ItemType == 13 || ItemType == 14;
+    return ItemType == itSplitCart || ItemType == itSplitCartGroup || ItemType == itSplitAdvertBreak;
 }
 
 bool preCueableType(int32_t ItemType)
 {
     switch (ItemType) {
-    case 2:
-    case 3:
-    case 9:
-    case 41:
-    case 42:
-    case 4:
-    case 7:
-    case 21:
+    case itCart:
+    case itLink:
+    case itVoiceLink:
+    case itNewsStory:
+    case itNewsAudio:
+    case itAdvertBreak:
+    case itSong:
+    case itAutoHook:
         return true;
     default:
         return isSplit(ItemType);
@@ -279,8 +281,8 @@ int32_t TAE_Cue_Next_Item()
             // run gave it an action.
             if (!takesPart(*item, true))
                 continue;
-            if (item->ItemType == 3 && item->HDReference.isEmpty() && !item->CommandText.isEmpty())
-                item->ItemType = 51;
+            if (item->ItemType == itLink && item->HDReference.isEmpty() && !item->CommandText.isEmpty())
+                item->ItemType = itSocialPost;
             sweeper.reset();
             auto cue = applyKindRules(item, false, sweeper);
             if (cue->EngineAction != 0) {
@@ -365,7 +367,7 @@ double TAE_Next_PreCueable_Reference(double Reference)
         bool ready = hasCartAudio(*item);
         if (isSplit(item->ItemType))
             ready = (flags & 2) != 0;
-        else if (item->ItemType == 21)
+        else if (item->ItemType == itAutoHook)
             ready = item->Information(1) > 0 && item->Information(2) != 0 &&
                     (hooksAvailable(*item) || !item->InformationString(4).isEmpty());
         if (ready)

@@ -5,6 +5,7 @@
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/OleDate.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 
 #include <QLocale>
 
@@ -32,15 +33,15 @@ QString seconds(double Value, int32_t Layout)
 
 QString stateName(double State)
 {
-    if (State == 5)
+    if (State == psPlaying)
         return QStringLiteral("Playing");
-    if (State == 9)
+    if (State == psPaused)
         return QStringLiteral("Paused");
-    if (State == 11)
+    if (State == psCued)
         return QStringLiteral("Cued");
-    if (State == 14)
+    if (State == psOpen)
         return QStringLiteral("Open");
-    if (State == 18)
+    if (State == psStopped)
         return QStringLiteral("Closed");
     return {};
 }

@@ -41,8 +41,7 @@ struct tyTAEListItem {
 class ITAEPlayer {
 public:
     virtual ~ITAEPlayer() = default;
-    // 5 playing, 9 paused, 11 cued, 14 open, 18 empty.
-    virtual int32_t State() = 0;
+    virtual int32_t State() = 0; // enPlayerState; psStopped: empty
     virtual bool IsEmpty() = 0;
     virtual float Level() = 0;
     virtual float Position() = 0;

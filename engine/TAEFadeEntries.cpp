@@ -49,9 +49,10 @@ bool TAE_Add_Fade_Entry(const std::shared_ptr<cLogItem>& LogItem, bool Disabled,
         fadeLength = it.EarlyFadeLength;
         testAt = fadeStart;
     } else {
-        if (NoForceFade || it.ItemType != 7 || it.MayNotBeFaded() || !s)
+        if (NoForceFade || it.ItemType != itSong || it.MayNotBeFaded() || !s)
             return false;
-        const bool endingFades = it.HDItem && (it.HDItem->EndingType == 2 || it.HDItem->EndingType == 8);
+        const bool endingFades =
+            it.HDItem && (it.HDItem->EndingType == endFades || it.HDItem->EndingType == endSlowFade);
         const bool autoFade = clsTAE && clsTAE->AutoFade;
         bool force = false;
         switch (s->ForceFadeMode) {
@@ -140,7 +141,7 @@ void TAE_Update_Fade_Entry(int32_t ActionCode, double Reference, const std::shar
         auto temp = std::make_shared<cLogItem>();
         temp->Reference = Reference;
         temp->EngineAction = taCartAction;
-        temp->ItemType = 7;
+        temp->ItemType = itSong;
         temp->AutoFadeStart = FadeAt;
         temp->AutoFadeLength = FadeLength;
         temp->HDItem = HDItem;

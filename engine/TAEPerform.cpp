@@ -5,6 +5,7 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 
@@ -55,7 +56,7 @@ void chooseLevelAndRange(bool AutoHook, int32_t ItemType, PlayerChoice& c)
     if (!AutoHook) {
         playerRange(ItemType, c.First, c.Last);
     } else if (a.HookPlayer > 0) {
-        if (ITAEPlayer* hook = player(a.HookPlayer); hook && hook->State() == 18) {
+        if (ITAEPlayer* hook = player(a.HookPlayer); hook && hook->State() == psStopped) {
             c.First = a.HookPlayer;
             c.Last = a.HookPlayer;
         }
@@ -123,12 +124,13 @@ void buildHookList(ITAEPlayer* pl, const QString& Text)
 void markHookedItems(ITAEPlayer* pl, double LogRef)
 {
     auto item = gTAE.Log->GetNextLogItem(LogRef, false);
-    while (item && item->ItemType != 21 && item->ItemType != 97 && item->ItemType != 98) {
+    while (item && item->ItemType != itAutoHook && item->ItemType != itHourEnd &&
+           item->ItemType != itHourStart) {
         if (gTAE.Log->IsLogItemAudio(item->ItemType, false)) {
             for (int i = 1; i <= pl->ListItemCount(); ++i) {
                 const tyTAEListItem li = pl->ListItem(i);
                 if ((li.Flags & 2) && li.HDReference.compare(item->HDReference, Qt::CaseInsensitive) == 0) {
-                    item->ItemFlags |= 1;
+                    item->ItemFlags |= flNoDrop;
                     gTAE.Log->SaveLogItem(item->Reference, item);
                     break;
                 }
@@ -274,7 +276,7 @@ void performFade(const tyTAEAction& a)
     // The event holds its own copy of the cart, so the cache keeps its extro.
     if (current.HDItem && a.LogRef == current.Index)
         current.HDItem->Extro(1) = current.HDItem->TailLength(1) - length;
-    if (pl->State() == 5) {
+    if (pl->State() == psPlaying) {
         if (a.Code == taTempoGoFadeCart) {
             const float at = CSng(pl->Position() -
                                   (1.0 - gTAE.AudioSettings.DeadLevel / 100.0) * static_cast<double>(length));
@@ -462,7 +464,7 @@ bool TAE_Prepare_Action(int32_t ItemType, const tyTAEAction& Action)
         ITAEPlayer* pl = player(c.P);
         if (!pl->IsEmpty())
             pl->Clear();
-        if (pl->State() == 11)
+        if (pl->State() == psCued)
             return false;
         buildHookList(pl, a.Cart);
         if (pl->Load(nullptr, c.Level)) {

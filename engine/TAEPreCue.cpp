@@ -5,6 +5,7 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
@@ -39,7 +40,7 @@ bool sameCart(const QString& a, const QString& b)
 
 void unloadItem(const std::shared_ptr<cLogItem>& Item)
 {
-    if (Item->ItemType == 21)
+    if (Item->ItemType == itAutoHook)
         Item->HDReference = QStringLiteral("HookList");
     if (!gTAE.Players)
         return;
@@ -206,7 +207,7 @@ int32_t TAE_PreCue_Next_Cart(const std::shared_ptr<cLogItem>& LogItem)
     }
     gForceDisplayUpdate = true;
     if (it.VCReference != 0) {
-        playerRange(9, first, last);
+        playerRange(itVoiceLink, first, last);
         const int32_t vcHeld = gTAE.Players->FindPlayer(it.VCHDReference, it.VCReference);
         if (vcHeld > 0) {
             traceExit(name, QStringLiteral("Voice Link already in player %1").arg(vcHeld));
@@ -241,7 +242,7 @@ int32_t TAE_PreCue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
     int16_t first = audio.DefaultPlayerFirst;
     int16_t last = audio.DefaultPlayerLast;
     if (audio.HookPlayer > 0) {
-        if (ITAEPlayer* hook = player(audio.HookPlayer); hook && hook->State() == 18)
+        if (ITAEPlayer* hook = player(audio.HookPlayer); hook && hook->State() == psStopped)
             first = last = audio.HookPlayer;
     }
     const int32_t held = gTAE.Players->FindPlayer(QString(), it.Reference);
@@ -258,7 +259,7 @@ int32_t TAE_PreCue_AutoHook(const std::shared_ptr<cLogItem>& LogItem)
     const float level = it.UseAltLevel ? audio.AltPlayLevel : audio.PlayLevel;
     if (!pl->IsEmpty())
         pl->Clear();
-    if (pl->State() == 11)
+    if (pl->State() == psCued)
         return 0;
     pl->ListRedraw(false);
     pl->ClearList();
@@ -336,7 +337,7 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
     if (TAE_PreCuedSweeper && TAE_PreCuedSweeper->Reference > 0) {
         const auto& sw = TAE_PreCuedSweeper;
         const bool right = sw->Reference == c && isAudio(sw->ItemType, false) &&
-                           isAudio(n->ItemType, false) && n->ScheduledEndType == 100 &&
+                           isAudio(n->ItemType, false) && n->ScheduledEndType == etSegue &&
                            sameCart(sw->HDReference, n->HDReference);
         if (right) {
             c = TAE_Next_PreCueable_Reference(sw->Reference);
@@ -361,7 +362,7 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
         const auto& pi = TAE_PreCuedItem;
         const bool right = pi->Reference > 0 && pi->Reference == c && isAudio(pi->ItemType, false) &&
                            isAudio(n->ItemType, false) && sameCart(pi->HDReference, n->HDReference) &&
-                           pi->ScheduledEndType != 100 && n->ScheduledEndType != 100;
+                           pi->ScheduledEndType != etSegue && n->ScheduledEndType != etSegue;
         if (!right) {
             wrong = true;
             if (isAudio(pi->ItemType, false)) {
@@ -371,7 +372,7 @@ bool TAE_Check_Correct_Item_PreCued(bool UpdateDisplay, bool SendInformation)
                     if (ITAEPlayer* pl = player(p))
                         pl->Clear();
                 }
-            } else if (pi->ItemType == 13) {
+            } else if (pi->ItemType == itSplitCartGroup) {
                 sendToNetwork(QStringLiteral("CG DUMP ") + kzos::DoubleToString(pi->Information(1)));
             }
         }

@@ -137,7 +137,7 @@ int32_t TAE_Request_Split_Lengths(double StartReference, int16_t Hours)
     for (int32_t i = 1; i <= items->Count(); ++i) {
         const auto it = items->Item(i);
         switch (it->ItemType) {
-        case 12: {
+        case itSplitCart: {
             const QString key = QStringLiteral("HD:") + it->HDReference.trimmed();
             if (!asked.contains(key)) {
                 ++count;
@@ -146,7 +146,7 @@ int32_t TAE_Request_Split_Lengths(double StartReference, int16_t Hours)
             }
             break;
         }
-        case 13: {
+        case itSplitCartGroup: {
             const QString group = number(it->Information(1));
             const QString key = QStringLiteral("SG:") + group.trimmed();
             if (!asked.contains(key)) {
@@ -160,7 +160,7 @@ int32_t TAE_Request_Split_Lengths(double StartReference, int16_t Hours)
             }
             break;
         }
-        case 14:
+        case itSplitAdvertBreak:
             if (dialect1()) {
                 breaks += QLatin1Char(',') + iso(it->ItemDate, it->ItemTime);
             } else {
@@ -209,7 +209,7 @@ namespace {
 
 bool engineRuns()
 {
-    return clsTAE && clsTAE->Mode != 0;
+    return clsTAE && clsTAE->Mode != tmStandby;
 }
 
 void removeCurrentByMask(int32_t Mask)
@@ -376,19 +376,19 @@ void lengthsEdited()
 
 void TAE_Split_Group_Complete()
 {
-    if (engineRuns() && TAE_Events[0].ItemType == 13)
+    if (engineRuns() && TAE_Events[0].ItemType == itSplitCartGroup)
         finishCurrentSplit();
 }
 
 void TAE_Split_Advert_Complete()
 {
-    if (engineRuns() && TAE_Events[0].ItemType == 14)
+    if (engineRuns() && TAE_Events[0].ItemType == itSplitAdvertBreak)
         finishCurrentSplit();
 }
 
 bool TAE_Split_Group_Ending(int16_t Group)
 {
-    if (!engineRuns() || TAE_Events[0].ItemType != 13 || TAE_Events[0].Action.Param(3) != Group)
+    if (!engineRuns() || TAE_Events[0].ItemType != itSplitCartGroup || TAE_Events[0].Action.Param(3) != Group)
         return false;
     removeCurrentByMask(tgCueNext | tgPreCueNext);
     if (TAE_Events[1].Index != 0)
@@ -399,7 +399,7 @@ bool TAE_Split_Group_Ending(int16_t Group)
 
 bool TAE_Split_Advert_Ending()
 {
-    if (!engineRuns() || TAE_Events[0].ItemType != 14 || TAE_Events[1].Index != 0)
+    if (!engineRuns() || TAE_Events[0].ItemType != itSplitAdvertBreak || TAE_Events[1].Index != 0)
         return false;
     moveOnEarly();
     return true;
@@ -420,7 +420,7 @@ void TAE_Split_Message(const QString& MessageText)
         if (!runs)
             return;
         if (isOneOf(l.Second, {"PLAYED", "DUMPED", "RECUED", "FAILED"})) {
-            if (!l.Elements.isEmpty() && currentType == 13 &&
+            if (!l.Elements.isEmpty() && currentType == itSplitCartGroup &&
                 (l.Elements[0].trimmed().compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0 ||
                  leadingNumber(l.Elements[0]) == TAE_Events[0].Action.Param(3)))
                 finishCurrentSplit();
@@ -433,7 +433,7 @@ void TAE_Split_Message(const QString& MessageText)
     } else if (keyword == QLatin1String("LOG")) {
         const Listed l = listed(m);
         if (isOneOf(l.Second, {"PLAYED", "DUMPED", "RECUED", "FAILED"})) {
-            if (runs && currentType == 14)
+            if (runs && currentType == itSplitAdvertBreak)
                 finishCurrentSplit();
         } else if (isOneOf(l.Second, {"PLAYENDING"})) {
             if (TAE_Split_Advert_Ending())
@@ -450,7 +450,7 @@ void TAE_Split_Message(const QString& MessageText)
         else if (isOneOf(l.Second, {"CG", "CARTGROUP"}))
             handleSetGroup(l.Elements);
     } else if (keyword == QLatin1String("AD_BREAK_NEAREND")) {
-        if (runs && currentType == 14 && TAE_Events[1].Index == 0) {
+        if (runs && currentType == itSplitAdvertBreak && TAE_Events[1].Index == 0) {
             moveOnEarly();
             announce();
         }

@@ -193,7 +193,7 @@ int32_t TAE_Cue_Next_Cart(std::shared_ptr<cLogItem>& LogItem, std::shared_ptr<cL
         it.DuckAt = 0;
         it.RestoreAt = it.HDItem ? it.HDItem->IntroEnd(1) : 0.0f;
     }
-    if (current.ItemType == 9 && autoDuck) {
+    if (current.ItemType == itVoiceLink && autoDuck) {
         it.DuckAt = 0;
         const float segueParam = CSng(current.EndTest.Param(4));
         it.RestoreAt = segueParam > 0 && current.HDItem ? current.HDItem->Extro(1) - segueParam : 0.0f;

@@ -137,16 +137,16 @@ void refreshWindow()
 bool isPlayerTest(int32_t Code)
 {
     switch (Code) {
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 9:
-    case 16:
-    case 17:
-    case 18:
-    case 25:
+    case ttCartState:
+    case ttCartFading:
+    case ttCartFade:
+    case ttRelTime:
+    case ttCartDead:
+    case ttCartDying:
+    case ttIntroStart:
+    case ttIntroEnd:
+    case ttExtro:
+    case ttCueNext:
         return true;
     default:
         return false;
@@ -166,22 +166,22 @@ void playerRange(int32_t ItemType, int16_t& First, int16_t& Last)
     if (!s)
         return;
     switch (ItemType) {
-    case 2:
-    case 3:
-    case 41:
-    case 42:
+    case itCart:
+    case itLink:
+    case itNewsStory:
+    case itNewsAudio:
         First = s->CartPlayerFirst;
         Last = s->CartPlayerLast;
         break;
-    case 4:
+    case itAdvertBreak:
         First = s->AdvertPlayerFirst;
         Last = s->AdvertPlayerLast;
         break;
-    case 7:
+    case itSong:
         First = s->SongPlayerFirst;
         Last = s->SongPlayerLast;
         break;
-    case 9:
+    case itVoiceLink:
         First = s->VoiceLinkPlayerFirst;
         Last = s->VoiceLinkPlayerLast;
         break;
@@ -282,9 +282,9 @@ void TAE_Clear_Events()
         if (it && it->Reference > 0) {
             if (!it->HDReference.isEmpty())
                 unloadLoaded(item == &TAE_PreCuedItem ? QString() : it->HDReference, it->Reference);
-            if (it->ItemType == 14)
+            if (it->ItemType == itSplitAdvertBreak)
                 sendToNetwork(QStringLiteral("LOG DUMP ") + isoDateTime(it->ItemDate, it->ItemTime));
-            else if (it->ItemType == 13)
+            else if (it->ItemType == itSplitCartGroup)
                 sendToNetwork(QStringLiteral("CG DUMP ") +
                               kzos::DoubleToString(static_cast<double>(CSng(it->Information(1)))));
             notPlaying(it->Reference);

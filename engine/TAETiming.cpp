@@ -354,7 +354,7 @@ void TAE_Update_Live_Timing()
     cTAEState& s = *clsTAE;
     if (s.NextReference > 0)
         s.LastCuedReference = s.NextReference;
-    const bool held = s.Mode != 0 && s.NextTimePointTime.day > 0 && s.CurrentHourStart.day > 0;
+    const bool held = s.Mode != tmStandby && s.NextTimePointTime.day > 0 && s.CurrentHourStart.day > 0;
     s.TimingState = held ? 1 : 0;
     s.TimeRemaining = s.CurrentTimeRemaining + s.LogTimeRemaining;
     if (held) {

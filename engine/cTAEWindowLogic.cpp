@@ -6,6 +6,7 @@
 
 #include "platform/gadwall/cDateTimeFunctions.h"
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/cLogItem.h"
 
 #include <algorithm>
@@ -243,7 +244,7 @@ void cTAEWindowLogic::tmrMarkDone_Timer()
                       "entry"),
                   10, 0);
             const auto logItem = gTAE.Log->GetLogItem(item.Index, false);
-            if (!logItem || logItem->ItemType != 4)
+            if (!logItem || logItem->ItemType != itAdvertBreak)
                 continue;
             trace(
                 [&] {
@@ -276,7 +277,7 @@ void cTAEWindowLogic::clsTAEPlayers_PlayerEvent(int32_t PlayerReference, int32_t
     if (!clsTAE || clsTAE->Mode == tmStandby || PlayerReference <= 0)
         return;
     guarded("PlayerEvent", [&] {
-        if (EventReference == 18 && gTAE.Players) {
+        if (EventReference == pevStopped && gTAE.Players) {
             if (ITAEPlayer* player = gTAE.Players->Item(PlayerReference)) {
                 double logRef = 0;
                 tyTAEEvent& current = TAE_Events[0];
@@ -288,18 +289,18 @@ void cTAEWindowLogic::clsTAEPlayers_PlayerEvent(int32_t PlayerReference, int32_t
             }
         }
         switch (EventReference) {
-        case 18:
-        case 61:
-        case 106:
-        case 107:
-        case 111:
+        case pevStopped:
+        case pevExtro:
+        case pevEngineTickA:
+        case pevEngineTickB:
+        case pevTimeUpdate:
             if (!TAECheckTimerActive) {
                 setTick(false);
                 tmrTAECheck_Timer();
                 setTick(true);
             }
             break;
-        case 123:
+        case pevStartRequest:
             if (!TAECheckTimerActive && TAE_Player_Start_Pressed(CInt(sValue1), pcPlay))
                 sValue2 = -1;
             break;
@@ -323,13 +324,13 @@ double workingReference()
 void cTAEWindowLogic::evOnAirControl_OnAirControlGranted()
 {
     guarded("OnAirControlGranted", [this] {
-        if (clsTAE && clsTAE->Mode != 0) {
+        if (clsTAE && clsTAE->Mode != tmStandby) {
             double reference = workingReference();
             if (gTAE.Log)
                 gTAE.Log->SetLogItemPlaying(reference, gTAE.General ? gTAE.General->ComputerID() : 0);
             if (clsTAE->Mode == tmAutomation && !clsTAE->AutoFade && reference > 0 && gTAE.Log) {
                 const auto hour = gTAE.Log->GetHourStartLogItem(reference);
-                const bool autoFade = hour && (hour->ItemFlags & ~0x7FFF) != 0;
+                const bool autoFade = hour && hour->HourAutoFade();
                 bool force = false;
                 ChangeMode(reference, tmAutomation, autoFade, 8, true, force);
             }
@@ -351,7 +352,7 @@ void cTAEWindowLogic::evOnAirControl_OnAirControlGranted()
 void cTAEWindowLogic::evOnAirControl_OnAirControlEnded()
 {
     guarded("OnAirControlEnded", [this] {
-        if (clsTAE && clsTAE->Mode != 0) {
+        if (clsTAE && clsTAE->Mode != tmStandby) {
             if (clsTAE->Mode == tmAutomation && clsTAE->AutoFade) {
                 double reference = workingReference();
                 bool force = false;

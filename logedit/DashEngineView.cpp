@@ -57,7 +57,7 @@ std::optional<tyDashPlayer> TAEDashPlayer(int32_t Number)
         const float length = d.HDItem->Length(1);
         d.TimeRemaining = length - d.Position;
         d.PercentPlayed = length > 0 ? d.Position / length * 100.0f : 0;
-        if (d.HDItem->IntroEnd(1) > 0 && d.Position < d.HDItem->IntroEnd(1) && d.State == 5)
+        if (d.HDItem->IntroEnd(1) > 0 && d.Position < d.HDItem->IntroEnd(1) && d.State == psPlaying)
             d.PlayPhase = 5;
     }
     return d;

@@ -45,7 +45,7 @@ void cDashLiveTimer::Tick(const tyDashTickInput& In)
     if (!In.HasHost) {
         withoutHost();
     } else if (In.Engine.Exists) {
-        if (In.Engine.Mode != 0)
+        if (In.Engine.Mode != TAEFunctions::tmStandby)
             jump = !FollowTAE;
         else if (In.FollowLogWhenNotOnAir)
             withoutHost();

@@ -339,7 +339,7 @@ void cDashLogWindow::RemoveStatusMessages(int32_t Reference)
 void cDashLogWindow::SetTabButtonEnabled(int32_t Action, bool Enabled)
 {
     if (mWindow.MainSetTabButtonEnabled)
-        mWindow.MainSetTabButtonEnabled(4, Action, Enabled);
+        mWindow.MainSetTabButtonEnabled(ltLog, Action, Enabled);
     mWindow.SetTabButtonEnabled(Action, Enabled);
 }
 
@@ -352,7 +352,7 @@ std::shared_ptr<cHDItem> cDashLogWindow::GetHDItem(const QString& Reference)
 void cDashLogWindow::UpdateListRunningInfoVisible()
 {
     using TAEFunctions::clsTAE;
-    const bool visible = clsTAE && clsTAE->Mode != 0 && !mWindow.mbUseDashboard;
+    const bool visible = clsTAE && clsTAE->Mode != TAEFunctions::tmStandby && !mWindow.mbUseDashboard;
     for (QWidget* w : std::initializer_list<QWidget*>{mWindow.lblNextSegueDesc, mWindow.pnlNextSegue,
                                                       mWindow.lblOverrunDesc, mWindow.pnlOverrun,
                                                       mWindow.lblTimeRemainingDesc, mWindow.lblTimeRemaining})
@@ -366,7 +366,7 @@ void cDashLogWindow::SetListHourLabel(int32_t Mode)
 {
     QLabel* desc = mWindow.lblTimeRemainingDesc;
     // This client always shows the hour's length as a gap.
-    if (Mode == 0) {
+    if (Mode == TAEFunctions::tmStandby) {
         desc->setText(QStringLiteral("Total Hour Gap:"));
         desc->setToolTip(QStringLiteral("Number of minutes over or under a full Hour"));
     } else {

@@ -1,5 +1,6 @@
 #include "logedit/DashOnAir.h"
 
+#include "engine/TAETypes.h"
 #include "general/LocalisationFN.h"
 #include "platform/os/VbNumbers.h"
 #include "platform/sorrel/cLogItem.h"
@@ -38,8 +39,8 @@ bool hourAllows(IDashHost& Host, int32_t Mode, const char* Word, int32_t& Action
                 QString::fromLatin1(Word) + QStringLiteral(" hour\n\nAre you sure you want to continue?")))
             return false;
     }
-    if (Mode == 2 && hour && (static_cast<uint32_t>(hour->ItemFlags) & 0xFFFF8000u))
-        Action = 17;
+    if (Mode == TAEFunctions::tmAutomation && hour && hour->HourAutoFade())
+        Action = laModeAutoFade;
     return true;
 }
 
@@ -153,33 +154,33 @@ int32_t ModeButtonAction(enDashModeButton Button, const tyDashModeButtons& B, ID
     const bool hasControl = control && control->HasControl;
     switch (Button) {
     case enDashModeButton::Start:
-        return 11;
+        return laTogglePlayoutMode;
     case enDashModeButton::OnAir:
-        return kzos::Val(B.OnAir.Tag) == 0 ? 12 : 0;
+        return kzos::Val(B.OnAir.Tag) == 0 ? laToggleOnAir : kNoModeAction;
     case enDashModeButton::AutoFade:
         if (!e.Exists)
-            return 0;
-        return e.Mode == 2 && e.AutoFade ? 14 : 17;
+            return kNoModeAction;
+        return e.Mode == TAEFunctions::tmAutomation && e.AutoFade ? laModeStandby : laModeAutoFade;
     case enDashModeButton::Auto: {
         if (!e.Exists)
-            return 0;
-        if (e.Mode == 2 && !e.AutoFade)
-            return 14;
-        int32_t action = 16;
-        if (!hasControl && !hourAllows(Host, 2, "an 'Auto'", action))
-            return 0;
+            return kNoModeAction;
+        if (e.Mode == TAEFunctions::tmAutomation && !e.AutoFade)
+            return laModeStandby;
+        int32_t action = laModeAuto;
+        if (!hasControl && !hourAllows(Host, TAEFunctions::tmAutomation, "an 'Auto'", action))
+            return kNoModeAction;
         return action;
     }
     case enDashModeButton::Live: {
         if (!e.Exists)
-            return 0;
-        if (e.Mode == 1)
-            return 14;
-        int32_t action = 15;
-        if (!hasControl && !hourAllows(Host, 1, "a 'Live'", action))
-            return 0;
+            return kNoModeAction;
+        if (e.Mode == TAEFunctions::tmLiveAssist)
+            return laModeStandby;
+        int32_t action = laModeLiveAssist;
+        if (!hasControl && !hourAllows(Host, TAEFunctions::tmLiveAssist, "a 'Live'", action))
+            return kNoModeAction;
         return action;
     }
     }
-    return 0;
+    return kNoModeAction;
 }

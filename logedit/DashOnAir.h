@@ -37,5 +37,6 @@ bool ParseOnAirControlMessage(const QString& MessageText, tyDashOnAirControl& Co
                               bool& RequestSplitLengths);
 
 enum class enDashModeButton { Start, Live, Auto, AutoFade, OnAir };
-// The action a click sends (0 for none), after the hour checks and prompts.
+// The action a click sends (enLogAction, kNoModeAction for none), after the hour checks and prompts.
+constexpr int32_t kNoModeAction = 0;
 int32_t ModeButtonAction(enDashModeButton Button, const tyDashModeButtons& Buttons, IDashHost& Host);

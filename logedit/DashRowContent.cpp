@@ -1,5 +1,6 @@
 #include "logedit/DashRowContent.h"
 
+#include "engine/TAETypes.h"
 #include "general/kzGeneral.h"
 #include "logedit/DashFormat.h"
 #include "logview/LogLineRules.h"
@@ -27,14 +28,14 @@ QString num(double v)
 
 bool isSplit(int32_t t)
 {
-    return t == 12 || t == 13 || t == 14;
+    return t == itSplitCart || t == itSplitCartGroup || t == itSplitAdvertBreak;
 }
 
 QString hourModeWord(const cLogItem& hour)
 {
     if (hour.Information(1) != 2)
         return QStringLiteral("LIVE");
-    return hour.ItemFlags < 0x8000 ? QStringLiteral("AUTO") : QStringLiteral("A-FADE");
+    return hour.ItemFlags < flAutoFade ? QStringLiteral("AUTO") : QStringLiteral("A-FADE");
 }
 
 QString hardwareText(const cLogItem& e, const tyDashRowContext& c)
@@ -78,7 +79,7 @@ QString hookText(const cLogItem& e)
 // Title and artist of a cart-like entry (carts, news).
 void cartTexts(const cLogItem& e, const cHDItem* hd, const QString& unscheduled, tyDashRow& r)
 {
-    const bool scheduled = e.ItemStatus > 1;
+    const bool scheduled = e.ItemStatus > stBad;
     if (scheduled && hd) {
         r.Title.Text = hd->Title;
         r.Artist.Text = hd->Artist(1);
@@ -154,40 +155,40 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
         }
     }
 
-    const bool scheduled = e.ItemStatus > 1;
+    const bool scheduled = e.ItemStatus > stBad;
     bool endIcon = false;
     bool hasLength = false;
     switch (type) {
-    case 1:
+    case itAbsoluteTime:
         r.Title.Text = QStringLiteral("Absolute Time : ") + FS(e.ScheduledSeconds, 12);
         endIcon = true;
         break;
-    case 2:
+    case itCart:
         cartTexts(e, hd, QStringLiteral("Unscheduled Cart"), r);
         hasLength = endIcon = true;
         break;
-    case 41:
-    case 42:
+    case itNewsStory:
+    case itNewsAudio:
         cartTexts(e, hd, QStringLiteral("Unscheduled News Item"), r);
         hasLength = endIcon = true;
         break;
-    case 3:
+    case itLink:
         r.Title.Text = scheduled ? e.ItemTitle : QStringLiteral("Unscheduled Link");
         if (scheduled)
             r.Artist.Text = e.ArtistName(1);
         hasLength = endIcon = true;
         break;
-    case 4:
+    case itAdvertBreak:
         r.Title.Text = scheduled ? e.ItemTitle : QStringLiteral("Unscheduled Advert Break");
         hasLength = endIcon = true;
         break;
-    case 5:
+    case itHardware:
         r.Title.Text = hardwareText(e, c);
         break;
-    case 6:
+    case itClockRules:
         r.Title.Text = QStringLiteral("Clock Rule : ") + e.ItemTitle.trimmed();
         break;
-    case 7:
+    case itSong:
         r.Title.Text = scheduled ? e.ItemTitle : QStringLiteral("Unscheduled Song");
         if (scheduled) {
             for (int i = 1; i <= 3; ++i) {
@@ -200,38 +201,38 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
         }
         hasLength = endIcon = true;
         break;
-    case 8: {
+    case itScript: {
         QString t = e.ItemTitle.trimmed();
         t = t.section(QLatin1Char('\n'), 0, 0);
         t = t.section(QLatin1Char('\r'), 0, 0);
         r.Title.Text = t;
         break;
     }
-    case 9:
+    case itVoiceLink:
         r.Title.Text = e.ItemTitle;
         r.Artist.Text = e.ArtistName(1);
         hasLength = endIcon = true;
         break;
-    case 11:
+    case itCommand:
         r.Title.Text = e.CommandText.isEmpty() ? QStringLiteral("Unknown Command!")
                                                : QStringLiteral("Command : ") + e.CommandText;
         endIcon = true;
         break;
-    case 12:
+    case itSplitCart:
         r.Title.Text = QStringLiteral("Split Cart : ") + hdRef;
         hasLength = endIcon = true;
         break;
-    case 13:
+    case itSplitCartGroup:
         r.Title.Text = e.ItemTitle.trimmed().isEmpty()
                            ? QStringLiteral("Split Group ") + num(e.Information(1))
                            : e.ItemTitle.trimmed();
         hasLength = endIcon = true;
         break;
-    case 14:
+    case itSplitAdvertBreak:
         r.Title.Text = QStringLiteral("Split Advert Break ") + FS(e.ScheduledSeconds, 2);
         hasLength = endIcon = true;
         break;
-    case 21:
+    case itAutoHook:
         if (e.Information(1) > 0) {
             r.Title.Text = hookText(e);
             cartText = QStringLiteral("A-Hook");
@@ -240,16 +241,16 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
         }
         hasLength = endIcon = true;
         break;
-    case 31:
+    case itResetTime:
         r.Title.Text = QStringLiteral("Reset Time : ") + FS(e.ScheduledSeconds, 12);
         break;
-    case 51:
+    case itSocialPost:
         r.Title.Text = e.InformationString(1).isEmpty()
                            ? QStringLiteral("Unknown Social Media!")
                            : QStringLiteral("Social : ") + e.InformationString(1);
         endIcon = true;
         break;
-    case 98:
+    case itHourStart:
         r.Title.Text = c.DateText ? c.DateText(e.Reference) : QString();
         r.Artist.Text =
             c.Narrow ? QStringLiteral("Length: ") + FS(e.EstimatedLength, 2) : e.ItemTitle.trimmed();
@@ -262,22 +263,23 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
     }
     if (hasLength)
         L = static_cast<float>(e.EstimatedLength);
-    if (type == 12 || type == 13 || type == 14 || type == 21)
+    if (type == itSplitCart || type == itSplitCartGroup || type == itSplitAdvertBreak || type == itAutoHook)
         X = static_cast<float>(e.EstimatedLength);
 
-    if (type == 98) {
+    if (type == itHourStart) {
         if (c.Narrow)
             L = 0;
         c.LastHourStart = std::make_shared<cLogItem>(e);
         c.EffectiveHourMode = static_cast<int32_t>(kzos::roundHalfEven(e.Information(1)));
-        if (c.Engine.Exists && c.Engine.Mode != 0 && e.ScheduledDay == c.Engine.CurrentHourStart.day &&
+        if (c.Engine.Exists && c.Engine.Mode != TAEFunctions::tmStandby &&
+            e.ScheduledDay == c.Engine.CurrentHourStart.day &&
             e.ScheduledSeconds == c.Engine.CurrentHourStart.seconds)
             c.EffectiveHourMode = c.Engine.Mode;
     }
 
     // Length colour.
     r.LengthColour = s.LengthTextColour;
-    if ((e.ItemFlags & 1) && c.EditedLengths && type != 97 && type != 98)
+    if ((e.ItemFlags & flNoDrop) && c.EditedLengths && type != itHourEnd && type != itHourStart)
         r.LengthColour = kRed;
     r.Length.ForeColor = r.StruckLength.ForeColor = r.Intro.ForeColor = r.Ending.ForeColor = r.LengthColour;
 
@@ -300,7 +302,7 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
         }
         if (hd) {
             r.Ending.Text = hd->EndingText(c.Narrow ? 0 : 1);
-        } else if ((type == 13 || type == 14) &&
+        } else if ((type == itSplitCartGroup || type == itSplitAdvertBreak) &&
                    !kzGeneral::IsWithin(e.Information(2), e.Information(3), s.SplitLengthTolerance)) {
             r.Ending.Image = QStringLiteral("exclamation");
         }
@@ -313,26 +315,28 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
     r.ShowStruck = c.EditedLengths && !r.StruckLength.Text.isEmpty();
 
     // End-type icon and its overlay.
-    if (e.ItemStatus == 0)
+    if (e.ItemStatus == stEmpty)
         endIcon = false;
-    if (type == 4 && hdRef.isEmpty()) {
+    if (type == itAdvertBreak && hdRef.isEmpty()) {
         r.EndIcon.Image = e.Played ? QStringLiteral("tickgreen") : QStringLiteral("tickdis");
         endIcon = true;
         hasLength = false;
     } else if (endIcon) {
-        if (type == 9) {
+        if (type == itVoiceLink) {
             r.EndIcon.Image = QStringLiteral("yellowplus3");
         } else {
             const bool actual =
-                c.LastHourStart && c.LastHourStart->Information(1) != 1 && c.EffectiveHourMode == 1;
+                c.LastHourStart &&
+                c.LastHourStart->Information(1) != static_cast<float>(TAEFunctions::tmLiveAssist) &&
+                c.EffectiveHourMode == TAEFunctions::tmLiveAssist;
             switch (actual ? e.ActualEndType : e.ScheduledEndType) {
-            case 0:
+            case etStop:
                 r.EndIcon.Image = QStringLiteral("redsquare");
                 break;
-            case 50:
+            case etAuto:
                 r.EndIcon.Image = QStringLiteral("greencircle");
                 break;
-            case 100:
+            case etSegue:
                 r.EndIcon.Image = QStringLiteral("yellowplus");
                 break;
             default:
@@ -343,7 +347,7 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
             r.EndOverlay.Image = QStringLiteral("tick");
     }
     const bool iconDrawn = endIcon && !r.EndIcon.Image.isEmpty();
-    if (iconDrawn && type != 21 && hasLength) {
+    if (iconDrawn && type != itAutoHook && hasLength) {
         const bool noAudio = !(X > 0) || (hd && !hd->AudioAvailable());
         if (noAudio && r.EndOverlay.Image.isEmpty())
             r.EndOverlay.Image = QStringLiteral("noaudio");
@@ -354,11 +358,12 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
     r.HasLength = hasLength;
 
     // Time.
-    if (type == 98) {
+    if (type == itHourStart) {
         r.Time.Text = FS(e.ScheduledSeconds, 4);
         if (c.Narrow)
             r.Time.Text += QLatin1Char(' ') + hourModeWord(e);
-    } else if (e.EstimatedStartDateTime.seconds >= 0 && (e.ItemStatus & 2) && e.ScheduledEndType != 100) {
+    } else if (e.EstimatedStartDateTime.seconds >= 0 && (e.ItemStatus & stGood) &&
+               e.ScheduledEndType != etSegue) {
         r.Time.Text = FS(e.EstimatedStartDateTime.seconds, 2);
     }
 
@@ -366,16 +371,16 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
     r.DrawCartNumber = c.Row == 1 && c.ShowHDRefs;
     r.CartNumber.Text = cartText;
     if (!(kzos::Val(cartText) > 0)) {
-        if (type == 8) {
+        if (type == itScript) {
             r.CartNumber.Text = QStringLiteral("Script");
-        } else if (type == 13) {
+        } else if (type == itSplitCartGroup) {
             r.CartNumber.Text = QStringLiteral("Split Grp.") + num(e.Information(1));
-        } else if (type == 98) {
+        } else if (type == itHourStart) {
             r.CartNumberAtTime = true;
             r.CartNumber.Text = c.Narrow ? QString() : hourModeWord(e);
         }
     }
-    r.Italic = (e.ItemFlags & 8) != 0;
+    r.Italic = (e.ItemFlags & flItalic) != 0;
 
     // Notes.
     bool notes = !e.StudioNotes.isEmpty();
@@ -388,9 +393,9 @@ tyDashRow BuildDashRow(cLogItem& e, tyDashRowContext& c)
     if (key == QLatin1String("twitter"))
         key = LogLineRules::SocialIconKey(e.CommandText);
     r.TypeIcon.Image = key;
-    r.Locked = e.IsPlaying || (e.ItemFlags & 0x1000);
+    r.Locked = e.IsPlaying || (e.ItemFlags & flLocked);
 
     r.Playing = c.Engine.Exists && c.Engine.CurrentReference == e.Reference && c.Engine.EventRemaining > 0;
-    r.ShareLine = c.Row > 1 && type != 8;
+    r.ShareLine = c.Row > 1 && type != itScript;
     return r;
 }

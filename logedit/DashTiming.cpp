@@ -162,7 +162,7 @@ void cDashTiming::UpdateDashItemTime(const tyDashEngine& E, const std::optional<
     const double B = std::max(0.0, p.Position - S);
     QString countdown;
     double D = 0;
-    if (p.State != 18) {
+    if (p.State != psStopped) {
         D = E.EventRemaining > 0 ? E.EventRemaining : p.TimeRemaining;
         countdown = DashFormat::FormatSeconds(D, hourLong ? 22 : 23);
     }

@@ -4,7 +4,10 @@
 // Members have neutral defaults so a host states only what it has.
 #pragma once
 
+#include "engine/TAETypes.h"
+#include "general/enLogAction.h"
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/PlayerStates.h"
 
 #include <QFont>
 #include <QString>
@@ -19,9 +22,9 @@ class cStationSettings;
 
 // The engine values the dashboard reads, taken at one moment.
 struct tyDashEngine {
-    bool Exists = false;       // an engine state object exists
-    bool LogHasEngine = false; // the station log holds it
-    int32_t Mode = 0;          // enTAEMode
+    bool Exists = false;                    // an engine state object exists
+    bool LogHasEngine = false;              // the station log holds it
+    int32_t Mode = TAEFunctions::tmStandby; // enTAEMode
     bool AutoFade = false;
     double CurrentReference = 0;
     double LastCuedReference = 0;
@@ -58,7 +61,7 @@ struct tyDashPanel {
 
 // One log player as the dashboard sees it.
 struct tyDashPlayer {
-    int32_t State = 18; // 5 playing, 9 paused, 11 cued, 18 stopped
+    int32_t State = psStopped; // enPlayerState
     float Position = 0;
     float TimeRemaining = 0;
     int32_t PlayPhase = 0; // 5 and 10: in the intro

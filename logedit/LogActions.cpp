@@ -25,10 +25,6 @@
 namespace {
 
 constexpr int32_t kLevel = kzGeneral::dlNormal;
-constexpr int32_t kFlagNoDrop = 1;
-constexpr int32_t kFlagNoFade = 2;
-constexpr int32_t kFlagLocked = 0x1000;
-constexpr int32_t kStatusDropped = 16;
 constexpr int32_t kReasonRunningHour = 5;
 
 QString boolText(bool value)
@@ -47,24 +43,25 @@ namespace LogActions {
 
 bool NeedsEditGate(int32_t Action)
 {
-    if (Action == 10 || (Action >= 32 && Action <= 64) || Action == 66 || Action == 67 ||
-        (Action >= 70 && Action <= 83))
+    if (Action == laMoveItemToNext || (Action >= laChangeTypeAdvert && Action <= laCutItem) ||
+        Action == laPasteItem || Action == laSwapItem ||
+        (Action >= laDeleteSelection && Action <= laSoftDeleteItem))
         return true;
-    return Action < 0 || Action > 100;
+    return Action < laUserLogin || Action > laNextHour;
 }
 
 bool MarksActivity(int32_t Action)
 {
     switch (Action) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 22:
-    case 23:
+    case laUserLogin:
+    case laNone:
+    case laUserLogout:
+    case laDatabaseOpened:
+    case laDatabaseClosed:
+    case laGo:
+    case laPreCueNext:
+    case laHome:
+    case laJumpTop:
         return false;
     default:
         return true;
@@ -173,8 +170,8 @@ void cLogActionDispatcher::ClearSelection(frmLogDisplay& Window)
     Window.setSelection(Window.HighlightReference, Window.HighlightReference);
     Window.setClipboardMode(0);
     if (MainTabButtonHighlit)
-        MainTabButtonHighlit(4, 67, false);
-    Window.SetTabButtonHighlit(67, false);
+        MainTabButtonHighlit(ltLog, laSwapItem, false);
+    Window.SetTabButtonHighlit(laSwapItem, false);
 }
 
 void cLogActionDispatcher::SetTrashItem(const std::shared_ptr<cLogItem>& Item)
@@ -194,7 +191,7 @@ bool cLogActionDispatcher::RestoreTrashItem(frmLogDisplay& Window, double Refere
         return false;
     auto copy = std::make_shared<cLogItem>(*TrashItem);
     copy->Reference = 0;
-    copy->ItemStatus &= ~(kStatusDropped | 2 | 4 | 8);
+    copy->ItemStatus &= ~(stGood | stDeleted | stDropped | 8);
     if (!log->EditLogItem(Reference, copy, false))
         return false;
     SetTrashItem(nullptr);
@@ -211,30 +208,35 @@ tyActionResult cLogActionDispatcher::unknown(int32_t Action)
 tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, double DisplayRef,
                                          double EditRef)
 {
-    if (Action < 0 || Action > 100)
+    if (Action < laUserLogin || Action > laNextHour)
         return unknown(Action);
-    if ((Action >= 32 && Action <= 36) || (Action >= 70 && Action <= 83))
+    if ((Action >= laChangeTypeAdvert && Action <= laChangeTypeLink) ||
+        (Action >= laDeleteSelection && Action <= laSoftDeleteItem))
         return itemAction(Window, Action, EditRef);
-    if (Action >= 64 && Action <= 67)
+    if (Action >= laCutItem && Action <= laSwapItem)
         return clipboardAction(Window, Action, EditRef);
-    if (Action == 10 || (Action >= 37 && Action <= 55) || Action == 63)
+    if (Action == laMoveItemToNext || (Action >= laInsertCart && Action <= laReplaceSweeper) ||
+        Action == laEditItem)
         return insertAction(Window, Action, EditRef);
-    if (Action >= 56 && Action <= 62)
+    if (Action >= laHourTypeLiveAssist && Action <= laDeleteHour)
         return hourAction(Window, Action, EditRef);
-    if (Action == 26 || Action == 28 || Action == 29 || Action == 87 || Action == 88)
+    if (Action == laAddHourFromFile || Action == laPrintHour || Action == laRecalculateTiming ||
+        Action == laExportHour || Action == laExportHourToSession)
         return hourFileAction(Window, Action, EditRef);
-    if (Action == 20 || Action == 21 || Action == 23 || Action == 69 || (Action >= 84 && Action <= 86) ||
-        (Action >= 95 && Action <= 100))
+    if (Action == laGoto || Action == laJump || Action == laJumpTop || Action == laJumpSelection ||
+        (Action >= laItemInformation && Action <= laSendToOnAirDisplay) ||
+        (Action >= laDisplayUp && Action <= laNextHour))
         return navAction(Window, Action, DisplayRef, EditRef, mReference);
-    if ((Action >= 3 && Action <= 17 && Action != 10) || Action == 0 || Action == 22 || Action == 30 ||
-        Action == 31)
+    if ((Action >= laDatabaseOpened && Action <= laModeAutoFade && Action != laMoveItemToNext) ||
+        Action == laUserLogin || Action == laHome || Action == laDisplayEngine ||
+        Action == laDisplayItemDetails)
         return playoutAction(Window, Action, DisplayRef);
     switch (Action) {
-    case 1:  // nothing, by design
-    case 19: // the bar's Scripts button: no script view in this program
+    case laNone:          // nothing, by design
+    case laDisplayScript: // the bar's Scripts button: no script view in this program
         return {};
     // Logout: the segue editor is closed first, its locks released while the station still listens.
-    case 2: {
+    case laUserLogout: {
         trace(QStringLiteral("Action:User Logout"), kzGeneral::diNone);
         const QPointer<frmLogDisplay> alive(&Window);
         const bool released = SegueEditorActions::CheckCloseSegEditor(
@@ -255,51 +257,52 @@ tyActionResult cLogActionDispatcher::run(frmLogDisplay& Window, int32_t Action, 
         return {};
     }
     // The segue editor's actions live with the editor.
-    case 18: {
+    case laToggleSegEditor: {
         const QString exit = SegueEditorActions::ToggleSegEditor(
             Window, [this](const QString& text) { trace(text, kzGeneral::diNone); });
         return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
     }
     // Adding hours (LogAddHour.cpp).
-    case 24:
-    case 25:
-    case 27: {
-        trace(Action == 24   ? QStringLiteral("Action:Add Empty Hour")
-              : Action == 25 ? QStringLiteral("Action:Add Hour Carts")
-                             : QStringLiteral("Action:Add Hour Quicklay"),
+    case laAddEmptyHour:
+    case laAddHourCarts:
+    case laAddHourQuicklay: {
+        trace(Action == laAddEmptyHour   ? QStringLiteral("Action:Add Empty Hour")
+              : Action == laAddHourCarts ? QStringLiteral("Action:Add Hour Carts")
+                                         : QStringLiteral("Action:Add Hour Quicklay"),
               kzGeneral::diNone);
         if (!AddHour)
             return exitWith(QStringLiteral("Exit as adding hours is not available"));
-        if (Action == 27) {
+        if (Action == laAddHourQuicklay) {
             AddHour->AddHourToLogQL();
         } else {
             std::shared_ptr<cHDItems> carts;
-            AddHour->AddHourToLog(carts, Action == 25);
+            AddHour->AddHourToLog(carts, Action == laAddHourCarts);
         }
         if (Window.isVisible())
             Window.setFocus();
         return {};
     }
-    case 68:
+    case laClearSelection:
         trace(QStringLiteral("Action:Clear Selection"), kzGeneral::diNone);
         ClearSelection(Window);
         return {};
-    case 89:
-    case 90:
-    case 91:
-    case 92:
-    case 93:
-    case 94: {
-        trace(Action == 94 ? QStringLiteral("Action:Cue Next Hooks")
-                           : (Action >= 92 ? QStringLiteral("Action:Item Cue/Play Hook")
-                                           : QStringLiteral("Action:Item Preview/Hook/Extro Preview")),
+    case laItemPreview:
+    case laHookPreview:
+    case laExtroPreview:
+    case laPlayHook:
+    case laCueHook:
+    case laCueNextHooks: {
+        trace(Action == laCueNextHooks
+                  ? QStringLiteral("Action:Cue Next Hooks")
+                  : (Action >= laPlayHook ? QStringLiteral("Action:Item Cue/Play Hook")
+                                          : QStringLiteral("Action:Item Preview/Hook/Extro Preview")),
               kzGeneral::diNone);
         if (!PlayerAction)
             return exitWith(QStringLiteral("Exit as no players"));
         static constexpr tyLogPreviewKind kinds[] = {tyLogPreviewKind::Item,    tyLogPreviewKind::Hook,
                                                      tyLogPreviewKind::Extro,   tyLogPreviewKind::PlayHook,
                                                      tyLogPreviewKind::CueHook, tyLogPreviewKind::NextHooks};
-        const QString exit = PlayerAction(kinds[Action - 89], EditRef);
+        const QString exit = PlayerAction(kinds[Action - laItemPreview], EditRef);
         return exit.isEmpty() ? tyActionResult{} : exitWith(exit);
     }
     default:
@@ -311,14 +314,16 @@ tyActionResult cLogActionDispatcher::hourAction(frmLogDisplay& Window, int32_t A
 {
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     switch (Action) {
-    case 56:
-    case 57:
-    case 58: {
+    case laHourTypeLiveAssist:
+    case laHourTypeAuto:
+    case laHourTypeAutoFade: {
         static const char* const names[] = {"LiveAssist", "Auto", "AutoFade"};
-        trace(QStringLiteral("Action:Change Hour Type (%1)").arg(QLatin1String(names[Action - 56])),
+        trace(QStringLiteral("Action:Change Hour Type (%1)")
+                  .arg(QLatin1String(names[Action - laHourTypeLiveAssist])),
               kzGeneral::diNone);
-        const int32_t mode = Action == 56 ? 1 : 2;
-        const bool autoFade = Action == 58;
+        const int32_t mode =
+            Action == laHourTypeLiveAssist ? TAEFunctions::tmLiveAssist : TAEFunctions::tmAutomation;
+        const bool autoFade = Action == laHourTypeAutoFade;
         if (!log->ChangeLogHourMode(EditRef, mode, autoFade))
             return exitWith(QStringLiteral("Exit as failed."));
         // An hour the engine has already entered takes the new mode through the engine.
@@ -329,18 +334,19 @@ tyActionResult cLogActionDispatcher::hourAction(frmLogDisplay& Window, int32_t A
         }
         return {true, true};
     }
-    case 59:
-    case 60: {
-        trace(Action == 59 ? QStringLiteral("Action:Soft Delete Hour")
-                           : QStringLiteral("Action:Restore Hour"),
+    case laSoftDeleteHour:
+    case laRestoreHour: {
+        trace(Action == laSoftDeleteHour ? QStringLiteral("Action:Soft Delete Hour")
+                                         : QStringLiteral("Action:Restore Hour"),
               kzGeneral::diNone);
         ClearSelection(Window);
-        const bool ok = Action == 59 ? log->SoftDeleteLogHour(EditRef) : log->RestoreEntireLogHour(EditRef);
+        const bool ok =
+            Action == laSoftDeleteHour ? log->SoftDeleteLogHour(EditRef) : log->RestoreEntireLogHour(EditRef);
         if (!ok)
             return exitWith(QStringLiteral("Exit as failed."));
         return {true, true};
     }
-    case 61: {
+    case laHourStartUpdateTiming: {
         trace(QStringLiteral("Action:Hour Start - Update Timing"), kzGeneral::diNone);
         cHourTimings timings;
         timings.StartReference = log->GetHourStartReference(EditRef);
@@ -352,7 +358,7 @@ tyActionResult cLogActionDispatcher::hourAction(frmLogDisplay& Window, int32_t A
         Window.UpdateDisplay(true, true, true);
         return {};
     }
-    case 62: {
+    case laDeleteHour: {
         trace(QStringLiteral("Action:Delete Hour"), kzGeneral::diNone);
         const QString questions[] = {
             QStringLiteral("Are you sure you want to delete this entire Hour?"),
@@ -382,20 +388,20 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
     if (!log)
         return exitWith(QStringLiteral("Exit as No Station Database"));
     switch (Action) {
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36: {
-        static const int32_t types[] = {4, 2, 42, 7, 3};
-        const int32_t type = types[Action - 32];
+    case laChangeTypeAdvert:
+    case laChangeTypeCart:
+    case laChangeTypeNews:
+    case laChangeTypeSong:
+    case laChangeTypeLink: {
+        static const int32_t types[] = {itAdvertBreak, itCart, itNewsAudio, itSong, itLink};
+        const int32_t type = types[Action - laChangeTypeAdvert];
         trace(QStringLiteral("Action:Change Type Advert/Cart/News/Song/Link"), kzGeneral::diNone);
         trace(QStringLiteral("New Type %1").arg(type), kzGeneral::diNone);
         if (!log->ChangeLogItemType(EditRef, type))
             return exitWith(QStringLiteral("Exit as failed."));
         return {true, true};
     }
-    case 70: {
+    case laDeleteSelection: {
         trace(QStringLiteral("Action:Delete Selection"), kzGeneral::diNone);
         const double first = Window.SelectionStart();
         const double last = Window.SelectionEnd();
@@ -406,7 +412,7 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
             return exitWith(QStringLiteral("Exit as couldn't retrieve selected items."));
         for (int32_t i = 1; i <= items->Count(); ++i) {
             const int32_t type = items->Item(i)->ItemType;
-            if (type == 98 || type == 97) {
+            if (type == itHourStart || type == itHourEnd) {
                 warn(QStringLiteral("You cannot delete Hour Start or End Markers"));
                 return exitWith(QStringLiteral("Exit as attempted to delete Hour Start/End Marker"));
             }
@@ -421,33 +427,33 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         ClearSelection(Window);
         return {true, true};
     }
-    case 71:
-    case 72: {
-        trace(Action == 71 ? QStringLiteral("Action:Toggle Item Droppable")
-                           : QStringLiteral("Action:Toggle Item Fadeable"),
+    case laToggleDroppable:
+    case laToggleFadeable: {
+        trace(Action == laToggleDroppable ? QStringLiteral("Action:Toggle Item Droppable")
+                                          : QStringLiteral("Action:Toggle Item Fadeable"),
               kzGeneral::diNone);
         std::shared_ptr<cLogItem> item = log->GetLogItem(EditRef, true);
         if (!item)
             return exitWith(QStringLiteral("Exit as cannot find LogItem"));
         item = std::make_shared<cLogItem>(*item);
-        if (Action == 71) {
-            item->ItemFlags ^= kFlagNoDrop;
-            if (item->ItemStatus & kStatusDropped)
-                item->ItemStatus &= 239;
+        if (Action == laToggleDroppable) {
+            item->ItemFlags ^= flNoDrop;
+            if (item->ItemStatus & stDropped)
+                item->ItemStatus &= ~stDropped;
         } else {
-            item->ItemFlags ^= kFlagNoFade;
+            item->ItemFlags ^= flNoFade;
         }
         if (!log->SaveLogItem(0, item))
             return exitWith(QStringLiteral("Exit as failed."));
         LogFunctions::SendCurrentLogItemInformation(false, true);
         return {true, true};
     }
-    case 73: {
+    case laSetLocked: {
         bool checked = false;
         if (LockedChecked) {
             checked = LockedChecked();
         } else if (const auto item = log->GetLogItem(EditRef, false)) {
-            checked = (item->ItemFlags & kFlagLocked) != 0;
+            checked = (item->ItemFlags & flLocked) != 0;
         }
         const bool lock = !checked;
         trace(QStringLiteral("Action:Set Item Locked ") + boolText(lock), kzGeneral::diNone);
@@ -457,38 +463,39 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         LogFunctions::SendCurrentLogItemInformation(false, true);
         return {};
     }
-    case 74:
-    case 75:
-    case 76: {
+    case laEndingContinue:
+    case laEndingStop:
+    case laEndingSweep: {
         static const char* const names[] = {"Continue", "Stop", "Sweep"};
-        static const int32_t endings[] = {50, 0, 100};
-        trace(QStringLiteral("Action:Set Item Ending (%1)").arg(QLatin1String(names[Action - 74])),
+        static const int32_t endings[] = {etAuto, etStop, etSegue};
+        trace(QStringLiteral("Action:Set Item Ending (%1)")
+                  .arg(QLatin1String(names[Action - laEndingContinue])),
               kzGeneral::diNone);
-        if (!log->SetLogItemEnding(EditRef, endings[Action - 74]))
+        if (!log->SetLogItemEnding(EditRef, endings[Action - laEndingContinue]))
             return exitWith(QStringLiteral("Exit as failed."));
         LogFunctions::SendCurrentLogItemInformation(false, true);
         return {true, true};
     }
-    case 77:
-    case 78: {
-        trace(Action == 77 ? QStringLiteral("Action:Toggle Item Ending")
-                           : QStringLiteral("Action:Toggle Current Item Ending"),
+    case laToggleEnding:
+    case laToggleCurrentEnding: {
+        trace(Action == laToggleEnding ? QStringLiteral("Action:Toggle Item Ending")
+                                       : QStringLiteral("Action:Toggle Current Item Ending"),
               kzGeneral::diNone);
-        // 78 works on the engine's current event whatever is highlighted.
-        const double ref = Action == 77 ? EditRef : TAEFunctions::TAE_Events[0].Index;
+        // laToggleCurrentEnding works on the engine's current event whatever is highlighted.
+        const double ref = Action == laToggleEnding ? EditRef : TAEFunctions::TAE_Events[0].Index;
         if (!log->ToggleLogItemEndType(ref))
             return exitWith(QStringLiteral("Exit as failed."));
         LogFunctions::SendCurrentLogItemInformation(false, true);
         return {true, true};
     }
-    case 79:
+    case laConvertToVoiceLink:
         trace(QStringLiteral("Action:Convert Item To VoiceLink"), kzGeneral::diNone);
         if (!log->ConvertLogItemToVoiceLinkItem(EditRef, Window.clsCurrentUser))
             return exitWith(QStringLiteral("Exit as failed."));
         ClearSelection(Window);
         LogFunctions::SendCurrentLogItemInformation(true, true);
         return {true, true};
-    case 80: {
+    case laUnschedule: {
         trace(QStringLiteral("Action:Unschedule Log Item"), kzGeneral::diNone);
         // A copy: the cache changes only from the station's answer.
         const auto found = log->GetLogItem(EditRef, false);
@@ -502,16 +509,16 @@ tyActionResult cLogActionDispatcher::itemAction(frmLogDisplay& Window, int32_t A
         Window.UpdateDisplay(true, true, true);
         return {true, true};
     }
-    case 81:
-    case 82:
-    case 83: {
+    case laDeleteItem:
+    case laRestoreItem:
+    case laSoftDeleteItem: {
         static const char* const names[] = {"Delete Item", "Restore Item", "Soft Delete Item"};
-        trace(QStringLiteral("Action:") + QLatin1String(names[Action - 81]), kzGeneral::diNone);
+        trace(QStringLiteral("Action:") + QLatin1String(names[Action - laDeleteItem]), kzGeneral::diNone);
         std::shared_ptr<cLogItem> item;
-        if (Action == 81)
+        if (Action == laDeleteItem)
             if (const auto found = log->GetLogItem(EditRef, false))
                 item = std::make_shared<cLogItem>(*found);
-        if (!log->DeleteRestoreLogItem(EditRef, Action == 81, false))
+        if (!log->DeleteRestoreLogItem(EditRef, Action == laDeleteItem, false))
             return exitWith(QStringLiteral("Exit as failed to Delete/Restore"));
         if (item && !item->HDReference.isEmpty() && ReleasePreviewPlayer)
             ReleasePreviewPlayer(item->HDReference, item->Reference);

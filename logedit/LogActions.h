@@ -3,6 +3,7 @@
 // passes its gates here and runs its edit of the station log.
 #pragma once
 
+#include "general/enLogAction.h"
 #include "logedit/LogPreviewKind.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/os/OleDate.h"
@@ -41,19 +42,20 @@ public:
     // the trash is empty, the hour may not be edited or the server refused.
     bool RestoreTrashItem(frmLogDisplay& Window, double Reference);
 
-    // Adding hours (24, 25, 27), set by the shell; unset: those actions trace and stop.
+    // Adding hours (laAddEmptyHour, laAddHourCarts, laAddHourQuicklay), set by the shell; unset: those
+    // actions trace and stop.
     std::shared_ptr<cLogAddHour> AddHour;
 
-    // Preview and hook actions (89-94) belong to the players: the shell sets
+    // Preview and hook actions (laItemPreview to laCueNextHooks) belong to the players: the shell sets
     // this; it answers "" when done, else the exit line. Without it those
     // actions leave with an exit line.
     std::function<QString(tyLogPreviewKind Kind, double EditReference)> PlayerAction;
     // A preview player holding the cart of an entry deleted for good lets the
-    // entry go (action 81); unset: the program has no players.
+    // entry go (laDeleteItem); unset: the program has no players.
     std::function<void(const QString& HDReference, double Reference)> ReleasePreviewPlayer;
-    // The floating audio browser (action 9); unset: the program has none.
+    // The floating audio browser (laShowAudioBrowser); unset: the program has none.
     std::function<void()> ShowAudioBrowser;
-    // The menu's check mark of Locked (73 sets the opposite); unset: the item's flag.
+    // The menu's check mark of Locked (laSetLocked sets the opposite); unset: the item's flag.
     std::function<bool()> LockedChecked;
     // Yes/No questions (Delete Hour); unset: a message box.
     std::function<bool(const QString& Text)> AskYesNo;
@@ -72,7 +74,7 @@ public:
     std::function<QString(frmLogDisplay& Window, bool& Cancelled)> ChooseCart;
     // The artist's web page; unset: not offered in this program.
     std::function<bool(const QString& Artist)> ShowArtistInformation;
-    // The on-air display's hook, handed an audio item's cart number (action 86); unset: none.
+    // The on-air display's hook, handed an audio item's cart number (laSendToOnAirDisplay); unset: none.
     std::function<void(const QString& HDReference)> SendToOnAirDisplay;
     // Starts a program with its own argument vector, no shell; unset: QProcess.
     std::function<bool(const QString& Program, const QStringList& Arguments)> StartProgram;

@@ -86,7 +86,7 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
                           : chooseWithDialog(&Window, save, title, filter, folder, index);
     };
     switch (Action) {
-    case 26: {
+    case laAddHourFromFile: {
         trace(QStringLiteral("Action:Add Hour From File"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));
@@ -140,13 +140,13 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
             Window.UpdateDisplay(true, true, true);
         return {};
     }
-    case 28:
+    case laPrintHour:
         trace(QStringLiteral("Action:Print Hour"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));
         LogFunctions::PrintLogHour(EditRef);
         return {};
-    case 29:
+    case laRecalculateTiming:
         trace(QStringLiteral("Action:Recalculate Timing"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));
@@ -157,7 +157,7 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
             Window.UpdateDisplay(true, true, true);
         TAEFunctions::TAE_Check_Correct_Item_PreCued(true, false);
         return {};
-    case 87: {
+    case laExportHour: {
         trace(QStringLiteral("Action:Export Log Hour"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));
@@ -186,7 +186,7 @@ tyActionResult cLogActionDispatcher::hourFileAction(frmLogDisplay& Window, int32
         log->ExportLogSection(file, start, LogActions::AddSeconds(start, 3599.99), false);
         return {};
     }
-    case 88: {
+    case laExportHourToSession: {
         trace(QStringLiteral("Action:Export Log Hour To Session"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));

@@ -50,7 +50,7 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         if (!TAEFunctions::clsTAE)
             return exitWith(QStringLiteral("Exit as no TAE"));
         // A running engine asks on its next timing pass; an idle one is asked now.
-        if (TAEFunctions::clsTAE->Mode != 0) {
+        if (TAEFunctions::clsTAE->Mode != TAEFunctions::tmStandby) {
             TAEFunctions::TAE_SplitLengthsWanted = 1;
         } else {
             const auto settings = log->Settings();
@@ -69,7 +69,7 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         return {true, true};
     };
     switch (Action) {
-    case 10: {
+    case laMoveItemToNext: {
         trace(QStringLiteral("Action:Move Item To Next"), kzGeneral::diNone);
         double current = TAEFunctions::TAE_Events[0].Index;
         if (current <= 0)
@@ -86,10 +86,10 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         ClearSelection(Window);
         return {true, true};
     }
-    case 37:
-    case 40:
-    case 52:
-    case 55: {
+    case laInsertCart:
+    case laInsertSweeper:
+    case laReplaceCart:
+    case laReplaceSweeper: {
         trace(QStringLiteral("Action:Insert/Replace Cart/Sweeper"), kzGeneral::diNone);
         const std::shared_ptr<IPlaySysAudio> audio = gPlaySysAudio;
         if (!audio)
@@ -109,74 +109,74 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         Window.setFocus(Qt::OtherFocusReason);
         trace(QStringLiteral("User Selected Cart :") + chosen, kzGeneral::diNone);
         const std::shared_ptr<cHDItem> cart = chosen.isEmpty() ? nullptr : audio->GetHDItem(chosen, 3, false);
-        const bool sweeper = Action == 40 || Action == 55;
-        const bool replace = Action == 52 || Action == 55;
+        const bool sweeper = Action == laInsertSweeper || Action == laReplaceSweeper;
+        const bool replace = Action == laReplaceCart || Action == laReplaceSweeper;
         trace(QStringLiteral("Sweeper:") + (sweeper ? QStringLiteral("True") : QStringLiteral("False")),
               kzGeneral::diNone);
         trace(QStringLiteral("Replace:") + (replace ? QStringLiteral("True") : QStringLiteral("False")),
               kzGeneral::diNone);
         ClearSelection(Window);
-        if (!cart || !log->AddLogHDItem(EditRef, cart, 2, sweeper, replace))
+        if (!cart || !log->AddLogHDItem(EditRef, cart, itCart, sweeper, replace))
             return exitWith(QStringLiteral("Exit as failed."));
         trace(QStringLiteral("Added OK, Updating Log Display"), kzGeneral::diNone);
         return {true, true};
     }
-    case 42:
+    case laInsertAutoHook:
         return special(
             "Action:Insert AutoHook", [&] { return LogFunctions::EditAutoHookItem(EditRef, false); }, false);
-    case 43:
+    case laInsertCommand:
         return special(
             "Action:Insert Command", [&] { return LogFunctions::EditCommandItem(EditRef, false); }, false);
-    case 44:
+    case laInsertHardware:
         return special(
             "Action:Insert Hardware", [&] { return LogFunctions::EditHardwareItem(EditRef, false); }, false);
-    case 45:
+    case laInsertAbsoluteTime:
         return special(
-            "Action:Insert Absolute Time", [&] { return LogFunctions::EditTimeItem(EditRef, 1, false); },
-            false);
-    case 46:
+            "Action:Insert Absolute Time",
+            [&] { return LogFunctions::EditTimeItem(EditRef, itAbsoluteTime, false); }, false);
+    case laInsertResetTime:
         return special(
-            "Action:Insert Reset Time", [&] { return LogFunctions::EditTimeItem(EditRef, 31, false); },
-            false);
-    case 47:
+            "Action:Insert Reset Time",
+            [&] { return LogFunctions::EditTimeItem(EditRef, itResetTime, false); }, false);
+    case laInsertAdvertBreak:
         return special(
             "Action:Insert Advert Break", [&] { return LogFunctions::EditAdvertBreakItem(EditRef, false); },
             false);
-    case 49:
+    case laInsertText:
         return special(
             "Action:Insert Text", [&] { return LogFunctions::EditScriptItem(EditRef, false); }, true);
-    case 50:
+    case laInsertSocial:
         return special(
             "Action:Insert Social", [&] { return LogFunctions::EditSocialItem(EditRef, false); }, true);
-    case 38:
+    case laInsertCartGroup:
         return splitItem("Action:Insert Cart Group",
                          [&] { return LogFunctions::EditSplitGroupItem(EditRef, false); });
-    case 48:
+    case laInsertSplitBreak:
         return splitItem("Action:Insert Split Break",
                          [&] { return LogFunctions::EditSplitAdvertItem(EditRef, false); });
-    case 39:
+    case laInsertLink:
         trace(QStringLiteral("Action:Insert Link"), kzGeneral::diNone);
         return suggestion(true, false);
-    case 54:
+    case laReplaceLink:
         trace(QStringLiteral("Action:Replace Link"), kzGeneral::diNone);
         return suggestion(true, true);
-    case 41:
+    case laInsertSong:
         trace(QStringLiteral("Action:Insert Song"), kzGeneral::diNone);
         return suggestion(false, false);
-    case 53:
+    case laReplaceSong:
         trace(QStringLiteral("Action:Replace Song"), kzGeneral::diNone);
         return suggestion(false, true);
-    case 51: {
+    case laSuggestItem: {
         trace(QStringLiteral("Action:Suggest Item"), kzGeneral::diNone);
         const auto item = log->GetLogItem(EditRef, false);
         if (!item)
             return exitWith(QStringLiteral("Exit as cannot find LogItem"));
         int32_t index = 0;
-        if (item->ItemType == 3) {
+        if (item->ItemType == itLink) {
             trace(QStringLiteral("Suggest Link"), kzGeneral::diNone);
             if (!LogFunctions::SuggestLink(EditRef, index, true))
                 return exitWith(QStringLiteral("Exit as failed."));
-        } else if (item->ItemType == 7) {
+        } else if (item->ItemType == itSong) {
             trace(QStringLiteral("Suggest Song"), kzGeneral::diNone);
             if (!LogFunctions::SuggestSong(EditRef, index, true))
                 return exitWith(QStringLiteral("Exit as failed."));
@@ -187,7 +187,7 @@ tyActionResult cLogActionDispatcher::insertAction(frmLogDisplay& Window, int32_t
         ClearSelection(Window);
         return {true, true};
     }
-    case 63: {
+    case laEditItem: {
         trace(QStringLiteral("Action:Edit Item"), kzGeneral::diNone);
         bool handled = false;
         const QPointer<frmLogDisplay> alive(&Window);
@@ -212,16 +212,16 @@ tyActionResult cLogActionDispatcher::clipboardAction(frmLogDisplay& Window, int3
     const double low = std::min(first, last);
     const double high = std::max(first, last);
     switch (Action) {
-    case 64:
-    case 65:
-        trace(Action == 64 ? QStringLiteral("Action:Cut Item") : QStringLiteral("Action:Copy Item"),
+    case laCutItem:
+    case laCopyItem:
+        trace(Action == laCutItem ? QStringLiteral("Action:Cut Item") : QStringLiteral("Action:Copy Item"),
               kzGeneral::diNone);
         // The range (or the item the menu was opened on) waits for a Paste.
         if (first <= 0)
             Window.setSelection(EditRef, EditRef);
-        Window.setClipboardMode(Action == 64 ? 1 : 2);
+        Window.setClipboardMode(Action == laCutItem ? 1 : 2);
         return {true, true};
-    case 66: {
+    case laPasteItem: {
         trace(QStringLiteral("Action:Paste Item"), kzGeneral::diNone);
         const int32_t state = Window.ClipboardMode();
         if (first <= 0 || state == 0)
@@ -236,7 +236,7 @@ tyActionResult cLogActionDispatcher::clipboardAction(frmLogDisplay& Window, int3
         }
         for (int32_t i = 1; i <= items->Count(); ++i) {
             const auto& item = items->Item(i);
-            if (item->ItemType == 98 || item->ItemType == 97) {
+            if (item->ItemType == itHourStart || item->ItemType == itHourEnd) {
                 warn(QStringLiteral("You cannot move Hour Start or End Markers"));
                 return exitWith(QStringLiteral("Exit as attempted to move/copy Hour Start/End Marker"));
             }
@@ -276,7 +276,7 @@ tyActionResult cLogActionDispatcher::clipboardAction(frmLogDisplay& Window, int3
         ClearSelection(Window);
         return {true, true};
     }
-    case 67: {
+    case laSwapItem: {
         trace(QStringLiteral("Action:Swap Item"), kzGeneral::diNone);
         if (first != last) {
             warn(QStringLiteral("You can only Swap one Log item at a time"));

@@ -55,7 +55,8 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
                                                double EditRef, double Reference)
 {
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
-    const bool needsLog = Action == 20 || Action == 21 || Action == 23 || (Action >= 84 && Action <= 86);
+    const bool needsLog = Action == laGoto || Action == laJump || Action == laJumpTop ||
+                          (Action >= laItemInformation && Action <= laSendToOnAirDisplay);
     if (needsLog && !log)
         return exitWith(QStringLiteral("Exit as No Station Database"));
     const auto highlight = [&Window](int line) {
@@ -64,7 +65,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
     };
     const int lines = Window.NumberVisibleLogLines;
     switch (Action) {
-    case 20: {
+    case laGoto: {
         trace(QStringLiteral("Action:Goto"), kzGeneral::diNone);
         kzos::tySplitDate start;
         if (const auto item = log->GetLogItemDisplay(DisplayRef, false))
@@ -87,7 +88,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
         Window.UpdateDisplay(false, false, true);
         return {};
     }
-    case 21:
+    case laJump:
         trace(QStringLiteral("Action:Jump"), kzGeneral::diNone);
         if (Reference != 0 && log->GetLogItem(Reference, false)) {
             Window.HighlightReference = Reference;
@@ -95,7 +96,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             Window.UpdateDisplay(true, false, true);
         }
         return {};
-    case 23: {
+    case laJumpTop: {
         trace(QStringLiteral("Action:JumpTop"), kzGeneral::diNone);
         const double first = log->GetFirstItemReference(0);
         if (first != 0)
@@ -104,7 +105,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
         Window.UpdateDisplay(true, false, true);
         return {};
     }
-    case 69:
+    case laJumpSelection:
         trace(QStringLiteral("Action:Jump Selection"), kzGeneral::diNone);
         if (Window.SelectionStart() != 0) {
             Window.HighlightReference = Window.SelectionStart();
@@ -113,14 +114,14 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             Window.UpdateDisplay(true, false, true);
         }
         return {};
-    case 84: {
+    case laItemInformation: {
         trace(QStringLiteral("Action:Display Log Item Information"), kzGeneral::diNone);
         if (const auto item = log->GetLogItem(EditRef, false))
             LogFunctions::ShowLogItemDetails(item);
         Window.unsetCursor();
         return {};
     }
-    case 85: {
+    case laArtistInternetInfo: {
         trace(QStringLiteral("Action:Display Log Item Artist Internet Information"), kzGeneral::diNone);
         const auto item = log->GetLogItem(EditRef, false);
         if (!item)
@@ -129,7 +130,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             ShowArtistInformation(item->ArtistName(1));
         return {};
     }
-    case 86: {
+    case laSendToOnAirDisplay: {
         trace(QStringLiteral("Action:Send info to LMV"), kzGeneral::diNone);
         const auto item = log->GetLogItem(EditRef, false);
         if (!item)
@@ -138,7 +139,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             SendToOnAirDisplay(item->HDReference.trimmed());
         return {};
     }
-    case 95: {
+    case laDisplayUp: {
         trace(QStringLiteral("Action:Display Up"), kzGeneral::diNone);
         bool moved = false;
         if (Window.HighlightLine > 1) {
@@ -154,7 +155,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             Window.QScrollUp(1);
         return {};
     }
-    case 96: {
+    case laDisplayDown: {
         trace(QStringLiteral("Action:Display Down"), kzGeneral::diNone);
         bool moved = false;
         if (Window.HighlightLine < lines - (Window.ScrollByPage ? 1 : 0)) {
@@ -170,7 +171,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             Window.QScrollDown(1);
         return {};
     }
-    case 97:
+    case laDisplayPageUp:
         trace(QStringLiteral("Action:Display Page Up"), kzGeneral::diNone);
         if (Window.HighlightLine == 1) {
             Window.QScrollUp(lines - 1);
@@ -183,7 +184,7 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             Window.UpdateDisplay(false, false, true);
         }
         return {};
-    case 98:
+    case laDisplayPageDown:
         trace(QStringLiteral("Action:Display Page Down"), kzGeneral::diNone);
         if (Window.HighlightLine == lines) {
             Window.QScrollDown(lines - 1);
@@ -196,11 +197,11 @@ tyActionResult cLogActionDispatcher::navAction(frmLogDisplay& Window, int32_t Ac
             Window.UpdateDisplay(false, false, true);
         }
         return {};
-    case 99:
+    case laPreviousHour:
         trace(QStringLiteral("Action:Display Previous Hour"), kzGeneral::diNone);
         Window.ShowPreviousHour();
         return {};
-    case 100:
+    case laNextHour:
         trace(QStringLiteral("Action:Display Next Hour"), kzGeneral::diNone);
         Window.ShowNextHour();
         return {};

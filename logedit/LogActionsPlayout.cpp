@@ -11,12 +11,13 @@
 #include "engine/cTAEWindowLogic.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/kzGeneral.h"
-#include "logview/LogDashboard.h"
 #include "logedit/SegueEditorActions.h"
 #include "logedit/uDashboard.h"
+#include "logview/LogDashboard.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogSegueLink.h"
 #include "platform/sorrel/IPlaySysLog.h"
+#include "platform/sorrel/PlayerStates.h"
 #include "platform/sorrel/browser/uAudioBrowser.h"
 #include "platform/sorrel/cStationSettings.h"
 #include "platform/wendlock/cUser.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr int32_t kPlaying = 5;
-constexpr int32_t kPlayCommand = 5;
 constexpr int32_t kReasonPlayoutToggle = 2;
 constexpr int32_t kReasonModeButtons = 3;
 
@@ -67,7 +66,7 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     const QPointer<frmLogDisplay> alive(&Window);
     switch (Action) {
-    case 0: {
+    case laUserLogin: {
         trace(QStringLiteral("Action:User Login"), kzGeneral::diNone);
         Window.clsCurrentUser = LogFunctions::CurrentUser ? LogFunctions::CurrentUser() : nullptr;
         const std::shared_ptr<cUser> user = Window.clsCurrentUser;
@@ -86,7 +85,7 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
         Window.LoadSettings(true);
         return {};
     }
-    case 3: {
+    case laDatabaseOpened: {
         trace(QStringLiteral("Action:Database Opened"), kzGeneral::diNone);
         clearPicture(Window.picLog);
         clearPicture(Window.picLogHourType);
@@ -101,7 +100,7 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
             b->setSearchText(b->SearchText());
         return {};
     }
-    case 4: {
+    case laDatabaseClosed: {
         trace(QStringLiteral("Action:Database Closed"), kzGeneral::diNone);
         clearPicture(Window.picLog);
         if (uDashboard* dash = dashboard(Window)) {
@@ -111,11 +110,11 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
         Window.LoadSettings(true);
         return {};
     }
-    case 5:
+    case laGo:
         trace(QStringLiteral("Action:GO!"), kzGeneral::diNone);
         TAEFunctions::TAE_Go_Pressed(TAEFunctions::gsLogPanel);
         return {};
-    case 6: {
+    case laTogglePause: {
         trace(QStringLiteral("Action:Toggle Log Playback Pause/Resume"), kzGeneral::diNone);
         uDashboard* dash = dashboard(Window);
         const int16_t current = TAEFunctions::TAE_CurrentPlayer;
@@ -126,56 +125,56 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
                 dash->hovDashPause->setValue(false);
             return {};
         }
-        if (player->State() == kPlaying) {
+        if (player->State() == psPlaying) {
             player->Pause();
             dash->hovDashPause->setValue(true);
             return {};
         }
         // The engine takes a start of the item due next over as a GO.
-        if (!TAEFunctions::TAE_Player_Start_Pressed(current, kPlayCommand))
+        if (!TAEFunctions::TAE_Player_Start_Pressed(current, TAEFunctions::pcPlay))
             player->Play();
         return {};
     }
-    case 7:
+    case laPreCueNext:
         trace(QStringLiteral("Action:Pre-Cue Next Item"), kzGeneral::diNone);
         TAEFunctions::TAE_PreCue_Next_Item(false);
         return {};
-    case 8: {
+    case laDisplayCartBrowser: {
         trace(QStringLiteral("Action:Display Cart Browser"), kzGeneral::diNone);
         const bool visible = !Window.CartBrowserVisible;
         Window.CartBrowserVisible = visible;
         if (MainTabButtonHighlit)
-            MainTabButtonHighlit(4, 8, visible);
+            MainTabButtonHighlit(ltLog, laDisplayCartBrowser, visible);
         Window.setCartBrowserVisible(visible);
         if (visible)
             if (uAudioBrowser* b = Window.ctlBrowser())
                 b->BrowserShown();
         return {};
     }
-    case 9:
+    case laShowAudioBrowser:
         // The table gives this code no trace of its own.
         if (ShowAudioBrowser)
             ShowAudioBrowser();
         return {};
-    case 11: {
+    case laTogglePlayoutMode: {
         trace(QStringLiteral("Action:Toggle Playout Mode"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));
         const std::shared_ptr<TAEFunctions::cTAEState> engine = TAEFunctions::clsTAE;
         if (!engine)
             return exitWith(QStringLiteral("Exit as No TAE"));
-        if (engine->Mode != 0 && engine->Mode != -1) {
-            changeMode(DisplayRef, 0, false, kReasonPlayoutToggle);
+        if (engine->Mode != TAEFunctions::tmStandby && engine->Mode != -1) {
+            changeMode(DisplayRef, TAEFunctions::tmStandby, false, kReasonPlayoutToggle);
             return {};
         }
         if (const auto settings = log->Settings(); settings && settings->JumpToNowOnQueryLog)
             Window.JumpToNow(true);
-        if (alive && changeMode(DisplayRef, 255, false, kReasonPlayoutToggle) && alive &&
+        if (alive && changeMode(DisplayRef, TAEFunctions::tmQueryLog, false, kReasonPlayoutToggle) && alive &&
             Window.HighlightReference == 0 && DisplayRef != 0)
             Window.HighlightReference = DisplayRef;
         return {};
     }
-    case 12: {
+    case laToggleOnAir: {
         trace(QStringLiteral("Action:Toggle On-Air Status"), kzGeneral::diNone);
         if (!log)
             return {};
@@ -195,27 +194,30 @@ tyActionResult cLogActionDispatcher::playoutAction(frmLogDisplay& Window, int32_
         }
         return {};
     }
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17: {
+    case laModeQueryLog:
+    case laModeStandby:
+    case laModeLiveAssist:
+    case laModeAuto:
+    case laModeAutoFade: {
         static const char* const names[] = {"QueryLog", "Standby", "LiveAssist", "Auto", "AutoFade"};
-        static const int32_t modes[] = {255, 0, 1, 2, 2};
-        trace(QStringLiteral("Action:Change Log Mode (%1)").arg(QLatin1String(names[Action - 13])),
-              kzGeneral::diNone);
-        changeMode(DisplayRef, modes[Action - 13], Action == 17, kReasonModeButtons);
+        static const int32_t modes[] = {TAEFunctions::tmQueryLog, TAEFunctions::tmStandby,
+                                        TAEFunctions::tmLiveAssist, TAEFunctions::tmAutomation,
+                                        TAEFunctions::tmAutomation};
+        trace(
+            QStringLiteral("Action:Change Log Mode (%1)").arg(QLatin1String(names[Action - laModeQueryLog])),
+            kzGeneral::diNone);
+        changeMode(DisplayRef, modes[Action - laModeQueryLog], Action == laModeAutoFade, kReasonModeButtons);
         return {};
     }
-    case 22:
+    case laHome:
         trace(QStringLiteral("Action:Home"), kzGeneral::diNone);
         Window.JumpToNow(false);
         return {};
-    case 30:
+    case laDisplayEngine:
         trace(QStringLiteral("Action:Display TAE Engine"), kzGeneral::diNone);
         TAEWindowHost::DisplayEngine(Window.mapToGlobal(QPoint(0, 0)));
         return {};
-    case 31:
+    case laDisplayItemDetails:
         trace(QStringLiteral("Action:Display Log Item Details"), kzGeneral::diNone);
         if (!log)
             return exitWith(QStringLiteral("Exit as No Station Database"));

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr int32_t kHourStart = 98;
-constexpr int32_t kHourEnd = 97;
-constexpr int32_t kEndAuto = 50;
-constexpr int32_t kEndStop = 0;
 constexpr int32_t kMaxCarts = 40;
 
 kzos::tySplitDate addSeconds(const kzos::tySplitDate& date, double seconds)
@@ -49,10 +45,10 @@ std::shared_ptr<cLogItem> hourMarker(int32_t type, const kzos::tySplitDate& star
     auto item = std::make_shared<cLogItem>();
     item->ScheduledDay = start.day;
     item->ItemType = type;
-    item->ItemStatus = 2;
-    item->ScheduledEndType = kEndAuto;
-    item->ActualEndType = kEndAuto;
-    if (type == kHourStart) {
+    item->ItemStatus = stGood;
+    item->ScheduledEndType = etAuto;
+    item->ActualEndType = etAuto;
+    if (type == itHourStart) {
         item->ScheduledSeconds = start.seconds;
         item->EstimatedStartDateTime = start;
         item->Information(1) = 1; // LiveAssist
@@ -143,7 +139,7 @@ std::shared_ptr<cLogItems> cLogAddHour::BuildHour(const kzos::tySplitDate& start
 {
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     auto entries = std::make_shared<cLogItems>();
-    entries->Add(hourMarker(kHourStart, start));
+    entries->Add(hourMarker(itHourStart, start));
     if (clsHDItems) {
         for (int32_t i = 1; i <= clsHDItems->Count(); ++i) {
             const auto cart = clsHDItems->Item(i);
@@ -152,8 +148,8 @@ std::shared_ptr<cLogItems> cLogAddHour::BuildHour(const kzos::tySplitDate& start
             if (cart->HDReference == QLatin1String("<PAUSE>")) {
                 if (entries->Count() > 1) {
                     const auto before = entries->Item(entries->Count());
-                    before->ScheduledEndType = kEndStop;
-                    before->ActualEndType = kEndStop;
+                    before->ScheduledEndType = etStop;
+                    before->ActualEndType = etStop;
                 }
                 continue;
             }
@@ -161,7 +157,7 @@ std::shared_ptr<cLogItems> cLogAddHour::BuildHour(const kzos::tySplitDate& start
                 entries->Add(std::move(entry));
         }
     }
-    entries->Add(hourMarker(kHourEnd, start));
+    entries->Add(hourMarker(itHourEnd, start));
     return entries;
 }
 

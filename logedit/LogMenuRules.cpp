@@ -19,7 +19,7 @@ QHash<QString, tyMenuState> LogMenuRules::ItemMenu(const cLogItem& Item, const t
 {
     QHash<QString, tyMenuState> m;
     const int32_t type = Item.ItemType;
-    const bool locked = (Item.ItemFlags & 0x1000) != 0;
+    const bool locked = (Item.ItemFlags & flLocked) != 0;
     const bool playing = Item.IsPlaying;
     const auto audio = [&](bool split) {
         return Context.IsLogItemAudio && Context.IsLogItemAudio(type, split);
@@ -60,8 +60,8 @@ QHash<QString, tyMenuState> LogMenuRules::ItemMenu(const cLogItem& Item, const t
         m[QLatin1String(hidden)] = {false, true, false, {}};
 
     tyMenuState convert{oneOf(type, {2, 3, 41, 42, 9}), true, false,
-                        type == 9 ? QStringLiteral("&Convert Voice Link Log Item to Cart")
-                                  : QStringLiteral("&Convert Log Item To Voice Link")};
+                        type == itVoiceLink ? QStringLiteral("&Convert Voice Link Log Item to Cart")
+                                            : QStringLiteral("&Convert Log Item To Voice Link")};
     m[QStringLiteral("mnuLogConvertToVoiceLink")] = convert;
     m[QStringLiteral("mnuLogConvertToVoiceLinkSep")] = {convert.Visible, true, false, {}};
 
@@ -73,19 +73,21 @@ QHash<QString, tyMenuState> LogMenuRules::ItemMenu(const cLogItem& Item, const t
         ending = false;
     m[QStringLiteral("mnuLogEditChangeEnding")] = {true, ending, false, {}};
     const int32_t end = Item.ScheduledEndType;
-    m[QStringLiteral("mnuLogChangeStop")] = {true, type != 9 && (end == 100 || end == 50), false, {}};
-    m[QStringLiteral("mnuLogChangeContinue")] = {true, type != 9 && (end == 100 || end != 50), false, {}};
+    m[QStringLiteral("mnuLogChangeStop")] = {
+        true, type != itVoiceLink && (end == etSegue || end == etAuto), false, {}};
+    m[QStringLiteral("mnuLogChangeContinue")] = {
+        true, type != itVoiceLink && (end == etSegue || end != etAuto), false, {}};
     m[QStringLiteral("mnuLogChangeSweep")] = {
-        true, audio(false) && type != 7 && type != 9 && end != 100 && !playing, false, {}};
+        true, audio(false) && type != itSong && type != itVoiceLink && end != etSegue && !playing, false, {}};
 
     const bool changeType = oneOf(type, {2, 3, 4, 7, 41, 42}) && !locked && !playing;
     m[QStringLiteral("mnuLogEditChangeType")] = {true, changeType, false, {}};
-    m[QStringLiteral("mnuLogEditChangeTypeCart")] = {Context.CartItemsAllowed, true, type == 2, {}};
-    m[QStringLiteral("mnuLogEditChangeTypeLink")] = {Context.LinkItemsAllowed, true, type == 3, {}};
-    m[QStringLiteral("mnuLogEditChangeTypeSong")] = {Context.SongItemsAllowed, true, type == 7, {}};
+    m[QStringLiteral("mnuLogEditChangeTypeCart")] = {Context.CartItemsAllowed, true, type == itCart, {}};
+    m[QStringLiteral("mnuLogEditChangeTypeLink")] = {Context.LinkItemsAllowed, true, type == itLink, {}};
+    m[QStringLiteral("mnuLogEditChangeTypeSong")] = {Context.SongItemsAllowed, true, type == itSong, {}};
     m[QStringLiteral("mnuLogEditChangeTypeNews")] = {
-        Context.CartItemsAllowed, true, type == 41 || type == 42, {}};
-    m[QStringLiteral("mnuLogEditChangeTypeAdvert")] = {true, true, type == 4, {}};
+        Context.CartItemsAllowed, true, type == itNewsStory || type == itNewsAudio, {}};
+    m[QStringLiteral("mnuLogEditChangeTypeAdvert")] = {true, true, type == itAdvertBreak, {}};
     // The station log gives this client no engine object: never "next to play".
     m[QStringLiteral("mnuLogMoveItemNext")] = {true, false, false, {}};
 
@@ -95,9 +97,9 @@ QHash<QString, tyMenuState> LogMenuRules::ItemMenu(const cLogItem& Item, const t
         true, !oneOf(type, {1, 4, 5, 6, 11, 13, 14, 21, 31, 51}) && !locked && !playing, false, {}};
     m[QStringLiteral("mnuLogReplaceCart")] = {true, Context.CartItemsAllowed, false, {}};
     m[QStringLiteral("mnuLogEditDelete")] = {true, !locked && !playing, false, {}};
-    const bool deleted = (Item.ItemStatus & 4) != 0;
-    m[QStringLiteral("mnuLogEditSoftDelete")] = {true, !deleted && type != 6, false, {}};
-    m[QStringLiteral("mnuLogEditRestore")] = {true, deleted && type != 6, false, {}};
+    const bool deleted = (Item.ItemStatus & stDeleted) != 0;
+    m[QStringLiteral("mnuLogEditSoftDelete")] = {true, !deleted && type != itClockRules, false, {}};
+    m[QStringLiteral("mnuLogEditRestore")] = {true, deleted && type != itClockRules, false, {}};
     m[QStringLiteral("mnuLogEditDeletePermanently")] = {true, true, false, {}};
     m[QStringLiteral("mnuLogEditAdvanced")] = {
         true,
@@ -130,7 +132,7 @@ QHash<QString, tyMenuState> LogMenuRules::HourStartMenu(const cLogItem& HourStar
     QHash<QString, tyMenuState> m;
     const float mode = HourStart.Information(1);
     // Every bit from the AutoFade value up counts as AutoFade.
-    const bool autoFade = (static_cast<uint32_t>(HourStart.ItemFlags) & 0xFFFF8000u) != 0;
+    const bool autoFade = HourStart.HourAutoFade();
     const auto check = [&m](bool liveAssist, bool autoPlay, bool fade) {
         m[QStringLiteral("mnuLogHourStartLiveAssist")] = {true, true, liveAssist, {}, true};
         m[QStringLiteral("mnuLogHourStartFullAuto")] = {true, true, autoPlay, {}, true};

@@ -130,7 +130,7 @@ void cLogPopupMenus::ShowHourStartPopupMenu(frmLogDisplay& Window)
     if (reference <= 0 || !log || !tae)
         return;
     const std::shared_ptr<cLogItem> item = log->GetLogItem(reference, false);
-    if (!item || item->ItemType != 98)
+    if (!item || item->ItemType != itHourStart)
         return;
     Apply(*tae, LogMenuRules::HourStartMenu(*item, !Window.HourExportTool().isEmpty()));
     const QPointer<frmLogDisplay> alive(&Window);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kVoiceLink = 9;
 constexpr int32_t kEffectNone = 0;
 constexpr int32_t kEffectMove = 2;
 
@@ -94,7 +93,7 @@ void cLogTrash::SetTrashEmpty()
 
 void cLogTrash::SetTrashItem(const std::shared_ptr<cLogItem>& LogItem)
 {
-    if (!LogItem || LogItem->ItemType == kVoiceLink) {
+    if (!LogItem || LogItem->ItemType == itVoiceLink) {
         SetTrashEmpty();
         return;
     }

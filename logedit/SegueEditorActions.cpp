@@ -24,9 +24,6 @@ namespace SegueEditorActions {
 
 namespace {
 
-constexpr int kCartDead = 8;
-constexpr int kEndingContinue = 50;
-constexpr int kEarlyFadeCart = 261;
 constexpr double kCueLead = 2; // cue times move to this long before the segue point
 
 std::unique_ptr<cPlayers>& previewPlayers()
@@ -285,9 +282,9 @@ void SegueItemSaved(int ItemIndex, const std::shared_ptr<cLogItem>& LogItem)
         return cart != nullptr;
     };
     if (ItemIndex == 1)
-        TAEFunctions::TAE_Set_Event_StopAtEnd(ref, kEndingContinue);
+        TAEFunctions::TAE_Set_Event_StopAtEnd(ref, etAuto);
     for (auto& event : TAEFunctions::TAE_Events) {
-        if (event.Index != ref || event.EndTest.Code != kCartDead)
+        if (event.Index != ref || event.EndTest.Code != TAEFunctions::ttCartDead)
             continue;
         if (LogItem->SegueTime > 0)
             event.EndTest.Param(4) = LogItem->SegueTime;
@@ -296,7 +293,7 @@ void SegueItemSaved(int ItemIndex, const std::shared_ptr<cLogItem>& LogItem)
         // Neither a segue nor a cart: the test keeps its time.
     }
     if ((LogItem->EarlyFadeStart > 0 || LogItem->EarlyFadeLength > 0) && ensureCart())
-        TAEFunctions::TAE_Update_Fade_Entry(kEarlyFadeCart, ref, cart, LogItem->EarlyFadeStart,
+        TAEFunctions::TAE_Update_Fade_Entry(TAEFunctions::taEarlyFadeCart, ref, cart, LogItem->EarlyFadeStart,
                                             LogItem->EarlyFadeLength);
     if (LogItem->SegueTime > 0)
         TAEFunctions::TAE_Shift_Cue_Times(ref, static_cast<float>(LogItem->SegueTime - kCueLead));

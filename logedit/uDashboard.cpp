@@ -3,6 +3,7 @@
 #include "controls/input/uHoverButton.h"
 #include "controls/render/cGraRendSvc.h"
 #include "controls/render/cGraphicsRenderer.h"
+#include "engine/TAETypes.h"
 #include "engine/cTAEWindowLogic.h"
 #include "general/DragTexts.h"
 #include "general/DragTextsUi.h"
@@ -411,7 +412,7 @@ void uDashboard::UpdateDashDisplay()
         UpdateDashLogSizeDisplay();
 
     QString info;
-    if (e.Mode != 0) {
+    if (e.Mode != TAEFunctions::tmStandby) {
         info = DashFormat::FormatSeconds(e.CurrentHourStart.seconds, 4) + QStringLiteral(", ") +
                LogLineRules::LongDayText(e.CurrentHourStart.day, true, QStringLiteral(", ")) +
                QStringLiteral(": ") + e.ShowTitle;
@@ -448,10 +449,11 @@ void uDashboard::UpdateDashDisplay()
     while (entry && row <= 3 && ++steps < 1000) {
         if (row == 1)
             secondaryPanel();
-        if (entry->ItemType == 3 && entry->HDReference.isEmpty() && (entry->ItemStatus & 2))
-            entry->ItemType = entry->CommandText.isEmpty() ? 8 : 51;
-        const bool skip = entry->ItemType == 97 || (entry->ItemStatus & 0x15) ||
-                          (entry->ItemType == 4 && entry->HDReference.isEmpty() && entry->Played);
+        if (entry->ItemType == itLink && entry->HDReference.isEmpty() && (entry->ItemStatus & stGood))
+            entry->ItemType = entry->CommandText.isEmpty() ? itScript : itSocialPost;
+        const bool skip = entry->ItemType == itHourEnd ||
+                          (entry->ItemStatus & (stBad | stDeleted | stDropped)) ||
+                          (entry->ItemType == itAdvertBreak && entry->HDReference.isEmpty() && entry->Played);
         const double handled = entry->Reference;
         if (!skip) {
             drawRow(row, *entry, ctx);
@@ -473,7 +475,7 @@ void uDashboard::UpdateDashDisplay()
             if (candidate && candidate->Reference <= handled)
                 candidate.reset();
         }
-        while (candidate && (candidate->ItemStatus & 0x15))
+        while (candidate && (candidate->ItemStatus & (stBad | stDeleted | stDropped)))
             candidate = mHost.GetNextLogItem(candidate->Reference);
         entry = candidate ? candidate : mHost.GetNextLogItem(handled);
     }
@@ -483,7 +485,7 @@ void uDashboard::UpdateDashDisplay()
 
     for (int i = 1; i <= 3; ++i) {
         const auto& item = mDashLogItem[static_cast<size_t>(i)];
-        const bool enabled = item && item->ItemType != 97 && item->ItemType != 98 &&
+        const bool enabled = item && item->ItemType != itHourEnd && item->ItemType != itHourStart &&
                              (i != 2 || e.Selector != 0) &&
                              (e.CurrentPlayer > 0 || (isSplit(item->ItemType) && !e.SplitDone) || i > 1);
         if (hovDashDump[i]->isEnabled() != enabled)
@@ -501,7 +503,7 @@ void uDashboard::UpdateDashPauseButton()
     bool enabled = false;
     if (mDashLogItem[1] && e.CurrentPlayer != 0) {
         if (const auto p = mHost.Player(e.CurrentPlayer)) {
-            hovDashPause->setValue(p->State != 5);
+            hovDashPause->setValue(p->State != psPlaying);
             enabled = true;
         }
     }
@@ -598,7 +600,7 @@ void uDashboard::UpdateColours(const cGraphicsRenderer& Renderer)
         b->setBackColour(static_cast<OleColour>(light));
     // The strip the labels below stand on.
     back(pnlDashRunningInfo, mInnerColour);
-    if (const tyDashEngine e = mHost.Engine(); !e.Exists || e.Mode == 0)
+    if (const tyDashEngine e = mHost.Engine(); !e.Exists || e.Mode == TAEFunctions::tmStandby)
         backFore(pnlDashOverrun, mLive.NormalBack, mLive.NormalFore);
     backFore(lblDashStandby, mInnerColour, cGeneralFunctions::TranslateColour(innerText));
     for (int i = 1; i <= 3; ++i) {
@@ -660,7 +662,7 @@ void uDashboard::UpdateRunningInfoVisible()
 
 void uDashboard::dispatchWithWait(int32_t Action)
 {
-    if (Action == 0)
+    if (Action == kNoModeAction)
         return;
     mHost.SetWaitPointer(true);
     mHost.ProcessAction(Action, -1, 0, false);
@@ -795,8 +797,8 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
           1);
     UpdateRunningInfoVisible();
     if (mbUseDashboard) {
-        hovDashGo->setVisible(NewMode != 0);
-        if (NewMode != 0) {
+        hovDashGo->setVisible(NewMode != TAEFunctions::tmStandby);
+        if (NewMode != TAEFunctions::tmStandby) {
             for (int i = 1; i <= 3; ++i)
                 hovDashDump[i]->show();
             hovDashPause->show();
@@ -832,8 +834,8 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
     }
     mHost.UpdateDisplay(true, true, true);
     trace(QStringLiteral("Update LogDisplay OK"), 0);
-    mHost.SetTabButtonEnabled(7, NewMode > 0);
-    mbLiveAssistMode = NewMode == 1;
+    mHost.SetTabButtonEnabled(laPreCueNext, NewMode > 0);
+    mbLiveAssistMode = NewMode == TAEFunctions::tmLiveAssist;
     shpDashTimeToStop->setVisible(mHost.Engine().TimeToStop >= 0 && mbLiveAssistMode);
     mHost.SendLogMode();
     static const int32_t kLamps[4][5] = {
@@ -843,13 +845,13 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
         {1, 0, 0, 0, 1},
     };
     int lampRow = -1;
-    if (NewMode == 0)
+    if (NewMode == TAEFunctions::tmStandby)
         lampRow = 0;
-    else if (NewMode == 1)
+    else if (NewMode == TAEFunctions::tmLiveAssist)
         lampRow = 1;
-    else if (NewMode == 2)
+    else if (NewMode == TAEFunctions::tmAutomation)
         lampRow = AutoFade ? 3 : 2;
-    if (NewMode == 0) {
+    if (NewMode == TAEFunctions::tmStandby) {
         mSegue.Panel = tyDashPanel{};
         mSegue.Panel.BackColor = mSegue.NormalBack;
         mSegue.Panel.ForeColor = mSegue.NormalFore;
@@ -863,7 +865,7 @@ void uDashboard::frmTAE_ModeChanged(int32_t NewMode, bool AutoFade)
         for (int i = 0; i < 5; ++i)
             mHost.SendHardwareCommand(kLamps[lampRow][i], kLampNumbers[i]);
     }
-    if (NewMode == 0)
+    if (NewMode == TAEFunctions::tmStandby)
         mHost.SendCurrentLogItemInformation();
     mHost.SetListHourLabel(NewMode);
     HideModeButtons();
@@ -874,10 +876,10 @@ void uDashboard::frmTAE_TimeUntilSegueChanged(float NewTime)
 {
     const tyDashEngine e = mHost.Engine();
     if (mbUseDashboard) {
-        if (NewTime > 0 && e.CurrentPlayer == 0 && (e.AudioPlaying || e.CurrentItemType == 1))
+        if (NewTime > 0 && e.CurrentPlayer == 0 && (e.AudioPlaying || e.CurrentItemType == itAbsoluteTime))
             UpdateDashSegueTime();
         QString stop;
-        if (e.Mode == 1) {
+        if (e.Mode == TAEFunctions::tmLiveAssist) {
             if (e.TimeToStop >= 0) {
                 stop = DashFormat::FormatSeconds(e.TimeToStop, 22);
                 if (mbLiveAssistMode && shpDashTimeToStop->isHidden())
@@ -954,8 +956,8 @@ void uDashboard::picDashLog_MouseUp(int Index, int Button, int X, int Y)
         if (!mHost.CanEditLogHour(item->Reference, false, false))
             return;
         const tyDashOnAirControl* control = mHost.OnAirControl();
-        if (item->ItemType == 4 && item->HDReference.isEmpty() && item->ItemStatus == 2 && control &&
-            control->HasControl) {
+        if (item->ItemType == itAdvertBreak && item->HDReference.isEmpty() && item->ItemStatus == stGood &&
+            control && control->HasControl) {
             const auto now = mHost.Now();
             mHost.SetLogItemPlayed(item->Reference, now);
             mHost.AddAdvertToReconciliationFile(now, item->ItemTitle);
@@ -980,7 +982,8 @@ void uDashboard::picDashLog_MouseDown(int Index, int Button, int X, int Y)
         return;
     mDragX = X;
     mDragY = Y;
-    mDragArmed = item->Reference > 0 && item->ItemType != 9 && item->ItemType != 97 && item->ItemType != 98;
+    mDragArmed = item->Reference > 0 && item->ItemType != itVoiceLink && item->ItemType != itHourEnd &&
+                 item->ItemType != itHourStart;
 }
 
 void uDashboard::picDashLog_MouseMove(int Index, int Button, int X, int Y)
@@ -1073,7 +1076,7 @@ void uDashboard::picDashProgress_MouseMove(int Button, int X, int Y)
 
 void uDashboard::hovDashGo_Click()
 {
-    mHost.ProcessAction(5, -1, 0, true);
+    mHost.ProcessAction(laGo, -1, 0, true);
     if (isEnabled())
         setFocus();
 }
@@ -1085,7 +1088,7 @@ void uDashboard::hovDashGo_KeyDown(int16_t KeyCode, int16_t Shift)
 
 void uDashboard::hovDashPause_Click()
 {
-    mHost.ProcessAction(6, -1, 0, false);
+    mHost.ProcessAction(laTogglePause, -1, 0, false);
 }
 
 void uDashboard::hovDashDump_Click(int Index)
@@ -1099,7 +1102,7 @@ void uDashboard::hovDashDump_Click(int Index)
 
 void uDashboard::hovTimingRefresh_Click()
 {
-    mHost.ProcessAction(61, -1, 0, false);
+    mHost.ProcessAction(laHourStartUpdateTiming, -1, 0, false);
 }
 
 void uDashboard::clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t EventReference,
@@ -1140,20 +1143,20 @@ void uDashboard::clsLogPlayers_PlayerEvent(int32_t PlayerReference, int32_t Even
         }
         if (PlayerReference == e.CurrentPlayer) {
             switch (EventReference) {
-            case 5:
+            case pevPlaying:
                 hovDashPause->setValue(false);
                 break;
-            case 9:
-            case 11:
+            case pevPaused:
+            case pevCued:
                 UpdateDashItemTime();
                 hovDashPause->setValue(true);
                 break;
-            case 18:
+            case pevStopped:
                 HideDashLargeTime();
                 UpdateDashItemTime();
                 lblDashLargeTime->clear();
                 break;
-            case 111:
+            case pevTimeUpdate:
                 UpdateDashItemTime();
                 break;
             default:
@@ -1205,7 +1208,7 @@ int32_t uDashboard::pnlClockStrip_OLEDragDrop(const QString& Text)
     if (reference.isEmpty())
         return 0;
     const tyDashEngine e = mHost.Engine();
-    if (e.Exists && e.Mode != 0) {
+    if (e.Exists && e.Mode != TAEFunctions::tmStandby) {
         mHost.ShowExclamation(
             QStringLiteral("You can only use the AutoPlay function when the Log is in Standby Mode"));
         return 0;

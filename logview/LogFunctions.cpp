@@ -116,18 +116,19 @@ bool EditLogItemAtReference(double Reference)
     if (!item)
         return false;
     switch (item->ItemType) {
-    case 3:
+    case itLink:
         // A text item: its own flows make their own checks.
-        if (item->HDReference.isEmpty() && (item->ItemStatus & 2))
-            return item->CommandText.isEmpty() ? EditScriptItem(Reference, true) : EditSocialItem(Reference, true);
+        if (item->HDReference.isEmpty() && (item->ItemStatus & stGood))
+            return item->CommandText.isEmpty() ? EditScriptItem(Reference, true)
+                                               : EditSocialItem(Reference, true);
         break;
-    case 4:
-        if (item->ItemStatus == 2) {
+    case itAdvertBreak:
+        if (item->ItemStatus == stGood) {
             ShowLogItemDetails(item);
             return false;
         }
         break;
-    case 21:
+    case itAutoHook:
         break;
     default:
         if (log->IsLogItemAudio(item->ItemType, false)) {
@@ -142,11 +143,11 @@ bool EditLogItemAtReference(double Reference)
         warn(QStringLiteral("You cannot edit this item because it is being played."));
         return false;
     }
-    if (item->ItemFlags & 0x1000) {
+    if (item->ItemFlags & flLocked) {
         warn(QStringLiteral("You cannot edit this item because it has been locked."));
         return false;
     }
-    if (item->ItemType == 8)
+    if (item->ItemType == itScript)
         return EditScriptItem(Reference, true);
     return false;
 }
@@ -159,7 +160,7 @@ bool UnscheduleLogItem(const std::shared_ptr<cLogItem>& LogItem, bool ClearAll)
     i.ItemNumber = 0;
     for (int field = 1; field <= 4; ++field) {
         // A link's or song's further fields are its own, not the schedule's.
-        if (!ClearAll && (i.ItemType == 3 || i.ItemType == 7) && field >= 2)
+        if (!ClearAll && (i.ItemType == itLink || i.ItemType == itSong) && field >= 2)
             continue;
         i.Information(field) = 0;
         i.InformationString(field).clear();
@@ -175,7 +176,7 @@ bool UnscheduleLogItem(const std::shared_ptr<cLogItem>& LogItem, bool ClearAll)
     i.ScheduledLength = 0;
     i.EstimatedLength = 0;
     i.HDItem.reset();
-    i.ItemStatus = 1;
+    i.ItemStatus = stBad;
     return true;
 }
 

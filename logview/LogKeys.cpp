@@ -1,5 +1,6 @@
 #include "logview/LogKeys.h"
 
+#include "general/enLogAction.h"
 #include "platform/os/VirtualKeys.h"
 
 namespace LogKeys {
@@ -14,31 +15,31 @@ KeyEffect Map(int KeyCode, int Shift, bool LegacyKeys)
     case vk::Space:
         return {Effect::Space, 0, -1, true};
     case vk::Up:
-        return action(95, true);
+        return action(laDisplayUp, true);
     case vk::Down:
-        return action(96, true);
+        return action(laDisplayDown, true);
     case vk::Prior:
-        return ctrlShift ? KeyEffect{Effect::PreviousHour, 0, -1, true} : action(97, true);
+        return ctrlShift ? KeyEffect{Effect::PreviousHour, 0, -1, true} : action(laDisplayPageUp, true);
     case vk::Next:
-        return ctrlShift ? KeyEffect{Effect::NextHour, 0, -1, true} : action(98, true);
+        return ctrlShift ? KeyEffect{Effect::NextHour, 0, -1, true} : action(laDisplayPageDown, true);
     case vk::Home:
-        return action(22, true);
+        return action(laHome, true);
     case vk::Delete:
-        return action((Shift & kzos::kShiftMask) ? 81 : 83, false);
+        return action((Shift & kzos::kShiftMask) ? laDeleteItem : laSoftDeleteItem, false);
     case vk::Back:
         if (ctrlOnly || (Shift == 0 && LegacyKeys))
-            return action(78, true);
+            return action(laToggleCurrentEnding, true);
         return {};
     case vk::Pause:
-        return action(11, false);
+        return action(laTogglePlayoutMode, false);
     case vk::KeyA + ('C' - 'A'):
-        return ctrlOnly ? action(65, true) : KeyEffect{};
+        return ctrlOnly ? action(laCopyItem, true) : KeyEffect{};
     case vk::KeyA + ('X' - 'A'):
-        return ctrlOnly ? action(64, true) : KeyEffect{};
+        return ctrlOnly ? action(laCutItem, true) : KeyEffect{};
     case vk::KeyA + ('V' - 'A'):
-        return ctrlOnly ? action(66, true, 1) : KeyEffect{};
+        return ctrlOnly ? action(laPasteItem, true, 1) : KeyEffect{};
     case vk::KeyA + ('Z' - 'A'):
-        return ctrlOnly ? action(67, true, 1) : KeyEffect{};
+        return ctrlOnly ? action(laSwapItem, true, 1) : KeyEffect{};
     default:
         return {};
     }

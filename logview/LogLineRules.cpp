@@ -30,7 +30,7 @@ QString numberText(double v)
 
 bool isScheduled(const cLogItem& item)
 {
-    return item.ItemStatus >= kStatusGood;
+    return item.ItemStatus >= stGood;
 }
 
 } // namespace
@@ -66,39 +66,39 @@ QString LongDayText(int32_t Day, bool ShortWeekday, const QString& Between)
 QString IconReference(int32_t ItemType, const cStationSettings* Settings)
 {
     switch (ItemType) {
-    case 1:
-    case 31:
+    case itAbsoluteTime:
+    case itResetTime:
         return QStringLiteral("time");
-    case 2:
-    case 12:
+    case itCart:
+    case itSplitCart:
         return QStringLiteral("cart");
-    case 3:
+    case itLink:
         return QStringLiteral("link");
-    case 4:
+    case itAdvertBreak:
         if (Settings && !Settings->CurrencyName.isEmpty())
             return QStringLiteral("advert") + Settings->CurrencyName;
         return QStringLiteral("advertpound");
-    case 5:
+    case itHardware:
         return QStringLiteral("hardware");
-    case 7:
+    case itSong:
         return QStringLiteral("song");
-    case 8:
+    case itScript:
         return QStringLiteral("notes");
-    case 9:
+    case itVoiceLink:
         return QStringLiteral("voicelink");
-    case 11:
+    case itCommand:
         return QStringLiteral("command");
-    case 13:
+    case itSplitCartGroup:
         return QStringLiteral("splitgroup");
-    case 14:
+    case itSplitAdvertBreak:
         return QStringLiteral("splitadvert");
-    case 21:
+    case itAutoHook:
         return QStringLiteral("autohook");
-    case 41:
+    case itNewsStory:
         return QStringLiteral("newsstory");
-    case 42:
+    case itNewsAudio:
         return QStringLiteral("newsaudio");
-    case 51:
+    case itSocialPost:
         return QStringLiteral("twitter");
     default:
         return QString();
@@ -124,8 +124,8 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
 
     // A cart-less good link is a script, or a social post when it has a command.
     int32_t type = Item.ItemType;
-    if (type == 3 && Item.HDReference.isEmpty() && (Item.ItemStatus & kStatusGood))
-        type = Item.CommandText.isEmpty() ? 8 : 51;
+    if (type == itLink && Item.HDReference.isEmpty() && (Item.ItemStatus & stGood))
+        type = Item.CommandText.isEmpty() ? itScript : itSocialPost;
     t.DrawType = type;
 
     const auto& cart = Item.HDItem;
@@ -137,7 +137,7 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
     }
 
     t.EstStart = Item.EstimatedStartDateTime.seconds;
-    const bool dimmed = (Item.ItemStatus & (kStatusBad | kStatusDeleted | kStatusDropped)) != 0;
+    const bool dimmed = (Item.ItemStatus & (stBad | stDeleted | stDropped)) != 0;
 
     // Colours.
     if (dimmed) {
@@ -187,39 +187,39 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
     auto splitLength = [&] {
         t.LengthSeconds = static_cast<float>(Item.EstimatedLength);
         t.UneditedSeconds = static_cast<float>(Item.EstimatedLength);
-        t.ShowLength = (Item.ItemStatus & kStatusBad) == 0;
+        t.ShowLength = (Item.ItemStatus & stBad) == 0;
     };
     switch (type) {
-    case 1:
+    case itAbsoluteTime:
         t.Text1 = QStringLiteral("Absolute Time : ") + FormatSeconds(Item.ReferenceTime(), 12);
         t.ShowStatusIcon = true;
         break;
-    case 2:
-    case 41:
-    case 42:
+    case itCart:
+    case itNewsStory:
+    case itNewsAudio:
         if (scheduled) {
             t.Text1 = cart ? cart->Title : Item.ItemTitle;
             t.Text2 = cart ? cart->ArtistName(1) : Item.ArtistName(1);
         } else {
             t.Text1 =
-                type == 2 ? QStringLiteral("Unscheduled Cart") : QStringLiteral("Unscheduled News Item");
+                type == itCart ? QStringLiteral("Unscheduled Cart") : QStringLiteral("Unscheduled News Item");
         }
         length(scheduled, false);
         t.ShowStatusIcon = true;
         break;
-    case 3:
+    case itLink:
         t.Text1 = scheduled ? Item.ItemTitle : QStringLiteral("Unscheduled Link");
         if (scheduled)
             t.Text2 = Item.ArtistName(1);
         length(scheduled, false);
         t.ShowStatusIcon = true;
         break;
-    case 4:
+    case itAdvertBreak:
         t.Text1 = scheduled ? Item.ItemTitle : QStringLiteral("Unscheduled Advert Break");
         length(scheduled, false);
         t.ShowStatusIcon = true;
         break;
-    case 5: {
+    case itHardware: {
         const int line = static_cast<int>(Item.Information(1));
         if (line > 0) {
             QString what;
@@ -249,10 +249,10 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
         }
         break;
     }
-    case 6:
+    case itClockRules:
         t.Text1 = QStringLiteral("Clock Rule : ") + Item.ItemTitle.trimmed();
         break;
-    case 7:
+    case itSong:
         if (scheduled) {
             t.Text1 = Item.ItemTitle;
             QString artists = Item.ArtistName(1);
@@ -266,42 +266,42 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
         length(scheduled, false);
         t.ShowStatusIcon = true;
         break;
-    case 8: {
+    case itScript: {
         QString s = Item.ItemTitle.trimmed();
         s = s.left(s.indexOf(QLatin1Char('\n')) < 0 ? s.size() : s.indexOf(QLatin1Char('\n')));
         s = s.left(s.indexOf(QLatin1Char('\r')) < 0 ? s.size() : s.indexOf(QLatin1Char('\r')));
         t.Text1 = s;
         break;
     }
-    case 9:
+    case itVoiceLink:
         t.Text1 = Item.ItemTitle;
         t.Text2 = Item.ArtistName(1);
         length(true, false);
         t.ShowStatusIcon = true;
         break;
-    case 11:
+    case itCommand:
         t.Text1 = Item.CommandText.isEmpty() ? QStringLiteral("Unknown Command!")
                                              : QStringLiteral("Command : ") + Item.CommandText;
         t.ShowStatusIcon = true;
         break;
-    case 12:
+    case itSplitCart:
         t.Text1 = QStringLiteral("Split Cart : ") + Item.HDReference.trimmed();
         splitLength();
         t.ShowStatusIcon = true;
         break;
-    case 13:
+    case itSplitCartGroup:
         t.Text1 = !Item.ItemTitle.isEmpty()
                       ? Item.ItemTitle.trimmed()
                       : QStringLiteral("Split Group ") + numberText(Item.Information(1));
         splitLength();
         t.ShowStatusIcon = true;
         break;
-    case 14:
+    case itSplitAdvertBreak:
         t.Text1 = QStringLiteral("Split Advert Break ") + FormatSeconds(Item.ReferenceTime(), 2);
         splitLength();
         t.ShowStatusIcon = true;
         break;
-    case 21:
+    case itAutoHook:
         if (Item.Information(1) > 0) {
             const QString n = numberText(Item.Information(1));
             const int how = static_cast<int>(Item.Information(2));
@@ -316,11 +316,11 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
         }
         t.ShowStatusIcon = true;
         break;
-    case 31:
+    case itResetTime:
         t.Text1 = QStringLiteral("Reset Time : ") + FormatSeconds(Item.ReferenceTime(), 12);
         t.ShowStatusIcon = false;
         break;
-    case 51: {
+    case itSocialPost: {
         QString s = Item.InformationString(1);
         s.remove(QStringLiteral("\r\n"));
         t.Text1 =
@@ -328,12 +328,12 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
         t.ShowStatusIcon = true;
         break;
     }
-    case 97:
+    case itHourEnd:
         t.Text1 = Item.DescriptionText(2);
         t.Text2 = Item.ItemTitle.trimmed();
         t.LengthSeconds = 0;
         break;
-    case 98:
+    case itHourStart:
         t.Text1 = LongDayText(cx.DayOfReference ? cx.DayOfReference(Item.Reference)
                                                 : static_cast<int32_t>(std::floor(Item.Reference)));
         t.Text2 = Item.ItemTitle.trimmed();
@@ -348,7 +348,8 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
     // Length, intro and ending.
     if (dimmed)
         t.LengthColour = 0x7F7F7F;
-    else if ((Item.ItemFlags & 1) && cx.DisplayEditedLengths && Item.ItemType != 98 && Item.ItemType != 97)
+    else if ((Item.ItemFlags & flNoDrop) && cx.DisplayEditedLengths && Item.ItemType != itHourStart &&
+             Item.ItemType != itHourEnd)
         t.LengthColour = 0x0000FF;
     else
         t.LengthColour = static_cast<uint32_t>(cx.Highlight ? st.LogHighlightTextColour : st.LogTextColour);
@@ -364,7 +365,7 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
             QStringLiteral("In: ") + (secs.size() < 2 ? secs.rightJustified(3, QLatin1Char(' ')) : secs);
         t.Ending = cart->EndingDescription(cx.NarrowEnding ? 0 : 1);
         t.EndingShort = cart->EndingDescription(0);
-    } else if (type == 13 || type == 14) {
+    } else if (type == itSplitCartGroup || type == itSplitAdvertBreak) {
         t.EndingWarning =
             !kzGeneral::IsWithin(Item.Information(2), Item.Information(3), st.SplitLengthTolerance);
     }
@@ -379,33 +380,33 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
         t.Length = edited;
     }
 
-    if (Item.ItemStatus == 0 || (Item.ItemStatus & (kStatusBad | kStatusDropped)))
+    if (Item.ItemStatus == stEmpty || (Item.ItemStatus & (stBad | stDropped)))
         t.ShowStatusIcon = false;
 
     // Status icon keys.
-    if ((type == 4 || type == 3 || type == 8) && Item.HDReference.isEmpty()) {
+    if ((type == itAdvertBreak || type == itLink || type == itScript) && Item.HDReference.isEmpty()) {
         t.ShowStatusIcon = true;
         t.ShowLength = false;
         t.StatusKeys[0] = Item.Ticked ? QStringLiteral("tickgreen") : QStringLiteral("tickdis");
     } else if (t.ShowStatusIcon) {
-        if (Item.ItemStatus & kStatusDeleted) {
+        if (Item.ItemStatus & stDeleted) {
             t.StatusKeys[0] =
                 cx.SegueDisplayMode == 2 ? QStringLiteral("advgodis") : QStringLiteral("greycircle");
             t.StatusKeys[1] = QStringLiteral("cross");
-        } else if (type == 9) {
+        } else if (type == itVoiceLink) {
             t.StatusKeys[0] = QStringLiteral("yellowplus3");
         } else {
             const int m = cx.SegueDisplayMode;
             switch (Item.ScheduledEndType) {
-            case 0:
+            case etStop:
                 t.StatusKeys[0] = m == 2   ? QStringLiteral("advstop")
                                   : m == 1 ? QStringLiteral("redsquare")
                                            : QStringLiteral("redcircle");
                 break;
-            case 50:
+            case etAuto:
                 t.StatusKeys[0] = m == 2 ? QStringLiteral("advgo") : QStringLiteral("greencircle");
                 break;
-            case 100:
+            case etSegue:
                 t.StatusKeys[0] = m == 2   ? QStringLiteral("advseg")
                                   : m == 1 ? QStringLiteral("yellowplus")
                                            : QStringLiteral("yellowcircle");
@@ -420,24 +421,24 @@ tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& cx)
 
     // The cart number's place: the hour mode, the script and split group words.
     if (kzos::Val(t.CartNumber) <= 0) {
-        if (type == 8)
+        if (type == itScript)
             t.CartNumber = QStringLiteral("Script");
-        else if (type == 13)
+        else if (type == itSplitCartGroup)
             t.CartNumber = QStringLiteral("Split Grp.") + numberText(Item.Information(1));
-        else if (type == 98)
+        else if (type == itHourStart)
             t.CartNumber = static_cast<int>(kzos::roundHalfEven(Item.Information(1))) != 2
                                ? QStringLiteral("LIVE")
-                           : Item.ItemFlags < 0x8000 ? QStringLiteral("AUTO")
-                                                     : QStringLiteral("A-FADE");
+                           : Item.ItemFlags < flAutoFade ? QStringLiteral("AUTO")
+                                                         : QStringLiteral("A-FADE");
     }
-    t.ShowCartNumber = Item.ItemType == 98 || cx.DisplayHDRefs;
+    t.ShowCartNumber = Item.ItemType == itHourStart || cx.DisplayHDRefs;
 
     // Start time.
-    if (Item.ItemType == 98) {
+    if (Item.ItemType == itHourStart) {
         t.StartTime = FormatSeconds(Item.ReferenceTime(), 4);
-    } else if ((Item.ItemStatus & kStatusGood) && Item.ScheduledEndType != 100) {
+    } else if ((Item.ItemStatus & stGood) && Item.ScheduledEndType != etSegue) {
         if (st.ShowScheduledTimes) {
-            if (Item.ReferenceTime() > 0 || Item.ItemType == 1)
+            if (Item.ReferenceTime() > 0 || Item.ItemType == itAbsoluteTime)
                 t.StartTime = FormatSeconds(Item.ReferenceTime(), 2);
         } else if (t.EstStart >= 0) {
             t.StartTime = FormatSeconds(t.EstStart, 2);

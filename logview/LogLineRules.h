@@ -65,8 +65,6 @@ struct tyLineTexts {
     std::array<QString, 2> StatusKeys; // the end-type icon and its overlay
 };
 
-constexpr int32_t kStatusBad = 1, kStatusGood = 2, kStatusDeleted = 4, kStatusDropped = 16;
-
 // Every text and colour of Item's line. Item is a copy the rules may change
 // (cart titles replace the entry's own when the station says so).
 tyLineTexts ComputeLine(cLogItem& Item, const tyLineContext& Context);

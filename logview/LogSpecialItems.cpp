@@ -35,8 +35,6 @@ std::function<QVariant(const std::shared_ptr<cLogItem>&, const QFont&, bool, boo
 
 namespace {
 
-constexpr int32_t kFlagLocked = 0x1000;
-
 int32_t dialogColour()
 {
     return DialogColour ? DialogColour() : static_cast<int32_t>(kzos::syscolor::ButtonFace);
@@ -62,7 +60,7 @@ std::shared_ptr<cLogItem> editableItem(double Reference, bool bEditExisting, boo
                     .arg(bEditExisting ? QStringLiteral("edit") : QStringLiteral("insert before")));
         return nullptr;
     }
-    if (CheckLocked && bEditExisting && (item->ItemFlags & kFlagLocked)) {
+    if (CheckLocked && bEditExisting && (item->ItemFlags & flLocked)) {
         Warning(QStringLiteral("You cannot edit this item because it is locked."));
         return nullptr;
     }
@@ -151,8 +149,7 @@ bool EditTimeItem(double Reference, int32_t ItemType, bool bEditExisting)
 namespace {
 
 // Both kinds of advert break ask the same page; only the station's store differs.
-bool editAdvertBreak(double Reference, bool bEditExisting,
-                     bool (IPlaySysLog::*Store)(double, float, bool))
+bool editAdvertBreak(double Reference, bool bEditExisting, bool (IPlaySysLog::*Store)(double, float, bool))
 {
     const auto item = editableItem(Reference, bEditExisting, true);
     if (!item)
@@ -292,7 +289,7 @@ bool EditScriptItem(double Reference, bool bEditExisting)
         return false;
     bool allowEdits = userMayEditLog();
     if (bEditExisting) {
-        if (item->ItemFlags & kFlagLocked)
+        if (item->ItemFlags & flLocked)
             allowEdits = false;
         QString notes = item->StudioNotes;
         if (notes.isEmpty() && !item->HDReference.isEmpty())
@@ -332,10 +329,10 @@ bool EditScriptItem(double Reference, bool bEditExisting)
         auto script = std::make_shared<cLogItem>();
         script->Reference = Reference;
         script->EstimatedStartDateTime = item->EstimatedStartDateTime;
-        script->ItemType = 8;
-        script->ScheduledEndType = 50;
-        script->ActualEndType = 50;
-        script->ItemStatus = 2;
+        script->ItemType = itScript;
+        script->ScheduledEndType = etAuto;
+        script->ActualEndType = etAuto;
+        script->ItemStatus = stGood;
         item = script;
     }
     QFont font;

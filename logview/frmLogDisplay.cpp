@@ -212,7 +212,7 @@ frmLogDisplay::frmLogDisplay(std::shared_ptr<cGraphicsRenderer> Renderer, const 
     hovNextHour =
         hover(fraLogNavigation, "hovNextHour", QStringLiteral("Hour"), QString(), px(0, 5100, 555, 555));
     hovTrash = hover(fraLogNavigation, "hovTrash", QStringLiteral("Trash"), QString(), px(0, 6240, 615, 735));
-    connect(hovHome, &uHoverButton::Click, this, [this] { ProcessAction(22, -1, 0, false); });
+    connect(hovHome, &uHoverButton::Click, this, [this] { ProcessAction(laHome, -1, 0, false); });
 
     pnlLogItemInformation = panel(this, "pnlLogItemInformation", px(60, 6600, 10695, 1455));
     picInformation = new QWidget(pnlLogItemInformation);

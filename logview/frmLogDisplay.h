@@ -4,6 +4,7 @@
 // remote-activity display and the no-database face.
 #pragma once
 
+#include "general/enLogAction.h"
 #include "logview/LogDashboard.h"
 #include "logview/LogDisplayTypes.h"
 #include "logview/LogImageLists.h"

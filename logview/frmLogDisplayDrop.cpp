@@ -30,8 +30,6 @@ using kzGeneral::WriteDebugLog;
 
 namespace {
 
-constexpr int kVoiceLink = 9;
-
 void trace(const QString& Text, int32_t Indent = kzGeneral::diNone)
 {
     WriteDebugLog(Text, kzGeneral::dlNormal, Indent);
@@ -51,8 +49,8 @@ QString frmLogDisplay::lblTempoNXTEntry_OLEStartDrag()
     if (!log || LogEditTempoIndexNo <= 0)
         return {};
     const std::shared_ptr<cLogItem> entry = log->GetLogItem(LogEditTempoIndexNo, false);
-    if (!entry || entry->ItemType == 0 || entry->ItemType == 97 || entry->ItemType == 98 ||
-        (entry->ItemFlags & 0x1000) || entry->IsPlaying)
+    if (!entry || entry->ItemType == itNone || entry->ItemType == itHourEnd ||
+        entry->ItemType == itHourStart || (entry->ItemFlags & flLocked) || entry->IsPlaying)
         return {};
     const QString db = LogDrops::OurDatabase(*log);
     if (!entry->HDReference.isEmpty() && log->IsLogItemAudio(entry->ItemType, false))
@@ -234,7 +232,7 @@ int32_t frmLogDisplay::picLog_OLEDragDrop(const QString* Text, int Shift, int Y)
             return 0;
         if (!entry)
             return dropFinished("Drop Item could not be found in log so finished"), effect;
-        const bool voiceLink = entry->ItemType == kVoiceLink;
+        const bool voiceLink = entry->ItemType == itVoiceLink;
         if (voiceLink)
             log->ConvertLogItemToVoiceLinkItem(source, clsCurrentUser);
         if (!alive)

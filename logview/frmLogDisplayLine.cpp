@@ -20,10 +20,6 @@
 
 using namespace LogDisplayPrivate;
 
-namespace {
-constexpr int32_t kFlagItalic = 8;
-} // namespace
-
 void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogItem>& Source)
 {
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
@@ -81,7 +77,7 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
     const LogLineRules::tyLineTexts t = LogLineRules::ComputeLine(item, cx);
 
     // The hour strip closes the previous hour at an hour start.
-    if (Source->ItemType == 98) {
+    if (Source->ItemType == itHourStart) {
         if (mHS != 0) {
             mStripBottom = lineTop - 2;
             if (mHS != Source->Reference)
@@ -90,7 +86,7 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
         }
         mHS = Source->Reference;
         mHourMode = static_cast<int32_t>(kzos::roundHalfEven(Source->Information(1)));
-        mHourAF = (static_cast<uint32_t>(Source->ItemFlags) & 0xFFFF8000u) != 0;
+        mHourAF = Source->HourAutoFade();
     }
 
     // The line's box.
@@ -126,7 +122,7 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
     // Every text of the line in the line's font: the highlight font on the
     // highlighted line, slanted for an entry marked italic.
     QFont font = highlight ? mfntLogHighlightItem : mfntLogItem;
-    if (Source->ItemFlags & kFlagItalic)
+    if (Source->ItemFlags & flItalic)
         font.setItalic(true);
     setPictureFont(font);
     if (t.ShowCartNumber)
@@ -175,7 +171,7 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
         draw(e);
     };
     const auto& cart = Source->HDItem;
-    if (Source->ItemType != 98 && Source->ItemType != 97) {
+    if (Source->ItemType != itHourStart && Source->ItemType != itHourEnd) {
         const bool hasNotes =
             !Source->StudioNotes.isEmpty() ||
             (cart && (!cart->ExtraNotes.isEmpty() || !cart->DABNotes.isEmpty() || !cart->WebNotes.isEmpty()));
@@ -195,11 +191,11 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
         typeKey = LogLineRules::SocialIconKey(Source->CommandText);
     if (!typeKey.isEmpty()) {
         icon(melTypeIcon, mcolTypeIcon, imgList32.Image(typeKey));
-        if (Source->ItemStatus & LogLineRules::kStatusDeleted)
+        if (Source->ItemStatus & stDeleted)
             p->drawImage(melTypeIcon.DrawnLeft, melTypeIcon.DrawnTop,
                          imgList32.Image(QStringLiteral("cross")));
     }
-    if ((Source->ItemFlags & 0x1000) || Source->IsPlaying) {
+    if ((Source->ItemFlags & flLocked) || Source->IsPlaying) {
         melTypeIcon.setLayout(mcolTypeIcon);
         melTypeIcon.ListImage = imgList32.Image(QStringLiteral("locked"));
         draw(melTypeIcon);
@@ -207,7 +203,7 @@ void frmLogDisplay::DrawLogItemLine(int LineIndex, const std::shared_ptr<cLogIte
     std::array<QString, 2> keys = t.StatusKeys;
     if (!keys[0].isEmpty() && t.ShowStatusIcon) {
         bool noAudio = false;
-        if (Source->ItemType != 21 && t.ShowLength)
+        if (Source->ItemType != itAutoHook && t.ShowLength)
             noAudio = cart ? !cart->AudioAvailable() : t.UneditedSeconds <= 0;
         if (keys[1].isEmpty() && noAudio)
             keys[1] = QStringLiteral("noaudio");

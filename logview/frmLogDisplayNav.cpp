@@ -30,13 +30,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-constexpr int kHourStart = 98;
-constexpr int kHourEnd = 97;
-
-} // namespace
-
 void frmLogDisplay::wireNavigation()
 {
     tmrScroll = new QTimer(this);
@@ -136,7 +129,7 @@ void frmLogDisplay::ShowPreviousHour()
     const tyLogDisplayLine& l = Line(std::clamp<int>(HighlightLine, 1, kMaxLogLines));
     // A step of 0.00001 day back from an hour start lands in the hour before.
     const double h =
-        log->GetHourStartReference(l.ItemType == kHourStart ? l.Reference - 0.00001 : l.Reference);
+        log->GetHourStartReference(l.ItemType == itHourStart ? l.Reference - 0.00001 : l.Reference);
     // The server answers "last" with the log's last entry whatever the reference,
     // so the hour start found stands for the entry at or before it.
     double ref = h > 0 ? h : 0;
@@ -336,7 +329,7 @@ void frmLogDisplay::Form_KeyDown(int& KeyCode, int Shift)
     case LogKeys::Effect::None:
         return;
     case LogKeys::Effect::Action:
-        if (e.Action != 22)
+        if (e.Action != laHome)
             UpdateUserLastActive();
         ProcessAction(e.Action, e.Information, 0, false);
         break;
@@ -421,7 +414,7 @@ void frmLogDisplay::picLog_MouseDown(int Button, int Shift, int X, int Y)
     }
     if (mlClipboardMode == 0)
         mdSelectionStart = mdSelectionEnd = Line(line).Reference;
-    if (Line(line).ItemType != kHourStart && Line(line).ItemType != kHourEnd)
+    if (Line(line).ItemType != itHourStart && Line(line).ItemType != itHourEnd)
         mbDragArmed = true;
 }
 
@@ -435,14 +428,14 @@ void frmLogDisplay::picLog_MouseMove(int Button, int, int X, int Y)
     if (line < 1 || line > kMaxLogLines)
         return;
     const tyLogDisplayLine l = Line(line);
-    if (l.Reference <= 0 || l.ItemType == kHourStart || l.ItemType == kHourEnd)
+    if (l.Reference <= 0 || l.ItemType == itHourStart || l.ItemType == itHourEnd)
         return;
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     if (!log || !LogFunctions::CanEditLogHour(l.Reference, false, true))
         return;
     const kzos::WaitGuard alive(this);
     const std::shared_ptr<cLogItem> item = log->GetLogItem(l.Reference, false);
-    if (!alive || !item || (item->ItemFlags & 0x1000) || item->IsPlaying)
+    if (!alive || !item || (item->ItemFlags & flLocked) || item->IsPlaying)
         return;
     LogEditTempoIndexNo = l.Reference;
     mbDragArmed = false;
@@ -472,7 +465,7 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
         }
         if (IsXInElement(melInfoIcon, X)) {
             const std::shared_ptr<cLogItem> item = log ? log->GetLogItem(l.Reference, false) : nullptr;
-            if (!alive || !item || item->ItemType == kHourStart || item->ItemType == kHourEnd)
+            if (!alive || !item || item->ItemType == itHourStart || item->ItemType == itHourEnd)
                 return;
             if (LogFunctions::EditScriptItem(l.Reference, true) && alive)
                 UpdateDisplay(true, true, true);
@@ -499,7 +492,7 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
         // even while a redraw still waits on the server.
         LogEditTempoIndexNo = l.Reference;
         if (mlClipboardMode == 3) {
-            ProcessAction(67, -1, 0, false);
+            ProcessAction(laSwapItem, -1, 0, false);
         } else {
             UpdateDisplay(false, false, true);
         }
@@ -517,10 +510,10 @@ void frmLogDisplay::picLog_MouseUp(int Button, int, int X, int Y)
         invertLineFrame(l);
         LogEditTempoIndexNo = l.Reference;
         mdLastDisplayUpdate = kzos::tySplitDate{0, -1};
-        if (l.ItemType == kHourStart) {
+        if (l.ItemType == itHourStart) {
             if (ShowHourStartPopupMenu)
                 ShowHourStartPopupMenu();
-        } else if (l.ItemType != kHourEnd) {
+        } else if (l.ItemType != itHourEnd) {
             if (ShowPopupEditMenu)
                 ShowPopupEditMenu(IsXInElement(melTypeIcon, X), IsXInElement(melStatusIcon, X));
         }
@@ -546,13 +539,13 @@ void frmLogDisplay::statusIconClick(double Reference)
     // A link without text, a script or an advert break without a cart is
     // played by hand: the presenter on air marks it done.
     const bool manual =
-        item->HDReference.isEmpty() &&
-        ((item->ItemType == 3 && item->CommandText.isEmpty()) || item->ItemType == 8 || item->ItemType == 4);
+        item->HDReference.isEmpty() && ((item->ItemType == itLink && item->CommandText.isEmpty()) ||
+                                        item->ItemType == itScript || item->ItemType == itAdvertBreak);
     const std::shared_ptr<cOnAirControl> onAir = log->OnAirControl();
-    if (manual && item->ItemStatus == 2 && onAir && onAir->HasControl()) {
+    if (manual && item->ItemStatus == stGood && onAir && onAir->HasControl()) {
         const kzos::tySplitDate now = cDateTimeFunctions::NowSplitDate();
         log->SetLogItemPlayed(Reference, now, 0, general->ComputerID());
-        if (alive && item->ItemType == 4)
+        if (alive && item->ItemType == itAdvertBreak)
             log->AddAdvertToReconciliationFile(
                 {kzos::joinSplitDate(now), 0, QString(), item->ItemTitle, item->ExtraText, true, 1});
         if (alive)

@@ -7,6 +7,7 @@
 #include "controls/render/cGraphicsRenderer.h"
 #include "controls/render/uPanel.h"
 #include "dialogs/frmLogItemDetails.h"
+#include "engine/TAETypes.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogLineRules.h"
 #include "logview/LogNotes.h"
@@ -122,7 +123,7 @@ void frmLogDisplay::paintStripSegment()
     if (!mStripPainter)
         return;
     const std::shared_ptr<cGraphicsRenderer>& r =
-        mHourMode == 2 ? mclsAutoHourRenderer : mclsLiveHourRenderer;
+        mHourMode == TAEFunctions::tmAutomation ? mclsAutoHourRenderer : mclsLiveHourRenderer;
     if (r && mStripBottom > mStripTop)
         r->DrawLargeOuterBox(mStripPainter, toRect(0, mStripTop, picLogHourType->ScaleWidth(), mStripBottom),
                              r->MainColour());
@@ -199,14 +200,14 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     const double drawnReference = HighlightReference;
 
     // The hour title.
-    mHourMode = 1;
+    mHourMode = TAEFunctions::tmLiveAssist;
     mHourAF = false;
     QString showName;
     mHS = log->GetHourStartReference(drawnReference);
     {
         double hs = mHS;
         int32_t estLength = 0;
-        int32_t mode = 1;
+        int32_t mode = TAEFunctions::tmLiveAssist;
         bool af = false;
         const bool hourKnown = log->GetHourInfo(hs, estLength, mode, af, showName);
         if (!alive)
@@ -259,7 +260,7 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
         mHS = item->Reference;
         double hs = mHS;
         int32_t estLength = 0;
-        int32_t mode = 1;
+        int32_t mode = TAEFunctions::tmLiveAssist;
         bool af = false;
         log->GetHourInfo(hs, estLength, mode, af, showName);
         if (!alive)
@@ -316,8 +317,8 @@ bool frmLogDisplay::redrawPass(bool ReRead, bool Forced)
     }
     const std::shared_ptr<cLogItem> highlighted = mHighlightItem;
     if (highlighted) {
-        hovPrevHour->setCaption(highlighted->ItemType == 98 ? QStringLiteral("Prev")
-                                                            : QStringLiteral("Start"));
+        hovPrevHour->setCaption(highlighted->ItemType == itHourStart ? QStringLiteral("Prev")
+                                                                     : QStringLiteral("Start"));
         hovNextHour->setCaption(QStringLiteral("Next"));
         if (ReRead && mSegEdit && mbShowSegEditor && mbInfoPanelShown) {
             const bool editable = LogFunctions::CanEditLogHour(highlighted->Reference, false, true);

@@ -45,17 +45,20 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     };
     mTabButtons.clear();
     mTabButtons.append(
-        row(20, "loggoto", 181, "Goto", 182, "Go to a specific time and date in the Log", open));
-    mTabButtons.append(row(19, "dbinfo", 306, "Scripts", 307, "Display a Script", open));
-    mTabButtons.append(row(67, "bfmovecart", 308, "Swap", 309, "Swap 2 Log Items", open));
-    mTabButtons.append(row(51, "logsuggestitem", 187, "Suggest", 188, "Suggest a replacement item", open));
+        row(laGoto, "loggoto", 181, "Goto", 182, "Go to a specific time and date in the Log", open));
+    mTabButtons.append(row(laDisplayScript, "dbinfo", 306, "Scripts", 307, "Display a Script", open));
+    mTabButtons.append(row(laSwapItem, "bfmovecart", 308, "Swap", 309, "Swap 2 Log Items", open));
+    mTabButtons.append(
+        row(laSuggestItem, "logsuggestitem", 187, "Suggest", 188, "Suggest a replacement item", open));
     if (gPlaySysAudio) {
+        mTabButtons.append(row(laItemPreview, "logpreview", 189, "Preview", 190,
+                               "Cue the Item in a player to Preview it", open));
         mTabButtons.append(
-            row(89, "logpreview", 189, "Preview", 190, "Cue the Item in a player to Preview it", open));
-        mTabButtons.append(row(7, "dbcue", 191, "PreCue", 192, "Pre-Cue the next item in the Log", false));
-        mTabButtons.append(row(18, "logsegedit", 183, "SegEdit", 184, "Display the Segue Editor", open));
+            row(laPreCueNext, "dbcue", 191, "PreCue", 192, "Pre-Cue the next item in the Log", false));
+        mTabButtons.append(
+            row(laToggleSegEditor, "logsegedit", 183, "SegEdit", 184, "Display the Segue Editor", open));
     }
-    UpdateTabButtons(0);
+    UpdateTabButtons(kAllTabButtons);
 
     // The export tool is offered only where it is installed: the folder the
     // registry names, else the Tools folder beside the program.
@@ -71,7 +74,8 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     if (!log) {
         if (mSegEdit)
             mSegEdit->SetPlaySysLog(nullptr);
-        for (int32_t a : {20, 51, 89, 7, 18, 19})
+        for (int32_t a :
+             {laGoto, laSuggestItem, laItemPreview, laPreCueNext, laToggleSegEditor, laDisplayScript})
             SetTabButtonEnabled(a, false);
         hovTimingRefresh->hide();
         pnlButtons->hide();
@@ -96,7 +100,7 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
     pnlNoDatabaseOuter->hide();
     const std::shared_ptr<cStationSettings> st = log->Settings();
     if (MainSetTabButtonEnabled)
-        MainSetTabButtonEnabled(4, 7, false);
+        MainSetTabButtonEnabled(ltLog, laPreCueNext, false);
     if (st) {
         if (frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow())
             engine->SetHookPlayerMaxItems(st->HookPlayerMaxItems);
@@ -105,11 +109,11 @@ void frmLogDisplay::LoadSettings(bool UpdateLog)
         QFont notesFont = stationFont(st->LogItemFont, mfntLogItem);
         rtfLogNotes->setFont(notesFont);
     }
-    for (int32_t a : {20, 51, 89})
+    for (int32_t a : {laGoto, laSuggestItem, laItemPreview})
         SetTabButtonEnabled(a, true);
-    SetTabButtonEnabled(7, false);
-    SetTabButtonEnabled(18, true);
-    SetTabButtonEnabled(19, true);
+    SetTabButtonEnabled(laPreCueNext, false);
+    SetTabButtonEnabled(laToggleSegEditor, true);
+    SetTabButtonEnabled(laDisplayScript, true);
     LayoutLogColumns();
     tmrTimer->start();
     pnlLogItemInformation->show();
@@ -140,7 +144,7 @@ void frmLogDisplay::SetTabButtonEnabled(int32_t ButtonReference, bool Enabled)
     const int n = static_cast<int>(mTabButtons.size());
     for (int i = 1; i <= n; ++i) {
         tyTabButton& b = mTabButtons[i - 1];
-        if ((ButtonReference == b.Action || ButtonReference == 0) && b.Enabled != Enabled) {
+        if ((ButtonReference == b.Action || ButtonReference == kAllTabButtons) && b.Enabled != Enabled) {
             b.Enabled = Enabled;
             UpdateTabButtons(i);
         }
@@ -154,7 +158,7 @@ void frmLogDisplay::SetTabButtonHighlit(int32_t ButtonReference, bool Highlit)
     const int n = static_cast<int>(mTabButtons.size());
     for (int i = 1; i <= n; ++i) {
         tyTabButton& b = mTabButtons[i - 1];
-        if (ButtonReference == b.Action || ButtonReference == 0) {
+        if (ButtonReference == b.Action || ButtonReference == kAllTabButtons) {
             b.Highlit = Highlit;
             UpdateTabButtons(i);
         }
@@ -163,8 +167,8 @@ void frmLogDisplay::SetTabButtonHighlit(int32_t ButtonReference, bool Highlit)
 
 void frmLogDisplay::UpdateTabButtons(int ButtonIndex)
 {
-    const int first = ButtonIndex > 0 ? ButtonIndex : 1;
-    const int last = ButtonIndex > 0 ? ButtonIndex : static_cast<int>(mTabButtons.size());
+    const int first = ButtonIndex > kAllTabButtons ? ButtonIndex : 1;
+    const int last = ButtonIndex > kAllTabButtons ? ButtonIndex : static_cast<int>(mTabButtons.size());
     for (int i = first; i <= last && i <= mTabButtons.size(); ++i) {
         while (hovButton.size() < i) {
             uHoverButton* prev = hovButton.last();

@@ -160,7 +160,7 @@ cNetClientCmdChannel::cNetClientCmdChannel(QObject* parent)
         // still awaited, has lost it for the presenter: said at once, whether
         // a request waits or not. Only a refused connection, or a login
         // refused for a reason, closes quietly: the refusal says why.
-        const bool refused = LoginStatus != 0 && LoginStatus != lsNoAnswer;
+        const bool refused = LoginStatus != lsLoggedIn && LoginStatus != lsNoAnswer;
         const bool lost = AwaitsAnswer() || (ServerAccepted && !refused);
         CloseConnection(false);
         mClosedByServer = !lost;
@@ -210,7 +210,7 @@ void cNetClientCmdChannel::setSettings(std::shared_ptr<cKivClientSettings> setti
 
 bool cNetClientCmdChannel::IsConnected() const
 {
-    return clsSocket->State() == sckConnected && LoginStatus == 0;
+    return clsSocket->State() == sckConnected && LoginStatus == lsLoggedIn;
 }
 
 QString cNetClientCmdChannel::RemoteIP() const
@@ -759,7 +759,7 @@ void cNetClientCmdChannel::DispatchReply(const QString& Keyword, QString& MsgID,
             kzos::atomicWriteFile(prxPath.toStdString(),
                                   kzos::toCp1252(prx + QStringLiteral("\r\n")).toStdString(), nullptr,
                                   {.unlessSame = true});
-        LoginStatus = 0;
+        LoginStatus = lsLoggedIn;
     } else if (key == QLatin1String("KIVS_LOGINFAIL")) {
         const int32_t reason = wholeOf(text("reason"));
         // A refusal without a reason is still a refusal.
@@ -943,14 +943,14 @@ int32_t cNetClientCmdChannel::Login(const QString& strUserName, const QString& s
 
 bool cNetClientCmdChannel::GetAvailableDatabases()
 {
-    if (LoginStatus != 0)
+    if (LoginStatus != lsLoggedIn)
         return false;
     return Request(QStringLiteral("KIVC_GETDBLIST"), QString(), nullptr) != enRequestOutcome::NotSent;
 }
 
 bool cNetClientCmdChannel::SelectDatabase(const QString& strID)
 {
-    if (LoginStatus != 0)
+    if (LoginStatus != lsLoggedIn)
         return false;
     return Request(QStringLiteral("KIVC_SELECTDB"), addParameter(QString(), QStringLiteral("DBID"), strID),
                    nullptr) != enRequestOutcome::NotSent;

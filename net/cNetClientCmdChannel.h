@@ -5,6 +5,7 @@
 
 #include "net/cNetDataChannel.h"
 #include "net/cSocketControl.h"
+#include "net/enLoginStatus.h"
 #include "platform/os/OleDate.h"
 #include "platform/sorrel/RequestOutcome.h"
 
@@ -32,12 +33,6 @@ class cKivClientSettings;
 class cLogItem;
 class cLogItems;
 class cUser;
-
-// Result of Login: 0 logged in, 16384 not sent or not answered, else the server's reason.
-enum enLoginStatus : int32_t {
-    lsLoggedIn = 0,
-    lsNoAnswer = 16384,
-};
 
 // One request in flight.
 struct tyPendingRequest {

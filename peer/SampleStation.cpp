@@ -170,7 +170,7 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
         settings.CartItemsAllowed = true;
         settings.SongItemsAllowed = true;
         settings.LinkItemsAllowed = true;
-        settings.DropFadeItemTypes = {2, 7};
+        settings.DropFadeItemTypes = {itCart, itSong};
         store.putDatabase({db, info.SaveToText(), settings.SaveToText()}, d + 1);
 
         // A cart and, once for both databases, its audio: a tone of Frequency hertz.
@@ -196,13 +196,13 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
         };
         for (int i = 0; i < kSongCount; ++i)
             addCart(kFirstSong + i, QString::fromLatin1(kSongs[i][0]), QString::fromLatin1(kSongs[i][1]),
-                    180 + 7 * i, 2, 220 + 20 * i);
+                    180 + 7 * i, endFades, 220 + 20 * i);
         for (int i = 0; i < kAdverts; ++i)
             addCart(kFirstAdvert + i, QStringLiteral("Advert %1").arg(i + 1),
-                    QStringLiteral("Sponsor %1").arg(i + 1), 30, 0, 330 + 15 * i);
+                    QStringLiteral("Sponsor %1").arg(i + 1), 30, endNonSpecific, 330 + 15 * i);
         for (int i = 0; i < kJingles; ++i)
-            addCart(kFirstJingle + i, QStringLiteral("Station ident %1").arg(i + 1), QString(), 8, 0,
-                    440 + 20 * i);
+            addCart(kFirstJingle + i, QStringLiteral("Station ident %1").arg(i + 1), QString(), 8,
+                    endNonSpecific, 440 + 20 * i);
 
         int song = d * 5;
         int advert = 0;
@@ -227,43 +227,43 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                     cLogItem item;
                     item.Reference = hour + second * kSecond;
                     item.ItemType = type;
-                    item.ItemStatus = 2; // scheduled and good
+                    item.ItemStatus = stGood; // scheduled and good
                     item.ScheduledLength = static_cast<float>(length);
                     item.EstimatedLength = length;
-                    item.ScheduledEndType = 50;
+                    item.ScheduledEndType = etAuto;
                     item.EstimatedStartDateTime = kzos::splitDate(item.Reference);
-                    if (type == 98) {
+                    if (type == itHourStart) {
                         item.Information(1) = static_cast<float>(hr.Mode);
                         if (hr.AutoFade)
-                            item.ItemFlags |= 0x8000;
+                            item.ItemFlags |= flAutoFade;
                         // The hour's own length, as its hour row answers it.
                         item.EstimatedLength = static_cast<int32_t>(hr.EstLength);
                     }
                     // Every few hours one entry of each rarer state: deleted,
                     // ticked, edited, dropped-able, locked, segued.
                     ++entry;
-                    if (type == 7 && entry == 4)
+                    if (type == itSong && entry == 4)
                         item.EditedLength = static_cast<float>(length - 25);
-                    if (type == 7 && entry == 7)
-                        item.ScheduledEndType = 100;
-                    if (type == 2 && entry == 3)
-                        item.ScheduledEndType = 0;
-                    if (type == 4)
+                    if (type == itSong && entry == 7)
+                        item.ScheduledEndType = etSegue;
+                    if (type == itCart && entry == 3)
+                        item.ScheduledEndType = etStop;
+                    if (type == itAdvertBreak)
                         item.Ticked = h % 2 == 0;
-                    if (type == 2 && item.ItemFlags == 0 && entry > 10)
-                        item.ItemFlags |= 1;
+                    if (type == itCart && item.ItemFlags == 0 && entry > 10)
+                        item.ItemFlags |= flNoDrop;
                     fill(item);
                     // The store keeps a soft delete apart from the entry's own text.
                     store.putItem(db, {item.Reference, hour, type, item.Serialise(false), item.StudioNotes,
-                                       (item.ItemStatus & 4) != 0});
+                                       (item.ItemStatus & stDeleted) != 0});
                     second += std::max(length, 1);
                 };
                 add(
-                    98, [&](cLogItem& i) { i.ItemTitle = hr.ShowName; }, 0);
+                    itHourStart, [&](cLogItem& i) { i.ItemTitle = hr.ShowName; }, 0);
                 add(
-                    1, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("Top of the hour"); }, 0);
+                    itAbsoluteTime, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("Top of the hour"); }, 0);
                 add(
-                    2,
+                    itCart,
                     [&](cLogItem& i) {
                         i.HDReference = QString::number(kFirstJingle + h % kJingles);
                         i.ItemTitle = QStringLiteral("Station ident %1").arg(h % kJingles + 1);
@@ -272,17 +272,17 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                 // The rarer kinds of entry, so a client meets every kind.
                 auto addRare = [&] {
                     const std::pair<int32_t, const char*> rare[] = {
-                        {5, "Hardware: studio B on"},
-                        {6, "Clock rules"},
-                        {8, "Script: weather read"},
-                        {12, "Split cart"},
-                        {13, "Split cart group"},
-                        {14, "Split advert break"},
-                        {21, "Auto-hook"},
-                        {31, "Reset time"},
-                        {41, "News story"},
-                        {42, "News audio"},
-                        {51, "Social post"},
+                        {itHardware, "Hardware: studio B on"},
+                        {itClockRules, "Clock rules"},
+                        {itScript, "Script: weather read"},
+                        {itSplitCart, "Split cart"},
+                        {itSplitCartGroup, "Split cart group"},
+                        {itSplitAdvertBreak, "Split advert break"},
+                        {itAutoHook, "Auto-hook"},
+                        {itResetTime, "Reset time"},
+                        {itNewsStory, "News story"},
+                        {itNewsAudio, "News audio"},
+                        {itSocialPost, "Social post"},
                         {77, "A kind of entry this client does not know"},
                     };
                     for (const auto& [type, title] : rare)
@@ -291,28 +291,28 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                             [&, type = type, title = title](cLogItem& i) {
                                 i.ItemTitle = QString::fromLatin1(title);
                                 switch (type) {
-                                case 5: // studio B on, line 2
+                                case itHardware: // studio B on, line 2
                                     i.Information(1) = 2;
                                     i.Information(2) = 1;
                                     break;
-                                case 8:
+                                case itScript:
                                     i.StudioNotes = QStringLiteral(
                                         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Read the {\\b weather} at "
                                         "12:30\\par Caf\\'e9 opening \\u8364?5 entry}");
                                     break;
-                                case 12:
+                                case itSplitCart:
                                     i.HDReference = QString::number(kFirstJingle);
                                     break;
-                                case 13: // group 1, its lengths outside the tolerance
+                                case itSplitCartGroup: // group 1, its lengths outside the tolerance
                                     i.Information(1) = 1;
                                     i.Information(2) = 60;
                                     i.Information(3) = 75;
                                     break;
-                                case 21:
+                                case itAutoHook:
                                     i.Information(1) = 3;
                                     i.Information(2) = 1;
                                     break;
-                                case 51:
+                                case itSocialPost:
                                     i.CommandText = QStringLiteral("twitter");
                                     i.InformationString(1) = QStringLiteral("Drive time starts at four");
                                     break;
@@ -327,21 +327,21 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                 // the log window meets every face at once.
                 if (day == 0 && h == showcaseHour) {
                     add(
-                        7,
+                        itSong,
                         [&](cLogItem& i) {
                             i.HDReference = QString::number(kFirstSong);
                             i.ItemTitle = QString::fromLatin1(kSongs[0][0]);
                             i.ArtistName(1) = QString::fromLatin1(kSongs[0][1]);
-                            i.ItemStatus |= 4;
+                            i.ItemStatus |= stDeleted;
                         },
                         180);
                     add(
-                        7,
+                        itSong,
                         [&](cLogItem& i) {
                             i.HDReference = QString::number(kFirstSong + 1);
                             i.ItemTitle = QString::fromLatin1(kSongs[1][0]);
                             i.ArtistName(1) = QString::fromLatin1(kSongs[1][1]);
-                            i.ItemFlags |= 8;
+                            i.ItemFlags |= flItalic;
                         },
                         187);
                     addRare();
@@ -349,7 +349,7 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                 for (int s = 0; s < 4; ++s) {
                     const int n = song++ % kSongCount;
                     add(
-                        7,
+                        itSong,
                         [&](cLogItem& i) {
                             i.HDReference = QString::number(kFirstSong + n);
                             i.ItemTitle = QString::fromLatin1(kSongs[n][0]);
@@ -358,7 +358,7 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                         180 + 7 * n);
                     if (s == 1)
                         add(
-                            live ? 9 : 3,
+                            live ? itVoiceLink : itLink,
                             [&](cLogItem& i) {
                                 i.ItemTitle = live ? QStringLiteral("Voice link")
                                                    : QStringLiteral("Link: weather and travel");
@@ -368,11 +368,11 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                             30);
                 }
                 add(
-                    4, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("Advert break"); }, 0);
+                    itAdvertBreak, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("Advert break"); }, 0);
                 for (int a = 0; a < 2; ++a) {
                     const int n = advert++ % kAdverts;
                     add(
-                        2,
+                        itCart,
                         [&](cLogItem& i) {
                             i.HDReference = QString::number(kFirstAdvert + n);
                             i.ItemTitle = QStringLiteral("Advert %1").arg(n + 1);
@@ -380,7 +380,7 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                         30);
                 }
                 add(
-                    11,
+                    itCommand,
                     [&](cLogItem& i) {
                         i.ItemTitle = QStringLiteral("Command");
                         i.CommandText = QStringLiteral("LOADLOG NEXTHOUR");
@@ -390,7 +390,7 @@ bool createSampleStation(const QString& folder, QString* error, int firstDay, Sa
                     addRare();
                 second = 3599;
                 add(
-                    97, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("End of hour"); }, 0);
+                    itHourEnd, [&](cLogItem& i) { i.ItemTitle = QStringLiteral("End of hour"); }, 0);
             }
         }
     }

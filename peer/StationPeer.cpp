@@ -3,6 +3,7 @@
 
 #include "audio/cAudioCompress.h"
 #include "net/ChannelText.h"
+#include "net/enLoginStatus.h"
 #include "platform/os/Cp1252.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OleDate.h"
@@ -39,7 +40,6 @@ constexpr qsizetype kMaxDataHeader = 4096;
 constexpr qint64 kDataChunk = 64 * 1024;
 constexpr double kSecond = 1.0 / 86400.0;
 // The item status bit of a soft-deleted entry.
-constexpr int32_t kStatusDeleted = 4;
 
 QString flag(bool value)
 {
@@ -419,13 +419,13 @@ QStringList StationPeer::answer(Session* session, const QString& keyword, const 
         const auto user = mStore.user(param("username"));
         const QString digest = param("password");
         if (!user || user->Digest.compare(digest, Qt::CaseInsensitive) != 0)
-            return fail(1024);
+            return fail(lsBadLogin);
         const QString blank = mStore.setting(QStringLiteral("blankdigest"));
         if (!blank.isEmpty() && digest.compare(blank, Qt::CaseInsensitive) == 0 &&
             mStore.setting(QStringLiteral("allowblankpasswords")) != QLatin1String("1"))
-            return fail(4096);
+            return fail(lsBlankPassword);
         if (!user->RemoteAccess)
-            return fail(8);
+            return fail(lsNoRights);
         session->LoggedIn = true;
         session->User = user->Login;
         QString r = addParameter(QString(), QStringLiteral("vcard"), user->VCard);
@@ -737,7 +737,7 @@ QString StationPeer::logSection(Session* session, const QString& params)
     for (const ItemRow& r : rows) {
         cLogItem item;
         item.Deserialise(r.Text, false);
-        item.ItemStatus = r.Deleted ? item.ItemStatus | kStatusDeleted : item.ItemStatus & ~kStatusDeleted;
+        item.ItemStatus = r.Deleted ? item.ItemStatus | stDeleted : item.ItemStatus & ~stDeleted;
         item.Reference = r.Reference;
         if (const int32_t n = cartNumber(item.HDReference)) {
             if (const auto c = mStore.cart(db, n)) {
@@ -905,8 +905,8 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             return result("KIVS_CONVTOVOICELINK", false);
         cLogItem item;
         item.Deserialise(row->Text, false);
-        item.ItemType = 9;
-        row->Type = 9;
+        item.ItemType = itVoiceLink;
+        row->Type = itVoiceLink;
         row->Text = item.Serialise(false);
         mStore.putItem(db, *row);
         retimeFrom(db, ref);
@@ -925,11 +925,12 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         const bool changed = hour && mStore.setHourMode(db, hour->Reference, mode, autoFade);
         // The hour start entry carries the mode the clients show and obey.
         if (changed)
-            if (auto row = mStore.item(db, hour->Reference); row && row->Type == 98) {
+            if (auto row = mStore.item(db, hour->Reference); row && row->Type == itHourStart) {
                 cLogItem start;
                 if (start.Deserialise(row->Text, false)) {
                     start.Information(1) = static_cast<float>(mode);
-                    start.ItemFlags = autoFade ? (start.ItemFlags | 0x8000) : (start.ItemFlags & ~0x8000);
+                    start.ItemFlags =
+                        autoFade ? (start.ItemFlags | flAutoFade) : (start.ItemFlags & ~flAutoFade);
                     row->Text = start.Serialise(false);
                     mStore.putItem(db, *row);
                 }
@@ -970,7 +971,7 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         // The new entry goes in front of the one named, as the log window's drops and the
         // segue editor's new voice link expect; never in front of the hour's start.
         double newRef = 0;
-        if (const auto row = mStore.item(db, ref); row && row->Type == 98) {
+        if (const auto row = mStore.item(db, ref); row && row->Type == itHourStart) {
             const auto next = mStore.nextAfter(db, ref);
             newRef = next && next->Hour == hour->Reference ? (ref + next->Reference) / 2 : ref + kSecond;
         } else {
@@ -983,7 +984,7 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
             return result("KIVS_ITEMADDED", false);
         cLogItem item;
         item.Reference = newRef;
-        item.ItemType = 2;
+        item.ItemType = itCart;
         item.HDReference = QString::number(number);
         item.ItemTitle = hd.Title;
         item.ArtistName(1) = hd.Artist(1);
@@ -991,9 +992,9 @@ QStringList StationPeer::edit(Session* session, const QString& keyword, const QS
         const float length = hd.AudioLength(1) > 0 ? hd.AudioLength(1) : std::max(0.0f, hd.Length(1));
         item.ScheduledLength = length;
         item.EstimatedLength = static_cast<int32_t>(std::lround(length));
-        item.ItemStatus = 2;
-        item.ScheduledEndType = 50;
-        item.ActualEndType = 50;
+        item.ItemStatus = stGood;
+        item.ScheduledEndType = etAuto;
+        item.ActualEndType = etAuto;
         mStore.putItem(db, {newRef, newHour->Reference, 2, item.Serialise(false), QString(), false});
         retimeFrom(db, newRef);
         return result("KIVS_ITEMADDED", true);
@@ -1212,17 +1213,17 @@ void StationPeer::retimeFrom(const QString& db, double reference)
         if (before->Deleted || !item.Deserialise(before->Text, false))
             continue;
         start = kzos::joinSplitDate(item.EstimatedStartDateTime);
-        if (before->Type != 98)
+        if (before->Type != itHourStart)
             start += item.EstimatedLength * kSecond;
         break;
     }
     if (start < 0)
         start = hour->Reference;
     for (ItemRow row : mStore.items(db, reference, 0, 0)) {
-        if (row.Hour != hour->Reference || row.Type == 97)
+        if (row.Hour != hour->Reference || row.Type == itHourEnd)
             break;
         cLogItem item;
-        if (row.Type == 98 || !item.Deserialise(row.Text, false))
+        if (row.Type == itHourStart || !item.Deserialise(row.Text, false))
             continue;
         const double old = kzos::joinSplitDate(item.EstimatedStartDateTime);
         const double at = start;

@@ -1,6 +1,8 @@
 // SQLite behind the station peer's store; prepared statements only.
 #include "peer/StationStore.h"
 
+#include "platform/sorrel/cLogItem.h"
+
 #include <sqlite3.h>
 
 #include <QByteArray>
@@ -354,7 +356,8 @@ std::optional<ItemRow> StationStore::previousBefore(const QString& db, double re
 
 std::optional<ItemRow> StationStore::hourStartOf(const QString& db, double reference) const
 {
-    return oneItem(mDb, itemQuery("AND type = 98 AND ref <= ?2 ORDER BY ref DESC LIMIT 1"), {db, reference});
+    return oneItem(mDb, itemQuery("AND type = ?3 AND ref <= ?2 ORDER BY ref DESC LIMIT 1"),
+                   {db, reference, static_cast<int>(itHourStart)});
 }
 
 std::optional<ItemRow> StationStore::firstOfType(const QString& db, int32_t type, bool descending) const

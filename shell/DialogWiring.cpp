@@ -4,6 +4,7 @@
 #include "general/FormFrame.h"
 #include "general/QuickWebLinks.h"
 #include "logview/LogFunctions.h"
+#include "platform/sorrel/cLogItem.h"
 #include "shell/AudioPlayer_FN.h"
 #include "shell/PlayoutHooks.h"
 
@@ -31,7 +32,7 @@ void Wire(QWidget* Owner)
         // The speaker cues the cart in a free player. The window closes itself,
         // so the load's waits for the server run after its click.
         details->onCue = [](const QString& HDReference) { AudioPlayer_FN::LoadHDItemLater(HDReference); };
-        details->DisplayInformation(HDReference, 2, EstimatedStart);
+        details->DisplayInformation(HDReference, itCart, EstimatedStart);
         if (Owner)
             FormFrame::CentreOver(*details, Owner->window()->frameGeometry());
         details->show();

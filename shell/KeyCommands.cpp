@@ -102,7 +102,7 @@ bool keyTable(int Key, int Shift, const QString& HDRef, bool TakeDigitKeys)
     }
     switch (Key) {
     case vk::Pause:
-        logAction(11);
+        logAction(laTogglePlayoutMode);
         return true;
     case vk::Insert: {
         if (!withCtrl)
@@ -114,12 +114,12 @@ bool keyTable(int Key, int Shift, const QString& HDRef, bool TakeDigitKeys)
     case vk::Home:
         if (!ctrlAlone)
             return false;
-        logAction(22);
+        logAction(laHome);
         return true;
     case vk::Back:
         if (!ctrlAlone)
             return false;
-        logAction(78);
+        logAction(laToggleCurrentEnding);
         return true;
     case vk::Up:
     case vk::Down:
@@ -130,13 +130,13 @@ bool keyTable(int Key, int Shift, const QString& HDRef, bool TakeDigitKeys)
         const bool vertical = Key == vk::Up || Key == vk::Down;
         if (ctrlAlone) {
             if (vertical)
-                logAction(Key == vk::Up ? 95 : 96);
+                logAction(Key == vk::Up ? laDisplayUp : laDisplayDown);
             return true;
         }
         if (ctrlShift)
             return true;
         if (logWindowActive() && vertical) {
-            logAction(Key == vk::Up ? 95 : 96);
+            logAction(Key == vk::Up ? laDisplayUp : laDisplayDown);
             return true;
         }
         return false;
@@ -146,11 +146,11 @@ bool keyTable(int Key, int Shift, const QString& HDRef, bool TakeDigitKeys)
         if (RemoteVoiceFN::gModalPopupActive)
             return false;
         if (ctrlShift) {
-            logAction(Key == vk::Prior ? 99 : 100);
+            logAction(Key == vk::Prior ? laPreviousHour : laNextHour);
             return true;
         }
         if (ctrlAlone) {
-            logAction(Key == vk::Prior ? 97 : 98);
+            logAction(Key == vk::Prior ? laDisplayPageUp : laDisplayPageDown);
             return true;
         }
         return false;
@@ -168,18 +168,18 @@ bool keyTable(int Key, int Shift, const QString& HDRef, bool TakeDigitKeys)
         return withCtrl;
     case 'Q':
         if (Shift == (kCtrl | kShift | kAlt)) {
-            logAction(89);
+            logAction(laItemPreview);
             return true;
         }
         if (Shift & kAlt) {
-            logAction(30);
+            logAction(laDisplayEngine);
             return true;
         }
         return ctrlShift || ctrlAlone;
     case 'S':
         if (!ctrlAlone)
             return false;
-        logAction(18);
+        logAction(laToggleSegEditor);
         return true;
     default:
         return false;

@@ -74,7 +74,7 @@ void Wire(frmMain& Main, frmLogDisplay& Log, cLogActionDispatcher& Actions)
         Main.CurrentWindow = Main.LogDisplay;
         Main.SetActiveTab(ltLog, false);
     };
-    Log.IsConnected = [&Main] { return Main.clsCmdChannel && Main.clsCmdChannel->Status() == 7; };
+    Log.IsConnected = [&Main] { return Main.clsCmdChannel && Main.clsCmdChannel->Status() == sckConnected; };
     Actions.MainTabButtonHighlit = [&Main](int32_t tab, int32_t button, bool highlit) {
         Main.SetTabButtonHighlit(tab, button, highlit);
     };

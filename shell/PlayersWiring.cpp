@@ -1,6 +1,7 @@
 #include "shell/PlayersWiring.h"
 
 #include "controls/render/uStatus.h"
+#include "general/enStatusReference.h"
 #include "logedit/LogActions.h"
 #include "logview/frmLogDisplay.h"
 #include "platform/sorrel/IPlaySysLog.h"
@@ -13,12 +14,6 @@
 #include <QPointer>
 
 using namespace RemoteVoiceFN;
-
-namespace {
-
-constexpr int32_t kPlayersStatusReference = 20;
-
-} // namespace
 
 namespace PlayersWiring {
 
@@ -56,7 +51,7 @@ void WireStatusPanel(frmLogDisplay* Log)
             return;
         tyStatusMessage message;
         // A reference of its own: the transfers' messages come and go without taking it along.
-        message.Reference = kPlayersStatusReference;
+        message.Reference = srPlayers;
         message.Message = text;
         message.Clickable = true;
         message.Status = cmtCaution;

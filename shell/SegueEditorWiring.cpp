@@ -103,8 +103,8 @@ void Wire(frmLogDisplay* Log, cRemoteConnection* Connection, QWidget* Owner,
             return;
         log->UpdateUserLastActive();
         if (MainTabButtonHighlit)
-            MainTabButtonHighlit(4, 18, shown);
-        log->SetTabButtonHighlit(18, shown);
+            MainTabButtonHighlit(ltLog, laToggleSegEditor, shown);
+        log->SetTabButtonHighlit(laToggleSegEditor, shown);
         if (shown) {
             // The user may have logged in since the editor was made.
             if (cLogSegueLink* link = SegueEditorActions::Link(*log))

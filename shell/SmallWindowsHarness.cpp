@@ -216,7 +216,7 @@ int main(int argc, char** argv)
     }
     if (which == QStringLiteral("notes")) {
         auto script = std::make_shared<cLogItem>();
-        script->ItemType = 8;
+        script->ItemType = itScript;
         script->ItemTitle = QStringLiteral("Weather at 8");
         script->StudioNotes =
             QStringLiteral("Weather at 8\nSunny spells this morning, showers later from the west.");

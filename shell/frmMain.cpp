@@ -9,6 +9,7 @@
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/FormFrame.h"
 #include "general/LocalisationFN.h"
+#include "general/enStatusReference.h"
 #include "general/kzGeneral.h"
 #include "general/kzGeneralUi.h"
 #include "logedit/DashLogWindow.h"
@@ -150,10 +151,10 @@ const QString kLoginFailed = QStringLiteral("Login Authentication Failed!") + QC
 QString loginFailureLine(int32_t status)
 {
     switch (status) {
-    case 8:
+    case lsNoRights:
         return QStringLiteral("You don't have the correct rights to remotely access the Talven system.");
-    case 1024:
-    case 4096:
+    case lsBadLogin:
+    case lsBlankPassword:
         return QStringLiteral("Your username/password are not valid.");
     default:
         return QStringLiteral("The reason is unknown but the status code is ") + QString::number(status);
@@ -357,7 +358,7 @@ bool frmMain::Load()
 
     splash.SetCurrentAction(QStringLiteral("Setting up main window"));
     BuildTabs();
-    ShowTabButtons(0);
+    ShowTabButtons(kAllTabButtons);
     LogDisplay->ScrollByPage = true;
     SetActiveTab(ltLog, false);
     layoutDocks();
@@ -842,7 +843,7 @@ void frmMain::LoginAction()
     }
     if (mSettings->Password == modCrypt::MD5String(QString()) && !clsCmdChannel->AllowBlankPasswordLogins) {
         LogEvent(QStringLiteral("Login with blank password denied"));
-        status = 4096;
+        status = lsBlankPassword;
     } else {
         status = clsCmdChannel->Login(mSettings->UserName, mSettings->Password);
     }
@@ -873,7 +874,7 @@ void frmMain::LoginAction()
             gAudioBrowser->ctlBrowser->setPlaySysAudio(gPlaySysAudio);
         }
         SetConnectionState(true, false);
-        LogDisplay->ProcessAction(0, -1, 0, false);
+        LogDisplay->ProcessAction(laUserLogin, -1, 0, false);
         if (mUnloaded)
             return;
         OpenStationDatabase();
@@ -924,7 +925,7 @@ void frmMain::OpenLogAction(const QString& Entry)
         if (ILogDashboard* dash = LogDisplay->Dashboard())
             dash->BindEngineWindow(engine);
     }
-    LogDisplay->ProcessAction(3, -1, 0, false);
+    LogDisplay->ProcessAction(laDatabaseOpened, -1, 0, false);
     if (!stillOpen())
         return;
     // The floating browser lists the carts of the database now open.
@@ -1015,62 +1016,64 @@ void frmMain::connectChannelEvents()
     };
     connect(
         c, &cNetClientCmdChannel::AudioPrepareStarted, this,
-        [this] { addStatus(6, QStringLiteral("Preparing Cart")); }, direct);
+        [this] { addStatus(srCartAudio, QStringLiteral("Preparing Cart")); }, direct);
     connect(
         c, &cNetClientCmdChannel::AudioPrepareProgress, this,
         [this, progress](int32_t p) {
-            progress(QStringLiteral("prepare"), 6, QStringLiteral("Preparing Cart..."), p);
+            progress(QStringLiteral("prepare"), srCartAudio, QStringLiteral("Preparing Cart..."), p);
             letMessagesRun();
         },
         direct);
     connect(
-        c, &cNetClientCmdChannel::AudioPrepareFinished, this, [this] { removeStatus(6); }, direct);
+        c, &cNetClientCmdChannel::AudioPrepareFinished, this, [this] { removeStatus(srCartAudio); }, direct);
     connect(
         c, &cNetClientCmdChannel::CompressStarted, this,
-        [this] { addStatus(6, QStringLiteral("Compressing Cart")); }, direct);
+        [this] { addStatus(srCartAudio, QStringLiteral("Compressing Cart")); }, direct);
     connect(c, &cNetClientCmdChannel::CompressProgress, this,
-            cancellable(QStringLiteral("compress"), 6, QStringLiteral("Compressing Cart...")), direct);
+            cancellable(QStringLiteral("compress"), srCartAudio, QStringLiteral("Compressing Cart...")),
+            direct);
     connect(
-        c, &cNetClientCmdChannel::CompressFinished, this, [this] { removeStatus(6); }, direct);
+        c, &cNetClientCmdChannel::CompressFinished, this, [this] { removeStatus(srCartAudio); }, direct);
     connect(
         c, &cNetClientCmdChannel::DeCompressStarted, this,
-        [this] { addStatus(6, QStringLiteral("De-compressing Cart")); }, direct);
+        [this] { addStatus(srCartAudio, QStringLiteral("De-compressing Cart")); }, direct);
     connect(c, &cNetClientCmdChannel::DeCompressProgress, this,
-            cancellable(QStringLiteral("decompress"), 6, QStringLiteral("De-compressing Cart...")), direct);
+            cancellable(QStringLiteral("decompress"), srCartAudio, QStringLiteral("De-compressing Cart...")),
+            direct);
     connect(
-        c, &cNetClientCmdChannel::DeCompressFinished, this, [this] { removeStatus(6); }, direct);
+        c, &cNetClientCmdChannel::DeCompressFinished, this, [this] { removeStatus(srCartAudio); }, direct);
     connect(
         c, &cNetClientCmdChannel::PeakScanStarted, this,
-        [this] { addStatus(7, QStringLiteral("Scanning Cart")); }, direct);
+        [this] { addStatus(srPeakScan, QStringLiteral("Scanning Cart")); }, direct);
     connect(c, &cNetClientCmdChannel::PeakScanProgress, this,
-            cancellable(QStringLiteral("scan"), 7, QStringLiteral("Scanning Cart...")), direct);
+            cancellable(QStringLiteral("scan"), srPeakScan, QStringLiteral("Scanning Cart...")), direct);
     connect(
-        c, &cNetClientCmdChannel::PeakScanFinished, this, [this] { removeStatus(7); }, direct);
+        c, &cNetClientCmdChannel::PeakScanFinished, this, [this] { removeStatus(srPeakScan); }, direct);
     connect(
         c, &cNetClientCmdChannel::HDDownloadPrepare, this,
         [this](const QString& ref) {
             LogDisplay->setCancelOpBtnVisible(false);
-            addStatus(6, QStringLiteral("Talven System Preparing Cart ") + ref);
+            addStatus(srCartAudio, QStringLiteral("Talven System Preparing Cart ") + ref);
         },
         direct);
     connect(
         c, &cNetClientCmdChannel::HDDownloadPrepareProgress, this,
         [this](const QString& ref, int16_t p) {
-            addStatus(6, QStringLiteral("Talven System Preparing Cart ") + ref + QStringLiteral("...") +
-                             QString::number(p) + QLatin1Char('%'));
+            addStatus(srCartAudio, QStringLiteral("Talven System Preparing Cart ") + ref +
+                                       QStringLiteral("...") + QString::number(p) + QLatin1Char('%'));
         },
         direct);
     connect(
         c, &cNetClientCmdChannel::HDDownloadStarted, this,
         [this](const QString& ref) {
             LogDisplay->setCancelOpBtnVisible(true);
-            addStatus(6, QStringLiteral("Downloading Cart ") + ref);
+            addStatus(srCartAudio, QStringLiteral("Downloading Cart ") + ref);
         },
         direct);
     connect(
         c, &cNetClientCmdChannel::HDDownloadProgress, this,
         [this, progress](const QString& ref, int16_t p, bool& cancel) {
-            progress(QStringLiteral("download"), 6,
+            progress(QStringLiteral("download"), srCartAudio,
                      QStringLiteral("Downloading Cart ") + ref + QStringLiteral("..."), p);
             letMessagesRun();
             cancel = LogDisplay->CancelOperation;
@@ -1080,33 +1083,34 @@ void frmMain::connectChannelEvents()
         c, &cNetClientCmdChannel::HDDownloadComplete, this,
         [this](const QString&, bool cancelled) {
             if (LogDisplay->CancelOperation || !cancelled)
-                removeStatus(6);
+                removeStatus(srCartAudio);
         },
         direct);
     connect(
         c, &cNetClientCmdChannel::HDItemUnavailable, this,
-        [this](const QString&, const QString&) { removeStatus(6); }, direct);
+        [this](const QString&, const QString&) { removeStatus(srCartAudio); }, direct);
     connect(
         c, &cNetClientCmdChannel::HDUploadStarted, this,
-        [this](const QString& ref) { addStatus(6, QStringLiteral("Uploading Cart ") + ref); }, direct);
+        [this](const QString& ref) { addStatus(srCartAudio, QStringLiteral("Uploading Cart ") + ref); },
+        direct);
     connect(
         c, &cNetClientCmdChannel::HDUploadSaveProgress, this,
         [this](const QString& ref, int16_t) {
-            addStatus(6, QStringLiteral("Saving Cart ") + ref + QStringLiteral(" on the server"));
+            addStatus(srCartAudio, QStringLiteral("Saving Cart ") + ref + QStringLiteral(" on the server"));
         },
         direct);
     connect(
         c, &cNetClientCmdChannel::HDUploadProgress, this,
         [this, progress](const QString& ref, int16_t p, bool& cancel) {
-            progress(QStringLiteral("upload"), 6,
+            progress(QStringLiteral("upload"), srCartAudio,
                      QStringLiteral("Uploading Cart ") + ref + QStringLiteral("..."), p);
             letMessagesRun();
             cancel = LogDisplay->CancelOperation;
         },
         direct);
     connect(
-        c, &cNetClientCmdChannel::HDUploadComplete, this, [this](const QString&) { removeStatus(6); },
-        direct);
+        c, &cNetClientCmdChannel::HDUploadComplete, this,
+        [this](const QString&) { removeStatus(srCartAudio); }, direct);
 }
 
 void frmMain::addStatus(int32_t Reference, const QString& Text)
@@ -1397,10 +1401,11 @@ void frmMain::BuildTab(tyLeftTab& Tab, int32_t TabReference)
         b.Highlit = false;
         return b;
     };
-    Tab.Buttons = {button(20, "loggoto", 181, "Goto", "Go to a specific time and date in the Log"),
-                   button(18, "logsegedit", 183, "SegEdit", "Displays/Hides the Segue Editor"),
-                   button(8, "logcarts", 185, "Carts", "Displays the Cart Browser"),
-                   button(89, "logpreview", 189, "Preview", "Cue the Item in a player to Preview it")};
+    Tab.Buttons = {
+        button(laGoto, "loggoto", 181, "Goto", "Go to a specific time and date in the Log"),
+        button(laToggleSegEditor, "logsegedit", 183, "SegEdit", "Displays/Hides the Segue Editor"),
+        button(laDisplayCartBrowser, "logcarts", 185, "Carts", "Displays the Cart Browser"),
+        button(laItemPreview, "logpreview", 189, "Preview", "Cue the Item in a player to Preview it")};
 }
 
 void frmMain::ShowTabButtons(int Index)
@@ -1449,7 +1454,7 @@ void frmMain::ShowTabButtons(int Index)
         h->setEnabled(true);
         h->setVisible(true);
     };
-    if (Index == 0) {
+    if (Index == kAllTabButtons) {
         for (int j = n + 1; j <= hovLeft.size(); ++j)
             hovLeft.at(j - 1)->hide();
         for (int j = 1; j <= n; ++j)
@@ -1469,14 +1474,14 @@ void frmMain::SetTabButtonEnabled(int32_t TabReference, int32_t ButtonReference,
             continue;
         for (int j = 0; j < tab.Buttons.size(); ++j) {
             tyTabButton& b = tab.Buttons[j];
-            if ((b.Action == ButtonReference || ButtonReference == 0) && b.Enabled != Enabled) {
+            if ((b.Action == ButtonReference || ButtonReference == kAllTabButtons) && b.Enabled != Enabled) {
                 b.Enabled = Enabled;
-                if (tbsLeft->SelectedTab() == t + 1 && ButtonReference > 0)
+                if (tbsLeft->SelectedTab() == t + 1 && ButtonReference > kAllTabButtons)
                     ShowTabButtons(j + 1);
             }
         }
-        if (ButtonReference == 0)
-            ShowTabButtons(0);
+        if (ButtonReference == kAllTabButtons)
+            ShowTabButtons(kAllTabButtons);
     }
 }
 
@@ -1489,7 +1494,7 @@ void frmMain::SetTabButtonHighlit(int32_t TabReference, int32_t ButtonReference,
         if (tab.TabReference != TabReference)
             continue;
         for (tyTabButton& b : tab.Buttons) {
-            if (b.Action == ButtonReference || ButtonReference == 0)
+            if (b.Action == ButtonReference || ButtonReference == kAllTabButtons)
                 b.Highlit = Highlit;
         }
         if (tbsLeft->SelectedTab() == t + 1) {
@@ -1574,7 +1579,7 @@ void frmMain::SetConnectionState(bool Connected, bool DatabaseOpen)
         if (LogDisplay)
             LogDisplay->ShowSearching(false, false);
     }
-    SetTabButtonEnabled(ltLog, 0, Connected && DatabaseOpen);
+    SetTabButtonEnabled(ltLog, kAllTabButtons, Connected && DatabaseOpen);
     layoutDocks();
 }
 
@@ -1764,7 +1769,7 @@ void frmMain::mnuDisconnect_Click()
     // an editor that keeps its changes (Cancel, a failed save, a take on its way) keeps
     // the connection too. A connection already lost goes whatever the editor holds.
     const bool connected = LogDisplay && LogDisplay->IsConnected && LogDisplay->IsConnected();
-    if (connected && !LogDisplay->ProcessAction(2, -1, 0, false))
+    if (connected && !LogDisplay->ProcessAction(laUserLogout, -1, 0, false))
         return;
     if (gRemoteConnection)
         gRemoteConnection->Disconnect();

@@ -38,14 +38,6 @@ class uHoverButton;
 class uPanel;
 class uTabStrip;
 
-enum enLeftTab : int32_t {
-    ltBelfry = 1,
-    ltInstantCarts = 2,
-    ltLibrary = 3,
-    ltLog = 4,
-    ltLissomEdit = 5,
-};
-
 struct tyLeftTab {
     int32_t TabReference = 0;
     QString Caption;

@@ -36,7 +36,7 @@ double secondsBetween(const kzos::tySplitDate& a, const kzos::tySplitDate& b)
 
 bool isSplit(int32_t type)
 {
-    return type == 12 || type == 13 || type == 14;
+    return type == itSplitCart || type == itSplitCartGroup || type == itSplitAdvertBreak;
 }
 
 void loadCart(const std::shared_ptr<cLogItem>& item)
@@ -144,7 +144,7 @@ bool SendCurrentLogItemInformation(bool SendToLMV, bool SendToRemotes)
         return remoteAdded < remoteCount || onAirAdded < onAirCount || localAdded < localCount;
     };
     while (item && wantsMore()) {
-        if (item->ItemType == 98) {
+        if (item->ItemType == itHourStart) {
             const kzos::tySplitDate thisHour = log->GetHourStartSD(item->Reference);
             if (hourStart.day == 0)
                 hourStart = thisHour;

@@ -213,52 +213,52 @@ bool PrintLogHour(double Reference)
         if (!entry)
             continue;
         page.x = leftMargin;
-        if (entry->ItemType == 3 && entry->HDReference.isEmpty() && (entry->ItemStatus & 2))
-            entry->ItemType = entry->CommandText.isEmpty() ? 8 : 51;
+        if (entry->ItemType == itLink && entry->HDReference.isEmpty() && (entry->ItemStatus & stGood))
+            entry->ItemType = entry->CommandText.isEmpty() ? itScript : itSocialPost;
 
         double length = 0;
-        if (entry->ItemStatus != 1 && log->IsLogItemAudio(entry->ItemType, false) && entry->HDItem) {
+        if (entry->ItemStatus != stBad && log->IsLogItemAudio(entry->ItemType, false) && entry->HDItem) {
             length = entry->HDItem->PlayLength(1);
             if (entry->EditedLength > 0)
                 length = entry->EditedLength;
         }
-        const bool unscheduled = entry->ItemStatus == 1;
+        const bool unscheduled = entry->ItemStatus == stBad;
         QString description;
         QString second;
         bool blank = true;
         bool printIt = true;
         switch (entry->ItemType) {
-        case 1:
+        case itAbsoluteTime:
             description = QStringLiteral("Absolute Time : ") +
                           cDateTimeFunctions::FormatSeconds(entry->ReferenceTime(), 2);
             break;
-        case 31:
+        case itResetTime:
             description = QStringLiteral("Reset Time : ") +
                           cDateTimeFunctions::FormatSeconds(entry->ReferenceTime(), 2);
             break;
-        case 4:
+        case itAdvertBreak:
             blank = false;
             description = unscheduled ? QStringLiteral("Reference : ") +
                                             cDateTimeFunctions::FormatSeconds(entry->ReferenceTime(), 2)
                                       : entry->ItemTitle;
             break;
-        case 6:
+        case itClockRules:
             blank = false;
             description = QStringLiteral("Clock Rules");
             break;
-        case 7:
+        case itSong:
             blank = false;
             description = entry->ItemTitle;
             second = entry->ArtistName(1);
             break;
-        case 2:
-        case 41:
-        case 42:
-        case 3:
+        case itCart:
+        case itNewsStory:
+        case itNewsAudio:
+        case itLink:
             description = entry->ItemTitle;
             second = entry->ArtistName(1);
             break;
-        case 5:
+        case itHardware:
             if (!unscheduled) {
                 static const char* const kActions[] = {" turn off (clear)", " turn on (set)", " Flash",
                                                        " Pulse"};
@@ -269,20 +269,20 @@ bool PrintLogHour(double Reference)
                                    : QString());
             }
             break;
-        case 11:
+        case itCommand:
             if (!unscheduled)
                 description = entry->CommandText.isEmpty()
                                   ? QStringLiteral("Unknown Command!")
                                   : QStringLiteral("Command : ") + entry->CommandText;
             break;
-        case 51:
+        case itSocialPost:
             if (!unscheduled)
                 description = entry->InformationString(1).isEmpty()
                                   ? QStringLiteral("Unknown Social Media Post!")
                                   : QStringLiteral("Social : ") + entry->CommandText.trimmed() +
                                         QLatin1Char('-') + entry->InformationString(1).trimmed();
             break;
-        case 21:
+        case itAutoHook:
             if (!(entry->Information(1) > 0))
                 description = QStringLiteral("Unscheduled Auto-Hook");
             else if (entry->Information(2) == 1)
@@ -292,23 +292,23 @@ bool PrintLogHour(double Reference)
                 description = QStringLiteral("Auto-Hook ") + str(entry->Information(1)) +
                               QStringLiteral(" random items");
             break;
-        case 14:
+        case itSplitAdvertBreak:
             description = QStringLiteral("Split Advert Break ") +
                           cDateTimeFunctions::FormatSeconds(entry->ReferenceTime(), 22);
             break;
-        case 12:
+        case itSplitCart:
             description = !entry->ItemTitle.isEmpty() ? entry->ItemTitle
                                                       : QStringLiteral("Split Cart ") + entry->HDReference;
             break;
-        case 13:
+        case itSplitCartGroup:
             description = !entry->ItemTitle.isEmpty()
                               ? entry->ItemTitle
                               : QStringLiteral("Split Cart Group ") + str(entry->Information(1));
             break;
-        case 8:
+        case itScript:
             description = QStringLiteral("Script ") + notesLine(entry->StudioNotes);
             break;
-        case 9:
+        case itVoiceLink:
             blank = false;
             if (!unscheduled)
                 description = QStringLiteral("Link");
@@ -317,7 +317,7 @@ bool PrintLogHour(double Reference)
             printIt = false;
             break;
         }
-        if (entry->ItemType == 98)
+        if (entry->ItemType == itHourStart)
             break;
         if (!printIt)
             continue;

@@ -169,7 +169,7 @@ std::shared_ptr<cLogItem> cLocalPlaySysLog::GetLogItemFromHDItem(const std::shar
     auto item = std::make_shared<cLogItem>();
     item->ItemType = ItemType;
     // Songs keep their place in the log; everything else may be dropped or faded.
-    item->ItemFlags = ItemType == itSong ? 0 : 3;
+    item->ItemFlags = ItemType == itSong ? 0 : flNoDrop | flNoFade;
     item->HDReference = hdItem->HDReference;
     item->HDItem = hdItem;
     item->ItemTitle = hdItem->Title;

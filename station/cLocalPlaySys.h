@@ -19,30 +19,6 @@ class cOnAirControl;
 class cStationSettings;
 class IPlaySysAudio;
 
-// Item kinds (enItemType) the local log knows by number.
-enum enItemType : int32_t {
-    itAbsoluteTime = 1,
-    itCart = 2,
-    itLink = 3,
-    itAdvertBreak = 4,
-    itHardware = 5,
-    itClockRules = 6,
-    itSong = 7,
-    itScript = 8,
-    itVoiceLink = 9,
-    itCommand = 11,
-    itSplitCart = 12,
-    itSplitCartGroup = 13,
-    itSplitAdvertBreak = 14,
-    itAutoHook = 21,
-    itResetTime = 31,
-    itNewsStory = 41,
-    itNewsAudio = 42,
-    itSocialPost = 51,
-    itHourEnd = 97,
-    itHourStart = 98,
-};
-
 // Hour arithmetic on log references (days since 30 December 1899, one
 // second being 1/86400). Every reference of an hour lies from its start to
 // its start + 3599.99 s.

@@ -4,6 +4,7 @@
 // before its own request and uses only the request's answer after it.
 #include "station/cRemoteStationDatabase.h"
 
+#include "engine/TAETypes.h"
 #include "general/kzGeneral.h"
 #include "net/cKivClientSettings.h"
 #include "net/cNetClientCmdChannel.h"
@@ -24,17 +25,12 @@
 
 namespace {
 
-constexpr int32_t kFlagLocked = 0x1000;
-constexpr int32_t kModeAutomation = 2;
-constexpr int32_t kEndStop = 0;
-constexpr int32_t kEndAuto = 50;
-constexpr int32_t kStatusUnscheduled = 1;
 // How long an hour's information from the server is trusted.
 constexpr double kHourInfoMemoSeconds = 30.0;
 
 bool isLocked(const cLogItem& item)
 {
-    return (item.ItemFlags & kFlagLocked) != 0;
+    return (item.ItemFlags & flLocked) != 0;
 }
 
 } // namespace
@@ -454,7 +450,7 @@ bool cRemoteStationDatabase::GetHourInfo(double& Reference, int32_t& EstLength, 
         if (const auto start = mCachedDisplayLogItems->ItemByReference(hs)) {
             EstLength = start->EstimatedLength;
             HourMode = kzos::roundToInt32(start->Information(1)).value_or(0);
-            AutoFade = (static_cast<uint32_t>(start->ItemFlags) & 0xFFFF8000u) != 0;
+            AutoFade = start->HourAutoFade();
             ShowName = start->ItemTitle;
             return true;
         }
@@ -600,11 +596,11 @@ bool cRemoteStationDatabase::ChangeLogItemType(double Reference, int32_t ItemTyp
 {
     return sendChangedCopy(Reference, [ItemType](cLogItem& item) {
         item.ItemType = ItemType;
-        // Songs keep their place and their ending; everything else may be dropped or faded.
+        // Songs may be dropped and faded; everything else keeps its place and its length.
         if (ItemType == itSong)
-            item.ItemFlags &= ~3;
+            item.ItemFlags &= ~(flNoDrop | flNoFade);
         else
-            item.ItemFlags |= 3;
+            item.ItemFlags |= flNoDrop | flNoFade;
     });
 }
 
@@ -612,9 +608,9 @@ bool cRemoteStationDatabase::SetLogItemLocked(double Reference, bool bLock)
 {
     return sendChangedCopy(Reference, [bLock](cLogItem& item) {
         if (bLock)
-            item.ItemFlags |= kFlagLocked;
+            item.ItemFlags |= flLocked;
         else
-            item.ItemFlags &= ~kFlagLocked;
+            item.ItemFlags &= ~flLocked;
     });
 }
 
@@ -628,7 +624,7 @@ bool cRemoteStationDatabase::SetLogItemEnding(double Reference, int32_t NewEndin
     if (!hourStart)
         return false;
     // Automation hours run on by themselves: only auto and segue endings there.
-    if (hourStart->Information(1) == kModeAutomation && NewEnding == kEndStop)
+    if (hourStart->Information(1) == static_cast<float>(TAEFunctions::tmAutomation) && NewEnding == etStop)
         return false;
     entry->ScheduledEndType = NewEnding;
     entry->ActualEndType = NewEnding;
@@ -644,9 +640,9 @@ bool cRemoteStationDatabase::ToggleLogItemEndType(double Reference)
         return false;
     const int32_t ending = entry->ScheduledEndType;
     const auto hourStart = GetHourStartLogItem(Reference);
-    if (!hourStart || hourStart->Information(1) == kModeAutomation)
+    if (!hourStart || hourStart->Information(1) == static_cast<float>(TAEFunctions::tmAutomation))
         return false;
-    return SetLogItemEnding(Reference, ending == kEndStop ? kEndAuto : kEndStop);
+    return SetLogItemEnding(Reference, ending == etStop ? etAuto : etStop);
 }
 
 bool cRemoteStationDatabase::AddLogHDItem(double Reference, const std::shared_ptr<cHDItem>& hdItem, int32_t,
@@ -716,7 +712,7 @@ bool cRemoteStationDatabase::ConvertLogItemToVoiceLinkItem(double Reference, con
         warn(QStringLiteral("You cannot alter this item because it does not have a cart number"));
         return false;
     }
-    if (entry->ItemStatus == kStatusUnscheduled) {
+    if (entry->ItemStatus == stBad) {
         warn(QStringLiteral("You cannot alter the position of un-scheduled items"));
         return false;
     }
@@ -730,7 +726,7 @@ bool cRemoteStationDatabase::ConvertLogItemToVoiceLinkItem(double Reference, con
             "You cannot alter this item because the previous one does not have a cart number"));
         return false;
     }
-    if (previous->ItemStatus == kStatusUnscheduled) {
+    if (previous->ItemStatus == stBad) {
         warn(QStringLiteral("You cannot alter the position of item that follows an un-scheduled items"));
         return false;
     }

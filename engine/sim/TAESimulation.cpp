@@ -105,7 +105,7 @@ bool cSimPlayer::PlayInfoLogReference(double& LogReference)
 
 bool cSimPlayer::HoldsItem(const QString& Cart, double LogRef)
 {
-    if (mState == 18 || !mCart || mLogReference != LogRef)
+    if (mState == psStopped || !mCart || mLogReference != LogRef)
         return false;
     return Cart.isEmpty() || Cart.compare(mCart->HDReference, Qt::CaseInsensitive) == 0;
 }
@@ -133,7 +133,7 @@ bool cSimPlayer::Load(const std::shared_ptr<cHDItem>& Item, float Level)
     }
     if (Level >= 0)
         mLevel = Level;
-    mState = 11;
+    mState = psCued;
     mPosition = 0;
     mFading = mDead = false;
     mFadeEnd = -1;
@@ -145,7 +145,7 @@ bool cSimPlayer::OpenCart(const std::shared_ptr<cHDItem>& Item, float Level)
     if (!Item)
         return false;
     Load(Item, Level);
-    mState = 14;
+    mState = psOpen;
     return true;
 }
 
@@ -156,9 +156,9 @@ bool cSimPlayer::Play()
         journal(QStringLiteral("EndLoop"));
         return true;
     }
-    if (!mCart || (mState != 11 && mState != 9 && mState != 14))
+    if (!mCart || (mState != psCued && mState != psPaused && mState != psOpen))
         return false;
-    mState = 5;
+    mState = psPlaying;
     mPlayInfoReference = mLogReference;
     journal(QStringLiteral("Play ") + mCart->HDReference);
     mOwner.Queue(mNumber, 106);
@@ -167,9 +167,9 @@ bool cSimPlayer::Play()
 
 bool cSimPlayer::Pause()
 {
-    if (mState != 5)
+    if (mState != psPlaying)
         return false;
-    mState = 9;
+    mState = psPaused;
     journal(QStringLiteral("Pause"));
     return true;
 }
@@ -177,7 +177,7 @@ bool cSimPlayer::Pause()
 void cSimPlayer::Clear()
 {
     journal(QStringLiteral("Clear"));
-    mState = 18;
+    mState = psStopped;
     mCart.reset();
     mLogReference = 0;
     mPosition = 0;
@@ -228,7 +228,7 @@ void cSimPlayer::Tag(double LogReference, const QString& Key)
 void cSimPlayer::end()
 {
     journal(QStringLiteral("End ") + HDReference());
-    mState = 18;
+    mState = psStopped;
     mCart.reset();
     mLogReference = 0;
     mFading = false;
@@ -239,7 +239,7 @@ void cSimPlayer::end()
 
 void cSimPlayer::Advance(double Step)
 {
-    if (mState != 5 || !mCart)
+    if (mState != psPlaying || !mCart)
         return;
     mPosition += Step;
     if (mFadeEnd >= 0 && mPosition >= mFadeEnd)
@@ -335,7 +335,7 @@ std::shared_ptr<cLogItem> cSimStationLog::GetHourStartLogItem(double Reference)
     const double start = std::floor(Reference * 24.0 + 1e-9) / 24.0;
     for (auto it = Items.lower_bound(start - 1e-9); it != Items.end() && it->first < start + 1.0 / 24.0;
          ++it) {
-        if (it->second->ItemType == 98)
+        if (it->second->ItemType == itHourStart)
             return it->second;
     }
     return nullptr;
@@ -366,18 +366,18 @@ double cSimStationLog::GetHourFirstReferenceBySD(const kzos::tySplitDate& Hour)
 bool cSimStationLog::IsLogItemAudio(int32_t ItemType, bool IncludeSplitItems)
 {
     switch (ItemType) {
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 9:
-    case 21:
-    case 41:
-    case 42:
+    case itCart:
+    case itLink:
+    case itAdvertBreak:
+    case itSong:
+    case itVoiceLink:
+    case itAutoHook:
+    case itNewsStory:
+    case itNewsAudio:
         return true;
-    case 12:
-    case 13:
-    case 14:
+    case itSplitCart:
+    case itSplitCartGroup:
+    case itSplitAdvertBreak:
         return IncludeSplitItems;
     default:
         return false;
@@ -386,12 +386,12 @@ bool cSimStationLog::IsLogItemAudio(int32_t ItemType, bool IncludeSplitItems)
 
 bool cSimStationLog::IsLogItemSweepableAudio(int32_t ItemType)
 {
-    return ItemType == 7 || ItemType == 2;
+    return ItemType == itSong || ItemType == itCart;
 }
 
 float cSimStationLog::TimedLength(const cLogItem& Item) const
 {
-    if ((Item.ItemStatus & (4 | 16)) != 0)
+    if ((Item.ItemStatus & (stDeleted | stDropped)) != 0)
         return 0;
     if (Item.AutoFadeStart > 0)
         return Item.AutoFadeStart + Item.AutoFadeLength * (PlayLevel - DeadLevel) / 100.0f;
@@ -426,7 +426,7 @@ std::shared_ptr<cHDItems> cSimStationLog::GetLogItemsWithHooks(double Reference,
     auto hooks = std::make_shared<cHDItems>();
     for (auto it = Items.upper_bound(Reference); it != Items.end(); ++it) {
         const cLogItem& item = *it->second;
-        if (item.ItemType == 98 || (StopAtNextAutoHook && item.ItemType == 21))
+        if (item.ItemType == itHourStart || (StopAtNextAutoHook && item.ItemType == itAutoHook))
             break;
         if (const auto hook = Hooks.value(item.HDReference))
             hooks->Add(std::make_shared<cHDItem>(*hook));
@@ -762,7 +762,7 @@ std::shared_ptr<cLogItem> cTAESimulation::AddItem(int32_t ItemType, double Secon
     auto item = std::make_shared<cLogItem>();
     item->Reference = Ref(Seconds);
     item->ItemType = ItemType;
-    item->ItemStatus = 2;
+    item->ItemStatus = stGood;
     item->ScheduledEndType = EndType;
     item->ActualEndType = EndType;
     item->HDReference = HDRef;
@@ -781,7 +781,7 @@ std::shared_ptr<cLogItem> cTAESimulation::AddItem(int32_t ItemType, double Secon
 
 void cTAESimulation::AddHourStart(double Seconds)
 {
-    AddItem(98, Seconds);
+    AddItem(itHourStart, Seconds);
 }
 
 void cTAESimulation::Wake(int32_t Mode, bool AutoFade)

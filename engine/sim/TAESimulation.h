@@ -9,6 +9,8 @@
 #include "engine/cTAEWindowLogic.h"
 
 #include "platform/os/VbNumbers.h"
+#include "platform/sorrel/PlayerStates.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QHash>
 #include <QMap>
@@ -79,7 +81,7 @@ public:
     cSimPlayer(cSimPlayers& Owner, int32_t Number) : mOwner(Owner), mNumber(Number) {}
 
     int32_t State() override { return mState; }
-    bool IsEmpty() override { return mState == 18; }
+    bool IsEmpty() override { return mState == psStopped; }
     float Level() override { return mLevel; }
     float Position() override { return static_cast<float>(mPosition); }
     std::shared_ptr<cHDItem> HDItem() override { return mCart; }
@@ -125,7 +127,7 @@ private:
 
     cSimPlayers& mOwner;
     int32_t mNumber;
-    int32_t mState = 18;
+    int32_t mState = psStopped;
     float mLevel = 0;
     double mPosition = 0;
     std::shared_ptr<cHDItem> mCart;
@@ -391,7 +393,7 @@ public:
     // A hook cart of Length seconds cut from the song cart SongRef.
     std::shared_ptr<cHDItem> AddHook(const QString& SongRef, const QString& HookRef, float Length);
     std::shared_ptr<cLogItem> AddItem(int32_t ItemType, double Seconds, const QString& HDRef = QString(),
-                                      int32_t EndType = 100);
+                                      int32_t EndType = etSegue);
     void AddHourStart(double Seconds);
     double Ref(double Seconds) const;
 

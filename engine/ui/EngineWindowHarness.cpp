@@ -27,12 +27,12 @@ int main(int argc, char** argv)
         sim.AddCart("1002", 190, 170, 12);
         sim.AddCart("1003", 215, 205, 6);
         sim.AddHourStart(0);
-        sim.AddItem(7, 1, "1001", 50)->ItemTitle = QStringLiteral("Morning Song");
-        auto link = sim.AddItem(9, 2, "VL22");
+        sim.AddItem(itSong, 1, "1001", etAuto)->ItemTitle = QStringLiteral("Morning Song");
+        auto link = sim.AddItem(itVoiceLink, 2, "VL22");
         link->ItemTitle = QStringLiteral("Voice link into the news");
         link->Information(2) = 4;
-        sim.AddItem(7, 3, "1002", 50)->ItemTitle = QStringLiteral("Second Song");
-        sim.AddItem(7, 4, "1003", 50)->ItemTitle = QStringLiteral("Third Song");
+        sim.AddItem(itSong, 3, "1002", etAuto)->ItemTitle = QStringLiteral("Second Song");
+        sim.AddItem(itSong, 4, "1003", etAuto)->ItemTitle = QStringLiteral("Third Song");
         gTAE.AudioSettings.AutoDuck = true;
         sim.Wake(tmAutomation);
         TAE_Cue_Next_Item();

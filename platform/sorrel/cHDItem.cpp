@@ -40,15 +40,15 @@ QString cHDItem::EndingText(int Mode) const
 {
     const bool narrow = Mode == 0;
     switch (EndingType) {
-    case 0:
+    case endNonSpecific:
         return narrow ? QStringLiteral("?") : QStringLiteral("Unknown");
-    case 1:
+    case endEnds:
         return narrow ? QStringLiteral("C") : QStringLiteral("Cold");
-    case 2:
+    case endFades:
         return narrow ? QStringLiteral("F") : QStringLiteral("Fades");
-    case 4:
+    case endSustain:
         return narrow ? QStringLiteral("S") : QStringLiteral("Sustained");
-    case 8:
+    case endSlowFade:
         return narrow ? QStringLiteral("SF") : QStringLiteral("Slow Fade");
     default:
         return narrow ? QString::number(EndingType) : QStringLiteral("Ending %1").arg(EndingType);

@@ -10,6 +10,15 @@
 #include <cstdint>
 #include <memory>
 
+// How the audio itself ends; Fades and SlowFade count as fading endings.
+enum enEndingType : int32_t {
+    endNonSpecific = 0,
+    endEnds = 1,
+    endFades = 2,
+    endSustain = 4,
+    endSlowFade = 8,
+};
+
 // A hardware event tied to a cart marker.
 struct cHDItemHardware {
     int32_t Line = 0;
@@ -67,7 +76,7 @@ public:
     tyIndexed<cHDItemHardware, kParts> HookEndHardware;
     tyIndexed<cHDItemHardware, kParts> ExtroHardware;
 
-    int32_t EndingType = 0;                                // 2 fades, 8 slow fade, ...
+    int32_t EndingType = endNonSpecific;                   // enEndingType
     int32_t BackColour = static_cast<int32_t>(0x8000000F); // &HBBGGRR; button face means none
     int32_t ForeColour = 0;
     tyIndexed<int32_t, kParts> PartID;

@@ -90,45 +90,45 @@ QString cLogItem::ScheduledHour() const
 QString cLogItem::ItemTypeName(int32_t itemType)
 {
     switch (itemType) {
-    case 1:
+    case itAbsoluteTime:
         return QStringLiteral("Absolute Time");
-    case 2:
+    case itCart:
         return QStringLiteral("Cart");
-    case 3:
+    case itLink:
         return QStringLiteral("Link");
-    case 4:
+    case itAdvertBreak:
         return QStringLiteral("Advert Break");
-    case 5:
+    case itHardware:
         return QStringLiteral("Hardware");
-    case 6:
+    case itClockRules:
         return QStringLiteral("Clock Rules");
-    case 7:
+    case itSong:
         return QStringLiteral("Song");
-    case 8:
+    case itScript:
         return QStringLiteral("Script");
-    case 9:
+    case itVoiceLink:
         return QStringLiteral("Voice Link");
-    case 11:
+    case itCommand:
         return QStringLiteral("Command");
-    case 12:
+    case itSplitCart:
         return QStringLiteral("Split Cart");
-    case 13:
+    case itSplitCartGroup:
         return QStringLiteral("Split Cart Group");
-    case 14:
+    case itSplitAdvertBreak:
         return QStringLiteral("Split Advert Break");
-    case 21:
+    case itAutoHook:
         return QStringLiteral("Auto-Hook");
-    case 31:
+    case itResetTime:
         return QStringLiteral("Reset Time");
-    case 41:
+    case itNewsStory:
         return QStringLiteral("News Story");
-    case 42:
+    case itNewsAudio:
         return QStringLiteral("News Audio");
-    case 51:
+    case itSocialPost:
         return QStringLiteral("Social Post");
-    case 97:
+    case itHourEnd:
         return QStringLiteral("Hour End");
-    case 98:
+    case itHourStart:
         return QStringLiteral("Hour Start");
     default:
         return QStringLiteral("Unknown (%1)").arg(itemType);

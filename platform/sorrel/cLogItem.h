@@ -11,14 +11,64 @@
 #include <cstdint>
 #include <memory>
 
+// The kind of an entry. The values travel on the wire and in the stored texts.
+enum enItemType : int32_t {
+    itNone = 0, // a new entry, not yet of any kind
+    itAbsoluteTime = 1,
+    itCart = 2,
+    itLink = 3,
+    itAdvertBreak = 4,
+    itHardware = 5,
+    itClockRules = 6,
+    itSong = 7,
+    itScript = 8,
+    itVoiceLink = 9,
+    itCommand = 11,
+    itSplitCart = 12,
+    itSplitCartGroup = 13,
+    itSplitAdvertBreak = 14,
+    itAutoHook = 21,
+    itResetTime = 31,
+    itNewsStory = 41,
+    itNewsAudio = 42,
+    itSocialPost = 51,
+    itHourEnd = 97,
+    itHourStart = 98,
+};
+
+// Bits of ItemFlags.
+enum enItemFlags : int32_t {
+    flNoDrop = 1, // the "droppable" bit: set, AutoFade may not drop the entry
+    flNoFade = 2, // the "fadeable" bit: set, no fade may shorten the entry
+    flItalic = 8,
+    flLocked = 0x1000,
+    flAutoFade = 0x8000, // on an hour start: the hour runs with AutoFade
+};
+
+// Bits of ItemStatus; an entry whose status is exactly stBad is not scheduled.
+enum enItemStatus : int32_t {
+    stEmpty = 0,
+    stBad = 1,
+    stGood = 2,
+    stDeleted = 4,
+    stDropped = 16,
+};
+
+// How an entry ends into the next.
+enum enEndType : int32_t {
+    etStop = 0,
+    etAuto = 50,   // continue into the next
+    etSegue = 100, // sweep into the next one's intro
+};
+
 class cLogItem {
 public:
-    double Reference = 0;         // log reference, days
-    int32_t ItemType = 0;         // enItemType
-    int32_t ItemFlags = 0;        // enItemFlags bits
-    int32_t ItemStatus = 0;       // enItemStatus bits
-    int32_t ScheduledEndType = 0; // enEndType
-    int32_t ActualEndType = 0;
+    double Reference = 0;              // log reference, days
+    int32_t ItemType = itNone;         // enItemType
+    int32_t ItemFlags = 0;             // enItemFlags bits
+    int32_t ItemStatus = stEmpty;      // enItemStatus bits
+    int32_t ScheduledEndType = etStop; // enEndType
+    int32_t ActualEndType = etStop;
 
     QString HDReference;             // cart number text, empty without a cart
     std::shared_ptr<cHDItem> HDItem; // nothing when none
@@ -90,10 +140,14 @@ public:
     tyIndexed<int32_t, 2> HardwareEndTestNumber;
     tyIndexed<int32_t, 2> HardwareEndTestState;
 
-    // Flag bit 1: AutoFade may not drop the entry.
-    bool MayNotBeDropped() const { return (ItemFlags & 1) != 0; }
-    // Flag bit 2: neither AutoFade nor the station's forced fade may fade the entry.
-    bool MayNotBeFaded() const { return (ItemFlags & 2) != 0; }
+    bool MayNotBeDropped() const { return (ItemFlags & flNoDrop) != 0; }
+    // Neither AutoFade nor the station's forced fade may fade the entry.
+    bool MayNotBeFaded() const { return (ItemFlags & flNoFade) != 0; }
+    // An hour start's AutoFade bit, or any bit above it (a flag word kept as a negative 16-bit value).
+    bool HourAutoFade() const
+    {
+        return (static_cast<uint32_t>(ItemFlags) & ~static_cast<uint32_t>(flAutoFade - 1)) != 0;
+    }
     double ReferenceDate() const;
     float ReferenceTime() const; // seconds of the day of Reference
     kzos::tySplitDate ReferenceSD() const;

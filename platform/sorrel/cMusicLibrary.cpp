@@ -3,6 +3,7 @@
 #include "general/kzGeneral.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Recordset.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QRegularExpression>
 
@@ -12,7 +13,7 @@ namespace {
 
 const char* tableOf(int32_t itemType)
 {
-    return itemType == 7 ? "Songs" : itemType == 3 ? "Links" : nullptr;
+    return itemType == itSong ? "Songs" : itemType == itLink ? "Links" : nullptr;
 }
 
 int16_t small(const ADODB::Field& f)
@@ -73,7 +74,7 @@ std::shared_ptr<cLibraryItemList> cMusicLibrary::GetItems(int32_t ItemType, cons
     if (!mConnection)
         return nullptr;
     auto list = std::make_shared<cLibraryItemList>();
-    if (ItemType == 2) {
+    if (ItemType == itCart) {
         // A cart number as the cart column holds it: a text of digits.
         const QString cart = Criteria.trimmed();
         if (cart.isEmpty())

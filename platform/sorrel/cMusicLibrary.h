@@ -17,7 +17,7 @@ class Connection;
 // One entry of the library.
 struct cLibraryItem {
     int32_t ItemNumber = 0;
-    int32_t ItemType = 0; // 3 link, 7 song
+    int32_t ItemType = 0; // itLink or itSong
     QString Title;
     QString Artists;
     QString HDReference;
@@ -42,8 +42,8 @@ class cMusicLibrary : public QObject {
 public:
     explicit cMusicLibrary(std::shared_ptr<ADODB::Connection> Connection, QObject* parent = nullptr);
 
-    // The entries of a search. ItemType 7 (songs) or 3 (links) with Criteria
-    // "[ItemNumber]=" and a whole number; ItemType 2 finds the songs, then the
+    // The entries of a search. ItemType itSong or itLink with Criteria
+    // "[ItemNumber]=" and a whole number; itCart finds the songs, then the
     // links, whose cart is the cart number in Criteria. InfoLevel is accepted
     // (every entry is read whole). Null when the search cannot run: no
     // connection, a kind or criteria it does not know, a failed query.

@@ -34,7 +34,8 @@ public:
     QObject* Library() override { return library.get(); }
     QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) override
     {
-        return ItemName == QLatin1String("Schedule.DefaultGlobalRules") && !ruleSet.isEmpty() ? ruleSet : Default;
+        return ItemName == QLatin1String("Schedule.DefaultGlobalRules") && !ruleSet.isEmpty() ? ruleSet
+                                                                                              : Default;
     }
 };
 
@@ -96,7 +97,7 @@ TEST(DialogsGallery, DatabaseWindows)
     {
         frmLogItemNotes notes;
         auto script = std::make_shared<cLogItem>();
-        script->ItemType = 8;
+        script->ItemType = itScript;
         script->StudioNotes =
             QStringLiteral("Back-announce the last three songs.\nTrail the quiz at ten past.");
         script->WebNotes = QStringLiteral("Tonight's quiz: every answer is a river.");
@@ -116,12 +117,12 @@ TEST(DialogsGallery, DatabaseWindows)
                 fixture.insert(QStringLiteral("Log"),
                                {{QStringLiteral("Reference"), item + d + 0.5},
                                 {QStringLiteral("EstimatedStartDateTime"), item + d + 0.01 * d},
-                                {QStringLiteral("ItemType"), 2},
+                                {QStringLiteral("ItemType"), itCart},
                                 {QStringLiteral("HDReference"), QStringLiteral("42")},
                                 {QStringLiteral("ScheduledHour"), 2026030014},
                                 {QStringLiteral("TalSchedulerReference"), 50 + d}});
         auto* info = new frmItemDetails;
-        info->DisplayInformation(QStringLiteral("42"), 2, item);
+        info->DisplayInformation(QStringLiteral("42"), itCart, item);
         info->show();
         EXPECT_TRUE(
             info->grab().save(screen(wide ? "dialogs-item-details-wide.png" : "dialogs-item-details.png")));
@@ -136,7 +137,7 @@ TEST(DialogsGallery, DatabaseWindows)
         log->ruleSet = QStringLiteral("Standard");
         log->db->runOwnStatement(QStringLiteral("DROP TABLE GlobalRulesInfo"), {});
         auto* info = new frmItemDetails;
-        info->DisplayInformation(QStringLiteral("5"), 7, item);
+        info->DisplayInformation(QStringLiteral("5"), itSong, item);
         info->show();
         EXPECT_TRUE(info->grab().save(screen("dialogs-item-details-song.png")));
         delete info;

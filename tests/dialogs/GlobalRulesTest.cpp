@@ -1,6 +1,7 @@
 #include "dialogs/Report_FN.h"
 
 #include "StationDbFixture.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <gtest/gtest.h>
 
@@ -35,20 +36,20 @@ protected:
 TEST_P(GlobalRules, SongRulesWithCoreLists)
 {
     const QString set = QStringLiteral("Weekday 'A'");
-    rule(set, 7, 4, 2111, 10800);
-    rule(set, 7, 4, 2211, 7200);
-    rule(set, 7, 4, 2116, 1800, 1); // one play each side is no daypart
-    rule(set, 7, 4, 2216, 1800, 2);
-    rule(set, 7, 4, 2112, -5);
-    rule(set, 7, 4, 2311, 0, 0, 0, 7200, 0);
-    rule(set, 7, 4, 2411, QVariant());
-    rule(set, 3, 4, 2911, 999);                    // a link rule: not for songs
-    rule(QStringLiteral("Other"), 7, 4, 2111, 60); // another set
+    rule(set, itSong, 4, 2111, 10800);
+    rule(set, itSong, 4, 2211, 7200);
+    rule(set, itSong, 4, 2116, 1800, 1); // one play each side is no daypart
+    rule(set, itSong, 4, 2216, 1800, 2);
+    rule(set, itSong, 4, 2112, -5);
+    rule(set, itSong, 4, 2311, 0, 0, 0, 7200, 0);
+    rule(set, itSong, 4, 2411, QVariant());
+    rule(set, itLink, 4, 2911, 999);                    // a link rule: not for songs
+    rule(QStringLiteral("Other"), itSong, 4, 2111, 60); // another set
     artist(11, 2);
     artist(12, QVariant());
 
     tyGlobalRules r;
-    r.ItemType = 7;
+    r.ItemType = itSong;
     r.Category = 4;
     r.ArtistNumber[0] = 11;
     r.ArtistNumber[1] = 12;
@@ -70,10 +71,10 @@ TEST_P(GlobalRules, SongRulesWithCoreLists)
 
 TEST_P(GlobalRules, PlainArtistRuleWhenTheCoreListHasNoExtra)
 {
-    rule(QStringLiteral("S"), 7, 0, 2311, 3600, 0, 0, 0, 0);
+    rule(QStringLiteral("S"), itSong, 0, 2311, 3600, 0, 0, 0, 0);
     artist(13, 1);
     tyGlobalRules r;
-    r.ItemType = 7;
+    r.ItemType = itSong;
     r.ArtistNumber[2] = 13;
     ASSERT_TRUE(ReadGlobalRules(db(), QStringLiteral("S"), r));
     EXPECT_EQ(r.ArtistSeparation[2], 3600);
@@ -82,24 +83,24 @@ TEST_P(GlobalRules, PlainArtistRuleWhenTheCoreListHasNoExtra)
 
 TEST_P(GlobalRules, LinksOtherTypesAndMissingSets)
 {
-    rule(QStringLiteral("S"), 3, 2, 2911, 5400);
-    rule(QStringLiteral("S"), 3, 2, 2111, 60);
+    rule(QStringLiteral("S"), itLink, 2, 2911, 5400);
+    rule(QStringLiteral("S"), itLink, 2, 2111, 60);
     tyGlobalRules link;
-    link.ItemType = 3;
+    link.ItemType = itLink;
     link.Category = 2;
     ASSERT_TRUE(ReadGlobalRules(db(), QStringLiteral("S"), link));
     EXPECT_EQ(link.ItemSeparation, 5400);
     EXPECT_EQ(link.TitleSeparation, 0);
 
     tyGlobalRules song;
-    song.ItemType = 7;
+    song.ItemType = itSong;
     song.Category = 99;
     EXPECT_TRUE(ReadGlobalRules(db(), QStringLiteral("S"), song));
     EXPECT_EQ(song.ItemSeparation, 0);
     EXPECT_TRUE(ReadGlobalRules(db(), QString(), song)); // no set configured
 
     tyGlobalRules cart;
-    cart.ItemType = 2;
+    cart.ItemType = itCart;
     EXPECT_FALSE(ReadGlobalRules(db(), QStringLiteral("S"), cart));
     EXPECT_FALSE(ReadGlobalRules(StationDatabase{}, QStringLiteral("S"), link));
     EXPECT_EQ(link.ItemSeparation, 0);

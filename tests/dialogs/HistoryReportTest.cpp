@@ -4,6 +4,7 @@
 #include "StationDbFixture.h"
 
 #include "platform/ado/Connection.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QDate>
 #include <QMap>
@@ -78,7 +79,7 @@ TEST(HistoryReport, QueryTextsByMode)
 class History : public ::testing::TestWithParam<bool> {
 protected:
     std::shared_ptr<ADODB::Connection> conn() { return fixture.open(GetParam()); }
-    void play(int item, double start, QVariant schedRef, QVariant category, int type = 7)
+    void play(int item, double start, QVariant schedRef, QVariant category, int type = itSong)
     {
         fixture.insert(QStringLiteral("Log"),
                        {{QStringLiteral("Reference"), start},
@@ -145,7 +146,7 @@ TEST_P(History, SongAndArtistsKeepArtistPositions)
     fixture.insert(QStringLiteral("Log"),
                    {{QStringLiteral("Reference"), 2.0},
                     {QStringLiteral("EstimatedStartDateTime"), oleAt(2026, 6, 1, 11, 0)},
-                    {QStringLiteral("ItemType"), 7},
+                    {QStringLiteral("ItemType"), itSong},
                     {QStringLiteral("ItemNumber"), 9},
                     {QStringLiteral("ArtistNumber3"), 55},
                     {QStringLiteral("TalSchedulerReference"), 6}});

@@ -7,6 +7,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/os/VbUnits.h"
 #include "platform/sorrel/cHDItem.h"
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -69,7 +70,7 @@ TEST_F(ItemDetails, ACartWithoutADatabaseShowsTheNarrowWindow)
     audio->cart->DABNotes = QStringLiteral("Jingle");
     audio->cart->WebNotes = QStringLiteral("Our jingle");
     auto* w = new frmItemDetails;
-    w->DisplayInformation(QStringLiteral("42"), 2, 0);
+    w->DisplayInformation(QStringLiteral("42"), itCart, 0);
     EXPECT_FALSE(w->HistoryEnabled());
     EXPECT_EQ(w->width(), kzos::twipsToPixels(7185));
     EXPECT_EQ(w->labelText(QStringLiteral("lblHDTitle")), QStringLiteral("Morning Jingle"));
@@ -86,12 +87,12 @@ TEST_F(ItemDetails, ACartWithoutADatabaseShowsTheNarrowWindow)
     delete w;
 
     frmItemDetails nothing;
-    nothing.DisplayInformation(QStringLiteral("42"), 51, 0);
+    nothing.DisplayInformation(QStringLiteral("42"), itSocialPost, 0);
     EXPECT_TRUE(nothing.labelText(QStringLiteral("lblHDTitle")).isEmpty());
     EXPECT_EQ(nothing.visibleNotes(), nullptr);
     EXPECT_FALSE(nothing.isShown(QStringLiteral("optNotes")));
     frmItemDetails notANumber;
-    notANumber.DisplayInformation(QStringLiteral("abc"), 2, 0);
+    notANumber.DisplayInformation(QStringLiteral("abc"), itCart, 0);
     EXPECT_EQ(notANumber.labelText(QStringLiteral("lblHDIntroStart")), QStringLiteral("00:00:00"));
 }
 
@@ -114,7 +115,7 @@ TEST_F(ItemDetails, LibraryArtistsAreSplitOnce)
         frmItemDetails w;
         cLibraryItem item;
         item.Artists = QString::fromUtf8(c.artists);
-        item.ItemType = 7;
+        item.ItemType = itSong;
         w.ShowLibraryItem(item);
         EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist1")), QString::fromUtf8(c.first));
         EXPECT_EQ(w.labelText(QStringLiteral("lblDBArtist2")), QString::fromUtf8(c.second));
@@ -130,7 +131,7 @@ TEST_F(ItemDetails, WithADatabaseTheCartsHistoryAndWarningsShow)
     for (int d : {-9, -2, 3})
         fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), item + d},
                                                {QStringLiteral("EstimatedStartDateTime"), item + d},
-                                               {QStringLiteral("ItemType"), 2},
+                                               {QStringLiteral("ItemType"), itCart},
                                                {QStringLiteral("HDReference"), QStringLiteral("42")},
                                                {QStringLiteral("ScheduledHour"), 2026030000 + 14},
                                                {QStringLiteral("TalSchedulerReference"), 10 + d}});
@@ -143,7 +144,7 @@ TEST_F(ItemDetails, WithADatabaseTheCartsHistoryAndWarningsShow)
     EXPECT_EQ(w.grdHistory->TextMatrix(0, 0), QStringLiteral("Date:"));
     EXPECT_EQ(w.grdHistory->TextMatrix(0, 11), QStringLiteral("1\r\n0"));
     EXPECT_EQ(w.grdHistory->TextMatrix(0, 6), QStringLiteral("5\r\n"));
-    w.DisplayInformation(QStringLiteral("42"), 2, item);
+    w.DisplayInformation(QStringLiteral("42"), itCart, item);
     EXPECT_GT(w.grdHistory->Rows(), 20);
     EXPECT_TRUE(w.grdNewItemWarnings->TextMatrix(2, 0).endsWith(QStringLiteral("(-2d)")));
     EXPECT_EQ(w.grdNewItemWarnings->TextMatrix(2, 4), QStringLiteral("(n/a)"));
@@ -167,7 +168,7 @@ TEST_F(ItemDetails, LongValuesStayClearOfTheCaptionsBesideThem)
     audio->cart->Length(1) = 35999.5f;
     audio->cart->ExtroStart(1) = 35990.25f;
     frmItemDetails w;
-    w.DisplayInformation(audio->cart->HDReference, 2, 0);
+    w.DisplayInformation(audio->cart->HDReference, itCart, 0);
     w.show();
     for (const char* whole : {"lblHDReference", "lblHDEnding", "lblHDLength", "lblHDExtro"})
         EXPECT_EQ(w.findChild<QLabel*>(QLatin1String(whole))->text(), w.labelText(QLatin1String(whole)))
@@ -212,7 +213,7 @@ protected:
             fixture.addSongPlay(5, 50, item + d, 20 + d);
         fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), item - 2},
                                                {QStringLiteral("EstimatedStartDateTime"), item - 2},
-                                               {QStringLiteral("ItemType"), 3},
+                                               {QStringLiteral("ItemType"), itLink},
                                                {QStringLiteral("ItemNumber"), 8},
                                                {QStringLiteral("ScheduledHour"), 2026031614}});
         log = std::make_shared<DatabaseLog>();
@@ -239,9 +240,9 @@ TEST_F(ItemDetailsLibrary, SongsLinksAndTheirCartsAreFoundInTheLibrary)
         const char* year;
     };
     const Case cases[] = {
-        {"a song by its number", "5", 7, "Slow River", "song", "Marla Keane", "2019"},
-        {"a link by its number", "8", 3, "Weather Bed", "link", "", ""},
-        {"a cart, through the song on it", "42", 2, "Slow River", "song", "Marla Keane", "2019"},
+        {"a song by its number", "5", itSong, "Slow River", "song", "Marla Keane", "2019"},
+        {"a link by its number", "8", itLink, "Weather Bed", "link", "", ""},
+        {"a cart, through the song on it", "42", itCart, "Slow River", "song", "Marla Keane", "2019"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,7 +263,7 @@ TEST_F(ItemDetailsLibrary, SongsLinksAndTheirCartsAreFoundInTheLibrary)
         EXPECT_TRUE(played);
     }
     frmItemDetails song;
-    song.DisplayInformation(QStringLiteral("5"), 7, item);
+    song.DisplayInformation(QStringLiteral("5"), itSong, item);
     ASSERT_NE(song.visibleNotes(), nullptr);
     EXPECT_EQ(song.visibleNotes()->toPlainText(), QStringLiteral("Fade early")) << "the library's notes";
     EXPECT_EQ(song.labelText(QStringLiteral("lblDBArtist2")), QStringLiteral("The Reeds"));
@@ -271,7 +272,7 @@ TEST_F(ItemDetailsLibrary, SongsLinksAndTheirCartsAreFoundInTheLibrary)
         << ": the song's own last play";
 
     frmItemDetails missing;
-    missing.DisplayInformation(QStringLiteral("99"), 7, item);
+    missing.DisplayInformation(QStringLiteral("99"), itSong, item);
     EXPECT_TRUE(missing.labelText(QStringLiteral("lblDBTitle")).isEmpty());
     EXPECT_TRUE(missing.labelText(QStringLiteral("lblHDTitle")).isEmpty());
 }
@@ -281,12 +282,12 @@ TEST_F(ItemDetailsLibrary, RulesThatCannotBeReadAreSaidInTheWindow)
     log->ruleSet = QStringLiteral("Standard");
     {
         frmItemDetails w;
-        w.DisplayInformation(QStringLiteral("5"), 7, item);
+        w.DisplayInformation(QStringLiteral("5"), itSong, item);
         EXPECT_TRUE(w.lblRulesProblem->isHidden()) << w.lblRulesProblem->text().toStdString();
     }
     ASSERT_GE(log->db->runOwnStatement(QStringLiteral("DROP TABLE GlobalRulesInfo"), {}), 0);
     frmItemDetails w;
-    w.DisplayInformation(QStringLiteral("5"), 7, item);
+    w.DisplayInformation(QStringLiteral("5"), itSong, item);
     EXPECT_FALSE(w.lblRulesProblem->isHidden());
     EXPECT_TRUE(w.lblRulesProblem->text().contains(QStringLiteral("could not be read")))
         << w.lblRulesProblem->text().toStdString();

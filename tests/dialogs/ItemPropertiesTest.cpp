@@ -2,6 +2,7 @@
 // OK checks and what comes back after OK, Cancel and the close box.
 #include "dialogs/frmLogItemProperties.h"
 
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -111,15 +112,18 @@ TEST_F(ItemProperties, TimePagesClampTheirTimeAndRefuseTimesThatAreNotTimes)
         const char* refusal;
     };
     const Case cases[] = {
-        {"too late, cancelled", 1, 90000, nullptr, Press::Cancel, false, 86399.99f, "23:59:59.99", nullptr},
-        {"negative, closed", 31, -5, nullptr, Press::Close, false, 0, "00:00:00.00", nullptr},
-        {"14:30:15 kept", 1, 52215, nullptr, Press::OK, true, 52215, "14:30:15.00", nullptr},
-        {"last moment typed", 31, 0, "235959.99", Press::OK, true, 86399.99f, "00:00:00.00", nullptr},
-        {"hour 24", 1, 0, "240000.00", Press::OK, false, 0, "00:00:00.00",
+        {"too late, cancelled", itAbsoluteTime, 90000, nullptr, Press::Cancel, false, 86399.99f,
+         "23:59:59.99", nullptr},
+        {"negative, closed", itResetTime, -5, nullptr, Press::Close, false, 0, "00:00:00.00", nullptr},
+        {"14:30:15 kept", itAbsoluteTime, 52215, nullptr, Press::OK, true, 52215, "14:30:15.00", nullptr},
+        {"last moment typed", itResetTime, 0, "235959.99", Press::OK, true, 86399.99f, "00:00:00.00",
+         nullptr},
+        {"hour 24", itAbsoluteTime, 0, "240000.00", Press::OK, false, 0, "00:00:00.00",
          "You have not entered a valid time"},
-        {"minute 60", 1, 0, "126000.00", Press::OK, false, 0, "00:00:00.00",
+        {"minute 60", itAbsoluteTime, 0, "126000.00", Press::OK, false, 0, "00:00:00.00",
          "You have not entered a valid time"},
-        {"unfilled", 1, 0, "1230", Press::OK, false, 0, "00:00:00.00", "You have not entered a valid time"},
+        {"unfilled", itAbsoluteTime, 0, "1230", Press::OK, false, 0, "00:00:00.00",
+         "You have not entered a valid time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +135,7 @@ TEST_F(ItemProperties, TimePagesClampTheirTimeAndRefuseTimesThatAreNotTimes)
         EXPECT_EQ(run.dialog.ShowTime(c.type, time, 0xC0C0C0), c.result);
         EXPECT_FLOAT_EQ(time, c.after);
         EXPECT_EQ(run.shownTime, QLatin1String(c.shown));
-        EXPECT_EQ(run.dialog.PageCaption(), c.type == 1 ? "Absolute Time" : "Reset Time");
+        EXPECT_EQ(run.dialog.PageCaption(), c.type == itAbsoluteTime ? "Absolute Time" : "Reset Time");
         EXPECT_EQ(run.messages.join('|'), QLatin1String(c.refusal ? c.refusal : ""));
         EXPECT_EQ(run.stillOpenAfterOK, c.refusal != nullptr);
     }
@@ -143,7 +147,7 @@ TEST_F(ItemProperties, ShowTimeWithAnotherTypeShowsNothing)
     bool shown = false;
     run.dialog.RunModal = [&](frmLogItemProperties&) { shown = true; };
     float time = 100;
-    EXPECT_FALSE(run.dialog.ShowTime(8, time, 0));
+    EXPECT_FALSE(run.dialog.ShowTime(itScript, time, 0));
     EXPECT_FALSE(shown);
     EXPECT_FLOAT_EQ(time, 100);
 

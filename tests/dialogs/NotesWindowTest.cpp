@@ -112,7 +112,7 @@ TEST_F(NotesWindow, WhatTheStudioBoxShowsForANote)
 TEST_F(NotesWindow, CartNotesFillEmptyBoxesAndAreNotWrittenBack)
 {
     frmLogItemNotes w;
-    auto item = entry(2, QStringLiteral("42"));
+    auto item = entry(itCart, QStringLiteral("42"));
     item->DABNotes = QString(150, u'd');
     w.Fill(item, QFont(), true, true);
     EXPECT_EQ(w.txtStudioNotes->toPlainText(), QStringLiteral("cart notes 1"));
@@ -134,7 +134,7 @@ TEST_F(NotesWindow, CartNotesFillEmptyBoxesAndAreNotWrittenBack)
 TEST_F(NotesWindow, AScriptTakesItsTitleFromTheFirstLine)
 {
     frmLogItemNotes w;
-    auto item = entry(8);
+    auto item = entry(itScript);
     w.Fill(item, QFont(), true, false);
     w.txtStudioNotes->setPlainText(QString(300, u'x'));
     ASSERT_TRUE(w.SaveNotes());
@@ -148,7 +148,7 @@ TEST_F(NotesWindow, AScriptTakesItsTitleFromTheFirstLine)
 TEST_F(NotesWindow, RefusedSavesAndClosing)
 {
     frmLogItemNotes w;
-    auto item = entry(3, QStringLiteral("42"));
+    auto item = entry(itLink, QStringLiteral("42"));
     item->StudioNotes = QStringLiteral("intro.txt");
     w.Fill(item, QFont(), true, true);
     EXPECT_EQ(w.txtStudioNotes->toPlainText(), QStringLiteral("Welcome to the show"));
@@ -169,7 +169,7 @@ TEST_F(NotesWindow, RefusedSavesAndClosing)
     EXPECT_FALSE(w.isVisible());
 
     frmLogItemNotes locked;
-    locked.Fill(entry(8), QFont(), false, true);
+    locked.Fill(entry(itScript), QFont(), false, true);
     locked.txtStudioNotes->setPlainText(QStringLiteral("x"));
     EXPECT_TRUE(locked.txtStudioNotes->isReadOnly());
     EXPECT_FALSE(locked.hovSave->isEnabled());

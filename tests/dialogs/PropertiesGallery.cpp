@@ -2,6 +2,7 @@
 // <build>/screens/, for people to look at.
 #include "dialogs/frmLogItemProperties.h"
 
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemotePlaySys.h"
 #include "station/cRemoteStationDatabase.h"
@@ -80,7 +81,8 @@ TEST(PropertiesGallery, EveryPage)
     }
     for (int32_t type : {1, 31}) {
         frmLogItemProperties d;
-        d.RunModal = shoot(type == 1 ? QStringLiteral("absolute-time") : QStringLiteral("reset-time"));
+        d.RunModal =
+            shoot(type == itAbsoluteTime ? QStringLiteral("absolute-time") : QStringLiteral("reset-time"));
         float time = 14 * 3600 + 30 * 60 + 15;
         d.ShowTime(type, time, light);
     }

@@ -4,6 +4,7 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/sorrel/cLogItem.h"
 #include "station/PlaySysGlobals.h"
 #include "station/cRemoteStationDatabase.h"
 
@@ -47,7 +48,7 @@ protected:
         for (double ref : {100.0, 101.0}) {
             fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), ref},
                                                    {QStringLiteral("EstimatedStartDateTime"), 46027.375},
-                                                   {QStringLiteral("ItemType"), 7},
+                                                   {QStringLiteral("ItemType"), itSong},
                                                    {QStringLiteral("ItemStatus"), 18},
                                                    {QStringLiteral("ItemTitle"), QStringLiteral("Song A")},
                                                    {QStringLiteral("ScheduledEndType"), 50},

@@ -3,6 +3,7 @@
 #include "StationDbFixture.h"
 
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST_P(ReportSearches, NearestPlayOnTheDayStaysInsideTheDay)
     fixture.addSongPlay(7, 1, oleAt(2026, 3, 14, 9, 40));
     fixture.addSongPlay(7, 1, oleAt(2026, 3, 13, 9, 0));
     fixture.insert(QStringLiteral("Log"), {{QStringLiteral("Reference"), 1.0},
-                                           {QStringLiteral("ItemType"), 7},
+                                           {QStringLiteral("ItemType"), itSong},
                                            {QStringLiteral("ItemNumber"), 7},
                                            {QStringLiteral("ScheduledHour"), 2026031410}});
     double found = -1;

@@ -2,6 +2,7 @@
 #include "dialogs/Report_FN.h"
 
 #include "StationDbFixture.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
     void rule(int number, int seconds, int info = 0, int extra1 = 0, int extra2 = 0)
     {
         fixture.insert(QStringLiteral("GlobalRulesInfo"), {{QStringLiteral("Reference"), QStringLiteral("R")},
-                                                           {QStringLiteral("ItemType"), 7},
+                                                           {QStringLiteral("ItemType"), itSong},
                                                            {QStringLiteral("Category"), 0},
                                                            {QStringLiteral("RuleNumber"), number},
                                                            {QStringLiteral("RuleSeconds"), seconds},
@@ -56,7 +57,7 @@ TEST_P(Warnings, CartsAndItemsWithoutANumber)
 {
     fixture.insert(QStringLiteral("Log"),
                    {{QStringLiteral("Reference"), 1.0},
-                    {QStringLiteral("ItemType"), 2},
+                    {QStringLiteral("ItemType"), itCart},
                     {QStringLiteral("ItemNumber"), 44},
                     {QStringLiteral("ScheduledHour"), 2026031409},
                     {QStringLiteral("EstimatedStartDateTime"), oleAt(2026, 3, 12, 9, 10)}});

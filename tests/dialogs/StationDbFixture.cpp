@@ -2,6 +2,7 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/os/OleDate.h"
+#include "platform/sorrel/cLogItem.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDate>
@@ -105,7 +106,7 @@ void StationDbFixture::addSongPlay(int itemNumber, int titleNumber, double start
         {QStringLiteral("Reference"), start},
         {QStringLiteral("EstimatedStartDateTime"), start},
         {QStringLiteral("ScheduledHour"), day.toString(QStringLiteral("yyyyMMdd")).toLongLong() * 100 + hour},
-        {QStringLiteral("ItemType"), 7},
+        {QStringLiteral("ItemType"), itSong},
         {QStringLiteral("ItemNumber"), itemNumber},
         {QStringLiteral("ItemTitleNumber"), titleNumber},
         {QStringLiteral("ScheduledReused"), 0}};

@@ -216,7 +216,7 @@ TEST_F(Clockwork, GoWorksGoCurrentThenSettlesTheActiveTable)
 TEST_F(Clockwork, GoOnALoopingItemOnlyEndsTheLoop)
 {
     TAE_Events[0].Index = R;
-    TAE_Events[0].ItemType = 7;
+    TAE_Events[0].ItemType = itSong;
     TAE_Events[0].Action.Cart = "1001";
     sim.Players->Player(1).setLooping(true);
     tyTAEEntry go = TAE_EmptyEntry;
@@ -238,7 +238,7 @@ TEST_F(Clockwork, APlayerStartOfTheNextItemBecomesAGo)
     TAE_Events[1].Index = R + 1;
     TAE_Events[1].Action.Cart = "1001";
     TAE_Events[0].Index = R;
-    TAE_Events[0].ItemType = 7;
+    TAE_Events[0].ItemType = itSong;
     TAE_Events[0].HDItem = sim.Carts->GetHDItem("1001", 3, false);
     tyTAEEntry end = TAE_EmptyEntry;
     end.Index = R;
@@ -269,7 +269,7 @@ TEST_F(Clockwork, FadeActionsFadeTheItemsPlayerOrClearIt)
     fade.LogRef = R;
     fade.Param(4) = 4;
     gTAE.AudioSettings.DeadLevel = 25;
-    EXPECT_FALSE(TAE_Perform_Action(7, fade));
+    EXPECT_FALSE(TAE_Perform_Action(itSong, fade));
     // 75% of the fade lies before the present moment: it ends a second on.
     EXPECT_TRUE(sim.Commands.Find("P1 FadeOut at 97.00 for 4.00 kind 3"));
 
@@ -278,12 +278,12 @@ TEST_F(Clockwork, FadeActionsFadeTheItemsPlayerOrClearIt)
     p2.Tag(R + 1, "");
     fade.Code = taForceFadeCart;
     fade.LogRef = R + 1;
-    EXPECT_FALSE(TAE_Perform_Action(7, fade));
+    EXPECT_FALSE(TAE_Perform_Action(itSong, fade));
     EXPECT_TRUE(sim.Commands.Find("P2 Clear")) << "a cart that does not play is cleared";
 
     fade.LogRef = R + 9;
     sim.Trace.Lines.clear();
-    EXPECT_FALSE(TAE_Perform_Action(7, fade));
+    EXPECT_FALSE(TAE_Perform_Action(itSong, fade));
     EXPECT_TRUE(sim.Trace.Lines.empty()) << "fades write no trace";
 }
 
@@ -296,7 +296,7 @@ TEST_F(Clockwork, FadingTheCurrentItemMovesTheExtroOfTheEnginesOwnCart)
     fade.Cart = "1001";
     fade.LogRef = R;
     fade.Param(4) = 5;
-    TAE_Perform_Action(7, fade);
+    TAE_Perform_Action(itSong, fade);
     EXPECT_FLOAT_EQ(TAE_Events[0].HDItem->Extro(1), 195);
     EXPECT_FLOAT_EQ(sim.Carts->Carts["1001"]->Extro(1), 180) << "the store's cart is untouched";
     EXPECT_TRUE(sim.Commands.Find("P1 FadeOut at 100.00 for 5.00 kind 3"));
@@ -313,7 +313,7 @@ TEST_F(Clockwork, CartActionsChooseAPlayerAndSetTheLevelPoints)
     play.Param(6) = 30;
     play.Cart = "2002";
     play.LogRef = R + 2;
-    EXPECT_FALSE(TAE_Perform_Action(7, play));
+    EXPECT_FALSE(TAE_Perform_Action(itSong, play));
     EXPECT_EQ(sim.Commands.Texts(),
               QStringList({"P2 Load 2002 L80", "P2 Level 10 at 0.00 for 0.00 from 100 to 30",
                            "P2 Level 11 at 29.50 for 0.50 from 30 to 100", "P2 Play 2002"}));
@@ -322,19 +322,19 @@ TEST_F(Clockwork, CartActionsChooseAPlayerAndSetTheLevelPoints)
     sim.Commands.Lines.clear();
     tyTAEAction empty = play;
     empty.Cart.clear();
-    EXPECT_FALSE(TAE_Perform_Action(7, empty));
+    EXPECT_FALSE(TAE_Perform_Action(itSong, empty));
     EXPECT_TRUE(sim.Commands.Lines.empty());
     EXPECT_TRUE(sim.Trace.Find("TAEPerform:CartAction:256,5,"));
 
     // Prepared, the same cart ducks from its own (alternative) level.
     tyTAEAction cue = play;
     cue.LogRef = R + 3;
-    TAE_Prepare_Action(7, cue);
+    TAE_Prepare_Action(itSong, cue);
     EXPECT_TRUE(sim.Commands.Find("P3 Level 10 at 0.00 for 0.00 from 80 to 30"));
     tyTAEAction close = cue;
     close.Param(2) = pcClose;
     sim.Commands.Lines.clear();
-    TAE_Prepare_Action(7, close);
+    TAE_Prepare_Action(itSong, close);
     EXPECT_TRUE(sim.Commands.Lines.empty()) << "a close prepares nothing";
 }
 
@@ -347,7 +347,7 @@ TEST_F(Clockwork, HookListsSkipPairsWithoutANumber)
     hooks.Param(2) = pcPlay;
     hooks.Cart = "5|0012|0|0013|3|0014";
     hooks.LogRef = R + 5;
-    EXPECT_FALSE(TAE_Perform_Action(21, hooks));
+    EXPECT_FALSE(TAE_Perform_Action(itAutoHook, hooks));
     EXPECT_EQ(sim.Commands.Texts(),
               QStringList({"P2 List 0012 5", "P2 List 0014 3", "P2 Cue List", "P2 Play HookList"}));
 }

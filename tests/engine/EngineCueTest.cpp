@@ -30,8 +30,8 @@ protected:
         sim.AddCart("1001", 200, 180);
         sim.AddCart("1002", 190, 170);
         sim.AddHourStart(0);
-        song = sim.AddItem(7, 1, "1001", 50);
-        next = sim.AddItem(7, 2, "1002", 50);
+        song = sim.AddItem(itSong, 1, "1001", etAuto);
+        next = sim.AddItem(itSong, 2, "1002", etAuto);
         sim.Wake(tmAutomation);
     }
     cTAESimulation sim;
@@ -93,14 +93,14 @@ TEST_F(Cueing, TheFirstItemWaitsForGoAndTheNextChainsToItsEnd)
 
 TEST_F(Cueing, TheSearchPassesOverWhatMayNotPlay)
 {
-    auto dropped = sim.AddItem(7, 1.5, "1002", 50);
-    dropped->ItemStatus = 2 | 16;
+    auto dropped = sim.AddItem(itSong, 1.5, "1002", etAuto);
+    dropped->ItemStatus = stGood | stDropped;
     dropped->EngineAction = taCartAction; // from an earlier run
-    auto post = sim.AddItem(3, 1.2);
+    auto post = sim.AddItem(itLink, 1.2);
     post->CommandText = "Hello";
     sim.Log->Items.erase(song->Reference);
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
-    EXPECT_EQ(post->ItemType, 51) << "a link with a text and no cart is a social post";
+    EXPECT_EQ(post->ItemType, itSocialPost) << "a link with a text and no cart is a social post";
     EXPECT_EQ(post->EngineAction, taPerformSocialPost);
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
     EXPECT_EQ(TAE_Events[1].Index, next->Reference) << "the dropped item is not played";
@@ -113,7 +113,7 @@ TEST_F(Cueing, TheSearchPassesOverWhatMayNotPlay)
 TEST_F(Cueing, AVoiceLinkIsLaidOverTheSongAfterIt)
 {
     sim.AddCart("0900", 12, 12);
-    auto link = sim.AddItem(9, 0.5, "0900", 100);
+    auto link = sim.AddItem(itVoiceLink, 0.5, "0900", etSegue);
     link->Information(2) = 3;
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
     EXPECT_EQ(TAE_Events[1].Index, song->Reference);
@@ -144,7 +144,7 @@ TEST_F(Cueing, ForcedFadesFollowTheStationRule)
     float at = 0;
     EXPECT_FALSE(TAE_Add_Fade_Entry(song, true, false, at)) << "mode 2 needs AutoFade";
     clsTAE->AutoFade = true;
-    song->ItemFlags = 2;
+    song->ItemFlags = flNoFade;
     EXPECT_FALSE(TAE_Add_Fade_Entry(song, true, false, at)) << "a song that may not be faded";
     song->ItemFlags = 0;
     ASSERT_TRUE(TAE_Add_Fade_Entry(song, true, false, at));
@@ -209,7 +209,7 @@ TEST_F(Cueing, PreCueingLoadsTheItemAfterTheNextOnce)
 
 TEST_F(Cueing, TheCheckUnloadsAPreCueThatIsNoLongerNext)
 {
-    auto third = sim.AddItem(7, 3, "1001", 50);
+    auto third = sim.AddItem(itSong, 3, "1001", etAuto);
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
     ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
     EXPECT_EQ(TAE_PreCue_Next_Item(false), 0);
@@ -238,7 +238,7 @@ TEST_F(Cueing, AtTheEndOfTheLogTheNextHourIsAddedFromTheTemplate)
     ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
     sim.Hooks->AddHour = [this](const kzos::tySplitDate& hour, const QString&) {
         const double start = hour.day + hour.seconds / 86400.0;
-        auto item = sim.AddItem(7, (start - sim.HourStart) * 86400.0 + 5, "1002", 50);
+        auto item = sim.AddItem(itSong, (start - sim.HourStart) * 86400.0 + 5, "1002", etAuto);
         return item != nullptr;
     };
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
@@ -249,7 +249,7 @@ TEST_F(Cueing, AtTheEndOfTheLogTheNextHourIsAddedFromTheTemplate)
     // An hour the log holds already is not added again; then the log ends.
     sim.Hooks->AddHour = nullptr;
     clsTAE->CurrentHourStart = {46000, 39600};
-    sim.AddItem(98, 7200);
+    sim.AddItem(itHourStart, 7200);
     EXPECT_FALSE(TAE_Add_Next_Log_Hour(false));
     EXPECT_EQ(sim.Hooks->HoursAsked.size(), 1);
 }
@@ -262,7 +262,7 @@ TEST_F(Cueing, AHookListIsCuedLikeACartWithItsOwnActions)
     TAE_Reset();
     clsTAE->SetMode(tmAutomation, false);
     sim.StationSettings->GoFadesCurrent = true;
-    auto hooks = sim.AddItem(21, 3);
+    auto hooks = sim.AddItem(itAutoHook, 3);
     sim.Trace.Lines.clear();
     EXPECT_EQ(TAE_Cue_AutoHook(hooks), 0);
     EXPECT_TRUE(sim.Trace.Lines.empty()) << "no hook list: nothing, not even a trace";

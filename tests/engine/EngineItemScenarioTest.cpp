@@ -27,7 +27,7 @@ protected:
     {
         sim.AddCart("1001", 40, 30);
         sim.AddHourStart(0);
-        first = sim.AddItem(7, 1, "1001");
+        first = sim.AddItem(itSong, 1, "1001");
     }
     void Start()
     {
@@ -70,8 +70,8 @@ TEST_F(Items, ASweeperPlaysOverTheIntroOrIsKilledWhenLate)
         auto host = sim.AddCart("1002", 190, 170, 12);
         host->Intro(1) = 12;
         host->IntroStart(1) = 10;
-        sim.AddItem(2, 2, "SW", 100);
-        sim.AddItem(7, 3, "1002", 50);
+        sim.AddItem(itCart, 2, "SW", etSegue);
+        sim.AddItem(itSong, 3, "1002", etAuto);
         Start();
         sim.Run(45);
         const double song = at("P3 Play 1002") - began;
@@ -121,8 +121,8 @@ TEST_F(Items, ASweeperIsPairedWithItsHostByThePlayersAndTheMarkers)
         auto hostCart = sim.AddCart("1002", 190, 170, c.IntroEnd);
         hostCart->Intro(1) = c.Intro;
         hostCart->IntroStart(1) = c.IntroStart;
-        auto sweeper = sim.AddItem(2, 2, "SW", 100);
-        auto host = sim.AddItem(7, 3, "1002", 50);
+        auto sweeper = sim.AddItem(itCart, 2, "SW", etSegue);
+        auto host = sim.AddItem(itSong, 3, "1002", etAuto);
         Start();
         sim.Run(40);
         std::map<QString, double> started;
@@ -155,9 +155,9 @@ TEST_F(Items, AVoiceLinkDucksTheSongUnderItAndRestoresIt)
     gTAE.AudioSettings.AutoDuck = true;
     sim.AddCart("VL", 8, 8);
     sim.AddCart("1002", 190, 170, 12);
-    auto link = sim.AddItem(9, 2, "VL");
-    link->Information(2) = 3;                  // starts 3 s into the song
-    auto song = sim.AddItem(7, 3, "1002", 50); // a song that segues would take no link
+    auto link = sim.AddItem(itVoiceLink, 2, "VL");
+    link->Information(2) = 3;                           // starts 3 s into the song
+    auto song = sim.AddItem(itSong, 3, "1002", etAuto); // a song that segues would take no link
     Start();
     sim.Run(45);
     EXPECT_NEAR(song->DuckAt, 3, 1e-6);
@@ -183,8 +183,8 @@ TEST_F(Items, TheStationsForcedFadeSparesASongThatMayNotBeFaded)
     sim.AddCart("1002", 40, 30);
     sim.AddCart("1003", 40, 30);
     first->ItemFlags = 0;
-    sim.AddItem(7, 2, "1002")->ItemFlags = 2;
-    sim.AddItem(7, 3, "1003");
+    sim.AddItem(itSong, 2, "1002")->ItemFlags = flNoFade;
+    sim.AddItem(itSong, 3, "1003");
     Start();
     sim.Run(62);
     const QStringList fades = sim.Commands.Texts().filter(" FadeOut ");
@@ -202,15 +202,15 @@ TEST_F(Items, AVoiceLinkReachesItsSongPastAScriptAndAnEmptyLink)
 {
     sim.AddCart("VL", 8, 8);
     sim.AddCart("1002", 190, 170, 12);
-    auto link = sim.AddItem(9, 2, "VL");
+    auto link = sim.AddItem(itVoiceLink, 2, "VL");
     link->Information(2) = 3;
-    auto script = sim.AddItem(8, 2.5);
-    auto empty = sim.AddItem(3, 2.7);
-    auto song = sim.AddItem(7, 3, "1002", 50);
+    auto script = sim.AddItem(itScript, 2.5);
+    auto empty = sim.AddItem(itLink, 2.7);
+    auto song = sim.AddItem(itSong, 3, "1002", etAuto);
     Start();
     sim.Run(40);
-    EXPECT_EQ(script->ItemStatus, 1);
-    EXPECT_EQ(empty->ItemStatus, 1);
+    EXPECT_EQ(script->ItemStatus, stBad);
+    EXPECT_EQ(empty->ItemStatus, stBad);
     EXPECT_EQ(song->VCReference, link->Reference);
     EXPECT_NEAR(at("P2 Load 1002"), 20, 0.051) << sim.Commands.Texts().join('\n').toStdString();
     EXPECT_NEAR(at("P3 Load VL"), 20, 0.051);
@@ -233,10 +233,10 @@ TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
         const char* Line;
         bool Hardware, NeedsGo;
     } cases[] = {
-        {"command done at once", 11, 1, "COMMAND [Start the news] FROM TAE:%1", false, false},
-        {"command done on GO", 11, 0, "COMMAND [Start the news] FROM TAE:%1", false, true},
-        {"social post", 51, 0, "SOCIAL [Start the news] [Good morning]", false, false},
-        {"hardware line 12, action unrounded", 5, 12, "Line 12 2.6", true, false},
+        {"command done at once", itCommand, 1, "COMMAND [Start the news] FROM TAE:%1", false, false},
+        {"command done on GO", itCommand, 0, "COMMAND [Start the news] FROM TAE:%1", false, true},
+        {"social post", itSocialPost, 0, "SOCIAL [Start the news] [Good morning]", false, false},
+        {"hardware line 12, action unrounded", itHardware, 12, "Line 12 2.6", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -248,7 +248,7 @@ TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
         item->InformationString(1) = " Good morning ";
         item->Information(1) = c.Done;
         item->Information(2) = 2.6f;
-        sim.AddItem(7, 3, "1002");
+        sim.AddItem(itSong, 3, "1002");
         Start();
         sim.Run(40);
         const cSimJournal& journal = c.Hardware ? sim.Hardware : sim.Lines;
@@ -276,10 +276,10 @@ TEST_F(Items, CommandsPostsAndHardwareLinesGoOutWhenTheLogReachesThem)
 TEST_F(Items, AnAbsoluteTimeHoldsTheLogUntilItsMoment)
 {
     sim.AddCart("1002", 190, 170);
-    auto wait = sim.AddItem(1, 2);
+    auto wait = sim.AddItem(itAbsoluteTime, 2);
     wait->ItemDate = sim.Clock.Day;
     wait->ItemTime = 36060;
-    sim.AddItem(7, 3, "1002");
+    sim.AddItem(itSong, 3, "1002");
     Start();
     sim.Run(70);
     EXPECT_NEAR(at("P2 Play 1002"), 60, 0.051);
@@ -292,7 +292,7 @@ TEST_F(Items, AnHourStartSetsTheShowAndAsksForTheHoursMode)
     hour->CommandText = "Breakfast \"Live\"";
     hour->ItemTitle.clear();
     hour->Information(1) = tmAutomation;
-    hour->ItemFlags = 0x8000;
+    hour->ItemFlags = flAutoFade;
     Start();
     EXPECT_EQ(clsTAE->ShowName, "Breakfast \"Live\"");
     EXPECT_EQ(clsTAE->ShowTitle, "Breakfast \"Live\"") << "no title: the show's name";
@@ -325,11 +325,11 @@ TEST_F(Items, ASplitBreakWaitsForItsCompletionNotice)
         sim.StationSettings->SplitWaitForEnd = true;
         sim.Log->Control->Flags = c.Flags;
         sim.AddCart("1002", 190, 170);
-        auto brk = sim.AddItem(14, 2);
+        auto brk = sim.AddItem(itSplitAdvertBreak, 2);
         brk->ItemDate = 45000;
         brk->ItemTime = 36030;
         brk->EstimatedLength = 90;
-        sim.AddItem(7, 3, "1002");
+        sim.AddItem(itSong, 3, "1002");
         Start();
         sim.Run(40);
         EXPECT_EQ(sim.Lines.Texts().filter(QRegularExpression("^(LOG |AD_)")), c.Lines);

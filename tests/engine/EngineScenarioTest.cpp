@@ -28,15 +28,15 @@ struct ThreeSongs {
     cTAESimulation sim;
     std::shared_ptr<cLogItem> songs[3];
 
-    explicit ThreeSongs(int32_t Mode, int32_t EndType = 50)
+    explicit ThreeSongs(int32_t Mode, int32_t EndType = etAuto)
     {
         sim.AddCart("1001", 200, 180);
         sim.AddCart("1002", 190, 170);
         sim.AddCart("1003", 180, 160);
         sim.AddHourStart(0);
-        songs[0] = sim.AddItem(7, 1, "1001", EndType);
-        songs[1] = sim.AddItem(7, 2, "1002", EndType);
-        songs[2] = sim.AddItem(7, 3, "1003", EndType);
+        songs[0] = sim.AddItem(itSong, 1, "1001", EndType);
+        songs[1] = sim.AddItem(itSong, 2, "1002", EndType);
+        songs[2] = sim.AddItem(itSong, 3, "1003", EndType);
         sim.Wake(Mode);
     }
 
@@ -134,13 +134,13 @@ TEST(HookList, PlaysThroughBetweenTwoSongs)
     sim.AddHook("1003", "H3", 10);
     sim.AddHook("1004", "H4", 8);
     sim.AddHourStart(0);
-    auto song = sim.AddItem(7, 1, "1001", 50);
+    auto song = sim.AddItem(itSong, 1, "1001", etAuto);
     // Two hooks of the songs that follow.
-    auto hooks = sim.AddItem(21, 2, QString(), 50);
+    auto hooks = sim.AddItem(itAutoHook, 2, QString(), etAuto);
     hooks->Information(1) = 2;
     hooks->Information(2) = 1;
-    auto after = sim.AddItem(7, 3, "1003", 50);
-    sim.AddItem(7, 4, "1004", 50);
+    auto after = sim.AddItem(itSong, 3, "1003", etAuto);
+    sim.AddItem(itSong, 4, "1004", etAuto);
     sim.Wake(tmAutomation);
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
     ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
@@ -176,9 +176,9 @@ TEST(MarkPlayed, AnAdvertBreakPlayedIsReconciled)
     sim.AddCart("0042", 22, 20);
     sim.AddCart("1002", 190, 170);
     sim.AddHourStart(0);
-    auto ads = sim.AddItem(4, 1, "0042", 50);
+    auto ads = sim.AddItem(itAdvertBreak, 1, "0042", etAuto);
     ads->ItemTitle = "Morning ads";
-    sim.AddItem(7, 2, "1002", 50);
+    sim.AddItem(itSong, 2, "1002", etAuto);
     sim.Wake(tmAutomation);
     sim.Host->AdvertRecLogs = true;
     sim.Window.evOnAirControl_OnAirControlGranted();

@@ -71,7 +71,7 @@ TEST_F(Split, PerformedActionsSendTheirLineByteForByteInBothDialects)
         for (const int32_t flags : {kDialect1, kDialect2}) {
             sim.Log->Control->Flags = flags;
             sim.Lines.Lines.clear();
-            EXPECT_FALSE(TAE_Perform_Action(14, c.Action));
+            EXPECT_FALSE(TAE_Perform_Action(itSplitAdvertBreak, c.Action));
             EXPECT_EQ(sim.Lines.Texts(), QStringList({flags == kDialect1 ? c.Dialect1 : c.Dialect2}))
                 << "code " << c.Action.Code << " flags " << flags;
         }
@@ -83,29 +83,29 @@ TEST_F(Split, StartActionsMarkTheNextEventDoneUnlessTheLogWaitsForTheEnd)
     for (const bool wait : {false, true}) {
         sim.StationSettings->SplitWaitForEnd = wait;
         TAE_Events[1].SplitDone = false;
-        TAE_Perform_Action(13, action(taStartSplGroup, 0, 0, 5));
+        TAE_Perform_Action(itSplitCartGroup, action(taStartSplGroup, 0, 0, 5));
         EXPECT_EQ(TAE_Events[1].SplitDone, !wait);
     }
     TAE_Events[0].SplitDone = false;
-    TAE_Perform_Action(13, action(taSetSplGroupDone, 0, 0, 5));
+    TAE_Perform_Action(itSplitCartGroup, action(taSetSplGroupDone, 0, 0, 5));
     EXPECT_TRUE(TAE_Events[0].SplitDone);
 }
 
 TEST_F(Split, LengthRequestsAskOncePerCartAndGroupAndBatchInTheFirstDialect)
 {
     auto breakAt = [&](double s, double day, float time) {
-        auto b = sim.AddItem(14, s);
+        auto b = sim.AddItem(itSplitAdvertBreak, s);
         b->ItemDate = day;
         b->ItemTime = time;
     };
-    auto group = [&](double s, float g) { sim.AddItem(13, s)->Information(1) = g; };
+    auto group = [&](double s, float g) { sim.AddItem(itSplitCartGroup, s)->Information(1) = g; };
     sim.AddHourStart(0);
     breakAt(10, 45000, 36010);
     group(20, 5);
-    sim.AddItem(12, 30, "77A");
+    sim.AddItem(itSplitCart, 30, "77A");
     breakAt(40, 45000, 36040);
     group(50, 12);
-    sim.AddItem(12, 60, " 77A ");
+    sim.AddItem(itSplitCart, 60, " 77A ");
     group(70, 5);
     breakAt(80, 45000, 36080.5f);
 
@@ -131,15 +131,15 @@ TEST_F(Split, LengthRequestsAskOncePerCartAndGroupAndBatchInTheFirstDialect)
 
 TEST_F(Split, ThePreCueSendsOnlyInTheFirstDialect)
 {
-    auto brk = sim.AddItem(14, 10);
+    auto brk = sim.AddItem(itSplitAdvertBreak, 10);
     brk->ItemDate = 45000;
     brk->ItemTime = 36010;
-    auto grp = sim.AddItem(13, 20);
+    auto grp = sim.AddItem(itSplitCartGroup, 20);
     grp->Information(1) = 7;
     sim.Network->Confirm = false; // as in this client
     EXPECT_EQ(TAE_PreCue_Split_Item(brk, 0), -1) << "the line was not handed over";
     EXPECT_EQ(TAE_PreCue_Split_Item(grp, 2), -1);
-    EXPECT_EQ(TAE_PreCue_Split_Item(sim.AddItem(12, 30, "9"), 1), -1);
+    EXPECT_EQ(TAE_PreCue_Split_Item(sim.AddItem(itSplitCart, 30, "9"), 1), -1);
     EXPECT_EQ(sim.Lines.Texts(), QStringList({"LOG CUE 2023-03-15T10:00:10", "CG CUE 7"}));
     sim.Network->Confirm = true;
     EXPECT_EQ(TAE_PreCue_Split_Item(grp, 2), 0);
@@ -231,11 +231,11 @@ protected:
         Split::SetUp();
         sim.AddHourStart(0);
         sim.AddCart("1001", 200, 180);
-        group = sim.AddItem(13, 10);
+        group = sim.AddItem(itSplitCartGroup, 10);
         group->Information(1) = 12;
-        sim.AddItem(7, 20, "1001");
+        sim.AddItem(itSong, 20, "1001");
         TAE_Events[0].Index = group->Reference;
-        TAE_Events[0].ItemType = 13;
+        TAE_Events[0].ItemType = itSplitCartGroup;
         TAE_Events[0].Action = action(taStartSplGroup, 0, 0, 12);
         clsTAE->NextReference = group->Reference;
         addEntry(tgKill, taKillSplitOutput);
@@ -246,7 +246,7 @@ protected:
         tyTAEEntry e;
         e.Index = group->Reference;
         e.Group = Group;
-        e.ItemType = 13;
+        e.ItemType = itSplitCartGroup;
         e.Test.Code = ttRelTime;
         e.Test.Param(4) = 9999;
         e.Test.Cart = "X";

@@ -183,7 +183,7 @@ TEST_F(EngineTables, ClearingTheEventsDumpsTheSplitItemsThatWereCued)
     TAE_Events[1].Action.Param(2) = 3600;
     auto group = std::make_shared<cLogItem>();
     group->Reference = 46000.5;
-    group->ItemType = 13;
+    group->ItemType = itSplitCartGroup;
     group->Information(1) = 7;
     TAE_PreCuedItem = group;
     TAE_Clear_Events();

@@ -33,7 +33,7 @@ namespace {
 void autoFadeStation(cTAESimulation& sim)
 {
     auto& s = *sim.StationSettings;
-    s.AutoFadeItemTypes = {7};
+    s.AutoFadeItemTypes = {itSong};
     s.AutoFadeLength = 5;
     s.AutoFadeMaxPerItem = 30;
     s.AutoFadeMinTimeLeft = 0;
@@ -78,13 +78,13 @@ public:
         sim.AddCart("S2", 27, 25);
         sim.AddCart("S3", 42, 40);
         sim.AddHourStart(0);
-        current = sim.AddItem(7, 1, "C");
-        next = sim.AddItem(7, 2, "N");
-        sim.AddItem(3, 3, "F", 50);
-        songs[0] = sim.AddItem(7, 4, "S1");
-        songs[1] = sim.AddItem(7, 5, "S2");
-        songs[2] = sim.AddItem(7, 6, "S3");
-        point = sim.AddItem(99, 7);
+        current = sim.AddItem(itSong, 1, "C");
+        next = sim.AddItem(itSong, 2, "N");
+        sim.AddItem(itLink, 3, "F", etAuto);
+        songs[0] = sim.AddItem(itSong, 4, "S1");
+        songs[1] = sim.AddItem(itSong, 5, "S2");
+        songs[2] = sim.AddItem(itSong, 6, "S3");
+        point = sim.AddItem(sim.Log->TimePointType, 7);
         wakeOnEvents(sim, *current, *next);
         setPointIn(120 - 30);
         sim.Trace.Lines.clear();
@@ -187,8 +187,8 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         float FadeN, FadeS1, FadeS3;
         double LeftToShave;
     } cases[] = {
-        {0, 0, 0, 0, 5},                            // no fade candidates
-        {2, 25 - 5.67f, 20 - 5.67f, 40 - 5.66f, 0}, // S3 takes 5 - 2 x 1.67
+        {endNonSpecific, 0, 0, 0, 5},                      // no fade candidates
+        {endFades, 25 - 5.67f, 20 - 5.67f, 40 - 5.66f, 0}, // S3 takes 5 - 2 x 1.67
     };
     for (const auto& c : cases) {
         SetUp();
@@ -196,10 +196,10 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
             it->HDItem->EndingType = c.Ending;
         sim.Reports.Lines.clear();
         ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
-        EXPECT_EQ(songs[1]->ItemStatus, 2 | 16);
-        EXPECT_EQ(songs[0]->ItemStatus, 2);
-        EXPECT_EQ(songs[2]->ItemStatus, 2);
-        EXPECT_EQ(next->ItemStatus, 2);
+        EXPECT_EQ(songs[1]->ItemStatus, stGood | stDropped);
+        EXPECT_EQ(songs[0]->ItemStatus, stGood);
+        EXPECT_EQ(songs[2]->ItemStatus, stGood);
+        EXPECT_EQ(next->ItemStatus, stGood);
         EXPECT_NEAR(next->AutoFadeStart, c.FadeN, 1e-4);
         EXPECT_NEAR(songs[0]->AutoFadeStart, c.FadeS1, 1e-4);
         EXPECT_NEAR(songs[2]->AutoFadeStart, c.FadeS3, 1e-4);
@@ -211,7 +211,7 @@ TEST_F(Timing, AutoFadeDropsWhatFitsAndSharesTheRestInHundredths)
         const QStringList written = sim.Reports.Texts().filter("Updated ");
         EXPECT_TRUE(written.contains("Updated Item S2 status 18 fade 0.00 flags 128"))
             << written.join('|').toStdString();
-        EXPECT_EQ(written.size(), c.Ending == 2 ? 4 : 1);
+        EXPECT_EQ(written.size(), c.Ending == endFades ? 4 : 1);
         EXPECT_FALSE(current->Changed || next->Changed || songs[1]->Changed);
     }
 }
@@ -229,8 +229,8 @@ TEST(SharedFades, ACandidateThatCannotGiveItsShareLeavesItToThoseStillToFade)
         int32_t StatusOfA;
         float ShareOfBAndD;
     } cases[] = {
-        {"dropped", 0, 2 | 16, 3.5},
-        {"may not be dropped", 1, 2, 6},
+        {"dropped", 0, stGood | stDropped, 3.5},
+        {"may not be dropped", flNoDrop, stGood, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -241,14 +241,14 @@ TEST(SharedFades, ACandidateThatCannotGiveItsShareLeavesItToThoseStillToFade)
         sim.AddCart("A", 6, 5);
         sim.AddCart("S", 110, 100);
         sim.AddHourStart(0);
-        auto current = sim.AddItem(3, 1, "L");
-        auto next = sim.AddItem(3, 2, "L", 100); // what follows a segue is never dropped
-        auto a = sim.AddItem(7, 3, "A");
+        auto current = sim.AddItem(itLink, 1, "L");
+        auto next = sim.AddItem(itLink, 2, "L", etSegue); // what follows a segue is never dropped
+        auto a = sim.AddItem(itSong, 3, "A");
         a->ItemFlags = c.FlagsOfA;
-        auto b = sim.AddItem(7, 4, "S");
-        auto d = sim.AddItem(7, 5, "S");
-        auto e = sim.AddItem(7, 6, "S");
-        auto point = sim.AddItem(99, 7);
+        auto b = sim.AddItem(itSong, 4, "S");
+        auto d = sim.AddItem(itSong, 5, "S");
+        auto e = sim.AddItem(itSong, 6, "S");
+        auto point = sim.AddItem(sim.Log->TimePointType, 7);
         wakeOnEvents(sim, *current, *next);
         // 10 + 5 + 3 x 100 s of log before a time point 299 s away.
         setPointIn(sim, *point, 315 - 16);
@@ -269,18 +269,19 @@ TEST(SharedFades, ACandidateThatCannotGiveItsShareLeavesItToThoseStillToFade)
 
 TEST_F(Timing, AShortLogGetsItsDropsAndFadesBackBeforeAnythingElse)
 {
-    songs[1]->ItemStatus = 2 | 16;
+    songs[1]->ItemStatus = stGood | stDropped;
     songs[2]->AutoFadeStart = 30; // plays 30 + 4 of its 40 s
     songs[2]->AutoFadeLength = 5;
-    songs[0]->ItemStatus = 2 | 16;
-    songs[0]->ItemFlags = 8; // an AutoFill addition comes back last
+    songs[0]->ItemStatus = stGood | stDropped;
+    songs[0]->ItemFlags = flItalic; // an AutoFill addition comes back last
     // The log runs 120 - 20 - 25 - 6 = 69 s; 31 s are missing, which the
     // first round gives back.
     setPointIn(69 + 31);
     ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
-    EXPECT_EQ(songs[1]->ItemStatus, 2);
+    EXPECT_EQ(songs[1]->ItemStatus, stGood);
     EXPECT_EQ(songs[2]->AutoFadeStart, 0);
-    EXPECT_EQ(songs[0]->ItemStatus, 2 | 16) << "25 + 6 s gave back enough before the second round";
+    EXPECT_EQ(songs[0]->ItemStatus, stGood | stDropped)
+        << "25 + 6 s gave back enough before the second round";
     EXPECT_TRUE(sim.Trace.Find("Restored Item S2 - 25"));
     EXPECT_TRUE(sim.Trace.Find("Unfaded Item S3 - 6"));
 }
@@ -294,7 +295,7 @@ TEST_F(Timing, ASecondPassDuringTheSplitWaitEndsAtTheBusyGuard)
         clsTAE->AutoFade = false;
         sim.Log->Control->Flags = 2; // controlling, second dialect: every pass asks
         for (double s : {2.5, 4.5}) {
-            auto b = sim.AddItem(14, s);
+            auto b = sim.AddItem(itSplitAdvertBreak, s);
             b->ItemDate = sim.Clock.Day;
             b->ItemTime = static_cast<float>(36000 + s);
         }
@@ -355,7 +356,7 @@ public:
             it->ItemType = type;
             it->EstimatedLength = length;
             it->ItemTitle = title;
-            it->ItemStatus = 2;
+            it->ItemStatus = stGood;
             list->Add(it);
         }
         return list;
@@ -378,7 +379,7 @@ protected:
         sim.Log->Chooser = chooser;
         chooser->Asked = -1;
         sim.Log->Items.begin()->second->InformationString(2) = "O'Neil's rules";
-        chooser->Offer = {{7, 30, "Filler song"}, {1, 50, "A command"}};
+        chooser->Offer = {{itSong, 30, "Filler song"}, {itCommand, 50, "A command"}};
         setPointIn(120 + 32.4);
     }
     kztest::StationDbFixture db;
@@ -388,7 +389,7 @@ protected:
 TEST_F(AutoFill, TheHoursClockRulesNameThePresetAndChosenAudioGoesBeforeTheTimePoint)
 {
     // Clock rules after the time point belong to what follows it.
-    sim.AddItem(6, 8)->CommandText = "Other";
+    sim.AddItem(itClockRules, 8)->CommandText = "Other";
     ASSERT_TRUE(TAE_UpdateLogTimes(false)) << sim.Trace.Texts().join('\n').toStdString();
     const QString hour = QDate(1899, 12, 30).addDays(sim.Clock.Day).toString("yyyyMMdd") + "10";
     EXPECT_EQ(sim.Log->SqlAsked, QStringList({"Reference<=" + kzos::DoubleToString(point->Reference) +
@@ -404,7 +405,7 @@ TEST_F(AutoFill, TheHoursClockRulesNameThePresetAndChosenAudioGoesBeforeTheTimeP
     ASSERT_NE(filler, sim.Log->Items.end());
     EXPECT_GT(filler->first, songs[2]->Reference);
     EXPECT_LT(filler->first, point->Reference);
-    EXPECT_EQ(filler->second->ItemFlags & 8, 8);
+    EXPECT_EQ(filler->second->ItemFlags & flItalic, flItalic);
     EXPECT_TRUE(sim.Trace.Find("'Chose' 2 items"));
     EXPECT_NEAR(clsTAE->LogTimeRemaining, 120 + 30, 1e-3);
     EXPECT_TRUE(sim.Reports.Find("Updated Filler song"));

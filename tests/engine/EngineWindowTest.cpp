@@ -66,7 +66,7 @@ TEST_F(EngineWindow, ASecondWindowLeavesTheEngineWithTheFirst)
     EXPECT_TRUE(sim.Trace.Find("TempoAudioEngine:Load refused - another engine window is loaded"));
     sim.AddCart("1001", 200, 180);
     sim.AddHourStart(0);
-    sim.AddItem(7, 1, "1001", 50);
+    sim.AddItem(itSong, 1, "1001", etAuto);
     sim.Wake(tmAutomation);
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
     ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));
@@ -87,9 +87,9 @@ TEST_F(EngineWindow, ItsViewsFillOverARunningKit)
     sim.AddCart("1002", 190, 170);
     sim.AddCart("1003", 180, 160);
     sim.AddHourStart(0);
-    sim.AddItem(7, 1, "1001", 50)->ItemTitle = "First song";
-    sim.AddItem(7, 2, "1002", 50)->ItemTitle = "Second song";
-    sim.AddItem(7, 3, "1003", 50);
+    sim.AddItem(itSong, 1, "1001", etAuto)->ItemTitle = "First song";
+    sim.AddItem(itSong, 2, "1002", etAuto)->ItemTitle = "Second song";
+    sim.AddItem(itSong, 3, "1003", etAuto);
     sim.Wake(tmAutomation);
     ASSERT_EQ(TAE_Cue_Next_Item(), 0);
     ASSERT_TRUE(TAE_Go_Pressed(gsLogPanel));

@@ -95,7 +95,7 @@ TEST(LiveTimerFollow, WithARunningEngineAnIdleUserIsTakenBackToNow)
         auto in = logOpen();
         in.HasHost = true;
         in.Engine.Exists = true;
-        in.Engine.Mode = 2;
+        in.Engine.Mode = TAEFunctions::tmAutomation;
         in.HasUser = t.user;
         in.InactivityTimeout = t.timeout;
         c.timer.Tick(in);

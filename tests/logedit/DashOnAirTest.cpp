@@ -2,6 +2,7 @@
 // and the action each mode click sends after its hour checks.
 #include "logedit/DashOnAir.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cLogItem.h"
 
 #include <gtest/gtest.h>
@@ -153,19 +154,20 @@ TEST(ModeButtons, ActionsByEngineModeAndHour)
     };
     using B = enDashModeButton;
     const Case cases[] = {
-        {"StartToggles", B::Start, false, 0, false, false, 2, 0, true, true, 11, 0, 0},
-        {"NoEngineNothing", B::Auto, false, 0, false, false, 2, 0, true, true, 0, 0, 0},
-        {"AutoFadeWhileAutoFade", B::AutoFade, true, 2, true, true, 2, 0, true, true, 14, 0, 0},
-        {"AutoFadeFromStandby", B::AutoFade, true, 0, false, false, 1, 0, true, true, 17, 0, 0},
-        {"AutoWhileAuto", B::Auto, true, 2, false, false, 1, 0, true, true, 14, 0, 0},
-        {"LiveWhileLive", B::Live, true, 1, false, false, 2, 0, true, true, 14, 0, 0},
-        {"AutoWithControl", B::Auto, true, 0, false, true, 1, 0, true, true, 16, 0, 0},
-        {"AutoOnAutoHour", B::Auto, true, 0, false, false, 2, 0, true, true, 16, 0, 0},
-        {"AutoOnAutoFadeHour", B::Auto, true, 0, false, false, 2, 0x8000, true, true, 17, 0, 0},
-        {"AutoOnLiveHourYes", B::Auto, true, 0, false, false, 1, 0, true, true, 16, 1, 0},
-        {"AutoOnLiveHourNo", B::Auto, true, 0, false, false, 1, 0, true, false, 0, 1, 0},
-        {"AutoOnLockedLiveHour", B::Auto, true, 0, false, false, 1, 0, false, true, 0, 0, 1},
-        {"LiveOnAutoHourYes", B::Live, true, 0, false, false, 2, 0, true, true, 15, 1, 0},
+        {"StartToggles", B::Start, false, 0, false, false, 2, 0, true, true, laTogglePlayoutMode, 0, 0},
+        {"NoEngineNothing", B::Auto, false, 0, false, false, 2, 0, true, true, kNoModeAction, 0, 0},
+        {"AutoFadeWhileAutoFade", B::AutoFade, true, 2, true, true, 2, 0, true, true, laModeStandby, 0, 0},
+        {"AutoFadeFromStandby", B::AutoFade, true, 0, false, false, 1, 0, true, true, laModeAutoFade, 0, 0},
+        {"AutoWhileAuto", B::Auto, true, 2, false, false, 1, 0, true, true, laModeStandby, 0, 0},
+        {"LiveWhileLive", B::Live, true, 1, false, false, 2, 0, true, true, laModeStandby, 0, 0},
+        {"AutoWithControl", B::Auto, true, 0, false, true, 1, 0, true, true, laModeAuto, 0, 0},
+        {"AutoOnAutoHour", B::Auto, true, 0, false, false, 2, 0, true, true, laModeAuto, 0, 0},
+        {"AutoOnAutoFadeHour", B::Auto, true, 0, false, false, 2, flAutoFade, true, true, laModeAutoFade, 0,
+         0},
+        {"AutoOnLiveHourYes", B::Auto, true, 0, false, false, 1, 0, true, true, laModeAuto, 1, 0},
+        {"AutoOnLiveHourNo", B::Auto, true, 0, false, false, 1, 0, true, false, kNoModeAction, 1, 0},
+        {"AutoOnLockedLiveHour", B::Auto, true, 0, false, false, 1, 0, false, true, kNoModeAction, 0, 1},
+        {"LiveOnAutoHourYes", B::Live, true, 0, false, false, 2, 0, true, true, laModeLiveAssist, 1, 0},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -175,7 +177,7 @@ TEST(ModeButtons, ActionsByEngineModeAndHour)
         h.engine.AutoFade = t.autoFade;
         h.control.HasControl = t.control;
         h.hour = std::make_shared<cLogItem>();
-        h.hour->ItemType = 98;
+        h.hour->ItemType = itHourStart;
         h.hour->Information(1) = t.hourMode;
         h.hour->ItemFlags = t.hourFlags;
         h.canEdit = t.canEdit;
@@ -192,10 +194,10 @@ TEST(ModeButtons, PromptTextsNameTheHourMode)
     ModeHost h;
     h.engine.Exists = true;
     h.hour = std::make_shared<cLogItem>();
-    h.hour->Information(1) = 1;
+    h.hour->Information(1) = TAEFunctions::tmLiveAssist;
     tyDashModeButtons b;
     ModeButtonAction(enDashModeButton::Auto, b, h);
-    h.hour->Information(1) = 2;
+    h.hour->Information(1) = TAEFunctions::tmAutomation;
     ModeButtonAction(enDashModeButton::Live, b, h);
     ASSERT_EQ(h.asked.size(), 2);
     EXPECT_EQ(h.asked[0],

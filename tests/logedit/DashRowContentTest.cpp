@@ -25,7 +25,7 @@ std::shared_ptr<cHDItem> cart(const QString& ref = "1001")
     return hd;
 }
 
-cLogItem entry(int32_t type, int32_t status = 2)
+cLogItem entry(int32_t type, int32_t status = stGood)
 {
     cLogItem e;
     e.Reference = 46000.5;
@@ -35,8 +35,8 @@ cLogItem entry(int32_t type, int32_t status = 2)
     e.ArtistName(1) = "Artist";
     e.EstimatedLength = 185;
     e.ScheduledSeconds = 36000;
-    e.ScheduledEndType = 50;
-    e.ActualEndType = 50;
+    e.ScheduledEndType = etAuto;
+    e.ActualEndType = etAuto;
     return e;
 }
 
@@ -66,7 +66,7 @@ class RowTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(RowTexts, TitleArtistAndLengthByItemType)
 {
     const TextCase& t = GetParam();
-    cLogItem e = entry(0);
+    cLogItem e = entry(itNone);
     t.setup(e);
     auto c = context(t.row);
     const tyDashRow r = BuildDashRow(e, c);
@@ -76,154 +76,155 @@ TEST_P(RowTexts, TitleArtistAndLengthByItemType)
 }
 
 const TextCase kTexts[] = {
-    {"AbsoluteTime", [](cLogItem& e) { e.ItemType = 1; }, 1, "Absolute Time : 10:00:00", "", false},
+    {"AbsoluteTime", [](cLogItem& e) { e.ItemType = itAbsoluteTime; }, 1, "Absolute Time : 10:00:00", "",
+     false},
     {"CartWithCart",
      [](cLogItem& e) {
-         e.ItemType = 2;
+         e.ItemType = itCart;
          e.HDReference = "1001";
          e.HDItem = cart();
      },
      1, "Cart Title", "Cart Artist", true},
-    {"CartWithoutCart", [](cLogItem& e) { e.ItemType = 2; }, 1, "Title", "Artist", true},
+    {"CartWithoutCart", [](cLogItem& e) { e.ItemType = itCart; }, 1, "Title", "Artist", true},
     {"CartUnscheduled",
      [](cLogItem& e) {
-         e.ItemType = 2;
-         e.ItemStatus = 1;
+         e.ItemType = itCart;
+         e.ItemStatus = stBad;
      },
      1, "Unscheduled Cart", "", true},
-    {"Link", [](cLogItem& e) { e.ItemType = 3; }, 1, "Title", "Artist", true},
+    {"Link", [](cLogItem& e) { e.ItemType = itLink; }, 1, "Title", "Artist", true},
     {"LinkUnscheduled",
      [](cLogItem& e) {
-         e.ItemType = 3;
-         e.ItemStatus = 0;
+         e.ItemType = itLink;
+         e.ItemStatus = stEmpty;
      },
      1, "Unscheduled Link", "", true},
     {"AdvertBreak",
      [](cLogItem& e) {
-         e.ItemType = 4;
+         e.ItemType = itAdvertBreak;
          e.HDReference = "7";
      },
      1, "Title", "", true},
     {"AdvertUnscheduled",
      [](cLogItem& e) {
-         e.ItemType = 4;
-         e.ItemStatus = 1;
+         e.ItemType = itAdvertBreak;
+         e.ItemStatus = stBad;
          e.HDReference = "7";
      },
      1, "Unscheduled Advert Break", "", true},
     {"HardwareActivate",
      [](cLogItem& e) {
-         e.ItemType = 5;
+         e.ItemType = itHardware;
          e.Information(1) = 3;
          e.Information(2) = 1;
      },
      1, "  Activate Hardware Studio Light(3)", "", false},
     {"HardwarePulse",
      [](cLogItem& e) {
-         e.ItemType = 5;
+         e.ItemType = itHardware;
          e.Information(1) = 3;
          e.Information(2) = 3;
      },
      1, "  Pulse Hardware Studio Light(3)", "", false},
     {"HardwareOddMode",
      [](cLogItem& e) {
-         e.ItemType = 5;
+         e.ItemType = itHardware;
          e.Information(1) = 3;
          e.Information(2) = 7;
      },
      1, "", "", false},
-    {"HardwareNotSetUp", [](cLogItem& e) { e.ItemType = 5; }, 1,
+    {"HardwareNotSetUp", [](cLogItem& e) { e.ItemType = itHardware; }, 1,
      "This Hardware Event is not set up correctly", "", false},
     {"ClockRule",
      [](cLogItem& e) {
-         e.ItemType = 6;
+         e.ItemType = itClockRules;
          e.ItemTitle = "  Rule 4 ";
      },
      1, "Clock Rule : Rule 4", "", false},
     {"SongArtistsJoined",
      [](cLogItem& e) {
-         e.ItemType = 7;
+         e.ItemType = itSong;
          e.ArtistName(2) = "";
          e.ArtistName(3) = "Third";
      },
      1, "Title", "Artist, Third", true},
     {"SongUnscheduled",
      [](cLogItem& e) {
-         e.ItemType = 7;
-         e.ItemStatus = 1;
+         e.ItemType = itSong;
+         e.ItemStatus = stBad;
      },
      1, "Unscheduled Song", "", true},
     {"ScriptFirstLine",
      [](cLogItem& e) {
-         e.ItemType = 8;
+         e.ItemType = itScript;
          e.ItemTitle = " Read this\nthen that";
      },
      1, "Read this", "", false},
-    {"VoiceLink", [](cLogItem& e) { e.ItemType = 9; }, 1, "Title", "Artist", true},
+    {"VoiceLink", [](cLogItem& e) { e.ItemType = itVoiceLink; }, 1, "Title", "Artist", true},
     {"Command",
      [](cLogItem& e) {
-         e.ItemType = 11;
+         e.ItemType = itCommand;
          e.CommandText = "NEWS ON";
      },
      1, "Command : NEWS ON", "", false},
-    {"CommandEmpty", [](cLogItem& e) { e.ItemType = 11; }, 1, "Unknown Command!", "", false},
+    {"CommandEmpty", [](cLogItem& e) { e.ItemType = itCommand; }, 1, "Unknown Command!", "", false},
     {"SplitCart",
      [](cLogItem& e) {
-         e.ItemType = 12;
+         e.ItemType = itSplitCart;
          e.HDReference = " 42 ";
      },
      1, "Split Cart : 42", "", true},
     {"SplitGroupNoTitle",
      [](cLogItem& e) {
-         e.ItemType = 13;
+         e.ItemType = itSplitCartGroup;
          e.ItemTitle = "";
          e.Information(1) = 5;
      },
      1, "Split Group 5", "", true},
     {"SplitAdvertBreak",
      [](cLogItem& e) {
-         e.ItemType = 14;
+         e.ItemType = itSplitAdvertBreak;
          e.ScheduledSeconds = 125;
      },
      1, "Split Advert Break 2:05", "", true},
     {"HookNext",
      [](cLogItem& e) {
-         e.ItemType = 21;
+         e.ItemType = itAutoHook;
          e.Information(1) = 3;
          e.Information(2) = 1;
      },
      1, "Hook the next 3 items", "", true},
     {"HookReversed",
      [](cLogItem& e) {
-         e.ItemType = 21;
+         e.ItemType = itAutoHook;
          e.Information(1) = 3;
          e.Information(2) = 4097;
      },
      1, "Hook the next (reversed) 3 items", "", true},
     {"HookRandom",
      [](cLogItem& e) {
-         e.ItemType = 21;
+         e.ItemType = itAutoHook;
          e.Information(1) = 4;
      },
      1, "Hook 4 random items", "", true},
-    {"HookUnscheduled", [](cLogItem& e) { e.ItemType = 21; }, 1, "Unscheduled Auto-Hook", "", true},
-    {"ResetTime", [](cLogItem& e) { e.ItemType = 31; }, 1, "Reset Time : 10:00:00", "", false},
+    {"HookUnscheduled", [](cLogItem& e) { e.ItemType = itAutoHook; }, 1, "Unscheduled Auto-Hook", "", true},
+    {"ResetTime", [](cLogItem& e) { e.ItemType = itResetTime; }, 1, "Reset Time : 10:00:00", "", false},
     {"News",
      [](cLogItem& e) {
-         e.ItemType = 41;
-         e.ItemStatus = 1;
+         e.ItemType = itNewsStory;
+         e.ItemStatus = stBad;
      },
      1, "Unscheduled News Item", "", true},
     {"Social",
      [](cLogItem& e) {
-         e.ItemType = 51;
+         e.ItemType = itSocialPost;
          e.InformationString(1) = "Hello";
      },
      1, "Social : Hello", "", false},
-    {"SocialEmpty", [](cLogItem& e) { e.ItemType = 51; }, 1, "Unknown Social Media!", "", false},
+    {"SocialEmpty", [](cLogItem& e) { e.ItemType = itSocialPost; }, 1, "Unknown Social Media!", "", false},
     {"HourStart",
      [](cLogItem& e) {
-         e.ItemType = 98;
+         e.ItemType = itHourStart;
          e.ItemTitle = " Breakfast ";
      },
      1, "Sat 19 December 2026", "Breakfast", true},
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Types, RowTexts, ::testing::ValuesIn(kTexts),
 TEST(RowContent, IntroIsPaddedToThreeInRowsTwoAndThreeOnly)
 {
     for (float intro : {5.0f, 12.0f}) {
-        cLogItem e = entry(7);
+        cLogItem e = entry(itSong);
         e.HDReference = "1001";
         e.HDItem = cart();
         e.HDItem->IntroEnd(1) = intro;
@@ -250,7 +251,7 @@ TEST(RowContent, IntroIsPaddedToThreeInRowsTwoAndThreeOnly)
 
 TEST(RowContent, SegueTimeOverridesTheLengthAndStrikesTheExtro)
 {
-    cLogItem e = entry(7);
+    cLogItem e = entry(itSong);
     e.HDReference = "1001";
     e.HDItem = cart();
     e.SegueTime = 172.5f;
@@ -267,7 +268,7 @@ TEST(RowContent, SegueTimeOverridesTheLengthAndStrikesTheExtro)
 
 TEST(RowContent, AutoFadeEndPointUsesTheLevelDifference)
 {
-    cLogItem e = entry(7);
+    cLogItem e = entry(itSong);
     e.AutoFadeStart = 100;
     e.AutoFadeLength = 10;
     auto c = context();
@@ -285,15 +286,15 @@ TEST(RowContent, EndTypeIconsAndOverlays)
         const char* overlay;
     };
     const Case cases[] = {
-        {"Stop", [](cLogItem& e) { e.ScheduledEndType = 0; }, "redsquare", ""},
-        {"Auto", [](cLogItem& e) { e.ScheduledEndType = 50; }, "greencircle", ""},
+        {"Stop", [](cLogItem& e) { e.ScheduledEndType = etStop; }, "redsquare", ""},
+        {"Auto", [](cLogItem& e) { e.ScheduledEndType = etAuto; }, "greencircle", ""},
         {"SeguePlayed",
          [](cLogItem& e) {
-             e.ScheduledEndType = 100;
+             e.ScheduledEndType = etSegue;
              e.Played = true;
          },
          "yellowplus", "tick"},
-        {"VoiceLink", [](cLogItem& e) { e.ItemType = 9; }, "yellowplus3", ""},
+        {"VoiceLink", [](cLogItem& e) { e.ItemType = itVoiceLink; }, "yellowplus3", ""},
         {"NoAudio", [](cLogItem& e) { e.HDItem->AudioLength(1) = 0; }, "greencircle", "noaudio"},
         {"LoopEvenWhenPlayed",
          [](cLogItem& e) {
@@ -303,7 +304,7 @@ TEST(RowContent, EndTypeIconsAndOverlays)
          "greencircle", "loop"},
         {"AdvertWithoutCartPlayed",
          [](cLogItem& e) {
-             e.ItemType = 4;
+             e.ItemType = itAdvertBreak;
              e.HDReference.clear();
              e.HDItem.reset();
              e.Played = true;
@@ -311,7 +312,7 @@ TEST(RowContent, EndTypeIconsAndOverlays)
          "tickgreen", ""},
         {"AdvertWithoutCart",
          [](cLogItem& e) {
-             e.ItemType = 4;
+             e.ItemType = itAdvertBreak;
              e.HDReference.clear();
              e.HDItem.reset();
          },
@@ -319,7 +320,7 @@ TEST(RowContent, EndTypeIconsAndOverlays)
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
-        cLogItem e = entry(7);
+        cLogItem e = entry(itSong);
         e.HDReference = "1001";
         e.HDItem = cart();
         t.setup(e);
@@ -333,7 +334,7 @@ TEST(RowContent, EndTypeIconsAndOverlays)
 
 TEST(RowContent, AdvertWithoutCartDrawsNoLength)
 {
-    cLogItem e = entry(4);
+    cLogItem e = entry(itAdvertBreak);
     auto c = context();
     EXPECT_FALSE(BuildDashRow(e, c).HasLength);
 }
@@ -343,7 +344,7 @@ TEST(RowContent, SocialIconFollowsTheCommandText)
     const std::pair<const char*, const char*> cases[] = {
         {"twitter", "twitter"}, {"FACEBOOK", "facebook"}, {"TwitAndFace", "twitface"}, {"other", "twitter"}};
     for (const auto& [command, key] : cases) {
-        cLogItem e = entry(51);
+        cLogItem e = entry(itSocialPost);
         e.CommandText = command;
         auto c = context();
         EXPECT_EQ(BuildDashRow(e, c).TypeIcon.Image, QString(key)) << command;
@@ -353,12 +354,12 @@ TEST(RowContent, SocialIconFollowsTheCommandText)
 TEST(RowContent, HourStartTakesTheEngineModeOnlyInTheEnginesHour)
 {
     for (bool current : {true, false}) {
-        cLogItem h = entry(98);
-        h.Information(1) = 2;
+        cLogItem h = entry(itHourStart);
+        h.Information(1) = TAEFunctions::tmAutomation;
         h.ScheduledDay = 46000;
         auto c = context(2);
         c.Engine.Exists = true;
-        c.Engine.Mode = 1;
+        c.Engine.Mode = TAEFunctions::tmLiveAssist;
         c.Engine.CurrentHourStart = {46000, current ? 36000.0f : 39600.0f};
         BuildDashRow(h, c);
         EXPECT_EQ(c.EffectiveHourMode, current ? 1 : 2);
@@ -368,7 +369,7 @@ TEST(RowContent, HourStartTakesTheEngineModeOnlyInTheEnginesHour)
 
 TEST(RowContent, RowOneBigTextIsTheLogPlayerOrNForSplits)
 {
-    cLogItem e = entry(7);
+    cLogItem e = entry(itSong);
     auto c = context();
     c.MainColour = 0x123456;
     tyDashRow r = BuildDashRow(e, c);
@@ -376,7 +377,7 @@ TEST(RowContent, RowOneBigTextIsTheLogPlayerOrNForSplits)
     EXPECT_EQ(r.BackColour, 0x123456);
     c.Engine.CurrentPlayer = 2;
     EXPECT_EQ(BuildDashRow(e, c).BigText.Text, "B");
-    cLogItem s = entry(12);
+    cLogItem s = entry(itSplitCart);
     c.Engine.CurrentPlayer = 0;
     EXPECT_EQ(BuildDashRow(s, c).BigText.Text, "N");
 }
@@ -384,15 +385,15 @@ TEST(RowContent, RowOneBigTextIsTheLogPlayerOrNForSplits)
 TEST(RowContent, CartNumberWordsAndHourModes)
 {
     auto c = context();
-    cLogItem script = entry(8);
+    cLogItem script = entry(itScript);
     EXPECT_EQ(BuildDashRow(script, c).CartNumber.Text, "Script");
-    cLogItem hook = entry(21);
+    cLogItem hook = entry(itAutoHook);
     hook.Information(1) = 3;
     EXPECT_EQ(BuildDashRow(hook, c).CartNumber.Text, "A-Hook");
     const std::tuple<float, int32_t, const char*> hours[] = {
         {1, 0, "LIVE"}, {2, 0, "AUTO"}, {2, 0x8000, "A-FADE"}};
     for (const auto& [mode, flags, word] : hours) {
-        cLogItem h = entry(98);
+        cLogItem h = entry(itHourStart);
         h.Information(1) = mode;
         h.ItemFlags = flags;
         const tyDashRow r = BuildDashRow(h, c);
@@ -406,7 +407,7 @@ TEST(RowContent, CartNumberWordsAndHourModes)
 
 TEST(RowContent, CartTitlesAndColoursReplaceTheEntrys)
 {
-    cLogItem e = entry(7);
+    cLogItem e = entry(itSong);
     e.HDReference = "1001";
     e.HDItem = cart();
     e.HDItem->BackColour = 0x00FF00;
@@ -424,8 +425,8 @@ TEST(RowContent, CartTitlesAndColoursReplaceTheEntrys)
 
 TEST(RowContent, EditedLengthIsRedWhenShown)
 {
-    cLogItem e = entry(7);
-    e.ItemFlags = 1;
+    cLogItem e = entry(itSong);
+    e.ItemFlags = flNoDrop;
     auto c = context();
     c.Settings->LengthTextColour = 0x404040;
     EXPECT_EQ(BuildDashRow(e, c).LengthColour, 0x404040);

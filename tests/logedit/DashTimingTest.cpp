@@ -26,7 +26,7 @@ std::shared_ptr<cHDItem> cart(float length = 200)
 tyDashPlayer player(float position, int32_t phase = 0, float length = 200)
 {
     tyDashPlayer p;
-    p.State = 5;
+    p.State = psPlaying;
     p.Position = position;
     p.TimeRemaining = length - position;
     p.PlayPhase = phase;
@@ -132,7 +132,7 @@ TEST(DashTiming, StoppedPlayerShowsNoCountdown)
     cDashTiming timing;
     timing.SetProgressSize(200, 10);
     auto p = player(50);
-    p.State = 18;
+    p.State = psStopped;
     timing.UpdateDashItemTime(engine(130, 50), p, false);
     EXPECT_TRUE(timing.Countdown.isEmpty());
 }

@@ -99,15 +99,18 @@ TEST_F(DashboardDrag, TextsOverARowAnswerTheirEffectAndMarkTheRow)
     } cases[] = {
         {"a cart of a browser on Later: copy", 3, cart, 0, Qt::NoModifier, Qt::CopyAction},
         {"a cart of a browser on Now", 1, cart, 0, Qt::NoModifier, Qt::IgnoreAction},
-        {"an entry of this log: move", 3, DragTexts::LogEntryText(1, QStringLiteral("MAIN"), next), next,
-         Qt::NoModifier, Qt::MoveAction},
-        {"... even with Ctrl", 3, DragTexts::LogEntryText(1, QStringLiteral("Main"), next), next,
+        {"an entry of this log: move", 3,
+         DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("MAIN"), next), next, Qt::NoModifier,
+         Qt::MoveAction},
+        {"... even with Ctrl", 3, DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Main"), next), next,
          Qt::ControlModifier, Qt::MoveAction},
-        {"the dragged entry over its own row", 2, DragTexts::LogEntryText(1, QStringLiteral("Main"), next),
-         next, Qt::NoModifier, Qt::IgnoreAction},
-        {"an entry of another station: move", 2, DragTexts::LogEntryText(1, QStringLiteral("Other"), 77), 0,
-         Qt::NoModifier, Qt::MoveAction},
-        {"... and copy with Ctrl", 2, DragTexts::LogEntryText(1, QStringLiteral("Other"), 77), 0,
+        {"the dragged entry over its own row", 2,
+         DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Main"), next), next, Qt::NoModifier,
+         Qt::IgnoreAction},
+        {"an entry of another station: move", 2,
+         DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Other"), 77), 0, Qt::NoModifier,
+         Qt::MoveAction},
+        {"... and copy with Ctrl", 2, DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Other"), 77), 0,
          Qt::ControlModifier, Qt::CopyAction},
         {"the hook list", 2, DragTexts::CartText(QStringLiteral("HookList"), QString(), 0), 0, Qt::NoModifier,
          Qt::CopyAction},
@@ -173,7 +176,8 @@ TEST_F(DashboardDrag, DropsMoveOrAddBeforeTheRowsEntry)
     for (qsizetype i = entries.size() - 1; i > 0 && moving == 0; --i) {
         const double ref = entries.at(i);
         const int type = stored(ref)->ItemType;
-        if (ref != next && ref != row(1) && ref != row(3) && type != 97 && type != 98 && lineOf(ref) > 0)
+        if (ref != next && ref != row(1) && ref != row(3) && type != itHourEnd && type != itHourStart &&
+            lineOf(ref) > 0)
             moving = ref;
     }
     ASSERT_GT(moving, 0) << "an entry of the hour in view";
@@ -196,9 +200,9 @@ TEST_F(DashboardDrag, DropsMoveOrAddBeforeTheRowsEntry)
     // Refused drops reach nothing on the peer: the Now row, and an entry on its own row.
     clearSent();
     gDragLogReference = row(2);
-    EXPECT_EQ(
-        kztest::dropText(picture(2), middle(2), DragTexts::LogEntryText(1, QStringLiteral("Main"), row(2))),
-        Qt::IgnoreAction);
+    EXPECT_EQ(kztest::dropText(picture(2), middle(2),
+                               DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Main"), row(2))),
+              Qt::IgnoreAction);
     gDragLogReference = 0;
     EXPECT_EQ(kztest::dropText(picture(1), middle(1), DragTexts::CartText(QStringLiteral("5"), QString(), 0)),
               Qt::IgnoreAction);

@@ -55,7 +55,7 @@ struct Woken {
             auto& c = *sim.Carts->Carts[refs[i]];
             c.MarkerPosition(1) = lengths[i];
             c.EndPoint(1) = c.Length(1);
-            c.EndingType = i == 2 ? 1 : 2;
+            c.EndingType = i == 2 ? endEnds : endFades;
         }
         sim.Carts->Carts["1001"]->Title = "Harbour Lights";
         sim.Carts->Carts["1001"]->Artist(1) = "The Tidewater Band";
@@ -64,9 +64,9 @@ struct Woken {
         sim.AddHourStart(0);
         // The hour start's action sets the show's title when GO starts the hour.
         sim.Log->Items.begin()->second->ItemTitle = "Morning Show";
-        songs[0] = sim.AddItem(7, 1, "1001", 100);
-        songs[1] = sim.AddItem(7, 2, "1002", 100);
-        songs[2] = sim.AddItem(7, 3, "1003", 50);
+        songs[0] = sim.AddItem(itSong, 1, "1001", etSegue);
+        songs[1] = sim.AddItem(itSong, 2, "1002", etSegue);
+        songs[2] = sim.AddItem(itSong, 3, "1003", etAuto);
         songs[0]->ItemTitle = "Harbour Lights";
         songs[0]->ArtistName(1) = "The Tidewater Band";
         songs[1]->ItemTitle = "Morning Train";

@@ -1,6 +1,7 @@
 // Drag texts: what the log window writes reads back, and texts from outside
 // that try to smuggle attributes or odd cart numbers are refused.
 #include "general/DragTexts.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,10 @@ TEST(DragTexts, TheLogWindowsShapesReadBack)
     EXPECT_EQ(c->StationDatabase, QStringLiteral("Main Station"));
     EXPECT_DOUBLE_EQ(c->LogReference, 46000.5);
 
-    const auto e = Read(LogEntryText(8, QStringLiteral("db1"), 46000.25));
+    const auto e = Read(LogEntryText(itScript, QStringLiteral("db1"), 46000.25));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, Kind::LogEntry);
-    EXPECT_EQ(e->Type, 8);
+    EXPECT_EQ(e->Type, itScript);
     EXPECT_DOUBLE_EQ(e->LogReference, 46000.25);
 }
 

@@ -64,8 +64,8 @@ protected:
 
 TEST_F(LogActions, GatesRefuseWithTheirExitLinesAndSendNothing)
 {
-    const double onAir = entryOfType(10, 7);
-    const double free = entryOfType(11, 7);
+    const double onAir = entryOfType(10, itSong);
+    const double free = entryOfType(11, itSong);
     struct Case {
         const char* name;
         int action;
@@ -75,41 +75,49 @@ TEST_F(LogActions, GatesRefuseWithTheirExitLinesAndSendNothing)
         bool result;
         QString lastLine;
     } cases[] = {
-        {"not connected", 35, free, false, true, false, QStringLiteral("Exit as not connected")},
-        {"edit in the hour on air", 75, onAir, true, true, false,
+        {"not connected", laChangeTypeSong, free, false, true, false,
+         QStringLiteral("Exit as not connected")},
+        {"edit in the hour on air", laEndingStop, onAir, true, true, false,
          QStringLiteral("Exit as not allowed to edit LogItem")},
-        {"no station log", 75, free, true, false, false, QStringLiteral("Exit as No Station Database")},
+        {"no station log", laEndingStop, free, true, false, false,
+         QStringLiteral("Exit as No Station Database")},
         {"unknown code without a log", 101, free, true, false, false,
          QStringLiteral("Exit as No Station Database")},
         {"unknown code passes the gate and does nothing", 101, free, true, true, true,
          QStringLiteral("Finish LogDisplay.ProcessAction")},
         {"-1 likewise", -1, free, true, true, true, QStringLiteral("Finish LogDisplay.ProcessAction")},
-        {"action 1: start and finish only", 1, free, true, true, true,
+        {"action 1: start and finish only", laNone, free, true, true, true,
          QStringLiteral("Finish LogDisplay.ProcessAction")},
-        {"copy needs no edit right, even on air", 65, onAir, true, true, true,
+        {"copy needs no edit right, even on air", laCopyItem, onAir, true, true, true,
          QStringLiteral("Finish LogDisplay.ProcessAction")},
-        {"insert a cart in the hour on air", 37, onAir, true, true, false,
+        {"insert a cart in the hour on air", laInsertCart, onAir, true, true, false,
          QStringLiteral("Exit as not allowed to edit LogItem")},
-        {"replace a sweeper in the hour on air", 55, onAir, true, true, false,
+        {"replace a sweeper in the hour on air", laReplaceSweeper, onAir, true, true, false,
          QStringLiteral("Exit as not allowed to edit LogItem")},
-        {"move to next in the hour on air", 10, onAir, true, true, false,
+        {"move to next in the hour on air", laMoveItemToNext, onAir, true, true, false,
          QStringLiteral("Exit as not allowed to edit LogItem")},
-        {"edit an item in the hour on air", 63, onAir, true, true, false,
+        {"edit an item in the hour on air", laEditItem, onAir, true, true, false,
          QStringLiteral("Exit as not allowed to edit LogItem")},
-        {"paste into the hour on air", 66, onAir, true, true, false,
+        {"paste into the hour on air", laPasteItem, onAir, true, true, false,
          QStringLiteral("Exit as not allowed to edit LogItem")},
-        {"a special item in the hour on air", 45, onAir, true, true, false,
+        {"a special item in the hour on air", laInsertAbsoluteTime, onAir, true, true, false,
          QStringLiteral("Exit as not allowed to edit LogItem")},
-        {"goto without a log", 20, free, true, false, false, QStringLiteral("Exit as No Station Database")},
-        {"print without a log", 28, free, true, false, false, QStringLiteral("Exit as No Station Database")},
-        {"timing without a log", 29, free, true, false, false, QStringLiteral("Exit as No Station Database")},
-        {"export without a log", 88, free, true, false, false, QStringLiteral("Exit as No Station Database")},
-        {"move to next, engine idle", 10, free, true, true, false,
+        {"goto without a log", laGoto, free, true, false, false,
+         QStringLiteral("Exit as No Station Database")},
+        {"print without a log", laPrintHour, free, true, false, false,
+         QStringLiteral("Exit as No Station Database")},
+        {"timing without a log", laRecalculateTiming, free, true, false, false,
+         QStringLiteral("Exit as No Station Database")},
+        {"export without a log", laExportHourToSession, free, true, false, false,
+         QStringLiteral("Exit as No Station Database")},
+        {"move to next, engine idle", laMoveItemToNext, free, true, true, false,
          QStringLiteral("Exit as couldn't find TAE item to insert after.")},
-        {"insert with no browser does nothing", 37, free, true, true, true,
+        {"insert with no browser does nothing", laInsertCart, free, true, true, true,
          QStringLiteral("Finish LogDisplay.ProcessAction")},
-        {"a link suggestion has no source", 39, free, true, true, false, QStringLiteral("Exit as failed.")},
-        {"nor has a song suggestion", 53, free, true, true, false, QStringLiteral("Exit as failed.")},
+        {"a link suggestion has no source", laInsertLink, free, true, true, false,
+         QStringLiteral("Exit as failed.")},
+        {"nor has a song suggestion", laReplaceSong, free, true, true, false,
+         QStringLiteral("Exit as failed.")},
     };
     const std::shared_ptr<IPlaySysLog> log = gPlaySysLog;
     for (const Case& c : cases) {
@@ -118,11 +126,11 @@ TEST_F(LogActions, GatesRefuseWithTheirExitLinesAndSendNothing)
         clearSent();
         EXPECT_EQ(act(c.action, c.reference), c.result) << c.name;
         EXPECT_EQ(lastTrace(), c.lastLine) << c.name;
-        if (!c.result || c.action == 101 || c.action == 37)
+        if (!c.result || c.action == 101 || c.action == laInsertCart)
             EXPECT_EQ(sentTotal(), 0) << c.name;
     }
     gPlaySysLog = log;
-    act(1, 0);
+    act(laNone, 0);
     EXPECT_EQ(actions->Trace, (QStringList{QStringLiteral("Start LogDisplay.ProcessAction 1,-1,0,False"),
                                            QStringLiteral("Finish LogDisplay.ProcessAction")}));
 }
@@ -131,8 +139,8 @@ TEST_F(LogActions, TheDelaySlotKeepsOnlyTheLastRequestAndWorksOnTheHighlight)
 {
     window->IsConnected = [] { return false; };
     int32_t info = -1;
-    EXPECT_TRUE(window->ProcessAction(22, info, 5, true)) << "deferred: no connection test yet";
-    EXPECT_TRUE(window->ProcessAction(65, info, 5, true));
+    EXPECT_TRUE(window->ProcessAction(laHome, info, 5, true)) << "deferred: no connection test yet";
+    EXPECT_TRUE(window->ProcessAction(laCopyItem, info, 5, true));
     EXPECT_TRUE(window->tmrProcessActionDelay->isActive());
     window->IsConnected = [] { return true; };
     actions->Trace.clear();
@@ -145,9 +153,9 @@ TEST_F(LogActions, TheDelaySlotKeepsOnlyTheLastRequestAndWorksOnTheHighlight)
 
 TEST_F(LogActions, ItemEditsReachThePeer)
 {
-    const double song = entryOfType(11, 7);
-    const double cart = entryOfType(11, 2);
-    const double liveSong = entryOfType(9, 7);
+    const double song = entryOfType(11, itSong);
+    const double cart = entryOfType(11, itCart);
+    const double liveSong = entryOfType(9, itSong);
     ASSERT_EQ(mPeer->store().hourOf(QStringLiteral("Main"), liveSong)->Mode, 1) << "hour 9 is LiveAssist";
     struct Case {
         const char* name;
@@ -155,21 +163,26 @@ TEST_F(LogActions, ItemEditsReachThePeer)
         double reference;
         std::function<bool(const cLogItem&)> check;
     } cases[] = {
-        {"type advert", 32, cart, [](const cLogItem& i) { return i.ItemType == 4; }},
-        {"type news", 34, cart, [](const cLogItem& i) { return i.ItemType == 42; }},
-        {"type link", 36, cart, [](const cLogItem& i) { return i.ItemType == 3; }},
-        {"type song", 35, cart, [](const cLogItem& i) { return i.ItemType == 7; }},
-        {"ending stop in a LiveAssist hour", 75, liveSong,
-         [](const cLogItem& i) { return i.ActualEndType == 0; }},
-        {"ending sweep", 76, song, [](const cLogItem& i) { return i.ActualEndType == 100; }},
-        {"ending continue", 74, song, [](const cLogItem& i) { return i.ActualEndType == 50; }},
-        {"lock", 73, song, [](const cLogItem& i) { return (i.ItemFlags & 0x1000) != 0; }},
-        {"unlock", 73, song, [](const cLogItem& i) { return (i.ItemFlags & 0x1000) == 0; }},
-        {"not droppable", 71, song, [](const cLogItem& i) { return (i.ItemFlags & 1) != 0; }},
-        {"not fadeable", 72, song, [](const cLogItem& i) { return (i.ItemFlags & 2) != 0; }},
-        {"unschedule", 80, song,
+        {"type advert", laChangeTypeAdvert, cart,
+         [](const cLogItem& i) { return i.ItemType == itAdvertBreak; }},
+        {"type news", laChangeTypeNews, cart, [](const cLogItem& i) { return i.ItemType == itNewsAudio; }},
+        {"type link", laChangeTypeLink, cart, [](const cLogItem& i) { return i.ItemType == itLink; }},
+        {"type song", laChangeTypeSong, cart, [](const cLogItem& i) { return i.ItemType == itSong; }},
+        {"ending stop in a LiveAssist hour", laEndingStop, liveSong,
+         [](const cLogItem& i) { return i.ActualEndType == etStop; }},
+        {"ending sweep", laEndingSweep, song, [](const cLogItem& i) { return i.ActualEndType == etSegue; }},
+        {"ending continue", laEndingContinue, song,
+         [](const cLogItem& i) { return i.ActualEndType == etAuto; }},
+        {"lock", laSetLocked, song, [](const cLogItem& i) { return (i.ItemFlags & flLocked) != 0; }},
+        {"unlock", laSetLocked, song, [](const cLogItem& i) { return (i.ItemFlags & flLocked) == 0; }},
+        {"not droppable", laToggleDroppable, song,
+         [](const cLogItem& i) { return (i.ItemFlags & flNoDrop) != 0; }},
+        {"not fadeable", laToggleFadeable, song,
+         [](const cLogItem& i) { return (i.ItemFlags & flNoFade) != 0; }},
+        {"unschedule", laUnschedule, song,
          [](const cLogItem& i) {
-             return i.ItemType == 7 && i.ItemTitle.isEmpty() && i.HDReference.isEmpty() && i.ItemStatus == 1;
+             return i.ItemType == itSong && i.ItemTitle.isEmpty() && i.HDReference.isEmpty() &&
+                    i.ItemStatus == stBad;
          }},
     };
     for (const Case& c : cases) {
@@ -182,34 +195,34 @@ TEST_F(LogActions, ItemEditsReachThePeer)
 
 TEST_F(LogActions, DroppableClearsTheDroppedStatus)
 {
-    const double song = entryOfType(11, 7);
-    changeStored(song, [](cLogItem& i) { i.ItemStatus |= 16; });
+    const double song = entryOfType(11, itSong);
+    changeStored(song, [](cLogItem& i) { i.ItemStatus |= stDropped; });
     mLog->UpdateCache(song, 5, true);
-    ASSERT_TRUE(act(71, song));
-    EXPECT_EQ(stored(song)->ItemStatus & 16, 0);
+    ASSERT_TRUE(act(laToggleDroppable, song));
+    EXPECT_EQ(stored(song)->ItemStatus & stDropped, 0);
 }
 
 TEST_F(LogActions, DeleteRestoreAndTheTrash)
 {
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     const auto deleted = [this](double ref) {
         return mPeer->store().item(QStringLiteral("Main"), ref)->Deleted;
     };
-    ASSERT_TRUE(act(83, song)) << actions->Trace.join('|').toStdString();
+    ASSERT_TRUE(act(laSoftDeleteItem, song)) << actions->Trace.join('|').toStdString();
     EXPECT_TRUE(deleted(song)) << "soft-deleted";
     EXPECT_FALSE(actions->TrashItem) << "a soft delete leaves the trash empty";
-    ASSERT_TRUE(act(82, song));
+    ASSERT_TRUE(act(laRestoreItem, song));
     EXPECT_FALSE(deleted(song)) << "restored";
 
     const int before = hourEntries(11).size();
-    ASSERT_TRUE(act(81, song));
+    ASSERT_TRUE(act(laDeleteItem, song));
     EXPECT_EQ(hourEntries(11).size(), before - 1) << "deleted for good";
     ASSERT_TRUE(actions->TrashItem);
     EXPECT_DOUBLE_EQ(actions->TrashItem->Reference, song);
 
     // Back from the trash: never into the hour on air; the trash keeps the item.
     clearSent();
-    EXPECT_FALSE(actions->RestoreTrashItem(*window, entryOfType(10, 7)));
+    EXPECT_FALSE(actions->RestoreTrashItem(*window, entryOfType(10, itSong)));
     EXPECT_TRUE(actions->TrashItem);
     EXPECT_EQ(sentTotal(), 0);
 }
@@ -217,7 +230,7 @@ TEST_F(LogActions, DeleteRestoreAndTheTrash)
 TEST_F(LogActions, ShiftDeleteHighlightsTheEntryThatFollowed)
 {
     const QList<double> refs = hourEntries(11);
-    const int at = static_cast<int>(refs.indexOf(entryOfType(11, 7, 1)));
+    const int at = static_cast<int>(refs.indexOf(entryOfType(11, itSong, 1)));
     ASSERT_GT(at, 0);
     ASSERT_LT(at + 2, refs.size());
     const double gone = refs[at], next = refs[at + 1], after = refs[at + 2];
@@ -251,27 +264,27 @@ TEST_F(LogActions, ShiftDeleteHighlightsTheEntryThatFollowed)
 
 TEST_F(LogActions, HourModeSoftDeleteAndRestore)
 {
-    const double inside = entryOfType(11, 7);
+    const double inside = entryOfType(11, itSong);
     const auto hour = [this, inside] { return *mPeer->store().hourOf(QStringLiteral("Main"), inside); };
     struct Case {
         int action;
         int mode;
         bool autoFade;
-    } cases[] = {{56, 1, false}, {58, 2, true}, {57, 2, false}};
+    } cases[] = {{laHourTypeLiveAssist, 1, false}, {laHourTypeAutoFade, 2, true}, {laHourTypeAuto, 2, false}};
     for (const Case& c : cases) {
         ASSERT_TRUE(act(c.action, inside)) << actions->Trace.join('|').toStdString();
         EXPECT_EQ(hour().Mode, c.mode) << c.action;
         EXPECT_EQ(hour().AutoFade, c.autoFade) << c.action;
     }
-    ASSERT_TRUE(act(59, inside));
+    ASSERT_TRUE(act(laSoftDeleteHour, inside));
     EXPECT_TRUE(hour().Deleted) << "soft-deleted";
     EXPECT_TRUE(mPeer->store().item(QStringLiteral("Main"), inside)->Deleted);
-    ASSERT_TRUE(act(60, inside));
+    ASSERT_TRUE(act(laRestoreHour, inside));
     EXPECT_FALSE(hour().Deleted);
     EXPECT_TRUE(stored(inside));
     // The hour on air keeps its mode: refused, nothing written.
     const int before = mPeer->store().hourOf(QStringLiteral("Main"), hourRef(10))->Mode;
-    EXPECT_FALSE(act(56, entryOfType(10, 7)));
+    EXPECT_FALSE(act(laHourTypeLiveAssist, entryOfType(10, itSong)));
     EXPECT_EQ(mPeer->store().hourOf(QStringLiteral("Main"), hourRef(10))->Mode, before);
 }
 
@@ -280,27 +293,27 @@ TEST_F(LogActions, DeleteHourAsksThreeTimes)
     int answers = 0;
     actions->AskYesNo = [&answers](const QString&) { return ++answers < 2; };
     clearSent();
-    EXPECT_FALSE(act(62, entryOfType(11, 7)));
+    EXPECT_FALSE(act(laDeleteHour, entryOfType(11, itSong)));
     EXPECT_EQ(lastTrace(), QStringLiteral("Exit as User Cancelled (2/3)"));
     EXPECT_EQ(sentTotal(), 0);
 }
 
 TEST_F(LogActions, SelectionRules)
 {
-    const double a = entryOfType(11, 7);
-    const double hourEnd = entryOfType(11, 97);
+    const double a = entryOfType(11, itSong);
+    const double hourEnd = entryOfType(11, itHourEnd);
     window->setSelection(a, hourEnd);
     clearSent();
-    EXPECT_FALSE(act(70, a)) << "a range over an hour end";
+    EXPECT_FALSE(act(laDeleteSelection, a)) << "a range over an hour end";
     EXPECT_EQ(warnings.last(), QStringLiteral("You cannot delete Hour Start or End Markers"));
     EXPECT_TRUE(stored(a));
-    EXPECT_FALSE(act(67, a)) << "swap with two items";
+    EXPECT_FALSE(act(laSwapItem, a)) << "swap with two items";
     EXPECT_EQ(warnings.last(), QStringLiteral("You can only Swap one Log item at a time"));
     window->HighlightReference = a;
-    EXPECT_TRUE(act(68, 0));
+    EXPECT_TRUE(act(laClearSelection, 0));
     EXPECT_DOUBLE_EQ(window->SelectionStart(), a);
     EXPECT_DOUBLE_EQ(window->SelectionEnd(), a);
-    EXPECT_TRUE(act(67, a)) << "one item, no clipboard: nothing";
+    EXPECT_TRUE(act(laSwapItem, a)) << "one item, no clipboard: nothing";
 }
 
 TEST_F(LogActions, GotoAsksForADayAndHour)
@@ -318,7 +331,7 @@ TEST_F(LogActions, GotoAsksForADayAndHour)
     // Nothing highlighted: the next whole hour on the station's clock is proposed.
     window->HighlightReference = 0;
     answer = kzos::splitDate(hourRef(12));
-    ASSERT_TRUE(act(20, 0)) << actions->Trace.join('|').toStdString();
+    ASSERT_TRUE(act(laGoto, 0)) << actions->Trace.join('|').toStdString();
     ASSERT_EQ(offered.size(), 1);
     const kzos::tySplitDate next = kzos::splitDate(hourRef(11));
     EXPECT_EQ(offered[0].day, next.day);
@@ -328,44 +341,44 @@ TEST_F(LogActions, GotoAsksForADayAndHour)
 
     // An hour the log does not hold: told so, the highlight stays.
     answer = kzos::splitDate(hourRef(12) + 400);
-    EXPECT_TRUE(act(20, 0));
+    EXPECT_TRUE(act(laGoto, 0));
     EXPECT_EQ(told, QStringList{QStringLiteral("That hour could not be found in the log")});
     EXPECT_DOUBLE_EQ(window->HighlightReference, hourEntries(12).first());
     // Cancelled: nothing at all.
     answer = {0, 0};
-    EXPECT_TRUE(act(20, 0));
+    EXPECT_TRUE(act(laGoto, 0));
     EXPECT_EQ(told.size(), 1);
     EXPECT_DOUBLE_EQ(window->HighlightReference, hourEntries(12).first());
 }
 
 TEST_F(LogActions, JumpsAndLineSteps)
 {
-    const double song = entryOfType(11, 7);
-    EXPECT_TRUE(act(21, 0)) << "no reference: nothing";
-    EXPECT_TRUE(act(21, song));
+    const double song = entryOfType(11, itSong);
+    EXPECT_TRUE(act(laJump, 0)) << "no reference: nothing";
+    EXPECT_TRUE(act(laJump, song));
     EXPECT_DOUBLE_EQ(window->HighlightReference, song);
     EXPECT_EQ(window->HighlightLine, 2);
-    ASSERT_TRUE(act(23, 0));
+    ASSERT_TRUE(act(laJumpTop, 0));
     EXPECT_DOUBLE_EQ(window->HighlightReference, mLog->GetFirstItemReference(0));
     EXPECT_EQ(window->HighlightLine, 2);
 
-    act(21, song);
+    act(laJump, song);
     const int line = window->HighlightLine;
     ASSERT_GT(window->Line(line + 1).Reference, 0);
     const double below = window->Line(line + 1).Reference;
-    ASSERT_TRUE(act(96, 0));
+    ASSERT_TRUE(act(laDisplayDown, 0));
     EXPECT_DOUBLE_EQ(window->HighlightReference, below);
-    ASSERT_TRUE(act(95, 0));
+    ASSERT_TRUE(act(laDisplayUp, 0));
     EXPECT_DOUBLE_EQ(window->HighlightReference, song);
     // Jump to the selection's start.
     window->setSelection(below, below);
-    ASSERT_TRUE(act(69, 0));
+    ASSERT_TRUE(act(laJumpSelection, 0));
     EXPECT_DOUBLE_EQ(window->HighlightReference, below);
 }
 
 TEST_F(LogActions, InsertAndReplaceThroughTheBrowserReachThePeer)
 {
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     QString choice = QStringLiteral("7");
     bool cancel = false;
     bool enabledWhileOpen = true;
@@ -376,7 +389,7 @@ TEST_F(LogActions, InsertAndReplaceThroughTheBrowserReachThePeer)
     };
     const int before = hourEntries(11).size();
     clearSent();
-    ASSERT_TRUE(act(37, song)) << actions->Trace.join('|').toStdString();
+    ASSERT_TRUE(act(laInsertCart, song)) << actions->Trace.join('|').toStdString();
     EXPECT_FALSE(enabledWhileOpen) << "the log waits while the browser is open";
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_ADDHDITEM"), QStringLiteral("HDReference")), choice);
@@ -386,10 +399,10 @@ TEST_F(LogActions, InsertAndReplaceThroughTheBrowserReachThePeer)
         int action;
         const char* sweeper;
         const char* replace;
-    } cases[] = {{40, "1", "0"}, {52, "0", "1"}, {55, "1", "1"}};
+    } cases[] = {{laInsertSweeper, "1", "0"}, {laReplaceCart, "0", "1"}, {laReplaceSweeper, "1", "1"}};
     for (const auto& c : cases) {
         clearSent();
-        EXPECT_TRUE(act(c.action, entryOfType(11, 7))) << c.action;
+        EXPECT_TRUE(act(c.action, entryOfType(11, itSong))) << c.action;
         EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_ADDHDITEM"), QStringLiteral("sweeper")),
                   QLatin1String(c.sweeper))
             << c.action;
@@ -400,7 +413,7 @@ TEST_F(LogActions, InsertAndReplaceThroughTheBrowserReachThePeer)
     // Closed without a choice: the log comes back, nothing is sent.
     cancel = true;
     clearSent();
-    EXPECT_FALSE(act(52, song));
+    EXPECT_FALSE(act(laReplaceCart, song));
     EXPECT_EQ(lastTrace(), QStringLiteral("Exit as failed."));
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(sent(QStringLiteral("KIVC_ADDHDITEM")), 0);
@@ -408,10 +421,10 @@ TEST_F(LogActions, InsertAndReplaceThroughTheBrowserReachThePeer)
 
 TEST_F(LogActions, SuggestItemOnAnAdvertBreakWarnsAndSucceeds)
 {
-    const double song = entryOfType(11, 7);
-    changeStored(song, [](cLogItem& i) { i.ItemType = 4; });
+    const double song = entryOfType(11, itSong);
+    changeStored(song, [](cLogItem& i) { i.ItemType = itAdvertBreak; });
     mLog->UpdateCache(song, 5, true);
-    EXPECT_TRUE(act(51, song));
+    EXPECT_TRUE(act(laSuggestItem, song));
     EXPECT_EQ(warnings.last(), QStringLiteral("Talven can only suggest replacements for Songs and Links"));
 }
 
@@ -424,8 +437,8 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     };
     QStringList told;
     actions->Inform = [&told](const QString& text) { told.append(text); };
-    const double song = entryOfType(11, 7);
-    EXPECT_FALSE(act(88, song));
+    const double song = entryOfType(11, itSong);
+    EXPECT_FALSE(act(laExportHourToSession, song));
     EXPECT_TRUE(started.isEmpty()) << "no program set up: nothing is started";
     EXPECT_EQ(told.size(), 1);
 
@@ -448,7 +461,7 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     window->LoadSettings(false);
     actions->ProfileName = QString();
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
-    ASSERT_TRUE(act(88, song)) << actions->Trace.join('|').toStdString();
+    ASSERT_TRUE(act(laExportHourToSession, song)) << actions->Trace.join('|').toStdString();
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0].first, tool);
     const QString hour =
@@ -459,7 +472,7 @@ TEST_F(LogActions, HourExportStartsOnlyTheConfiguredProgram)
     // A program that does not start is said, not taken for done.
     actions->StartProgram = [](const QString&, const QStringList&) { return false; };
     told.clear();
-    EXPECT_FALSE(act(88, song));
+    EXPECT_FALSE(act(laExportHourToSession, song));
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("The hour export program could not be started")));
 }
@@ -474,25 +487,25 @@ TEST_F(LogActions, PrintHourGoesToThePrinter)
         printer->setOutputFileName(pdf);
         return printer;
     };
-    EXPECT_TRUE(act(28, entryOfType(11, 7)));
+    EXPECT_TRUE(act(laPrintHour, entryOfType(11, itSong)));
     LogFunctions::MakePrinter = nullptr;
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
 TEST_F(LogActions, UnscheduleChangesTheLogOnlyFromTheStationsAnswer)
 {
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     const auto cached = mLog->GetLogItem(song, false);
     ASSERT_TRUE(cached);
     const QString title = cached->ItemTitle;
     ASSERT_FALSE(title.isEmpty());
     // Another presenter holds the entry: the station refuses, and the log shows it as it was.
     mPeer->store().setLock(QStringLiteral("Main"), song, QStringLiteral("another presenter"), true);
-    EXPECT_TRUE(act(80, song));
+    EXPECT_TRUE(act(laUnschedule, song));
     EXPECT_EQ(mLog->GetLogItem(song, false)->ItemTitle, title);
     EXPECT_EQ(cached->ItemTitle, title);
     mPeer->store().setLock(QStringLiteral("Main"), song, QStringLiteral("another presenter"), false);
-    EXPECT_TRUE(act(80, song));
+    EXPECT_TRUE(act(laUnschedule, song));
     EXPECT_TRUE(mLog->GetLogItem(song, false)->ItemTitle.isEmpty());
     EXPECT_EQ(cached->ItemTitle, title) << "the entry read before is not edited in place";
 }
@@ -522,7 +535,7 @@ TEST_F(LogActions, ImportFromTheAddHourMenuProposesTheHourAfterTheLogsLast)
         SCOPED_TRACE(c.name);
         add->AddHourMenuActive = c.fromTheMenu;
         offered.clear();
-        EXPECT_FALSE(act(26, 0));
+        EXPECT_FALSE(act(laAddHourFromFile, 0));
         EXPECT_EQ(lastTrace(), QStringLiteral("Exit as no date/time selected"));
         ASSERT_EQ(offered.size(), 1);
         const kzos::tySplitDate expected = ::LogActions::AddSeconds(c.after, 3600);
@@ -537,10 +550,10 @@ TEST_F(LogActions, ThePresentersActionsRecordTheirTimeTheFollowingOnesDoNot)
         const char* name;
         int action;
         bool active;
-    } cases[] = {{"Home follows the log again", 22, false},
-                 {"the log's top likewise", 23, false},
-                 {"a copy is the presenter's", 65, true},
-                 {"so is a step down the list", 96, true}};
+    } cases[] = {{"Home follows the log again", laHome, false},
+                 {"the log's top likewise", laJumpTop, false},
+                 {"a copy is the presenter's", laCopyItem, true},
+                 {"so is a step down the list", laDisplayDown, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window = std::make_unique<frmLogDisplay>();
@@ -548,7 +561,7 @@ TEST_F(LogActions, ThePresentersActionsRecordTheirTimeTheFollowingOnesDoNot)
         window->IsConnected = [] { return true; };
         window->FollowTAE = true;
         ASSERT_EQ(window->LastUserActivity().day, 0) << "a new window has seen nobody";
-        act(c.action, entryOfType(11, 7));
+        act(c.action, entryOfType(11, itSong));
         EXPECT_EQ(window->LastUserActivity().day != 0, c.active);
         EXPECT_EQ(window->FollowTAE, !c.active);
     }
@@ -564,7 +577,7 @@ TEST_F(LogActions, EditsThatChangeLengthsOrTheOrderMoveTheLaterStartTimes)
     double s = 0, n = 0, t = 0;
     for (int i = 1; i + 4 < refs.size() && s == 0; ++i) {
         const auto before = stored(refs[i - 1]), a = stored(refs[i]), b = stored(refs[i + 1]);
-        if (before->EstimatedLength >= 1 && a->ItemType == 7 && b->ItemType == 7 &&
+        if (before->EstimatedLength >= 1 && a->ItemType == itSong && b->ItemType == itSong &&
             !mPeer->store().item(QStringLiteral("Main"), refs[i - 1])->Deleted) {
             s = refs[i];
             n = refs[i + 1];
@@ -592,15 +605,15 @@ TEST_F(LogActions, EditsThatChangeLengthsOrTheOrderMoveTheLaterStartTimes)
         long moved; // seconds N starts later than at first
     };
     const Case cases[] = {
-        {"S soft-deleted: N starts where S did", [&] { return act(83, s); }, -length},
-        {"S restored", [&] { return act(82, s); }, 0},
+        {"S soft-deleted: N starts where S did", [&] { return act(laSoftDeleteItem, s); }, -length},
+        {"S restored", [&] { return act(laRestoreItem, s); }, 0},
         {"S sent back ten seconds longer", [&] { return setLength(length + 10); }, 10},
         {"and its length back", [&] { return setLength(length); }, 0},
-        {"S becomes a cart: the times stay", [&] { return act(33, s); }, 0},
+        {"S becomes a cart: the times stay", [&] { return act(laChangeTypeCart, s); }, 0},
         {"S cut and pasted further on",
          [&] {
              window->setSelection(0, 0);
-             return act(64, s) && act(66, t);
+             return act(laCutItem, s) && act(laPasteItem, t);
          },
          -length},
     };
@@ -617,7 +630,7 @@ TEST_F(LogActions, EditsThatChangeLengthsOrTheOrderMoveTheLaterStartTimes)
         return kzos::joinSplitDate(mLog->GetLogItemDisplay(t, false)->EstimatedStartDateTime);
     };
     const double tWas = tStart();
-    ASSERT_TRUE(act(81, moved)) << actions->Trace.join('|').toStdString();
+    ASSERT_TRUE(act(laDeleteItem, moved)) << actions->Trace.join('|').toStdString();
     window->UpdateDisplay(true, false, true);
     EXPECT_EQ(std::lround((tStart() - tWas) * kzos::kSecondsPerDay), -length) << "deleted for good";
 }

@@ -11,13 +11,15 @@ namespace {
 tyLogMenuContext context()
 {
     tyLogMenuContext c;
-    c.IsLogItemAudio = [](int32_t type, bool) { return type == 2 || type == 7 || type == 9 || type == 3; };
-    c.ItemTypeDropFadeAllowed = [](int32_t type) { return type == 7 || type == 2; };
+    c.IsLogItemAudio = [](int32_t type, bool) {
+        return type == itCart || type == itSong || type == itVoiceLink || type == itLink;
+    };
+    c.ItemTypeDropFadeAllowed = [](int32_t type) { return type == itSong || type == itCart; };
     c.HasPlaySysAudio = true;
     return c;
 }
 
-cLogItem item(int type, int flags = 0, int status = 2, int ending = 50, bool playing = false)
+cLogItem item(int type, int flags = 0, int status = stGood, int ending = etAuto, bool playing = false)
 {
     cLogItem i;
     i.ItemType = type;
@@ -42,7 +44,7 @@ TEST(LogMenuRules, StatesPerKindOfItem)
 {
     const Case cases[] = {
         {"soft-deleted song",
-         item(7, 0, 2 | 4),
+         item(itSong, 0, stGood | stDeleted),
          {{"mnuLogEditRestore", "+"},
           {"mnuLogEditSoftDelete", "-"},
           {"mnuLogEditChangeType", "+"},
@@ -52,14 +54,14 @@ TEST(LogMenuRules, StatesPerKindOfItem)
           {"mnuLogConvertToVoiceLink", "h"},
           {"mnuLogConvertToVoiceLinkSep", "h"}}},
         {"voice link",
-         item(9),
+         item(itVoiceLink),
          {{"mnuLogChangeStop", "-"},
           {"mnuLogChangeContinue", "-"},
           {"mnuLogChangeSweep", "-"},
           {"mnuLogEditChangeType", "-"},
           {"mnuLogConvertToVoiceLink", "+"}}},
         {"locked cart",
-         item(2, 0x1000),
+         item(itCart, flLocked),
          {{"mnuLogEditChangeEnding", "-"},
           {"mnuLogEditChangeType", "-"},
           {"mnuLogEditReplace", "-"},
@@ -68,20 +70,22 @@ TEST(LogMenuRules, StatesPerKindOfItem)
           {"mnuLogEditInsert", "+"},
           {"mnuLogEditLocked", "v"}}},
         {"playing song, not locked",
-         item(7, 0, 2, 50, true),
+         item(itSong, 0, stGood, etAuto, true),
          {{"mnuLogEditInsert", "-"}, {"mnuLogEditChangeEnding", "-"}}},
         {"sweep ending",
-         item(2, 0, 2, 100),
+         item(itCart, 0, stGood, etSegue),
          {{"mnuLogChangeStop", "+"}, {"mnuLogChangeContinue", "+"}, {"mnuLogChangeSweep", "-"}}},
         {"continue ending",
-         item(2, 0, 2, 50),
+         item(itCart, 0, stGood, etAuto),
          {{"mnuLogChangeStop", "+"},
           {"mnuLogChangeContinue", "-"},
           {"mnuLogChangeSweep", "+"},
           {"mnuLogEditDroppable", "v"},
           {"mnuLogEditAdvanced", "+"}}},
-        {"command item", item(11), {{"mnuLogEditChangeType", "-"}, {"mnuLogEditReplace", "-"}}},
-        {"not droppable song", item(7, 1), {{"mnuLogEditDroppable", "+"}, {"mnuLogEditFadeable", "v"}}},
+        {"command item", item(itCommand), {{"mnuLogEditChangeType", "-"}, {"mnuLogEditReplace", "-"}}},
+        {"not droppable song",
+         item(itSong, flNoDrop),
+         {{"mnuLogEditDroppable", "+"}, {"mnuLogEditFadeable", "v"}}},
     };
     for (const Case& c : cases) {
         const auto states = LogMenuRules::ItemMenu(c.logItem, context());
@@ -98,26 +102,29 @@ TEST(LogMenuRules, StatesPerKindOfItem)
         }
     }
     // The two captions that follow the item.
+    EXPECT_EQ(LogMenuRules::ItemMenu(item(itVoiceLink), context())
+                  .value(QStringLiteral("mnuLogConvertToVoiceLink"))
+                  .Caption,
+              QStringLiteral("&Convert Voice Link Log Item to Cart"));
     EXPECT_EQ(
-        LogMenuRules::ItemMenu(item(9), context()).value(QStringLiteral("mnuLogConvertToVoiceLink")).Caption,
-        QStringLiteral("&Convert Voice Link Log Item to Cart"));
-    EXPECT_EQ(LogMenuRules::ItemMenu(item(9), context()).value(QStringLiteral("mnuLogEditItem")).Caption,
-              QStringLiteral("Display Item Details"));
-    EXPECT_EQ(LogMenuRules::ItemMenu(item(11), context()).value(QStringLiteral("mnuLogEditItem")).Caption,
-              QStringLiteral("Edit Item"));
+        LogMenuRules::ItemMenu(item(itVoiceLink), context()).value(QStringLiteral("mnuLogEditItem")).Caption,
+        QStringLiteral("Display Item Details"));
+    EXPECT_EQ(
+        LogMenuRules::ItemMenu(item(itCommand), context()).value(QStringLiteral("mnuLogEditItem")).Caption,
+        QStringLiteral("Edit Item"));
     // A playing item that is not locked: checked but disabled.
-    const auto playing = LogMenuRules::ItemMenu(item(7, 0, 2, 50, true), context());
+    const auto playing = LogMenuRules::ItemMenu(item(itSong, 0, stGood, etAuto, true), context());
     EXPECT_TRUE(playing.value(QStringLiteral("mnuLogEditLocked")).Checked);
     EXPECT_FALSE(playing.value(QStringLiteral("mnuLogEditLocked")).Enabled);
 }
 
 TEST(LogMenuRules, HookAndPreviewNeedACartWithAudio)
 {
-    cLogItem withHook = item(7);
+    cLogItem withHook = item(itSong);
     withHook.HDItem->HookEnd(1) = 12;
     auto noAudio = context();
     noAudio.HasPlaySysAudio = false;
-    cLogItem noCart = item(7);
+    cLogItem noCart = item(itSong);
     noCart.HDItem.reset();
     struct {
         const char* name;
@@ -127,7 +134,7 @@ TEST(LogMenuRules, HookAndPreviewNeedACartWithAudio)
         bool preview;
     } cases[] = {
         {"cart with a hook", withHook, context(), true, true},
-        {"cart without a hook", item(7), context(), false, true},
+        {"cart without a hook", item(itSong), context(), false, true},
         {"no audio object", withHook, noAudio, false, false},
         {"no cart", noCart, context(), false, false},
     };
@@ -142,7 +149,7 @@ TEST(LogMenuRules, HourStartModeChecks)
 {
     const auto hourStart = [](float mode, int flags) {
         cLogItem i;
-        i.ItemType = 98;
+        i.ItemType = itHourStart;
         i.Information(1) = mode;
         i.ItemFlags = flags;
         return i;

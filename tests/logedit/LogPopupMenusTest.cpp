@@ -5,6 +5,7 @@
 #include "logedit/LogPopupMenus.h"
 
 #include "LogEditFixture.h"
+#include "engine/TAETypes.h"
 #include "engine/cTAEWindowLogic.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "logedit/LogActions.h"
@@ -140,8 +141,8 @@ void expectStates(const frmTempoAudioEngine& engine, const char* kind,
 
 TEST_F(LogPopupMenus, ItemMenuStatesPerKindFromARightClick)
 {
-    const double song = entryOfType(11, 7);
-    const double cart = entryOfType(11, 2);
+    const double song = entryOfType(11, itSong);
+    const double cart = entryOfType(11, itCart);
     struct Case {
         const char* kind;
         double reference;
@@ -169,8 +170,8 @@ TEST_F(LogPopupMenus, ItemMenuStatesPerKindFromARightClick)
           {"mnuLogEditLocked", "o"},
           {"mnuLogMoveItemNext", "-"}}},
         {"voice link",
-         entryOfType(11, 7, 1),
-         [this](double ref) { changeStored(ref, [](cLogItem& i) { i.ItemType = 9; }); },
+         entryOfType(11, itSong, 1),
+         [this](double ref) { changeStored(ref, [](cLogItem& i) { i.ItemType = itVoiceLink; }); },
          {{"mnuLogChangeStop", "-"},
           {"mnuLogChangeContinue", "-"},
           {"mnuLogChangeSweep", "-"},
@@ -180,7 +181,7 @@ TEST_F(LogPopupMenus, ItemMenuStatesPerKindFromARightClick)
           {"mnuLogEditItem", "Display Item Details"}}},
         {"locked cart",
          cart,
-         [this](double ref) { changeStored(ref, [](cLogItem& i) { i.ItemFlags |= 0x1000; }); },
+         [this](double ref) { changeStored(ref, [](cLogItem& i) { i.ItemFlags |= flLocked; }); },
          {{"mnuLogEditChangeEnding", "-"},
           {"mnuLogEditChangeType", "-"},
           {"mnuLogEditReplace", "-"},
@@ -190,7 +191,7 @@ TEST_F(LogPopupMenus, ItemMenuStatesPerKindFromARightClick)
           {"mnuLogEditLocked", "v"},
           {"mnuLogConvertToVoiceLink", "&Convert Log Item To Voice Link"}}},
         {"soft-deleted song",
-         entryOfType(11, 7, 2),
+         entryOfType(11, itSong, 2),
          [this](double ref) { ASSERT_TRUE(mLog->DeleteRestoreLogItem(ref, false, false)); },
          {{"mnuLogEditRestore", "+"},
           {"mnuLogEditSoftDelete", "-"},
@@ -214,23 +215,23 @@ TEST_F(LogPopupMenus, ItemMenuStatesPerKindFromARightClick)
 
 TEST_F(LogPopupMenus, TheChosenEntryReachesThePeer)
 {
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     chooseEntry("mnuLogEditLocked");
     rightClick(song);
     ASSERT_TRUE(popped);
-    EXPECT_TRUE(stored(song)->ItemFlags & 0x1000) << actions->Trace.join('|').toStdString();
+    EXPECT_TRUE(stored(song)->ItemFlags & flLocked) << actions->Trace.join('|').toStdString();
     rightClick(song);
-    EXPECT_FALSE(stored(song)->ItemFlags & 0x1000) << "the mark shown decides: unlocked again";
+    EXPECT_FALSE(stored(song)->ItemFlags & flLocked) << "the mark shown decides: unlocked again";
 
     struct {
         const char* name;
         std::function<bool(const cLogItem&)> check;
     } cases[] = {
-        {"mnuLogChangeSweep", [](const cLogItem& i) { return i.ActualEndType == 100; }},
-        {"mnuLogEditChangeTypeAdvert", [](const cLogItem& i) { return i.ItemType == 4; }},
-        {"mnuLogEditChangeTypeSong", [](const cLogItem& i) { return i.ItemType == 7; }},
+        {"mnuLogChangeSweep", [](const cLogItem& i) { return i.ActualEndType == etSegue; }},
+        {"mnuLogEditChangeTypeAdvert", [](const cLogItem& i) { return i.ItemType == itAdvertBreak; }},
+        {"mnuLogEditChangeTypeSong", [](const cLogItem& i) { return i.ItemType == itSong; }},
     };
-    const double cart = entryOfType(11, 2);
+    const double cart = entryOfType(11, itCart);
     for (const auto& c : cases) {
         chooseEntry(c.name);
         clearSent();
@@ -250,13 +251,13 @@ TEST_F(LogPopupMenus, TheChosenEntryReachesThePeer)
 
 TEST_F(LogPopupMenus, TypeAndEndingIconsPopOnlyTheirEnabledSubmenu)
 {
-    const double command = entryOfType(11, 7);
-    changeStored(command, [](cLogItem& i) { i.ItemType = 11; });
+    const double command = entryOfType(11, itSong);
+    changeStored(command, [](cLogItem& i) { i.ItemType = itCommand; });
     refresh(command);
     window->LogEditTempoIndexNo = command;
     menus.ShowPopupEditMenu(*window, true, false);
     EXPECT_EQ(popped, nullptr) << "a command's type cannot change";
-    const double cart = entryOfType(11, 2);
+    const double cart = entryOfType(11, itCart);
     window->LogEditTempoIndexNo = cart;
     menus.ShowPopupEditMenu(*window, true, false);
     EXPECT_EQ(popped, entry("mnuLogEditChangeType")->menu());
@@ -266,9 +267,9 @@ TEST_F(LogPopupMenus, TypeAndEndingIconsPopOnlyTheirEnabledSubmenu)
 
 TEST_F(LogPopupMenus, AShiftClickRangeOpensTheSelectionMenu)
 {
-    const double first = entryOfType(11, 7, 0);
-    const double second = entryOfType(11, 7, 1);
-    const double other = entryOfType(11, 2, 1);
+    const double first = entryOfType(11, itSong, 0);
+    const double second = entryOfType(11, itSong, 1);
+    const double other = entryOfType(11, itCart, 1);
     // A click highlights the first song, a shift-click spans to the second.
     QPoint p = lineCentre(first);
     window->picLog_MouseDown(1, 0, p.x(), p.y());
@@ -285,7 +286,7 @@ TEST_F(LogPopupMenus, AShiftClickRangeOpensTheSelectionMenu)
     rightClick(other);
     EXPECT_EQ(window->ClipboardMode(), 1);
     showHour(12);
-    const double target = entryOfType(12, 7);
+    const double target = entryOfType(12, itSong);
     const int before12 = hourEntries(12).size();
     chooseEntry("mnuLogEditSelPaste");
     rightClick(target);
@@ -305,7 +306,7 @@ TEST_F(LogPopupMenus, HourStartMenuWithItsModeChecks)
         });
         refresh(hourStart);
     };
-    setHour(2, 0x8000);
+    setHour(TAEFunctions::tmAutomation, flAutoFade);
     rightClick(hourStart);
     ASSERT_EQ(popped, engine->mnuLogHourStartPopup);
     EXPECT_TRUE(poppedWhileModal);
@@ -316,10 +317,10 @@ TEST_F(LogPopupMenus, HourStartMenuWithItsModeChecks)
                   {"mnuLogHourStartExport", "h"},
                   {"mnuLogHourStartPrintSep", "h"},
                   {"mnuLogHourStartExportSession", "h"}});
-    setHour(2, 0);
+    setHour(TAEFunctions::tmAutomation, 0);
     rightClick(hourStart);
     expectStates(*engine, "Automation hour", {{"mnuLogHourStartFullAuto", "v"}});
-    setHour(0, 0);
+    setHour(TAEFunctions::tmStandby, 0);
     rightClick(hourStart);
     expectStates(*engine, "no mode",
                  {{"mnuLogHourStartFullAuto", "o"},
@@ -332,7 +333,7 @@ TEST_F(LogPopupMenus, HourStartMenuWithItsModeChecks)
     EXPECT_EQ(mPeer->store().hourOf(QStringLiteral("Main"), hourStart)->Mode, 1);
 
     // An item line is not an hour start: nothing pops.
-    window->LogEditTempoIndexNo = entryOfType(11, 7);
+    window->LogEditTempoIndexNo = entryOfType(11, itSong);
     popped = nullptr;
     menus.ShowHourStartPopupMenu(*window);
     EXPECT_EQ(popped, nullptr);
@@ -343,7 +344,7 @@ TEST_F(LogPopupMenus, TheRealMenuPopsAtThePointerAndRunsItsChoice)
     // No stand-in for the popup: the engine window's menu opens modally and a
     // click on its entry closes it with the action done.
     menus.Exec = nullptr;
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     bool seen = false;
     // Polled, as the menu may open late on a busy machine; the timer goes with the test.
     QTimer poll;
@@ -362,5 +363,5 @@ TEST_F(LogPopupMenus, TheRealMenuPopsAtThePointerAndRunsItsChoice)
     rightClick(song);
     EXPECT_TRUE(seen) << "the item menu was open, with the popup flag set";
     EXPECT_FALSE(modal);
-    EXPECT_TRUE(stored(song)->ItemFlags & 0x1000);
+    EXPECT_TRUE(stored(song)->ItemFlags & flLocked);
 }

@@ -132,10 +132,10 @@ TEST(Unschedule, TheSchedulesContentGoesTheEntrysOwnFieldsStay)
         bool keepsFields2To4;
     };
     const Case cases[] = {
-        {"a song keeps fields 2 to 4", 7, false, true},
-        {"a link likewise", 3, false, true},
-        {"any other type loses all four", 2, false, false},
-        {"clear-all takes a song's too", 7, true, false},
+        {"a song keeps fields 2 to 4", itSong, false, true},
+        {"a link likewise", itLink, false, true},
+        {"any other type loses all four", itCart, false, false},
+        {"clear-all takes a song's too", itSong, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +150,7 @@ TEST(Unschedule, TheSchedulesContentGoesTheEntrysOwnFieldsStay)
         item->HDItem = std::make_shared<cHDItem>();
         item->ScheduledLength = 180;
         item->EstimatedLength = 181;
-        item->ItemStatus = 2;
+        item->ItemStatus = stGood;
         item->EstimatedStartDateTime = {46000, 36000};
         for (int i = 1; i <= 3; ++i) {
             item->ArtistName(i) = QStringLiteral("Artist %1").arg(i);
@@ -170,7 +170,7 @@ TEST(Unschedule, TheSchedulesContentGoesTheEntrysOwnFieldsStay)
         EXPECT_FALSE(once.HDItem);
         EXPECT_EQ(once.ScheduledLength, 0);
         EXPECT_EQ(once.EstimatedLength, 0);
-        EXPECT_EQ(once.ItemStatus, 1);
+        EXPECT_EQ(once.ItemStatus, stBad);
         for (int i = 1; i <= 3; ++i) {
             EXPECT_TRUE(once.ArtistName(i).isEmpty());
             EXPECT_EQ(once.ArtistNumber(i), 0);

@@ -104,11 +104,11 @@ public:
     int32_t GetLogItemColour(int32_t t) override
     {
         switch (t) {
-        case 7:
+        case itSong:
             return 0xF5E6D2;
-        case 9:
+        case itVoiceLink:
             return 0xD2D2F5;
-        case 98:
+        case itHourStart:
             return 0xC8C8C8;
         default:
             return 0xE6F5E6;

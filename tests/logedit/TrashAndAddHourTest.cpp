@@ -56,7 +56,7 @@ TEST_F(Trash, ADroppedEntryIsDeletedKeptAndSavedBackOnEveryClick)
 {
     cLogTrash trash(*window);
     EXPECT_FALSE(window->hovTrash->Value());
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     const QString title = stored(song)->ItemTitle;
     const QString text = DragTexts::CartText(stored(song)->HDReference, QStringLiteral("Main"), song);
     ASSERT_TRUE(cLogTrash::AcceptsText(text));
@@ -81,7 +81,7 @@ TEST_F(Trash, ADroppedEntryIsDeletedKeptAndSavedBackOnEveryClick)
 TEST_F(Trash, RefusedTextsVoiceLinksAndTheHourOnAir)
 {
     cLogTrash trash(*window);
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     const QString cart = stored(song)->HDReference;
     struct Case {
         const char* name;
@@ -96,7 +96,7 @@ TEST_F(Trash, RefusedTextsVoiceLinksAndTheHourOnAir)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(cLogTrash::AcceptsText(c.text));
     }
-    EXPECT_TRUE(cLogTrash::AcceptsText(DragTexts::LogEntryText(7, QStringLiteral("MAIN"), song)))
+    EXPECT_TRUE(cLogTrash::AcceptsText(DragTexts::LogEntryText(itSong, QStringLiteral("MAIN"), song)))
         << "the database compared without regard to case";
 
     // An empty trash clicked stays empty and up.
@@ -106,17 +106,17 @@ TEST_F(Trash, RefusedTextsVoiceLinksAndTheHourOnAir)
 
     // A voice link is deleted (its cart kept) but not kept in the trash.
     mAnswer = PlaySysPrompts::Answer::No;
-    changeStored(song, [](cLogItem& i) { i.ItemType = 9; });
+    changeStored(song, [](cLogItem& i) { i.ItemType = itVoiceLink; });
     mLog->CloseLog();
-    ASSERT_TRUE(trash.DropText(DragTexts::LogEntryText(9, QStringLiteral("Main"), song)));
+    ASSERT_TRUE(trash.DropText(DragTexts::LogEntryText(itVoiceLink, QStringLiteral("Main"), song)));
     EXPECT_FALSE(stored(song));
     EXPECT_TRUE(trash.IsEmpty());
 
     // The hour on air is refused both ways, with the permission message.
     QStringList warnings;
     LogFunctions::Warn = [&](const QString& text) { warnings << text; };
-    const double onAir = entryOfType(10, 7);
-    EXPECT_FALSE(trash.DropText(DragTexts::LogEntryText(7, QStringLiteral("Main"), onAir)));
+    const double onAir = entryOfType(10, itSong);
+    EXPECT_FALSE(trash.DropText(DragTexts::LogEntryText(itSong, QStringLiteral("Main"), onAir)));
     EXPECT_TRUE(stored(onAir));
     auto kept = std::make_shared<cLogItem>(*stored(onAir));
     trash.SetTrashItem(kept);
@@ -136,11 +136,11 @@ TEST_F(Trash, TheDispatchersDeletionsFillAndEmptyIt)
     actions->TrashChanged = [&](const std::shared_ptr<cLogItem>& item) { trash.SetTrashItem(item); };
     window->Actions = actions;
     int32_t info = -1;
-    const double song = entryOfType(11, 7);
-    ASSERT_TRUE(window->ProcessAction(81, info, song, false));
+    const double song = entryOfType(11, itSong);
+    ASSERT_TRUE(window->ProcessAction(laDeleteItem, info, song, false));
     EXPECT_FALSE(trash.IsEmpty());
-    const double other = entryOfType(12, 7);
-    ASSERT_TRUE(window->ProcessAction(83, info, other, false));
+    const double other = entryOfType(12, itSong);
+    ASSERT_TRUE(window->ProcessAction(laSoftDeleteItem, info, other, false));
     EXPECT_TRUE(trash.IsEmpty()) << "a soft delete empties it";
 }
 
@@ -198,13 +198,13 @@ TEST_F(AddHour, TheHoursEntriesEndAnHourAfterTheStart)
     ASSERT_EQ(entries->Count(), 2) << "a pause after the hour start adds nothing";
     const auto start = entries->Item(1);
     const auto end = entries->Item(2);
-    EXPECT_EQ(start->ItemType, 98);
+    EXPECT_EQ(start->ItemType, itHourStart);
     EXPECT_EQ(start->Information(1), 1);
-    EXPECT_EQ(start->ScheduledEndType, 50);
-    EXPECT_EQ(end->ItemType, 97);
+    EXPECT_EQ(start->ScheduledEndType, etAuto);
+    EXPECT_EQ(end->ItemType, itHourEnd);
     EXPECT_EQ(end->EstimatedStartDateTime.day, kztest::kSampleDay + 1);
     EXPECT_FLOAT_EQ(end->EstimatedStartDateTime.seconds, 0);
-    EXPECT_EQ(end->ItemStatus, 2);
+    EXPECT_EQ(end->ItemStatus, stGood);
 }
 
 TEST_F(AddHour, TheCartWalkCountsCartsWithAudioAndStopsWhenTheNextNumberIsNotHigher)
@@ -285,14 +285,14 @@ TEST_F(Trash, Gallery)
 {
     cLogTrash trash(*window);
     window->JumpToNow();
-    window->HighlightReference = entryOfType(11, 7);
+    window->HighlightReference = entryOfType(11, itSong);
     window->UpdateDisplay(true, true, true);
     QApplication::processEvents();
     const QString dir = QStringLiteral(KZ_SCREENS_DIR);
     QDir().mkpath(dir);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/logedit-trash-empty.png")));
-    const double song = entryOfType(11, 7);
-    ASSERT_TRUE(trash.DropText(DragTexts::LogEntryText(7, QStringLiteral("Main"), song)));
+    const double song = entryOfType(11, itSong);
+    ASSERT_TRUE(trash.DropText(DragTexts::LogEntryText(itSong, QStringLiteral("Main"), song)));
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/logedit-trash-full.png")));
 }
@@ -308,10 +308,10 @@ TEST_F(AddHour, TheDispatcherRunsTheAddHourActions)
         int pickerShown;
     };
     const Case cases[] = {
-        {24, true, "Action:Add Empty Hour", 1},
-        {25, true, "Action:Add Hour Carts", 1},
-        {27, true, "Action:Add Hour Quicklay", 0},
-        {24, false, "Exit as adding hours is not available", 0},
+        {laAddEmptyHour, true, "Action:Add Empty Hour", 1},
+        {laAddHourCarts, true, "Action:Add Hour Carts", 1},
+        {laAddHourQuicklay, true, "Action:Add Hour Quicklay", 0},
+        {laAddEmptyHour, false, "Exit as adding hours is not available", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trace);
@@ -359,7 +359,7 @@ TEST_F(Trash, ADropAndARestoreRetimeTheLogAndCheckThePreCue)
     const int level = cGeneralFunctions::DebugMode();
     cGeneralFunctions::SetDebugMode(10);
     cLogTrash trash(*window);
-    const double song = entryOfType(11, 7);
+    const double song = entryOfType(11, itSong);
     const auto retimedThenChecked = [&] {
         const auto times = engineLines.indexOf(QStringLiteral("TAE_UpdateLogTimes Started"));
         const auto check = engineLines.indexOf(
@@ -368,7 +368,7 @@ TEST_F(Trash, ADropAndARestoreRetimeTheLogAndCheckThePreCue)
     };
     {
         const TraceTail tail;
-        ASSERT_TRUE(trash.DropText(DragTexts::LogEntryText(7, QStringLiteral("Main"), song)));
+        ASSERT_TRUE(trash.DropText(DragTexts::LogEntryText(itSong, QStringLiteral("Main"), song)));
         EXPECT_TRUE(retimedThenChecked()) << engineLines.join(" | ").toStdString();
         EXPECT_TRUE(
             tail.Added().contains(QStringLiteral("Start LogFunctions:SendCurrentLogItemInformation")));

@@ -15,7 +15,7 @@ public:
         tyDashEngine e;
         e.Exists = true;
         e.LogHasEngine = true;
-        e.Mode = 1;
+        e.Mode = TAEFunctions::tmLiveAssist;
         e.CurrentReference = Current;
         e.CurrentIndex = Current;
         return e;

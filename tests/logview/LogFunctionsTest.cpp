@@ -98,9 +98,9 @@ TEST_F(EditPermission, EditingEntryOpensNoDialogYet)
     double song = 0;
     for (double ref : entries) {
         const auto item = stored(ref);
-        if (item->ItemType == 8)
+        if (item->ItemType == itScript)
             script = ref;
-        if (item->ItemType == 7 && song == 0)
+        if (item->ItemType == itSong && song == 0)
             song = ref;
     }
     ASSERT_GT(script, 0);

@@ -1,6 +1,7 @@
 // What a line says and in which colours, for each kind of entry.
 #include "logview/LogLineRules.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
@@ -29,7 +30,7 @@ struct Rules : ::testing::Test {
         cx.ItemColour = [](int32_t type) { return 0x010000 * type + 0xFF; };
         cx.DayOfReference = [](double ref) { return static_cast<int32_t>(ref); };
     }
-    cLogItem item(int32_t type, int status = 2)
+    cLogItem item(int32_t type, int status = stGood)
     {
         cLogItem i;
         i.Reference = kHour + 125 / 86400.0;
@@ -54,73 +55,82 @@ TEST_F(Rules, TextsByKindOfEntry)
         QString text1, text2, cart;
         bool length;
     } cases[] = {
-        {1, 2, {}, "Absolute Time : 10:02:05", "", "", false},
-        {2, 2, {}, "Title", "Artist", "", true},
-        {2, 0, {}, "Unscheduled Cart", "", "", false},
-        {3, 0, {}, "Unscheduled Link", "", "", false},
-        {4, 2, {}, "Title", "", "", false}, // cart-less breaks show no length
-        {5, 2,
+        {itAbsoluteTime, stGood, {}, "Absolute Time : 10:02:05", "", "", false},
+        {itCart, stGood, {}, "Title", "Artist", "", true},
+        {itCart, stEmpty, {}, "Unscheduled Cart", "", "", false},
+        {itLink, stEmpty, {}, "Unscheduled Link", "", "", false},
+        {itAdvertBreak, stGood, {}, "Title", "", "", false}, // cart-less breaks show no length
+        {itHardware, stGood,
          [](cLogItem& i) {
              i.Information(1) = 2;
              i.Information(2) = 3;
          },
          "  Pulse Hardware (2)", "", "", false},
-        {5, 2, {}, "This Hardware Event is not set up correctly", "", "", false},
-        {6, 2, {}, "Clock Rule : Title", "", "", false},
-        {7, 2, [](cLogItem& i) { i.ArtistName(3) = QStringLiteral("Third"); }, "Title", "Artist, Third", "",
-         true},
-        {7, 2,
+        {itHardware, stGood, {}, "This Hardware Event is not set up correctly", "", "", false},
+        {itClockRules, stGood, {}, "Clock Rule : Title", "", "", false},
+        {itSong, stGood, [](cLogItem& i) { i.ArtistName(3) = QStringLiteral("Third"); }, "Title",
+         "Artist, Third", "", true},
+        {itSong, stGood,
          [](cLogItem& i) {
              i.ArtistName(1).clear();
              i.ArtistName(3) = QStringLiteral("Third");
          },
          "Title", "Third", "", true},
-        {8, 2, [](cLogItem& i) { i.ItemTitle = QStringLiteral(" Read this\nthen that"); }, "Read this", "",
-         "Script", false},
-        {9, 2, {}, "Title", "Artist", "", true},
-        {11, 2, {}, "Unknown Command!", "", "", false},
-        {11, 2, [](cLogItem& i) { i.CommandText = QStringLiteral("GO"); }, "Command : GO", "", "", false},
-        {12, 2, [](cLogItem& i) { i.HDReference = QStringLiteral("201"); }, "Split Cart : 201", "", "201",
-         true},
-        {13, 2,
+        {itScript, stGood, [](cLogItem& i) { i.ItemTitle = QStringLiteral(" Read this\nthen that"); },
+         "Read this", "", "Script", false},
+        {itVoiceLink, stGood, {}, "Title", "Artist", "", true},
+        {itCommand, stGood, {}, "Unknown Command!", "", "", false},
+        {itCommand, stGood, [](cLogItem& i) { i.CommandText = QStringLiteral("GO"); }, "Command : GO", "", "",
+         false},
+        {itSplitCart, stGood, [](cLogItem& i) { i.HDReference = QStringLiteral("201"); }, "Split Cart : 201",
+         "", "201", true},
+        {itSplitCartGroup, stGood,
          [](cLogItem& i) {
              i.ItemTitle.clear();
              i.Information(1) = 3;
          },
          "Split Group 3", "", "Split Grp.3", true},
-        {14, 2, {}, "Split Advert Break 10:02:05", "", "", true},
-        {21, 2,
+        {itSplitAdvertBreak, stGood, {}, "Split Advert Break 10:02:05", "", "", true},
+        {itAutoHook, stGood,
          [](cLogItem& i) {
              i.Information(1) = 3;
              i.Information(2) = 1;
          },
          "Hook the next 3 items", "", "A-Hook", true},
-        {21, 2,
+        {itAutoHook, stGood,
          [](cLogItem& i) {
              i.Information(1) = 2.5;
              i.Information(2) = 4097;
          },
          "Hook the next (reversed) 2.5 items", "", "A-Hook", true},
-        {21, 2,
+        {itAutoHook, stGood,
          [](cLogItem& i) {
              i.Information(1) = 4;
              i.Information(2) = 7;
          },
          "Hook 4 random items", "", "A-Hook", true},
-        {31, 2, {}, "Reset Time : 10:02:05", "", "", false},
-        {41, 0, {}, "Unscheduled News Item", "", "", false},
-        {51, 2, [](cLogItem& i) { i.InformationString(1) = QStringLiteral("Drive\r\ntime"); },
+        {itResetTime, stGood, {}, "Reset Time : 10:02:05", "", "", false},
+        {itNewsStory, stEmpty, {}, "Unscheduled News Item", "", "", false},
+        {itSocialPost, stGood, [](cLogItem& i) { i.InformationString(1) = QStringLiteral("Drive\r\ntime"); },
          "Social : Drivetime", "", "", false},
-        {97, 2, {}, "Title - Artist", "Title", "", false},
-        {98, 2, [](cLogItem& i) { i.Information(1) = 2; }, "Tuesday 9 December 2025", "Title", "AUTO", true},
-        {98, 2,
+        {itHourEnd, stGood, {}, "Title - Artist", "Title", "", false},
+        {itHourStart, stGood, [](cLogItem& i) { i.Information(1) = TAEFunctions::tmAutomation; },
+         "Tuesday 9 December 2025", "Title", "AUTO", true},
+        {itHourStart, stGood,
          [](cLogItem& i) {
-             i.Information(1) = 2;
-             i.ItemFlags = 0x8000;
+             i.Information(1) = TAEFunctions::tmAutomation;
+             i.ItemFlags = flAutoFade;
          },
          "Tuesday 9 December 2025", "Title", "A-FADE", true},
-        {98, 2, [](cLogItem& i) { i.Information(1) = 1; }, "Tuesday 9 December 2025", "Title", "LIVE", true},
-        {77, 2, {}, "This type of entry is unknown.", "Please contact Kestrane Technical Support", "", false},
+        {itHourStart, stGood, [](cLogItem& i) { i.Information(1) = TAEFunctions::tmLiveAssist; },
+         "Tuesday 9 December 2025", "Title", "LIVE", true},
+        {77,
+         stGood,
+         {},
+         "This type of entry is unknown.",
+         "Please contact Kestrane Technical Support",
+         "",
+         false},
     };
     for (const Case& c : cases) {
         cLogItem i = item(c.type, c.status);
@@ -137,12 +147,12 @@ TEST_F(Rules, TextsByKindOfEntry)
 
 TEST_F(Rules, ACartLessGoodLinkIsDrawnAsAScriptOrAPost)
 {
-    cLogItem script = item(3);
-    EXPECT_EQ(ComputeLine(script, cx).DrawType, 8);
-    cLogItem post = item(3);
+    cLogItem script = item(itLink);
+    EXPECT_EQ(ComputeLine(script, cx).DrawType, itScript);
+    cLogItem post = item(itLink);
     post.CommandText = QStringLiteral("facebook");
-    EXPECT_EQ(ComputeLine(post, cx).DrawType, 51);
-    EXPECT_EQ(post.ItemType, 3) << "the entry keeps its kind";
+    EXPECT_EQ(ComputeLine(post, cx).DrawType, itSocialPost);
+    EXPECT_EQ(post.ItemType, itLink) << "the entry keeps its kind";
     EXPECT_EQ(LogLineRules::SocialIconKey(QStringLiteral("FaceBook")), QStringLiteral("facebook"));
     EXPECT_EQ(LogLineRules::SocialIconKey(QStringLiteral("twit+face")), QStringLiteral("twitface"));
     EXPECT_EQ(LogLineRules::SocialIconKey(QStringLiteral("other")), QStringLiteral("twitter"));
@@ -150,13 +160,13 @@ TEST_F(Rules, ACartLessGoodLinkIsDrawnAsAScriptOrAPost)
 
 TEST_F(Rules, LengthsInTheirEditedAndStruckForms)
 {
-    cLogItem song = item(7);
+    cLogItem song = item(itSong);
     song.HDReference = QStringLiteral("5");
     song.HDItem = std::make_shared<cHDItem>();
     song.HDItem->ItemLength = 200;
     song.HDItem->PlayLength(1) = 200;
     song.HDItem->IntroLength(1) = 7.6f;
-    song.HDItem->EndingType = 2;
+    song.HDItem->EndingType = endFades;
     song.EditedLength = 185;
     auto t = ComputeLine(song, cx);
     EXPECT_EQ(t.Length, QStringLiteral("3:05"));
@@ -166,10 +176,10 @@ TEST_F(Rules, LengthsInTheirEditedAndStruckForms)
     EXPECT_EQ(t.CartNumber, QStringLiteral("5"));
     EXPECT_EQ(t.StartTime, QStringLiteral("10:02:05"));
 
-    cLogItem zero = item(9);
+    cLogItem zero = item(itVoiceLink);
     zero.EstimatedLength = 0;
     EXPECT_EQ(ComputeLine(zero, cx).Length, QStringLiteral(": 0"));
-    cLogItem noCart = item(2);
+    cLogItem noCart = item(itCart);
     noCart.HDReference = QStringLiteral("0");
     EXPECT_TRUE(ComputeLine(noCart, cx).CartNumber.isEmpty()) << "cart 0 is not shown";
 }
@@ -188,15 +198,15 @@ TEST_F(Rules, TheStartTimeByEndingAndSetting)
         bool scheduled;
         const char* shown;
     } cases[] = {
-        {"auto ending: when it is due", 2, 50, false, "10:03:20"},
-        {"stop ending: when it is due", 2, 0, false, "10:03:20"},
-        {"segue ending: none", 2, 100, false, ""},
-        {"segue ending with scheduled times: none", 2, 100, true, ""},
-        {"scheduled times: its own time", 2, 50, true, "10:02:05"},
-        {"not scheduled: none", 0, 50, false, ""},
+        {"auto ending: when it is due", stGood, etAuto, false, "10:03:20"},
+        {"stop ending: when it is due", stGood, etStop, false, "10:03:20"},
+        {"segue ending: none", stGood, etSegue, false, ""},
+        {"segue ending with scheduled times: none", stGood, etSegue, true, ""},
+        {"scheduled times: its own time", stGood, etAuto, true, "10:02:05"},
+        {"not scheduled: none", stEmpty, etAuto, false, ""},
     };
     for (const Case& c : cases) {
-        cLogItem song = item(7, c.status);
+        cLogItem song = item(itSong, c.status);
         song.EstimatedStartDateTime = {46000, 36200};
         song.ScheduledEndType = c.ending;
         tyLineContext k = cx;
@@ -218,17 +228,18 @@ TEST_F(Rules, ColoursByRule)
         uint32_t fill, text;
         bool dim;
     } cases[] = {
-        {"normal: the kind's colour", 2, false, false, 0, 0x0700FF, 0x101010, false},
-        {"highlighted", 2, true, false, 0, 0x80F0FF, 0x202020, false},
-        {"deleted", 2 | 4, false, false, 0, 0x808080, 0xC8C8C8, true},
-        {"deleted and highlighted", 2 | 4, true, false, 0, 0x80F0FF, 0xC8C8C8, true},
-        {"bad", 1, false, false, 0, 0x808080, 0xC8C8C8, true},
-        {"dropped", 2 | 16, false, false, 0, 0x808080, 0xC8C8C8, true},
-        {"cart colour", 2, false, true, 0x336699, 0x336699, 0x000001, false},
-        {"cart without colour", 2, false, true, static_cast<int32_t>(0x8000000F), 0xC8C8C8, 0x000001, false},
+        {"normal: the kind's colour", stGood, false, false, 0, 0x0700FF, 0x101010, false},
+        {"highlighted", stGood, true, false, 0, 0x80F0FF, 0x202020, false},
+        {"deleted", stGood | stDeleted, false, false, 0, 0x808080, 0xC8C8C8, true},
+        {"deleted and highlighted", stGood | stDeleted, true, false, 0, 0x80F0FF, 0xC8C8C8, true},
+        {"bad", stBad, false, false, 0, 0x808080, 0xC8C8C8, true},
+        {"dropped", stGood | stDropped, false, false, 0, 0x808080, 0xC8C8C8, true},
+        {"cart colour", stGood, false, true, 0x336699, 0x336699, 0x000001, false},
+        {"cart without colour", stGood, false, true, static_cast<int32_t>(0x8000000F), 0xC8C8C8, 0x000001,
+         false},
     };
     for (const Case& c : cases) {
-        cLogItem i = item(7, c.status);
+        cLogItem i = item(itSong, c.status);
         i.HDReference = QStringLiteral("5");
         i.HDItem = std::make_shared<cHDItem>();
         i.HDItem->BackColour = c.cartColour;
@@ -243,8 +254,8 @@ TEST_F(Rules, ColoursByRule)
         if (c.dim)
             EXPECT_TRUE(t.StartTime.isEmpty()) << c.name << ": no estimated start";
     }
-    cLogItem droppable = item(7);
-    droppable.ItemFlags = 1;
+    cLogItem droppable = item(itSong);
+    droppable.ItemFlags = flNoDrop;
     EXPECT_EQ(ComputeLine(droppable, cx).LengthColour, 0x0000FFu) << "droppable lengths are red";
 }
 
@@ -257,17 +268,17 @@ TEST_F(Rules, StatusIconKeys)
         const char* icon;
         const char* overlay;
     } cases[] = {
-        {4, 2, 0, 1, true, false, "tickgreen", ""},
-        {4, 2, 0, 1, false, false, "tickdis", ""},
-        {7, 2, 0, 1, false, true, "redsquare", ""},
-        {7, 2, 0, 0, false, true, "redcircle", ""},
-        {7, 2, 0, 2, false, true, "advstop", ""},
-        {7, 2, 50, 1, false, true, "greencircle", ""},
-        {7, 2, 100, 1, true, true, "yellowplus", "tick"},
-        {7, 2, 100, 0, false, true, "yellowcircle", ""},
-        {7, 2 | 4, 0, 1, false, true, "greycircle", "cross"},
-        {7, 2 | 4, 0, 2, false, true, "advgodis", "cross"},
-        {9, 2, 0, 1, false, true, "yellowplus3", ""},
+        {itAdvertBreak, stGood, etStop, 1, true, false, "tickgreen", ""},
+        {itAdvertBreak, stGood, etStop, 1, false, false, "tickdis", ""},
+        {itSong, stGood, etStop, 1, false, true, "redsquare", ""},
+        {itSong, stGood, etStop, 0, false, true, "redcircle", ""},
+        {itSong, stGood, etStop, 2, false, true, "advstop", ""},
+        {itSong, stGood, etAuto, 1, false, true, "greencircle", ""},
+        {itSong, stGood, etSegue, 1, true, true, "yellowplus", "tick"},
+        {itSong, stGood, etSegue, 0, false, true, "yellowcircle", ""},
+        {itSong, stGood | stDeleted, etStop, 1, false, true, "greycircle", "cross"},
+        {itSong, stGood | stDeleted, etStop, 2, false, true, "advgodis", "cross"},
+        {itVoiceLink, stGood, etStop, 1, false, true, "yellowplus3", ""},
     };
     for (const Case& c : cases) {
         cLogItem i = item(c.type, c.status);
@@ -294,12 +305,22 @@ TEST(LogIcons, KeyOfEachKind)
         const cStationSettings* settings;
         const char* key;
     } cases[] = {
-        {1, nullptr, "time"},       {31, nullptr, "time"},       {2, nullptr, "cart"},
-        {12, nullptr, "cart"},      {4, nullptr, "advertpound"}, {4, &euro, "adverteuro"},
-        {4, &none, "advertpound"},  {51, nullptr, "twitter"},    {6, nullptr, ""},
-        {10, nullptr, ""},          {97, nullptr, ""},           {98, nullptr, ""},
-        {0, nullptr, ""},           {-3, nullptr, ""},           {21, nullptr, "autohook"},
-        {42, nullptr, "newsaudio"},
+        {itAbsoluteTime, nullptr, "time"},
+        {itResetTime, nullptr, "time"},
+        {itCart, nullptr, "cart"},
+        {itSplitCart, nullptr, "cart"},
+        {itAdvertBreak, nullptr, "advertpound"},
+        {itAdvertBreak, &euro, "adverteuro"},
+        {itAdvertBreak, &none, "advertpound"},
+        {itSocialPost, nullptr, "twitter"},
+        {itClockRules, nullptr, ""},
+        {10, nullptr, ""},
+        {itHourEnd, nullptr, ""},
+        {itHourStart, nullptr, ""},
+        {0, nullptr, ""},
+        {-3, nullptr, ""},
+        {itAutoHook, nullptr, "autohook"},
+        {itNewsAudio, nullptr, "newsaudio"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LogLineRules::IconReference(c.type, c.settings), QString::fromLatin1(c.key)) << c.type;

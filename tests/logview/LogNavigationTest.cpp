@@ -13,6 +13,7 @@
 #include "dialogs/frmJumpToCart.h"
 #include "dialogs/frmLogItemNotes.h"
 #include "general/DragTexts.h"
+#include "general/enStatusReference.h"
 #include "logview/LogFunctions.h"
 #include "logview/LogKeys.h"
 #include "logview/LogSegueLink.h"
@@ -58,28 +59,28 @@ TEST(LogKeyTable, KeyModifiersAndEffect)
     } cases[] = {
         {vk::Space, 0, false, Effect::Space, 0, -1, true},
         {vk::Space, C, false, Effect::Space, 0, -1, true},
-        {vk::Up, S | C | A, false, Effect::Action, 95, -1, true},
-        {vk::Down, 0, false, Effect::Action, 96, -1, true},
+        {vk::Up, S | C | A, false, Effect::Action, laDisplayUp, -1, true},
+        {vk::Down, 0, false, Effect::Action, laDisplayDown, -1, true},
         {vk::Prior, C | S, false, Effect::PreviousHour, 0, -1, true},
-        {vk::Prior, C, false, Effect::Action, 97, -1, true},
+        {vk::Prior, C, false, Effect::Action, laDisplayPageUp, -1, true},
         {vk::Next, C | S, false, Effect::NextHour, 0, -1, true},
-        {vk::Next, 0, false, Effect::Action, 98, -1, true},
-        {vk::Home, C, false, Effect::Action, 22, -1, true},
-        {vk::Delete, S, false, Effect::Action, 81, -1, false},
-        {vk::Delete, C | S, false, Effect::Action, 81, -1, false},
-        {vk::Delete, 0, false, Effect::Action, 83, -1, false},
-        {vk::Delete, C, false, Effect::Action, 83, -1, false},
-        {vk::Back, C, false, Effect::Action, 78, -1, true},
+        {vk::Next, 0, false, Effect::Action, laDisplayPageDown, -1, true},
+        {vk::Home, C, false, Effect::Action, laHome, -1, true},
+        {vk::Delete, S, false, Effect::Action, laDeleteItem, -1, false},
+        {vk::Delete, C | S, false, Effect::Action, laDeleteItem, -1, false},
+        {vk::Delete, 0, false, Effect::Action, laSoftDeleteItem, -1, false},
+        {vk::Delete, C, false, Effect::Action, laSoftDeleteItem, -1, false},
+        {vk::Back, C, false, Effect::Action, laToggleCurrentEnding, -1, true},
         {vk::Back, 0, false, Effect::None, 0, -1, false},
-        {vk::Back, 0, true, Effect::Action, 78, -1, true},
+        {vk::Back, 0, true, Effect::Action, laToggleCurrentEnding, -1, true},
         {vk::Back, C | S, true, Effect::None, 0, -1, false},
-        {vk::Pause, A, false, Effect::Action, 11, -1, false},
-        {'C', C, false, Effect::Action, 65, -1, true},
+        {vk::Pause, A, false, Effect::Action, laTogglePlayoutMode, -1, false},
+        {'C', C, false, Effect::Action, laCopyItem, -1, true},
         {'C', C | S, false, Effect::None, 0, -1, false},
         {'C', 0, false, Effect::None, 0, -1, false},
-        {'X', C, false, Effect::Action, 64, -1, true},
-        {'V', C, false, Effect::Action, 66, 1, true},
-        {'Z', C, false, Effect::Action, 67, 1, true},
+        {'X', C, false, Effect::Action, laCutItem, -1, true},
+        {'V', C, false, Effect::Action, laPasteItem, 1, true},
+        {'Z', C, false, Effect::Action, laSwapItem, 1, true},
         {vk::Key0 + 5, 0, false, Effect::None, 0, -1, false},
         {vk::F1, 0, false, Effect::None, 0, -1, false},
     };
@@ -465,17 +466,17 @@ TEST_F(LogNavigation, DragTextsOfTheLogsEntries)
 {
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
     showHourStart(11);
-    // Line 2 the hour start, 3 the link, 4 the station ident with its cart.
-    const double link = window->Line(3).Reference, ident = window->Line(4).Reference;
+    // Line 2 the hour start, 3 the top of the hour (no cart), 4 the station ident with its cart.
+    const double top = window->Line(3).Reference, ident = window->Line(4).Reference;
     window->LogEditTempoIndexNo = hourRef(11);
     EXPECT_EQ(window->lblTempoNXTEntry_OLEStartDrag(), QString()) << "an hour start is not dragged";
-    window->LogEditTempoIndexNo = link;
-    auto linkText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
-    ASSERT_TRUE(linkText);
-    EXPECT_EQ(linkText->kind, DragTexts::Kind::LogEntry);
-    EXPECT_EQ(linkText->Type, 1);
-    EXPECT_EQ(linkText->StationDatabase, QStringLiteral("Main"));
-    EXPECT_DOUBLE_EQ(linkText->LogReference, link);
+    window->LogEditTempoIndexNo = top;
+    auto topText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
+    ASSERT_TRUE(topText);
+    EXPECT_EQ(topText->kind, DragTexts::Kind::LogEntry);
+    EXPECT_EQ(topText->Type, itAbsoluteTime);
+    EXPECT_EQ(topText->StationDatabase, QStringLiteral("Main"));
+    EXPECT_DOUBLE_EQ(topText->LogReference, top);
     window->LogEditTempoIndexNo = ident;
     auto cartText = DragTexts::Read(window->lblTempoNXTEntry_OLEStartDrag());
     ASSERT_TRUE(cartText);
@@ -489,8 +490,8 @@ TEST_F(LogNavigation, DragOverAnswersTheEffectAndDrawsTheMarker)
     mLog->DatabaseInfo()->Name = QStringLiteral("Main");
     showHourStart(11);
     const double dragged = window->Line(5).Reference;
-    const QString own = DragTexts::LogEntryText(1, QStringLiteral("MAIN"), dragged);
-    const QString other = DragTexts::LogEntryText(1, QStringLiteral("Elsewhere"), 77);
+    const QString own = DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("MAIN"), dragged);
+    const QString other = DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Elsewhere"), 77);
     const QString cart = QStringLiteral(" !KZHardDiskItem Reference=0005");
     struct Case {
         const char* name;
@@ -580,7 +581,7 @@ TEST_F(LogNavigation, DropsMoveAndAddOnThePeer)
     // Refused texts reach nothing on the peer.
     clearSent();
     for (const QString& text : {QStringLiteral(" !KZHardDiskItem Reference=12abc"),
-                                DragTexts::LogEntryText(1, QStringLiteral("Elsewhere"), 77),
+                                DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Elsewhere"), 77),
                                 QStringLiteral(" !KZTLItem Reference=3")}) {
         sendDrag(*window, QEvent::Drop, text, middle(6));
         EXPECT_EQ(sent(QStringLiteral("KIVC_ADDHDORLIBITEM")) + sent(QStringLiteral("KIVC_ADDHDITEM")) +
@@ -793,7 +794,8 @@ TEST_F(LogNavigation, RichTextNotesAreEditedAsTheirWords)
 {
     double script = 0;
     for (double ref : hourEntries(12))
-        if (stored(ref)->ItemType == 8 && stored(ref)->StudioNotes.startsWith(QLatin1String("{\\rtf1")))
+        if (stored(ref)->ItemType == itScript &&
+            stored(ref)->StudioNotes.startsWith(QLatin1String("{\\rtf1")))
             script = ref;
     ASSERT_GT(script, 0);
     const QString words = QStringLiteral("Read the weather at 12:30\nCaf\u00e9 opening \u20ac5 entry");
@@ -1005,7 +1007,8 @@ TEST_P(WindowDeleted, AHandlerStopsAtTheWaitInWhichItsWindowIsDeleted)
         {"an entry moved", showHour7,
          [&] {
              gDragLogReference = window->Line(3).Reference;
-             const QString entry = DragTexts::LogEntryText(1, QStringLiteral("Main"), gDragLogReference);
+             const QString entry =
+                 DragTexts::LogEntryText(itAbsoluteTime, QStringLiteral("Main"), gDragLogReference);
              window->picLog_OLEDragDrop(&entry, 0, middle(6));
          },
          none},
@@ -1141,14 +1144,14 @@ TEST_F(LogNavigation, IconColumnsOfALine)
 
     // The end-type icon toggles the ending, and the new icon is drawn.
     showFirstSong();
-    ASSERT_EQ(stored(song)->ScheduledEndType, 50);
+    ASSERT_EQ(stored(song)->ScheduledEndType, etAuto);
     const QImage autoIcon = statusIcon(3);
     click(3, sw - 24);
-    EXPECT_EQ(stored(song)->ScheduledEndType, 0);
+    EXPECT_EQ(stored(song)->ScheduledEndType, etStop);
     EXPECT_NE(statusIcon(3), autoIcon);
     EXPECT_EQ(window->HighlightLine, 2) << "an icon click leaves the highlight";
     click(3, sw - 24);
-    EXPECT_EQ(stored(song)->ScheduledEndType, 50);
+    EXPECT_EQ(stored(song)->ScheduledEndType, etAuto);
     EXPECT_EQ(statusIcon(3), autoIcon);
 
     // The notes icon opens the entry's notes.
@@ -1215,7 +1218,7 @@ TEST_F(LogNavigation, TheLogsKeysWorkWithoutAClick)
 
     // A status message takes the focus while it shows; the log's keys still work, and after it.
     tyStatusMessage message;
-    message.Reference = 6;
+    message.Reference = srCartAudio;
     message.Message = QStringLiteral("Downloading audio");
     window->pnlStatus->AddStatusMessage(message);
     ASSERT_TRUE(kztest::waitForKeys(&area));

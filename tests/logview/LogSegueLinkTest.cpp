@@ -55,27 +55,27 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
     };
     const std::vector<Case> cases = {
         {"two songs: the empty link slot is locked as 0, two parts fetched",
-         {entry(1, 2, "100"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200")},
          "",
          show,
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1"}},
         {"a voice link between them is locked and fetched whole",
-         {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(1.5, itVoiceLink, "300"), entry(2, itCart, "200")},
          "",
          show,
          {"lock 1", "lock 2", "lock 1.5", "cache 100 4", "cache 200 1", "cache 300 -1"}},
         {"an outgoing item without a cart is not fetched",
-         {entry(1, 5, ""), entry(2, 2, "200")},
+         {entry(1, itHardware, ""), entry(2, itCart, "200")},
          "",
          show,
          {"lock 1", "lock 2", "lock 0", "cache 200 1"}},
         {"a failed fetch on loading does not stop the others",
-         {entry(1, 2, "100"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200")},
          "100",
          show,
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1"}},
         {"audio asked for again stops at the first failure",
-         {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(1.5, itVoiceLink, "300"), entry(2, itCart, "200")},
          "100",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
@@ -83,7 +83,7 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
          },
          {"lock 1", "lock 2", "lock 1.5", "cache 100 4", "cache 200 1", "cache 300 -1", "cache 100 4"}},
         {"clearing releases the three slots",
-         {entry(1, 2, "100"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200")},
          "",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
@@ -91,12 +91,12 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
          },
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1", "unlock 1", "unlock 2", "unlock 0"}},
         {"a closed editor lets the items go and loads nothing while the highlight moves",
-         {entry(1, 2, "100"), entry(2, 2, "200"), entry(3, 2, "300")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200"), entry(3, itCart, "300")},
          "",
          closed,
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1", "unlock 1", "unlock 2", "unlock 0"}},
         {"the same join loaded again asks the station nothing",
-         {entry(1, 2, "100"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200")},
          "",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
@@ -104,7 +104,7 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
          },
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1"}},
         {"the highlight moved onto the join's own voice link keeps the join",
-         {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(1.5, itVoiceLink, "300"), entry(2, itCart, "200")},
          "",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
@@ -113,7 +113,7 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
          {"lock 1", "lock 2", "lock 1.5", "cache 100 4", "cache 200 1", "cache 300 -1"}},
         // Each lock of the empty place (0) has its release, whatever follows.
         {"the next join lets the empty place go with the rest and takes it again",
-         {entry(1, 2, "100"), entry(2, 2, "200"), entry(3, 2, "300")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200"), entry(3, itCart, "300")},
          "",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
@@ -123,19 +123,19 @@ TEST(LogSegueLink, LocksAndFetchesTheSlotsInOrder)
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1", "unlock 1", "unlock 0", "lock 3",
           "lock 0", "cache 200 4", "cache 300 1", "unlock 2", "unlock 3", "unlock 0"}},
         {"a link put in the empty place lets 0 go",
-         {entry(1, 2, "100"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200")},
          "",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
              auto log = std::static_pointer_cast<JoinLog>(l.Editor()->PlaySysLog());
-             log->items.insert(log->items.begin() + 1, entry(1.5, 9, "150"));
+             log->items.insert(log->items.begin() + 1, entry(1.5, itVoiceLink, "150"));
              l.Editor()->ReloadJoin();
              l.Editor()->CloseEditor(true);
          },
          {"lock 1", "lock 2", "lock 0", "cache 100 4", "cache 200 1", "unlock 0", "lock 1.5", "cache 100 4",
           "cache 200 1", "cache 150 -1", "unlock 1", "unlock 2", "unlock 1.5"}},
         {"an edited segue is not replaced by the highlight",
-         {entry(1, 2, "100"), entry(2, 2, "200")},
+         {entry(1, itCart, "100"), entry(2, itCart, "200")},
          "",
          [](cLogSegueLink& l) {
              l.LoadLogItem(1, false, true, nullptr);
@@ -175,7 +175,7 @@ TEST(LogSegueLink, ARecordingRequestReachesTheRecorder)
     QWidget parent;
     cLogSegueLink link(&parent, hooks);
     auto log = std::make_shared<JoinLog>();
-    log->items = {entry(1, 2, "100"), entry(1.5, 9, "300"), entry(2, 2, "200")};
+    log->items = {entry(1, itCart, "100"), entry(1.5, itVoiceLink, "300"), entry(2, itCart, "200")};
     link.SetPlaySysLog(log);
     link.Editor()->OpenEditor();
     link.LoadLogItem(1, false, true, nullptr);
@@ -206,7 +206,7 @@ TEST(LogSegueLink, HandingOverToThePopoutAsksAboutUnsavedChanges)
         QWidget parent;
         cLogSegueLink link(&parent, {});
         auto log = std::make_shared<JoinLog>();
-        log->items = {entry(1, 2, "100"), entry(2, 2, "200")};
+        log->items = {entry(1, itCart, "100"), entry(2, itCart, "200")};
         log->refuse = c.refuse;
         link.SetPlaySysLog(log);
         link.Editor()->OpenEditor();

@@ -123,10 +123,10 @@ protected:
 TEST_F(LogWindow, ShowsTheHourOnAirFromItsStart)
 {
     open();
-    EXPECT_EQ(window->Line(1).ItemType, 97) << "the end of the hour before";
-    EXPECT_EQ(window->Line(2).ItemType, 98);
+    EXPECT_EQ(window->Line(1).ItemType, itHourEnd) << "the end of the hour before";
+    EXPECT_EQ(window->Line(2).ItemType, itHourStart);
     EXPECT_DOUBLE_EQ(window->Line(2).Reference, hourRef(10));
-    EXPECT_EQ(window->Line(3).ItemType, 1);
+    EXPECT_EQ(window->Line(3).ItemType, itAbsoluteTime);
     EXPECT_TRUE(window->HourTitle().startsWith(QStringLiteral("10:00, Tuesday 9 December 2025 (Dur: ")))
         << window->HourTitle().toStdString();
     // The highlighted line is double height and every visible line is filled.
@@ -159,7 +159,7 @@ TEST_F(LogWindow, LogDatesInTheSystemsLongDateFormat)
     open();
     EXPECT_TRUE(window->HourTitle().startsWith(QStringLiteral("10:00, Dienstag 9. Dezember 2025 (Dur: ")))
         << window->HourTitle().toStdString();
-    ASSERT_EQ(window->Line(2).ItemType, 98);
+    ASSERT_EQ(window->Line(2).ItemType, itHourStart);
     window->DrawLogItemLine(2, mLog->GetLogItemDisplay(window->Line(2).Reference));
     EXPECT_EQ(window->DrawnText(1).Text, QStringLiteral("Dienstag 9. Dezember 2025"));
 }
@@ -222,8 +222,9 @@ TEST_F(LogWindow, ColoursReadFromTheDrawnLines)
     open();
     const auto& st = *mLog->Settings();
     EXPECT_EQ(fill(2), kzos::vbColorToQColor(st.LogHighlightColour)) << "the highlight colour";
-    EXPECT_EQ(fill(3), kzos::vbColorToQColor(mLog->GetLogItemColour(1))) << "an absolute time's colour";
-    EXPECT_EQ(fill(4), kzos::vbColorToQColor(mLog->GetLogItemColour(2))) << "a cart's colour";
+    EXPECT_EQ(fill(3), kzos::vbColorToQColor(mLog->GetLogItemColour(itAbsoluteTime)))
+        << "an absolute time's colour";
+    EXPECT_EQ(fill(4), kzos::vbColorToQColor(mLog->GetLogItemColour(itCart))) << "a cart's colour";
     // The hour strip: orange for the live hour, green for the auto hour, a gap between.
     const QImage& strip = window->picLogHourType->Image();
     const QColor live = pixelAt(strip, strip.width() / 2, middle(1));
@@ -244,10 +245,10 @@ TEST_F(LogWindow, ColoursReadFromTheDrawnLines)
         bool onHighlight;
         QColor expected;
     } cases[] = {
-        {"deleted: the renderer's main colour", 2 | 4, false,
+        {"deleted: the renderer's main colour", stGood | stDeleted, false,
          kzos::vbColorToQColor(window->clsRenderer->MainColour())},
-        {"deleted on the highlight", 2 | 4, true, kzos::vbColorToQColor(st.LogHighlightColour)},
-        {"good", 2, false, kzos::vbColorToQColor(mLog->GetLogItemColour(song->ItemType))},
+        {"deleted on the highlight", stGood | stDeleted, true, kzos::vbColorToQColor(st.LogHighlightColour)},
+        {"good", stGood, false, kzos::vbColorToQColor(mLog->GetLogItemColour(song->ItemType))},
     };
     for (const Case& c : cases) {
         song->ItemStatus = c.status;
@@ -266,11 +267,11 @@ TEST_F(LogWindow, AnEntryThatEndsInASegueShowsNoStartTime)
     int segued = 0, due = 0;
     for (int i = 3; i <= window->NumberVisibleLogLines && !(segued && due); ++i) {
         const auto item = mLog->GetLogItemDisplay(window->Line(i).Reference);
-        if (!item || item->ItemType != 7 || i == window->HighlightLine)
+        if (!item || item->ItemType != itSong || i == window->HighlightLine)
             continue;
-        if (item->ScheduledEndType == 100 && !segued)
+        if (item->ScheduledEndType == etSegue && !segued)
             segued = i;
-        else if (item->ScheduledEndType == 50 && !due)
+        else if (item->ScheduledEndType == etAuto && !due)
             due = i;
     }
     ASSERT_GT(segued, 0) << "a song ending in a segue in view";
@@ -393,26 +394,28 @@ TEST_F(LogWindow, TheCompactLayoutFillsTheWholeWidth)
     open();
     EXPECT_EQ(window->LogDisplayMode, 1);
     const QImage& image = window->picLog->Image();
-    EXPECT_EQ(pixelAt(image, 2, middle(3)), kzos::vbColorToQColor(mLog->GetLogItemColour(1)));
+    EXPECT_EQ(pixelAt(image, 2, middle(3)), kzos::vbColorToQColor(mLog->GetLogItemColour(itAbsoluteTime)));
     EXPECT_EQ(window->Line(4).Top, window->Line(3).Bottom + 1);
 }
 
 TEST_F(LogWindow, ButtonBarAndFaces)
 {
     open();
-    const QList<int32_t> actions{20, 19, 67, 51, 89, 7, 18};
+    const QList<int32_t> actions{laGoto,        laDisplayScript, laSwapItem,       laSuggestItem,
+                                 laItemPreview, laPreCueNext,    laToggleSegEditor};
     ASSERT_EQ(window->TabButtonCount(), actions.size());
     for (int i = 1; i <= window->TabButtonCount(); ++i) {
         EXPECT_EQ(window->TabButton(i).Action, actions.at(i - 1));
-        if (actions.at(i - 1) != 7 && actions.at(i - 1) != 67)
+        if (actions.at(i - 1) != laPreCueNext && actions.at(i - 1) != laSwapItem)
             EXPECT_TRUE(window->TabButton(i).Enabled) << i;
     }
-    EXPECT_FALSE(window->TabButton(6).Enabled) << "PreCue waits for a running engine";
+    auto button = [&](int32_t action) { return window->TabButton(actions.indexOf(action) + 1); };
+    EXPECT_FALSE(button(laPreCueNext).Enabled) << "PreCue waits for a running engine";
     EXPECT_EQ(window->hovButton.size(), actions.size());
     EXPECT_FALSE(window->pnlNoDatabaseOuter->isVisible());
     EXPECT_EQ(window->pnlClockStrip->toolTip(), QStringLiteral("Click the clock to change its mode"));
-    window->SetTabButtonHighlit(18, true);
-    EXPECT_TRUE(window->TabButton(7).Highlit);
+    window->SetTabButtonHighlit(laToggleSegEditor, true);
+    EXPECT_TRUE(button(laToggleSegEditor).Highlit);
 
     // Without a database: the Open Database face, every row greyed.
     gPlaySysLog.reset();
@@ -489,7 +492,7 @@ TEST_F(LogWindow, RawEditorOfTheHighlightedEntryStaysEmptyWithoutADatabase)
     EXPECT_FALSE(editor->isVisible());
     clearSent();
     // The view alone runs no action: without the editing half's dispatcher the code is refused.
-    EXPECT_FALSE(window->ProcessAction(31, -1, 0, false));
+    EXPECT_FALSE(window->ProcessAction(laDisplayItemDetails, -1, 0, false));
     EXPECT_FALSE(editor->isVisible());
     editor->show();
     window->UpdateDisplay(true, false, false);
@@ -506,15 +509,15 @@ TEST_F(LogWindow, ItalicEntriesAndTheHighlightFont)
     const auto song = std::make_shared<cLogItem>(*mLog->GetLogItemDisplay(window->Line(4).Reference));
     // Flag 8 slants the entry's texts on a plain line and on the highlighted one.
     for (const int line : {5, static_cast<int>(window->HighlightLine)}) {
-        song->ItemFlags &= ~8;
+        song->ItemFlags &= ~flItalic;
         window->DrawLogItemLine(line, song);
         const QImage upright = lineImage(line);
-        song->ItemFlags |= 8;
+        song->ItemFlags |= flItalic;
         window->DrawLogItemLine(line, song);
         EXPECT_NE(lineImage(line), upright) << "line " << line;
     }
     // On the highlighted line the cart number under the start time is as tall as the start time.
-    song->ItemFlags &= ~8;
+    song->ItemFlags &= ~flItalic;
     window->DrawLogItemLine(window->HighlightLine, song);
     const tyLogDisplayLine l = window->Line(window->HighlightLine);
     const int half = (l.Top + l.Bottom) / 2;
@@ -544,11 +547,11 @@ TEST_F(LogWindow, TheEndingKeepsOutOfTheStatusIconColumn)
     };
     for (const int line : {5, static_cast<int>(window->HighlightLine)}) {
         SCOPED_TRACE(line);
-        song->HDItem->EndingType = 1; // "Cold", which fits
+        song->HDItem->EndingType = endEnds; // "Cold", which fits
         window->DrawLogItemLine(line, song);
         const QImage fits = column(line);
         const QImage coldRoom = room(line);
-        song->HDItem->EndingType = 0; // "Unknown"
+        song->HDItem->EndingType = endNonSpecific; // "Unknown"
         window->DrawLogItemLine(line, song);
         EXPECT_EQ(column(line), fits) << "nothing of the ending reaches the status icon's column";
         EXPECT_NE(room(line), coldRoom) << "the ending is still there";

@@ -72,7 +72,7 @@ protected:
     }
     void lock(double ref)
     {
-        changeStored(ref, [](cLogItem& i) { i.ItemFlags |= 0x1000; });
+        changeStored(ref, [](cLogItem& i) { i.ItemFlags |= flLocked; });
         mLog->CloseLog();
     }
 
@@ -96,15 +96,15 @@ TEST_F(SpecialItems, RefusalsComeBeforeAnyDialog)
         const char* message; // nullptr: the dialog opens
     };
     const Case cases[] = {
-        {"insert before a playing item", 5, true, false, false,
+        {"insert before a playing item", itHardware, true, false, false,
          "W:You cannot insert before this item because it is being played."},
-        {"edit a playing item", 5, true, false, true,
+        {"edit a playing item", itHardware, true, false, true,
          "W:You cannot edit this item because it is being played."},
-        {"edit a locked hardware item", 5, false, true, true,
+        {"edit a locked hardware item", itHardware, false, true, true,
          "W:You cannot edit this item because it is locked."},
-        {"edit a locked auto-hook", 21, false, true, true,
+        {"edit a locked auto-hook", itAutoHook, false, true, true,
          "W:You cannot edit this item because it is locked."},
-        {"a locked split group opens all the same", 13, false, true, true, nullptr},
+        {"a locked split group opens all the same", itSplitCartGroup, false, true, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,17 +112,17 @@ TEST_F(SpecialItems, RefusalsComeBeforeAnyDialog)
         changeStored(ref, [&](cLogItem& i) {
             i.IsPlaying = c.playing;
             if (c.locked)
-                i.ItemFlags |= 0x1000;
+                i.ItemFlags |= flLocked;
             else
-                i.ItemFlags &= ~0x1000;
+                i.ItemFlags &= ~flLocked;
         });
         mLog->CloseLog();
         mMessages.clear();
         page.clear();
         pressOK = false;
-        const bool result = c.type == 5    ? LogFunctions::EditHardwareItem(ref, c.edit)
-                            : c.type == 21 ? LogFunctions::EditAutoHookItem(ref, c.edit)
-                                           : LogFunctions::EditSplitGroupItem(ref, c.edit);
+        const bool result = c.type == itHardware   ? LogFunctions::EditHardwareItem(ref, c.edit)
+                            : c.type == itAutoHook ? LogFunctions::EditAutoHookItem(ref, c.edit)
+                                                   : LogFunctions::EditSplitGroupItem(ref, c.edit);
         EXPECT_FALSE(result);
         EXPECT_EQ(mMessages.join('|'), QLatin1String(c.message ? c.message : ""));
         EXPECT_EQ(page.isEmpty(), c.message != nullptr);
@@ -131,7 +131,7 @@ TEST_F(SpecialItems, RefusalsComeBeforeAnyDialog)
 
 TEST_F(SpecialItems, EditsReachThePeer)
 {
-    const double hardware = entryOfType(kRareHour, 5);
+    const double hardware = entryOfType(kRareHour, itHardware);
     onPage = [](frmLogItemProperties& d) {
         d.comboHWAction->setCurrentIndex(d.comboHWAction->findData(int(hlmFlash)));
         d.comboHardware->setCurrentIndex(d.comboHardware->findData(7));
@@ -144,7 +144,7 @@ TEST_F(SpecialItems, EditsReachThePeer)
     EXPECT_EQ(stored(hardware)->Information(2), hlmFlash);
 
     // An auto-hook stored with no hours starts the dialog at 1.
-    const double hook = entryOfType(kRareHour, 21);
+    const double hook = entryOfType(kRareHour, itAutoHook);
     onPage = [](frmLogItemProperties& d) { d.txtAHSeparatorHDRef->setText(QStringLiteral("123")); };
     ASSERT_TRUE(LogFunctions::EditAutoHookItem(hook, true));
     EXPECT_EQ(shownHours, "1");
@@ -152,7 +152,7 @@ TEST_F(SpecialItems, EditsReachThePeer)
     EXPECT_EQ(stored(hook)->Information(3), 1);
     EXPECT_EQ(stored(hook)->InformationString(2), "123") << "as long as the last cart number";
 
-    const double group = entryOfType(kRareHour, 13);
+    const double group = entryOfType(kRareHour, itSplitCartGroup);
     onPage = [](frmLogItemProperties& d) { d.listSplitGroups->setCurrentRow(41); };
     ASSERT_TRUE(LogFunctions::EditSplitGroupItem(group, true));
     EXPECT_EQ(stored(group)->Information(1), 42);
@@ -163,7 +163,7 @@ TEST_F(SpecialItems, EditsReachThePeer)
     EXPECT_FALSE(LogFunctions::EditSplitGroupItem(group, true));
     EXPECT_EQ(sent(kSend), 0);
 
-    const double social = entryOfType(kRareHour, 51);
+    const double social = entryOfType(kRareHour, itSocialPost);
     QString shownDestinations, shownMessage;
     LogFunctions::ShowSocial = [&](QString& destinations, QString& message) {
         shownDestinations = destinations;
@@ -181,7 +181,7 @@ TEST_F(SpecialItems, EditsReachThePeer)
 
 TEST_F(SpecialItems, InsertsOpenTheirDialogButTheServerHasNoRequestForThem)
 {
-    const double before = entryOfType(kRareHour, 5);
+    const double before = entryOfType(kRareHour, itHardware);
     changeStored(before, [](cLogItem& i) {
         i.EstimatedStartDateTime = {kztest::kSampleDay, 14 * 3600 + 30 * 60 + 15};
     });
@@ -189,7 +189,7 @@ TEST_F(SpecialItems, InsertsOpenTheirDialogButTheServerHasNoRequestForThem)
     const int entries = hourEntries(kRareHour).size();
     clearSent();
     mMessages.clear();
-    EXPECT_FALSE(LogFunctions::EditTimeItem(before, 1, false));
+    EXPECT_FALSE(LogFunctions::EditTimeItem(before, itAbsoluteTime, false));
     EXPECT_EQ(page, "Absolute Time");
     EXPECT_EQ(shownTime, "14:30:15.00");
     EXPECT_EQ(sent(kSend), 0);
@@ -211,7 +211,7 @@ TEST_F(SpecialItems, InsertsOpenTheirDialogButTheServerHasNoRequestForThem)
 
 TEST_F(SpecialItems, AScriptIsEditedInTheNotesWindowAndSavedToThePeer)
 {
-    const double script = entryOfType(kRareHour, 8);
+    const double script = entryOfType(kRareHour, itScript);
     struct Shown {
         bool allowEdits = false;
         bool editExisting = false;
@@ -251,7 +251,7 @@ TEST_F(SpecialItems, AScriptIsEditedInTheNotesWindowAndSavedToThePeer)
     EXPECT_FALSE(LogFunctions::EditScriptItem(script, true));
     EXPECT_FALSE(shown.allowEdits);
     EXPECT_EQ(sent(kSend), 0);
-    changeStored(script, [](cLogItem& i) { i.ItemFlags &= ~0x1000; });
+    changeStored(script, [](cLogItem& i) { i.ItemFlags &= ~flLocked; });
     mLog->CloseLog();
     LogFunctions::CurrentUser = nullptr;
     EXPECT_FALSE(LogFunctions::EditScriptItem(script, true));
@@ -260,18 +260,18 @@ TEST_F(SpecialItems, AScriptIsEditedInTheNotesWindowAndSavedToThePeer)
     lock(script);
 
     // Insert: a new script at the reference and start of the item it precedes.
-    const double next = entryOfType(kRareHour, 13);
+    const double next = entryOfType(kRareHour, itSplitCartGroup);
     EXPECT_FALSE(LogFunctions::EditScriptItem(next, false)) << "the server has no insert request";
     ASSERT_TRUE(shown.item);
     EXPECT_FALSE(shown.editExisting);
-    EXPECT_EQ(shown.item->ItemType, 8);
+    EXPECT_EQ(shown.item->ItemType, itScript);
     EXPECT_DOUBLE_EQ(shown.item->Reference, next);
-    EXPECT_EQ(shown.item->ScheduledEndType, 50);
-    EXPECT_EQ(shown.item->ActualEndType, 50);
-    EXPECT_EQ(shown.item->ItemStatus, 2);
+    EXPECT_EQ(shown.item->ScheduledEndType, etAuto);
+    EXPECT_EQ(shown.item->ActualEndType, etAuto);
+    EXPECT_EQ(shown.item->ItemStatus, stGood);
 
     // A double click on an unlocked script opens it the same way.
-    changeStored(script, [](cLogItem& i) { i.ItemFlags &= ~0x1000; });
+    changeStored(script, [](cLogItem& i) { i.ItemFlags &= ~flLocked; });
     mLog->CloseLog();
     shown = {};
     lines = {QStringLiteral("Second reading")};
@@ -321,7 +321,7 @@ TEST_F(SpecialItems, NotesOpenOnlyWebPagesAndFilesOfTheNotesFolder)
     auto general = std::make_shared<cRemotePlaySys>();
     general->setFileLocation(3, folder);
     gPlaySysGeneral = general;
-    const double script = entryOfType(kRareHour, 8);
+    const double script = entryOfType(kRareHour, itScript);
     QStringList opened;
     bool notesWindow = false;
     LogFunctions::OpenLink = [&](const QString& caption, const QUrl& url) {

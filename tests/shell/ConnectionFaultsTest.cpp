@@ -235,7 +235,7 @@ TEST_F(ConnectionFaults, AnAttemptThatGetsNoAnswerSaysWhyAndTheDialogComesBack)
          lostConnectionMessage()},
         {"closed right after refusing the login",
          [](peer::PeerFaults& f) {
-             f.LoginFailReason = 1024;
+             f.LoginFailReason = lsBadLogin;
              f.CloseAfter.insert(QStringLiteral("KIVC_LOGIN"));
          },
          kLoginRefused},
@@ -274,7 +274,7 @@ TEST_F(ConnectionFaults, TheProgramEndingWhileALoginRefusalIsShownEndsItQuietly)
 {
     auto server = startPeer(1);
     ASSERT_TRUE(server);
-    server->faults().LoginFailReason = 1024;
+    server->faults().LoginFailReason = lsBadLogin;
     Program program(*server, mCache);
     // The session ends while the presenter reads why the login failed.
     program.messages.meanwhile = [&program](const QString& text) {

@@ -38,9 +38,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QPushButton>
@@ -108,7 +108,7 @@ protected:
     {
         script({[this](frmConnect* d) { connectAs(d, demo); }});
         ASSERT_TRUE(window->Load());
-        ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+        ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(laDatabaseOpened); }));
     }
 
     bool waitFor(const std::function<bool()>& condition) { return kztest::waitFor(condition); }
@@ -149,7 +149,7 @@ TEST_F(LoginRoad, OneDatabaseOpensWithoutTheChooser)
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
     ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
-    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(laDatabaseOpened); }));
 
     EXPECT_FALSE(chooserSeen);
     EXPECT_TRUE(window->isVisible());
@@ -165,7 +165,7 @@ TEST_F(LoginRoad, OneDatabaseOpensWithoutTheChooser)
         QStringLiteral("Received Log Section.  0 items."),
     };
     EXPECT_EQ(window->HistoryLines(), expected);
-    EXPECT_EQ(window->LogDisplay->ActionsRun.mid(0, 2), (QList<int32_t>{0, 3}));
+    EXPECT_EQ(window->LogDisplay->ActionsRun.mid(0, 2), (QList<int32_t>{laUserLogin, laDatabaseOpened}));
     EXPECT_TRUE(window->mnuDisconnect->isEnabled());
     EXPECT_TRUE(window->mnuLogCloseDatabase->isEnabled());
     EXPECT_FALSE(window->mnuLogOpenDatabase->isEnabled());
@@ -213,7 +213,7 @@ TEST_F(LoginRoad, TheOpenedLogIsTheStationLogOnTheChannelsGlobals)
     for (int i = 0; i < 3; ++i) {
         cLogItem item;
         item.Reference = hour + (i + 1) / 86400.0;
-        item.ItemType = 2;
+        item.ItemType = itCart;
         item.ItemTitle = QStringLiteral("Song %1").arg(i + 1);
         item.HDReference = QString::number(12 + i);
         cHDItem cart;
@@ -225,7 +225,7 @@ TEST_F(LoginRoad, TheOpenedLogIsTheStationLogOnTheChannelsGlobals)
     }
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(laDatabaseOpened); }));
 
     ASSERT_TRUE(RemoteVoiceFN::gCurrentUser);
     EXPECT_EQ(RemoteVoiceFN::gCurrentUser->LoginName, QStringLiteral("demo"));
@@ -352,7 +352,7 @@ TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
     script({[this](frmConnect* d) { connectAs(d, demo); }, [this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
     ASSERT_TRUE(waitFor([] { return gPlaySysLog != nullptr; }));
-    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(laDatabaseOpened); }));
     // The open database loads the engine window, hidden, in Standby.
     ASSERT_NE(TAEWindowHost::EngineWindow(), nullptr);
     EXPECT_FALSE(TAEWindowHost::EngineWindow()->isVisible());
@@ -360,10 +360,10 @@ TEST_F(LoginRoad, FileMenuDisconnectsAndOpensAndClosesTheDatabase)
     bool take = false;
     EXPECT_FALSE(TAEWindowHost::EngineWindow()->Logic().ChangeMode(index, 1, false, 2, true, take));
     // The log window's action shows it; its menu entries come back as the log window's actions.
-    ASSERT_TRUE(window->LogDisplay->ProcessAction(30, -1, 0, false));
+    ASSERT_TRUE(window->LogDisplay->ProcessAction(laDisplayEngine, -1, 0, false));
     EXPECT_TRUE(TAEWindowHost::EngineWindow()->isVisible());
-    emit TAEWindowHost::EngineWindow()->Logic().MenuSelected(22);
-    EXPECT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(22); }));
+    emit TAEWindowHost::EngineWindow()->Logic().MenuSelected(laHome);
+    EXPECT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(laHome); }));
 
     window->mnuLogCloseDatabase->trigger();
     EXPECT_EQ(TAEWindowHost::EngineWindow(), nullptr) << "no database, no engine window";
@@ -392,7 +392,7 @@ TEST_F(LoginRoad, TheDashboardFaceShowsStandbyAboveTheList)
     ASSERT_TRUE(server);
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_TRUE(waitFor([this] { return window->LogDisplay->ActionsRun.contains(laDatabaseOpened); }));
     frmLogDisplay* log = window->LogDisplay;
     auto* face = dynamic_cast<cDashLogWindow*>(log->Dashboard());
     ASSERT_TRUE(face);
@@ -420,8 +420,8 @@ TEST_F(LoginRoad, TheDashboardFaceShowsStandbyAboveTheList)
         << log->pnlNextSegue->styleSheet().toStdString();
     emit engine.TimeUntilSegueChanged(12.0f);
     EXPECT_TRUE(log->pnlNextSegue->styleSheet().isEmpty());
-    emit engine.MenuSelected(22);
-    EXPECT_TRUE(waitFor([log] { return log->ActionsRun.contains(22); }));
+    emit engine.MenuSelected(laHome);
+    EXPECT_TRUE(waitFor([log] { return log->ActionsRun.contains(laHome); }));
 }
 
 TEST_F(LoginRoad, RememberedDatabaseOpensWithoutTheChooser)
@@ -606,7 +606,8 @@ TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin
     ASSERT_TRUE(server);
     script({[this](frmConnect* d) { connectAs(d, demo); }});
     ASSERT_TRUE(window->Load());
-    ASSERT_TRUE(waitFor([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }));
+    ASSERT_TRUE(
+        waitFor([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(laDatabaseOpened); }));
     frmLogDisplay* log = window->LogDisplay;
     ASSERT_TRUE(waitFor([log] { return log->Line(log->HighlightLine).Reference > 0; }));
     auto drawnAtHighlight = [log] {
@@ -635,7 +636,7 @@ TEST_F(LoginRoad, TheLogsKeysWorkRightAfterLoginAndAfterTheSegueEditorLoadsAJoin
     std::shared_ptr<cLogItem> item = gPlaySysLog->GetLogItem(log->HighlightReference, false);
     for (int i = 0; i < 500 && item && !song; ++i) {
         const std::shared_ptr<cLogItem> next = gPlaySysLog->GetNextLogItem(item->Reference, false);
-        auto playable = [](const cLogItem& e) { return e.ItemType == 7 && !(e.ItemStatus & 4); };
+        auto playable = [](const cLogItem& e) { return e.ItemType == itSong && !(e.ItemStatus & stDeleted); };
         if (next && playable(*item) && playable(*next))
             song = item->Reference;
         item = next;
@@ -695,7 +696,7 @@ TEST_F(LoginRoad, TheAudioBrowserWaitsHiddenUntilACartIsAskedFor)
         return true;
     });
     const int before = server->receivedLines().size();
-    window->LogDisplay->ProcessAction(37, -1, 0, false);
+    window->LogDisplay->ProcessAction(laInsertCart, -1, 0, false);
     EXPECT_TRUE(shownForTheCart);
     EXPECT_FALSE(browser->isVisible());
     EXPECT_TRUE(browser->Cancelled);
@@ -741,7 +742,7 @@ TEST_F(LoginRoad, ReturningToTheLogGivesItTheKeys)
     frmLogDisplay* log = window->LogDisplay;
 
     // The engine window, shown by the log's action, takes the activation.
-    ASSERT_TRUE(log->ProcessAction(30, -1, 0, false));
+    ASSERT_TRUE(log->ProcessAction(laDisplayEngine, -1, 0, false));
     frmTempoAudioEngine* engine = TAEWindowHost::EngineWindow();
     ASSERT_TRUE(engine && engine->isVisible());
     engine->activateWindow();
@@ -802,8 +803,9 @@ void connectAndHang()
         });
     });
     ASSERT_TRUE(window.Load());
-    ASSERT_EQ(kzos::waitUntil([&] { return window.LogDisplay->ActionsRun.contains(3); }, 30000),
-              kzos::WaitResult::Condition);
+    ASSERT_EQ(
+        kzos::waitUntil([&] { return window.LogDisplay->ActionsRun.contains(laDatabaseOpened); }, 30000),
+        kzos::WaitResult::Condition);
     kzos::setBeforeRenameHookForTest({});
     // Where this run keeps its files, and how often each was written.
     QStringList lines{QString::fromStdString(kzos::RegistryStore::global().folder()),

@@ -8,6 +8,7 @@
 #include "controls/render/uTabStrip.h"
 #include "dialogs/frmItemDetails.h"
 #include "general/QuickWebLinks.h"
+#include "general/enStatusReference.h"
 #include "general/uFilePathBrowse.h"
 #include "logview/LogFunctions.h"
 #include "logview/frmLogDisplay.h"
@@ -166,12 +167,12 @@ TEST_F(LoggedIn, TabButtonLooksFollowEnabledAndHighlit)
 {
     const auto& pictures = window->imgListTabButtons;
     uHoverButton* segEdit = window->hovLeft.at(1);
-    window->SetTabButtonHighlit(ltLog, 18, true);
+    window->SetTabButtonHighlit(ltLog, laToggleSegEditor, true);
     EXPECT_EQ(segEdit->Picture().Image, pictures.value(QStringLiteral("logsegedithi")).Image);
     EXPECT_EQ(segEdit->HovPicture().Image, pictures.value(QStringLiteral("logsegedithi")).Image);
     EXPECT_EQ(segEdit->DownPicture().Image, pictures.value(QStringLiteral("logsegedit")).Image);
 
-    window->SetTabButtonEnabled(ltLog, 0, false);
+    window->SetTabButtonEnabled(ltLog, kAllTabButtons, false);
     for (int j = 0; j < 4; ++j) {
         SCOPED_TRACE(j);
         const QString key = window->mTabs.first().Buttons.at(j).ImageKey + QStringLiteral("dis");
@@ -185,12 +186,12 @@ TEST_F(LoggedIn, TabButtonLooksFollowEnabledAndHighlit)
     EXPECT_FALSE(window->LogDisplay->tmrProcessActionDelay->isActive()) << "no action waits for the timer";
     EXPECT_EQ(window->LogDisplay->ActionsRun, before);
 
-    window->SetTabButtonEnabled(ltLog, 0, true);
+    window->SetTabButtonEnabled(ltLog, kAllTabButtons, true);
     window->hovLeft_Click(3);
     EXPECT_EQ(window->LogDisplay->ActionsRun, before) << "the action waits for the log window's timer";
     ASSERT_EQ(kzos::waitUntil([&] { return window->LogDisplay->ActionsRun.size() > before.size(); }, 2000),
               kzos::WaitResult::Condition);
-    EXPECT_EQ(window->LogDisplay->ActionsRun.last(), 8);
+    EXPECT_EQ(window->LogDisplay->ActionsRun.last(), laDisplayCartBrowser);
 
     const int16_t tabBefore = window->tbsLeft->SelectedTab();
     window->SetActiveTab(1, true);
@@ -381,54 +382,61 @@ TEST_F(LoggedIn, ProgressAndStatusMessages)
         int button = -1;              // the cancel button afterwards: 0 hidden, 1 shown, -1 either
     };
     const Step steps[] = {
-        {"prepare started", plain([c] { emit c->AudioPrepareStarted(); }), 6, "Preparing Cart"},
-        {"prepare 0, as remembered", plain([c] { emit c->AudioPrepareProgress(0); }), 6, "Preparing Cart"},
-        {"prepare 40", plain([c] { emit c->AudioPrepareProgress(40); }), 6, "Preparing Cart...40%"},
-        {"prepare finished", plain([c] { emit c->AudioPrepareFinished(); }), 6, ""},
-        {"compress started", plain([c] { emit c->CompressStarted(); }), 6, "Compressing Cart"},
-        {"compress 0", cancellable([c](bool& k) { emit c->CompressProgress(0, k); }), 6, "Compressing Cart"},
-        {"compress 10", cancellable([c](bool& k) { emit c->CompressProgress(10, k); }), 6,
+        {"prepare started", plain([c] { emit c->AudioPrepareStarted(); }), srCartAudio, "Preparing Cart"},
+        {"prepare 0, as remembered", plain([c] { emit c->AudioPrepareProgress(0); }), srCartAudio,
+         "Preparing Cart"},
+        {"prepare 40", plain([c] { emit c->AudioPrepareProgress(40); }), srCartAudio, "Preparing Cart...40%"},
+        {"prepare finished", plain([c] { emit c->AudioPrepareFinished(); }), srCartAudio, ""},
+        {"compress started", plain([c] { emit c->CompressStarted(); }), srCartAudio, "Compressing Cart"},
+        {"compress 0", cancellable([c](bool& k) { emit c->CompressProgress(0, k); }), srCartAudio,
+         "Compressing Cart"},
+        {"compress 10", cancellable([c](bool& k) { emit c->CompressProgress(10, k); }), srCartAudio,
          "Compressing Cart...10%"},
         {"compress reads the flag before its loop",
-         cancellable([c](bool& k) { emit c->CompressProgress(20, k); }), 6, "Compressing Cart...20%", false,
-         true},
-        {"compress cancelled", cancellable([c](bool& k) { emit c->CompressProgress(30, k); }), 6,
+         cancellable([c](bool& k) { emit c->CompressProgress(20, k); }), srCartAudio,
+         "Compressing Cart...20%", false, true},
+        {"compress cancelled", cancellable([c](bool& k) { emit c->CompressProgress(30, k); }), srCartAudio,
          "Compressing Cart...30%", true},
-        {"compress finished", plain([c] { emit c->CompressFinished(); }), 6, ""},
-        {"second compress", plain([c] { emit c->CompressStarted(); }), 6, "Compressing Cart"},
+        {"compress finished", plain([c] { emit c->CompressFinished(); }), srCartAudio, ""},
+        {"second compress", plain([c] { emit c->CompressStarted(); }), srCartAudio, "Compressing Cart"},
         {"first report equal to the last one shown",
-         cancellable([c](bool& k) { emit c->CompressProgress(30, k); }), 6, "Compressing Cart", true},
-        {"compress finished again", plain([c] { emit c->CompressFinished(); }), 6, ""},
-        {"de-compress started", plain([c] { emit c->DeCompressStarted(); }), 6, "De-compressing Cart"},
-        {"de-compress 50", cancellable([c](bool& k) { emit c->DeCompressProgress(50, k); }), 6,
-         "De-compressing Cart...50%", true},
-        {"de-compress finished", plain([c] { emit c->DeCompressFinished(); }), 6, ""},
-        {"scan started", plain([c] { emit c->PeakScanStarted(); }), 7, "Scanning Cart"},
-        {"scan 5", cancellable([c](bool& k) { emit c->PeakScanProgress(5, k); }), 7, "Scanning Cart...5%",
+         cancellable([c](bool& k) { emit c->CompressProgress(30, k); }), srCartAudio, "Compressing Cart",
          true},
-        {"scan finished", plain([c] { emit c->PeakScanFinished(); }), 7, ""},
-        {"server prepares, the flag cleared", plain([c, a] { emit c->HDDownloadPrepare(a); }), 6,
+        {"compress finished again", plain([c] { emit c->CompressFinished(); }), srCartAudio, ""},
+        {"de-compress started", plain([c] { emit c->DeCompressStarted(); }), srCartAudio,
+         "De-compressing Cart"},
+        {"de-compress 50", cancellable([c](bool& k) { emit c->DeCompressProgress(50, k); }), srCartAudio,
+         "De-compressing Cart...50%", true},
+        {"de-compress finished", plain([c] { emit c->DeCompressFinished(); }), srCartAudio, ""},
+        {"scan started", plain([c] { emit c->PeakScanStarted(); }), srPeakScan, "Scanning Cart"},
+        {"scan 5", cancellable([c](bool& k) { emit c->PeakScanProgress(5, k); }), srPeakScan,
+         "Scanning Cart...5%", true},
+        {"scan finished", plain([c] { emit c->PeakScanFinished(); }), srPeakScan, ""},
+        {"server prepares, the flag cleared", plain([c, a] { emit c->HDDownloadPrepare(a); }), srCartAudio,
          "Talven System Preparing Cart A12", false, false, 0},
-        {"server preparation 30", plain([c, a] { emit c->HDDownloadPrepareProgress(a, 30); }), 6,
+        {"server preparation 30", plain([c, a] { emit c->HDDownloadPrepareProgress(a, 30); }), srCartAudio,
          "Talven System Preparing Cart A12...30%"},
-        {"download started", plain([c, a] { emit c->HDDownloadStarted(a); }), 6, "Downloading Cart A12",
-         false, false, 1},
-        {"download 0", cancellable([c, a](bool& k) { emit c->HDDownloadProgress(a, 0, k); }), 6,
+        {"download started", plain([c, a] { emit c->HDDownloadStarted(a); }), srCartAudio,
+         "Downloading Cart A12", false, false, 1},
+        {"download 0", cancellable([c, a](bool& k) { emit c->HDDownloadProgress(a, 0, k); }), srCartAudio,
          "Downloading Cart A12"},
         {"download reads the flag after its loop",
-         cancellable([c, a](bool& k) { emit c->HDDownloadProgress(a, 60, k); }), 6,
+         cancellable([c, a](bool& k) { emit c->HDDownloadProgress(a, 60, k); }), srCartAudio,
          "Downloading Cart A12...60%", true, true},
-        {"cancelled download complete", plain([c, a] { emit c->HDDownloadComplete(a, true); }), 6, ""},
-        {"next download", plain([c, b] { emit c->HDDownloadStarted(b); }), 6, "Downloading Cart B7"},
-        {"failed download leaves the panel", plain([c, b] { emit c->HDDownloadComplete(b, true); }), 6,
+        {"cancelled download complete", plain([c, a] { emit c->HDDownloadComplete(a, true); }), srCartAudio,
+         ""},
+        {"next download", plain([c, b] { emit c->HDDownloadStarted(b); }), srCartAudio,
          "Downloading Cart B7"},
-        {"item unavailable", plain([c, b] { emit c->HDItemUnavailable(b, QStringLiteral("gone")); }), 6, ""},
-        {"upload started", plain([c, u] { emit c->HDUploadStarted(u); }), 6, "Uploading Cart C3"},
-        {"upload 60, its own memory", cancellable([c, u](bool& k) { emit c->HDUploadProgress(u, 60, k); }), 6,
-         "Uploading Cart C3...60%"},
-        {"server saves", plain([c, u] { emit c->HDUploadSaveProgress(u, 99); }), 6,
+        {"failed download leaves the panel", plain([c, b] { emit c->HDDownloadComplete(b, true); }),
+         srCartAudio, "Downloading Cart B7"},
+        {"item unavailable", plain([c, b] { emit c->HDItemUnavailable(b, QStringLiteral("gone")); }),
+         srCartAudio, ""},
+        {"upload started", plain([c, u] { emit c->HDUploadStarted(u); }), srCartAudio, "Uploading Cart C3"},
+        {"upload 60, its own memory", cancellable([c, u](bool& k) { emit c->HDUploadProgress(u, 60, k); }),
+         srCartAudio, "Uploading Cart C3...60%"},
+        {"server saves", plain([c, u] { emit c->HDUploadSaveProgress(u, 99); }), srCartAudio,
          "Saving Cart C3 on the server"},
-        {"upload complete", plain([c, u] { emit c->HDUploadComplete(u); }), 6, ""},
+        {"upload complete", plain([c, u] { emit c->HDUploadComplete(u); }), srCartAudio, ""},
     };
     auto messagesOf = [log](int32_t reference) {
         QStringList texts;
@@ -450,7 +458,7 @@ TEST_F(LoggedIn, ProgressAndStatusMessages)
             EXPECT_FALSE(log->CancelOperation) << "showing or hiding the button clears the flag";
         }
     }
-    EXPECT_TRUE(messagesOf(7).isEmpty());
+    EXPECT_TRUE(messagesOf(srPeakScan).isEmpty());
 }
 
 TEST(UpdateNotes, MarkedReadOnlyWhenShown)

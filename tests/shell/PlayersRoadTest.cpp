@@ -93,8 +93,12 @@ struct ConnectedWindow {
                                                           QString::fromLatin1(peer::kSamplePassword)});
                              });
                          });
-        return window->Load() &&
-               pumpUntil([this] { return gPlaySysLog && window->LogDisplay->ActionsRun.contains(3); }, 30000);
+        return window->Load() && pumpUntil(
+                                     [this] {
+                                         return gPlaySysLog &&
+                                                window->LogDisplay->ActionsRun.contains(laDatabaseOpened);
+                                     },
+                                     30000);
     }
 };
 
@@ -124,7 +128,7 @@ protected:
     // a test has loaded already can come first.
     static bool playableEntry(const cLogItem& Item, const QStringList& Except = {})
     {
-        return Item.HDItem && !Item.HDReference.isEmpty() && !(Item.ItemStatus & 4) &&
+        return Item.HDItem && !Item.HDReference.isEmpty() && !(Item.ItemStatus & stDeleted) &&
                gPlaySysLog->IsLogItemAudio(Item.ItemType, false) && !Except.contains(Item.HDReference);
     }
     // The first such entry from the highlight on, of a cart not in Except.
@@ -144,7 +148,7 @@ protected:
     // The Item Details window the log window's item information action opens for the entry.
     frmItemDetails* openItemDetails(double Reference)
     {
-        if (!window->LogDisplay->ProcessAction(84, -1, Reference, false))
+        if (!window->LogDisplay->ProcessAction(laItemInformation, -1, Reference, false))
             return nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<frmItemDetails*>(w); d && d->isVisible())
@@ -262,7 +266,7 @@ TEST_F(PresenterRoad, PreviewACartOfTheLogThenRecordAVoiceLinkWithQuickRecord)
     ASSERT_TRUE(entry);
     const QString cart = entry->HDReference;
     window->LogDisplay->LogEditTempoIndexNo = entry->Reference;
-    EXPECT_TRUE(window->LogDisplay->ProcessAction(89, -1, 0, false));
+    EXPECT_TRUE(window->LogDisplay->ProcessAction(laItemPreview, -1, 0, false));
     int16_t preview = 0;
     // The cart comes down from the peer first: a loaded machine needs longer.
     ASSERT_TRUE(pumpUntil([&] { return (preview = players->FindPlayerByCart(cart)) != 0; }, 30000))
@@ -349,7 +353,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
     };
 
     // The log window's cart browser: a double-click on "2 Paper Boats".
-    ASSERT_TRUE(log->ProcessAction(8, -1, 0, false));
+    ASSERT_TRUE(log->ProcessAction(laDisplayCartBrowser, -1, 0, false));
     uAudioBrowser* panel = log->ctlBrowser();
     ASSERT_TRUE(panel && panel->isVisible());
     QTreeWidgetItem* boats = listedRow(panel, QStringLiteral("2"));
@@ -374,7 +378,7 @@ TEST_F(PresenterRoad, EveryWayOfLoadingACartCuesItOnAPlayersFace)
         QTest::keyClick(browser, Qt::Key_Escape);
         return true;
     });
-    log->ProcessAction(37, -1, 0, false);
+    log->ProcessAction(laInsertCart, -1, 0, false);
     EXPECT_TRUE(loaded);
     ASSERT_NO_FATAL_FAILURE(expectCued(QStringLiteral("6"), QStringLiteral("Copper Sky"), 0));
 
@@ -420,12 +424,12 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
     const Case cases[] = {
         {"a double-click in the cart browser",
          [&] {
-             log->ProcessAction(8, -1, 0, false);
+             log->ProcessAction(laDisplayCartBrowser, -1, 0, false);
              uAudioBrowser* panel = log->ctlBrowser();
              QTreeWidgetItem* row = listedRow(panel, lost);
              ASSERT_TRUE(row);
              doubleClick(panel, row);
-             log->ProcessAction(8, -1, 0, false);
+             log->ProcessAction(laDisplayCartBrowser, -1, 0, false);
          },
          lost, notDownloaded},
         {"a dropped cart number the station does not use",
@@ -460,7 +464,7 @@ TEST_F(PresenterRoad, ALoadThatCannotBeDoneIsSaid)
              auto* actions = dynamic_cast<cLogActionDispatcher*>(log->Actions.get());
              ASSERT_TRUE(actions);
              actions->Trace.clear();
-             EXPECT_FALSE(log->ProcessAction(89, -1, 0, false));
+             EXPECT_FALSE(log->ProcessAction(laItemPreview, -1, 0, false));
              EXPECT_EQ(actions->Trace.filter(QStringLiteral("Action:")),
                        QStringList{QStringLiteral("Action:Item Preview/Hook/Extro Preview")});
              EXPECT_EQ(actions->Trace.value(actions->Trace.size() - 1),
@@ -516,7 +520,7 @@ TEST_F(PresenterRoad, ARecordingOrAPreviewItsDeviceRefusesSaysWhatFailed)
     const auto entry = cartEntry();
     ASSERT_TRUE(entry);
     window->LogDisplay->LogEditTempoIndexNo = entry->Reference;
-    ASSERT_TRUE(window->LogDisplay->ProcessAction(89, -1, 0, false));
+    ASSERT_TRUE(window->LogDisplay->ProcessAction(laItemPreview, -1, 0, false));
     int16_t preview = 0;
     ASSERT_TRUE(
         pumpUntil([&] { return (preview = players->FindPlayerByCart(entry->HDReference)) != 0; }, 30000));
@@ -546,7 +550,7 @@ TEST_F(PresenterRoad, APlayersFaceTakesCartsAndTagsOnlyEntriesOfTheOpenLog)
     } overs[] = {
         {"a cart of a browser", DragTexts::CartText(QStringLiteral("2"), QString(), 0), Qt::CopyAction},
         {"the hook list", DragTexts::CartText(QStringLiteral("HookList"), db, 5), Qt::IgnoreAction},
-        {"a log entry without a cart", DragTexts::LogEntryText(1, db, 5), Qt::IgnoreAction},
+        {"a log entry without a cart", DragTexts::LogEntryText(itAbsoluteTime, db, 5), Qt::IgnoreAction},
         {"a cart number with letters", QStringLiteral(" !KZHardDiskItem Reference=12abc"), Qt::IgnoreAction},
     };
     for (const Over& o : overs) {
@@ -602,7 +606,7 @@ TEST_F(PresenterRoad, ACartWhoseAudioCannotBeReadIsSaidOnceItsCueFails)
         {"the preview of its entry",
          [&] {
              log->LogEditTempoIndexNo = entry->Reference;
-             log->ProcessAction(89, -1, 0, false);
+             log->ProcessAction(laItemPreview, -1, 0, false);
          }},
     };
     const QString told = QStringLiteral("Cart %1 could not be cued: ").arg(cart);
@@ -637,7 +641,8 @@ TEST_F(PresenterRoad, AnEntryOfTheDashboardDraggedOntoAFaceIsCuedThere)
     for (int i = 0; i < 200 && ref > 0 && !face->Current; ++i) {
         const auto current = gPlaySysLog->GetLogItem(ref, false);
         next = gPlaySysLog->GetNextLogItem(ref, true);
-        if (current && !(current->ItemStatus & 4) && next && next->ItemType != 9 && playableEntry(*next))
+        if (current && !(current->ItemStatus & stDeleted) && next && next->ItemType != itVoiceLink &&
+            playableEntry(*next))
             face->Current = ref;
         else
             ref = next ? next->Reference : 0;
@@ -725,7 +730,7 @@ TEST_F(PresenterRoadOnTheDemoStation, ASongPlaysTheLengthTheStationLists)
     // The first song from the highlight on, past the adverts and idents before it.
     QStringList passed;
     std::shared_ptr<cLogItem> song = cartEntry();
-    while (song && song->ItemType != 7) {
+    while (song && song->ItemType != itSong) {
         passed << song->HDReference;
         song = cartEntry(passed);
     }
@@ -846,7 +851,7 @@ TEST_F(PresenterRoad, AltAndAFunctionKeyLoadTheOfferedCartIntoThatPlayer)
          }},
         {"the Jump to Cart pad", QStringLiteral("2"), 2,
          [&]() -> QWidget* {
-             log->ProcessAction(8, -1, 0, false);
+             log->ProcessAction(laDisplayCartBrowser, -1, 0, false);
              log->cmdBrowserJump_Click();
              frmJumpToCart* pad = log->JumpToCart();
              if (!kztest::activate(pad))
@@ -1189,7 +1194,7 @@ TEST_F(PresenterRoad, DisconnectingWaitsForTheSegueEditorToLetGo)
     ASSERT_TRUE(pumpUntil([&] { return lockedOnPeer(first) && lockedOnPeer(second); }));
     const auto connected = [] {
         return RemoteVoiceFN::gRemoteConnection && RemoteVoiceFN::gRemoteConnection->CommandChannel() &&
-               RemoteVoiceFN::gRemoteConnection->CommandChannel()->Status() == 7;
+               RemoteVoiceFN::gRemoteConnection->CommandChannel()->Status() == sckConnected;
     };
     int answer = QMessageBox::Cancel;
     SegueEditorActions::Setup().Ask = [&](const QString&) { return answer; };

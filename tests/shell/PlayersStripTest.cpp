@@ -251,7 +251,8 @@ TEST_F(PlayersStrip, ACartDroppedOnAPlayerIsCuedAndTaggedOnlyWithAnEntryOfThisSt
          0},
         {"cart 0", " !KZHardDiskItem Reference=0 StationDatabase=Main", kEntry, false, false, 0},
         {"a hook list", " !KZHardDiskItem Reference=HookList StationDatabase=Main", kEntry, false, false, 0},
-        {"a log entry that is no cart", DragTexts::LogEntryText(2, "Main", kEntry), kEntry, false, false, 0},
+        {"a log entry that is no cart", DragTexts::LogEntryText(itCart, "Main", kEntry), kEntry, false, false,
+         0},
         {"not a drag text", "3", kEntry, false, false, 0},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include "controls/render/uStatus.h"
 #include "engine/ui/frmTempoAudioEngine.h"
 #include "general/DragTexts.h"
+#include "general/enStatusReference.h"
 #include "logedit/LogActions.h"
 #include "logedit/SegueEditorActions.h"
 #include "logedit/frmSegueEditor.h"
@@ -136,7 +137,8 @@ protected:
         for (int hour = kHour; hour < kHour + 6; ++hour) {
             const QList<double> refs = hourEntries(hour);
             for (int i = 0; i + 1 < refs.size(); ++i)
-                if (stored(refs[i])->ItemType == 7 && stored(refs[i + 1])->ItemType == 7 && Skip-- == 0)
+                if (stored(refs[i])->ItemType == itSong && stored(refs[i + 1])->ItemType == itSong &&
+                    Skip-- == 0)
                     return {refs[i], refs[i + 1]};
         }
         return {0, 0};
@@ -154,8 +156,8 @@ protected:
             const QList<double> refs = hourEntries(hour);
             for (int i = 1; i + 1 < refs.size(); ++i) {
                 const auto entry = stored(refs[i]);
-                if (entry->ItemType == 9 && entry->HDReference.isEmpty() &&
-                    stored(refs[i - 1])->ItemType == 7 && Skip-- == 0)
+                if (entry->ItemType == itVoiceLink && entry->HDReference.isEmpty() &&
+                    stored(refs[i - 1])->ItemType == itSong && Skip-- == 0)
                     return {refs[i - 1], refs[i], refs[i + 1], hour};
             }
         }
@@ -262,7 +264,7 @@ protected:
     void settle()
     {
         QApplication::processEvents();
-        if (mChannel->Status() == 7)
+        if (mChannel->Status() == sckConnected)
             EXPECT_TRUE(mChannel->IsHDRefValid(QStringLiteral("1"), QString(), QString()));
         else
             EXPECT_TRUE(kztest::waitFor([this] { return mPeer->connectionCount() == 0; }));
@@ -300,7 +302,7 @@ protected:
         window->IsConnected = [] { return true; };
         window->HighlightReference = Reference;
         window->UpdateDisplay(true, false, true);
-        EXPECT_TRUE(window->ProcessAction(18, -1, 0, false));
+        EXPECT_TRUE(window->ProcessAction(laToggleSegEditor, -1, 0, false));
         return SegueEditorActions::Popout();
     }
 
@@ -436,7 +438,7 @@ TEST_F(SegueRoad, AVoiceLinkRecordedBetweenTwoSongsReachesThePeerWithItsSegue)
     EXPECT_NEAR(stored(first)->SegueTime, segue, 1e-3);
     const auto onPeer = stored(linkRef);
     ASSERT_NE(onPeer, nullptr);
-    EXPECT_EQ(onPeer->ItemType, 9);
+    EXPECT_EQ(onPeer->ItemType, itVoiceLink);
     EXPECT_EQ(onPeer->HDReference, linkCart);
     EXPECT_NEAR(onPeer->SegueTime, editor->LinkSeguePoint(), 1e-3);
     // Its upload arrived: the peer holds the cart, named after the take's start, and plays the recorded tone.
@@ -514,7 +516,7 @@ TEST_F(SegueRoad, AnEmptyVoiceLinkTakesTheTakeInItsPlace)
         // The link holds the take, in the cart the status line named; no entry beside it.
         const QString cart = stored(place.link)->HDReference;
         EXPECT_EQ(cart, first.saidCart);
-        EXPECT_EQ(stored(place.link)->ItemType, 9);
+        EXPECT_EQ(stored(place.link)->ItemType, itVoiceLink);
         EXPECT_EQ(hourEntries(place.hour), entries) << "no stray entry";
         EXPECT_EQ(sentParams("KIVC_NEWAUDIO", "hdref"), QStringList{cart}) << "saved once, where it was said";
         QList<int32_t> carts = mPeer->store().cartNumbers(QStringLiteral("Main"));
@@ -759,7 +761,7 @@ TEST_F(SegueRoad, ATakeGoesIntoTheLogOnlyAsTheStationTakesItAndWhatItDoesNotTake
             const double linkRef = editor->ItemReference(-1);
             ASSERT_GT(linkRef, 0) << "the take is the join's link";
             EXPECT_EQ(now.indexOf(linkRef), now.indexOf(first) + 1);
-            EXPECT_EQ(stored(linkRef)->ItemType, 9);
+            EXPECT_EQ(stored(linkRef)->ItemType, itVoiceLink);
             EXPECT_EQ(stored(linkRef)->HDReference, t.saidCart);
         }
         if (c.emptyLink) {
@@ -902,7 +904,7 @@ TEST_F(SegueRoad, ACartOrEntryDroppedOnTheSeguePictureBecomesTheVoiceLink)
             {"a cart of this log moves", DragTexts::CartText(spareCart, db, spareSong), {}, 2},
             {"a cart of another station moves", DragTexts::CartText(spareCart, "Other", 5), {}, 2},
             {"... and copies with Ctrl", DragTexts::CartText(spareCart, "Other", 5), Qt::ControlModifier, 1},
-            {"a log entry shows nothing", DragTexts::LogEntryText(7, db, spareSong), {}, 0},
+            {"a log entry shows nothing", DragTexts::LogEntryText(itSong, db, spareSong), {}, 0},
             {"a cart number the station does not use", DragTexts::CartText("9998", db, 0), {}, 0},
             {"a text that is no drag text", "hello", {}, 0},
         };
@@ -976,7 +978,7 @@ TEST_F(SegueRoad, ACartOrEntryDroppedOnTheSeguePictureBecomesTheVoiceLink)
         ASSERT_LT(at + 2, refs.size());
         // On the peer: the link right after the outgoing song, the incoming one after it.
         const auto onPeer = stored(refs[at + 1]);
-        EXPECT_EQ(onPeer->ItemType, 9);
+        EXPECT_EQ(onPeer->ItemType, itVoiceLink);
         EXPECT_EQ(onPeer->HDReference, c.linkCart);
         EXPECT_EQ(refs[at + 2], second);
         EXPECT_EQ(refs.size(), entriesBefore + (hadLink ? 0 : 1));
@@ -1066,7 +1068,7 @@ TEST_F(SegueRoad, LoggingOutClosesTheSegueEditorAndReleasesItsLocks)
         questions.clear();
         answer = c.answer;
         actions->Trace.clear();
-        EXPECT_EQ(window->ProcessAction(2, -1, 0, false), c.closes);
+        EXPECT_EQ(window->ProcessAction(laUserLogout, -1, 0, false), c.closes);
         mPeer->faults().Replace.clear();
         EXPECT_TRUE(actions->Trace.contains("Action:User Logout"));
         EXPECT_TRUE(actions->Trace.contains("Action:Check/Close SegEditor"));
@@ -1137,7 +1139,7 @@ TEST_F(SegueRoad, AClosePressedWhileTheTakeGoesIntoTheLogClosesOnceItIsThere)
                 QTimer::singleShot(0, popout, [&] {
                     if (c.logout) {
                         actions->Trace.clear();
-                        loggedOut = window->ProcessAction(2, -1, 0, false);
+                        loggedOut = window->ProcessAction(laUserLogout, -1, 0, false);
                         exitLine = actions->Trace.value(actions->Trace.size() - 1);
                     } else {
                         popout->close();
@@ -1166,7 +1168,7 @@ TEST_F(SegueRoad, AClosePressedWhileTheTakeGoesIntoTheLogClosesOnceItIsThere)
         const auto at = all.indexOf(first);
         ASSERT_GE(at, 0);
         ASSERT_LT(at + 2, all.size());
-        EXPECT_EQ(stored(all[at + 1])->ItemType, 9);
+        EXPECT_EQ(stored(all[at + 1])->ItemType, itVoiceLink);
         EXPECT_EQ(all[at + 2], second);
         EXPECT_FALSE(window->PopoutSegEditorActive());
         EXPECT_TRUE(pumpUntil([&] { return heldLocks().isEmpty(); }));
@@ -1259,7 +1261,7 @@ TEST_F(SegueRoad, WithThePopoutOpenTheLogWindowKeepsItsKeys)
     // A download's message in the status panel takes the focus in its turn; when it
     // goes, the focus passes on to the next control (a button of the window).
     tyStatusMessage message;
-    message.Reference = 3;
+    message.Reference = srCartAudio;
     message.Message = QStringLiteral("Downloading");
     window->pnlStatus->AddStatusMessage(message);
     ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == window->pnlStatus; }));

@@ -3,6 +3,7 @@
 // after an edit, and the 30-second memo of an hour's information.
 #include "StationFixture.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cLogItems.h"
 
 #include <array>
@@ -282,12 +283,12 @@ TEST_F(StationCache, HourInformationOfACachedHourStartNeedsNoRequest)
         int32_t flags;
         bool autoFade;
     };
-    const std::array<Case, 3> cases{{{0x8000, true}, {0x9000, true}, {0x1000, false}}};
+    const std::array<Case, 3> cases{{{flAutoFade, true}, {flAutoFade | flLocked, true}, {flLocked, false}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         changeStored(hourRef(30), [&c](cLogItem& item) {
             item.ItemFlags = c.flags;
-            item.Information(1) = 2.0f;
+            item.Information(1) = TAEFunctions::tmAutomation;
             item.EstimatedLength = 3540;
         });
         ASSERT_TRUE(mLog->UpdateCache(hourRef(30), 3, true));

@@ -236,7 +236,7 @@ TEST_F(StationCarts, CartNumbersTheServerNames)
               QStringLiteral("previous"));
 
     // The station log asks for a free cart of a kind.
-    EXPECT_EQ(mLog->FindNextEmptyHDByItemType(9, 0, true), QStringLiteral("17"));
+    EXPECT_EQ(mLog->FindNextEmptyHDByItemType(itVoiceLink, 0, true), QStringLiteral("17"));
     EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_FINDNEXTEMPTYHDBYITEMTYPE"), QStringLiteral("ItemType")),
               QStringLiteral("9"));
 
@@ -308,7 +308,7 @@ TEST_F(StationCarts, AFreeCartIsHeldForItsLoginAndASaveFiledUnderItsNumber)
         return cart;
     };
     // Reserved for this login: its save goes into that cart.
-    const QString free = mLog->FindNextEmptyHDByItemType(9, 0, true);
+    const QString free = mLog->FindNextEmptyHDByItemType(itVoiceLink, 0, true);
     ASSERT_EQ(free, QStringLiteral("17"));
     auto mine = std::make_shared<cHDItem>();
     mine->HDReference = free;
@@ -322,9 +322,10 @@ TEST_F(StationCarts, AFreeCartIsHeldForItsLoginAndASaveFiledUnderItsNumber)
     cNetClientCmdChannel other;
     other.setSettings(mSettings);
     ASSERT_TRUE(other.Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
-    ASSERT_EQ(other.Login(QString::fromLatin1(peer::kSampleBlankUser), modCrypt::MD5String(QString())), 0);
+    ASSERT_EQ(other.Login(QString::fromLatin1(peer::kSampleBlankUser), modCrypt::MD5String(QString())),
+              lsLoggedIn);
     ASSERT_TRUE(other.SelectDatabase(db));
-    ASSERT_EQ(other.FindNextEmptyHDByItemType(9, 0, true), QStringLiteral("18"));
+    ASSERT_EQ(other.FindNextEmptyHDByItemType(itVoiceLink, 0, true), QStringLiteral("18"));
     auto also = std::make_shared<cHDItem>();
     also->HDReference = QStringLiteral("18");
     also->Title = QStringLiteral("Also mine");

@@ -3,6 +3,7 @@
 // send nothing.
 #include "StationFixture.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cLogItems.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ protected:
             return;
         openStation();
         // The hour start carries its hour's mode.
-        changeStored(hourRef(kLive), [](cLogItem& i) { i.Information(1) = 1; });
-        changeStored(hourRef(kAuto), [](cLogItem& i) { i.Information(1) = 2; });
+        changeStored(hourRef(kLive), [](cLogItem& i) { i.Information(1) = TAEFunctions::tmLiveAssist; });
+        changeStored(hourRef(kAuto), [](cLogItem& i) { i.Information(1) = TAEFunctions::tmAutomation; });
     }
     // A reference of the sample hour whose entry has the type.
     double entryOfType(int hour, int32_t type) const
@@ -61,16 +62,20 @@ TEST_F(StationEdits, FlagEditsSendTheChangedEntry)
         int32_t after;
     };
     const std::array<Case, 5> cases{{
-        {"lock", 0x3, [](cRemoteStationDatabase& l, double r) { return l.SetLogItemLocked(r, true); },
-         0x1003},
-        {"unlock", 0x1003, [](cRemoteStationDatabase& l, double r) { return l.SetLogItemLocked(r, false); },
-         0x3},
-        {"unlock what is not locked", 0x3,
-         [](cRemoteStationDatabase& l, double r) { return l.SetLogItemLocked(r, false); }, 0x3},
-        {"to a song", 0x1003, [](cRemoteStationDatabase& l, double r) { return l.ChangeLogItemType(r, 7); },
-         0x1000},
-        {"to a link", 0x1000, [](cRemoteStationDatabase& l, double r) { return l.ChangeLogItemType(r, 3); },
-         0x1003},
+        {"lock", flNoDrop | flNoFade,
+         [](cRemoteStationDatabase& l, double r) { return l.SetLogItemLocked(r, true); },
+         flLocked | flNoDrop | flNoFade},
+        {"unlock", flLocked | flNoDrop | flNoFade,
+         [](cRemoteStationDatabase& l, double r) { return l.SetLogItemLocked(r, false); },
+         flNoDrop | flNoFade},
+        {"unlock what is not locked", flNoDrop | flNoFade,
+         [](cRemoteStationDatabase& l, double r) { return l.SetLogItemLocked(r, false); },
+         flNoDrop | flNoFade},
+        {"to a song", flLocked | flNoDrop | flNoFade,
+         [](cRemoteStationDatabase& l, double r) { return l.ChangeLogItemType(r, itSong); }, flLocked},
+        {"to a link", flLocked,
+         [](cRemoteStationDatabase& l, double r) { return l.ChangeLogItemType(r, itLink); },
+         flLocked | flNoDrop | flNoFade},
     }};
     const double ref = at(kLive, 10);
     for (const Case& c : cases) {
@@ -84,9 +89,9 @@ TEST_F(StationEdits, FlagEditsSendTheChangedEntry)
         EXPECT_EQ(mLog->CachedLogItems()->Count(), 0);
         EXPECT_EQ(mLog->CachedDisplayLogItems()->Count(), 0);
     }
-    EXPECT_EQ(stored(ref)->ItemType, 3);
+    EXPECT_EQ(stored(ref)->ItemType, itLink);
     EXPECT_FALSE(mLog->SetLogItemLocked(at(kLive, 5), true));
-    EXPECT_FALSE(mLog->ChangeLogItemType(at(kLive, 5), 7));
+    EXPECT_FALSE(mLog->ChangeLogItemType(at(kLive, 5), itSong));
 }
 
 TEST_F(StationEdits, NotesReachTheServerWithNothingElse)
@@ -96,7 +101,7 @@ TEST_F(StationEdits, NotesReachTheServerWithNothingElse)
     auto edited = std::make_shared<cLogItem>(*stored(ref));
     edited->StudioNotes = QStringLiteral("Read the traffic, then the weather");
     edited->DABNotes = QStringLiteral("Traffic");
-    edited->ItemFlags = 0x1000; // not a notes change: must not be sent
+    edited->ItemFlags = flLocked; // not a notes change: must not be sent
     const int32_t flags = stored(ref)->ItemFlags;
     clearSent();
     EXPECT_TRUE(mLog->UpdateLogItemNotes(edited));
@@ -122,14 +127,14 @@ TEST_F(StationEdits, EndingsFollowTheHourMode)
     };
     auto toggle = [](cRemoteStationDatabase& l, double r) { return l.ToggleLogItemEndType(r); };
     const std::array<Case, 8> cases{{
-        {"stop in an automation hour", kAuto, 50, ending(0), false, 50},
-        {"auto in an automation hour", kAuto, 0, ending(50), true, 50},
-        {"segue in an automation hour", kAuto, 0, ending(100), true, 100},
-        {"stop in a live hour", kLive, 50, ending(0), true, 0},
-        {"toggle stop", kLive, 0, toggle, true, 50},
-        {"toggle auto", kLive, 50, toggle, true, 0},
-        {"toggle segue", kLive, 100, toggle, true, 0},
-        {"no toggling in an automation hour", kAuto, 0, toggle, false, 0},
+        {"stop in an automation hour", kAuto, etAuto, ending(etStop), false, etAuto},
+        {"auto in an automation hour", kAuto, etStop, ending(etAuto), true, etAuto},
+        {"segue in an automation hour", kAuto, etStop, ending(etSegue), true, etSegue},
+        {"stop in a live hour", kLive, etAuto, ending(etStop), true, etStop},
+        {"toggle stop", kLive, etStop, toggle, true, etAuto},
+        {"toggle auto", kLive, etAuto, toggle, true, etStop},
+        {"toggle segue", kLive, etSegue, toggle, true, etStop},
+        {"no toggling in an automation hour", kAuto, etStop, toggle, false, etStop},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +169,7 @@ TEST_F(StationEdits, HourModeOfTheServersCurrentHourStaysAsItIs)
     for (const Case& c : std::array<Case, 3>{{{kLive, false}, {kLive - 1, true}, {kLive + 1, true}}}) {
         SCOPED_TRACE(c.hour);
         clearSent();
-        EXPECT_EQ(mLog->ChangeLogHourMode(at(c.hour, 100), 2, true), c.changed);
+        EXPECT_EQ(mLog->ChangeLogHourMode(at(c.hour, 100), TAEFunctions::tmAutomation, true), c.changed);
         EXPECT_EQ(sent(QStringLiteral("KIVC_GETCURRENTHOUR")), 1);
         EXPECT_EQ(sent(QStringLiteral("KIVC_CHANGEHOURMODE")), c.changed ? 1 : 0);
         const auto hour = mPeer->store().hourOf(QStringLiteral("Main"), hourRef(c.hour));
@@ -189,22 +194,23 @@ TEST_F(StationEdits, VoiceLinkConversionRulesRefuseWithTheirWarning)
         {"locked wins over every later rule", song,
          [&] {
              changeStored(song, [](cLogItem& i) {
-                 i.ItemFlags = 0x1000;
+                 i.ItemFlags = flLocked;
                  i.HDReference.clear();
-                 i.ItemStatus = 1;
+                 i.ItemStatus = stBad;
              });
          },
          QStringLiteral("W:You cannot edit this item because it has been locked.")},
-        {"no cart", entryOfType(2, 3), nullptr,
+        {"no cart", entryOfType(2, itLink), nullptr,
          QStringLiteral("W:You cannot alter this item because it does not have a cart number")},
-        {"un-scheduled", song, [&] { changeStored(song, [](cLogItem& i) { i.ItemStatus = 1; }); },
+        {"un-scheduled", song, [&] { changeStored(song, [](cLogItem& i) { i.ItemStatus = stBad; }); },
          QStringLiteral("W:You cannot alter the position of un-scheduled items")},
         {"first entry of the log", hourRef(0),
          [&] { changeStored(hourRef(0), [](cLogItem& i) { i.HDReference = QStringLiteral("5"); }); },
          QStringLiteral("W:You cannot alter this item because there is nothing before it in the log")},
         {"previous without a cart", jingle, nullptr,
          QStringLiteral("W:You cannot alter this item because the previous one does not have a cart number")},
-        {"previous un-scheduled", song, [&] { changeStored(jingle, [](cLogItem& i) { i.ItemStatus = 1; }); },
+        {"previous un-scheduled", song,
+         [&] { changeStored(jingle, [](cLogItem& i) { i.ItemStatus = stBad; }); },
          QStringLiteral("W:You cannot alter the position of item that follows an un-scheduled items")},
         {"last entry of the log", at(kLastHour, 3599),
          [&] {
@@ -245,16 +251,16 @@ TEST_F(StationEdits, VoiceLinkConversionRulesRefuseWithTheirWarning)
     clearSent();
     EXPECT_TRUE(mLog->ConvertLogItemToVoiceLinkItem(song, nullptr));
     EXPECT_EQ(sent(QStringLiteral("KIVC_CONVERTITEMTOVOICELINK")), 1);
-    EXPECT_EQ(stored(song)->ItemType, 9);
+    EXPECT_EQ(stored(song)->ItemType, itVoiceLink);
     // The display cache was refreshed from the full-item cache.
     EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_GETLOGSECTION"), QStringLiteral("DisplayOnly")),
               QStringLiteral("1"));
-    EXPECT_EQ(mLog->CachedDisplayLogItems()->ItemByReference(song)->ItemType, 9);
+    EXPECT_EQ(mLog->CachedDisplayLogItems()->ItemByReference(song)->ItemType, itVoiceLink);
 }
 
 TEST_F(StationEdits, DeletionRulesRefuseWithTheirBoxAndSendNothing)
 {
-    const double voiceLink = entryOfType(kLive, 9);
+    const double voiceLink = entryOfType(kLive, itVoiceLink);
     ASSERT_NE(voiceLink, 0);
     struct Case {
         const char* name;
@@ -270,7 +276,7 @@ TEST_F(StationEdits, DeletionRulesRefuseWithTheirBoxAndSendNothing)
          QStringLiteral("I:You cannot remove hour starts from the log"), false},
         {"being played", at(kLive, 10), 0, true, true,
          QStringLiteral("W:You cannot edit this item because it is being played."), false},
-        {"locked", at(kLive, 10), 0x1000, false, false,
+        {"locked", at(kLive, 10), flLocked, false, false,
          QStringLiteral("W:You cannot edit this item because it has been locked."), false},
         {"soft delete of a voice link", voiceLink, 0, false, false,
          QStringLiteral("I:You cannot \"soft delete\" Links"), true},
@@ -326,7 +332,7 @@ TEST_F(StationEdits, DeletingAVoiceLinkAsksAboutItsCartAndRemovesOnlyThatCartsFi
     carts->Settings = mSettings;
     carts->addCart(5, 30, 30);
     gPlaySysAudio = carts;
-    const double voiceLink = entryOfType(kLive, 9);
+    const double voiceLink = entryOfType(kLive, itVoiceLink);
     ASSERT_NE(voiceLink, 0);
     struct Case {
         const char* name;
@@ -403,7 +409,7 @@ TEST_F(StationEdits, DedicatedRequestsChangeTheLogAndRefreshTheCaches)
     auto cart = std::make_shared<cHDItem>();
     cart->HDReference = QStringLiteral("7");
     clearSent();
-    EXPECT_TRUE(mLog->AddLogHDItem(at(kLive, 2), cart, 2, false, false));
+    EXPECT_TRUE(mLog->AddLogHDItem(at(kLive, 2), cart, itCart, false, false));
     EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_ADDHDITEM"), QStringLiteral("HDReference")),
               QStringLiteral("7"));
     EXPECT_EQ(sent(kSection), 1);
@@ -411,10 +417,10 @@ TEST_F(StationEdits, DedicatedRequestsChangeTheLogAndRefreshTheCaches)
     // A refused cart still refreshes.
     cart->HDReference = QStringLiteral("9999");
     clearSent();
-    EXPECT_FALSE(mLog->AddLogHDItem(at(kLive, 2), cart, 2, false, false));
+    EXPECT_FALSE(mLog->AddLogHDItem(at(kLive, 2), cart, itCart, false, false));
     EXPECT_EQ(sent(kSection), 1);
     clearSent();
-    EXPECT_FALSE(mLog->AddLogHDItem(at(kLive, 2), nullptr, 2, false, false));
+    EXPECT_FALSE(mLog->AddLogHDItem(at(kLive, 2), nullptr, itCart, false, false));
     EXPECT_FALSE(mLog->AddLogLibOrHDItem(at(kLive, 2), QString(), false));
     EXPECT_EQ(sentTotal(), 0);
 

@@ -265,20 +265,20 @@ TEST_F(HourPrinting, HourGoesToThePrinterWithHeaderAndLines)
     ASSERT_GE(hour.size(), 6);
     // Entries of kinds the sample log lacks, written over stored ones.
     changeStored(hour.at(2), [](cLogItem& i) {
-        i.ItemType = 21;
+        i.ItemType = itAutoHook;
         i.Information(1) = 3;
         i.Information(2) = 1;
     });
     changeStored(hour.at(3), [](cLogItem& i) {
-        i.ItemType = 5;
-        i.ItemStatus = 2;
+        i.ItemType = itHardware;
+        i.ItemStatus = stGood;
         i.Information(1) = 7;
         i.Information(2) = 4;
     });
     changeStored(hour.at(4), [](cLogItem& i) {
-        i.ItemType = 3;
+        i.ItemType = itLink;
         i.HDReference.clear();
-        i.ItemStatus = 2;
+        i.ItemStatus = stGood;
         i.CommandText.clear();
         // Notes as the studio keeps them: rich text, two paragraphs.
         i.StudioNotes = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Read the\\par "

@@ -30,7 +30,7 @@ protected:
         for (int s : seconds) {
             cLogItem item;
             item.Reference = at(hour, s);
-            item.ItemType = 2;
+            item.ItemType = itCart;
             item.HDReference = QStringLiteral("3");
             mPeer->store().putItem(QStringLiteral("Main"), {item.Reference, hourRef(hour), 2,
                                                             item.Serialise(false), QString(), false});
@@ -132,7 +132,7 @@ TEST_F(StationQueries, HourStartFromTheServer)
     const auto start = mLog->GetHourStartLogItem(at(30, 1500));
     ASSERT_TRUE(start);
     EXPECT_EQ(start->Reference, hourRef(30));
-    EXPECT_EQ(start->ItemType, 98);
+    EXPECT_EQ(start->ItemType, itHourStart);
     EXPECT_EQ(lastSentParam(QStringLiteral("KIVC_GETLOGSECTION"), QStringLiteral("op")),
               QStringLiteral("hourstart"));
 }
@@ -242,7 +242,7 @@ TEST_F(StationQueries, SectionsReferencesAndNotesFromTheServer)
 
     double link = 0;
     for (double ref : hourEntries(2))
-        if (stored(ref)->ItemType == 3)
+        if (stored(ref)->ItemType == itLink)
             link = ref;
     ASSERT_NE(link, 0);
     EXPECT_EQ(mLog->GetLogItemNotes(link, 0), QStringLiteral("Read the travel news"));

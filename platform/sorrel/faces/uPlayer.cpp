@@ -18,7 +18,7 @@ uPlayer::uPlayer(int16_t Index, QWidget* parent) : QWidget(parent), mIndex(Index
     mTimer->setInterval(50);
     connect(mTimer, &QTimer::timeout, this, [this] {
         update();
-        if (!mPlayer || mPlayer->State() != 5)
+        if (!mPlayer || mPlayer->State() != psPlaying)
             mTimer->stop();
     });
 }
@@ -99,7 +99,7 @@ void uPlayer::press(Button b)
     default:
         break;
     }
-    if (mPlayer && mPlayer->State() == 5)
+    if (mPlayer && mPlayer->State() == psPlaying)
         mTimer->start();
     update();
 }
@@ -107,7 +107,7 @@ void uPlayer::press(Button b)
 void uPlayer::refresh()
 {
     update();
-    if (mPlayer && mPlayer->State() == 5)
+    if (mPlayer && mPlayer->State() == psPlaying)
         mTimer->start();
 }
 
@@ -127,13 +127,13 @@ void uPlayer::paintEvent(QPaintEvent*)
     QString state = QStringLiteral("Empty");
     if (mPlayer) {
         switch (mPlayer->State()) {
-        case 5:
+        case psPlaying:
             state = mPlayer->PreviewMode ? QStringLiteral("Preview") : QStringLiteral("Playing");
             break;
-        case 9:
+        case psPaused:
             state = QStringLiteral("Paused");
             break;
-        case 11:
+        case psCued:
             state = QStringLiteral("Cued");
             break;
         default:
@@ -234,7 +234,7 @@ void uPlayer::dropEvent(QDropEvent* e)
     emit OLEDragDrop(mIndex, e->mimeData(), effect, 1, 0, float(e->position().x()), float(e->position().y()));
     if (effect)
         e->acceptProposedAction();
-    if (mPlayer && mPlayer->State() == 5)
+    if (mPlayer && mPlayer->State() == psPlaying)
         mTimer->start();
     update();
 }

@@ -15,7 +15,7 @@ uRecorder::uRecorder(QWidget* parent) : QWidget(parent), mTimer(new QTimer(this)
     mTimer->setInterval(50);
     connect(mTimer, &QTimer::timeout, this, [this] {
         update();
-        if (!mRecorder || mRecorder->State() == 18)
+        if (!mRecorder || mRecorder->State() == psStopped)
             mTimer->stop();
     });
 }
@@ -35,7 +35,7 @@ void uRecorder::setGraphicsRenderer(std::shared_ptr<cGraphicsRenderer> Renderer)
 void uRecorder::refresh()
 {
     update();
-    if (mRecorder && mRecorder->State() != 18)
+    if (mRecorder && mRecorder->State() != psStopped)
         mTimer->start();
 }
 
@@ -86,19 +86,20 @@ void uRecorder::paintEvent(QPaintEvent*)
     f.setBold(true);
     p.setFont(f);
     const int line = p.fontMetrics().height();
-    const int state = mRecorder ? mRecorder->State() : 18;
-    p.setPen(state == 5 ? QColor(255, 80, 80) : faces::textColour(mRenderer));
-    const QString caption = mRecorder && mRecorder->IsStopping() && state != 18 ? QStringLiteral("Finishing")
-                            : state == 5                                        ? QStringLiteral("Recording")
-                            : state == 9                                        ? QStringLiteral("Paused")
-                            : state == 11                                       ? QStringLiteral("Waiting")
-                                                                                : QStringLiteral("Recorder");
+    const int state = mRecorder ? mRecorder->State() : psStopped;
+    p.setPen(state == psPlaying ? QColor(255, 80, 80) : faces::textColour(mRenderer));
+    const QString caption = mRecorder && mRecorder->IsStopping() && state != psStopped
+                                ? QStringLiteral("Finishing")
+                            : state == psPlaying ? QStringLiteral("Recording")
+                            : state == psPaused  ? QStringLiteral("Paused")
+                            : state == psCued    ? QStringLiteral("Waiting")
+                                                 : QStringLiteral("Recorder");
     p.drawText(QRect(pad, pad, width() - 2 * pad, line), Qt::AlignCenter, caption);
     f.setBold(false);
     p.setFont(f);
     p.setPen(faces::textColour(mRenderer));
     int y = pad + line + 2;
-    if (mRecorder && state != 18) {
+    if (mRecorder && state != psStopped) {
         p.drawText(QRect(pad, y, width() - 2 * pad, line), Qt::AlignCenter,
                    QStringLiteral("Cart ") + mRecorder->HDReference());
         y += line;

@@ -27,8 +27,6 @@ using namespace SegueEditorPrivate;
 
 namespace {
 
-constexpr int kVoiceLinkType = 9;
-constexpr int kStatusUnscheduled = 1;
 constexpr int32_t kDeleteCartFlags = -32768; // &H8000 as a 16-bit value
 constexpr int kWavFormat = 2;
 
@@ -265,11 +263,11 @@ bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
         if (superseded())
             return false;
         // A voice link is the middle of the join around it: a take goes into its place.
-        if (out && out->ItemType == kVoiceLinkType) {
+        if (out && out->ItemType == itVoiceLink) {
             auto before = log->GetPreviousLogItem(out->Reference, true);
             if (superseded())
                 return false;
-            if (before && before->ItemType != kVoiceLinkType) {
+            if (before && before->ItemType != itVoiceLink) {
                 link = out;
                 out = before;
                 in = log->GetNextLogItem(link->Reference, true);
@@ -281,7 +279,7 @@ bool uSegueEditor::ShowSegue(double& Reference, bool Open, bool AllowEdit)
             in = log->GetNextLogItem(out->Reference, true);
             if (superseded())
                 return false;
-            if (in && in->ItemType == kVoiceLinkType) {
+            if (in && in->ItemType == itVoiceLink) {
                 link = in;
                 in = log->GetNextLogItem(link->Reference, true);
                 if (superseded())
@@ -341,7 +339,7 @@ bool uSegueEditor::sameItems() const
         return false;
     auto next = mLog->GetNextLogItem(out->Reference, false);
     std::shared_ptr<cLogItem> link;
-    if (next && next->ItemType == kVoiceLinkType) {
+    if (next && next->ItemType == itVoiceLink) {
         link = next;
         next = mLog->GetNextLogItem(next->Reference, false);
     }
@@ -500,7 +498,7 @@ bool uSegueEditor::RecordLink()
         }
         const kzos::WaitGuard alive(this);
         const std::shared_ptr<IPlaySysLog> log = mLog;
-        cart = log->FindNextEmptyHDByItemType(kVoiceLinkType, 0, true);
+        cart = log->FindNextEmptyHDByItemType(itVoiceLink, 0, true);
         if (!alive)
             return false;
         if (cart.isEmpty()) {
@@ -529,7 +527,7 @@ QString uSegueEditor::newLinkRefusal() const
     // The new entry goes after the outgoing item, which the conversion then tests.
     if (mOut.Item->HDReference.isEmpty())
         return tr("You cannot alter this item because the previous one does not have a cart number");
-    if (mOut.Item->ItemStatus == kStatusUnscheduled)
+    if (mOut.Item->ItemStatus == stBad)
         return tr("You cannot alter the position of item that follows an un-scheduled items");
     return QString();
 }

@@ -14,6 +14,7 @@
 #include "tests/platform/jor/AudioFixtures.h"
 
 #include "TestEnv.h"
+#include "platform/sorrel/cLogItem.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -343,7 +344,7 @@ TEST_F(CartsTest, CartQueriesAnswerFromTheStore)
     EXPECT_TRUE(ch->DeleteHDItem("2"));
     EXPECT_FALSE(ch->DeleteHDItem("2"));
     EXPECT_EQ(ch->GetHDItemNotes("", 1), "");
-    const QString empty = ch->FindNextEmptyHDByItemType(1, 0, true);
+    const QString empty = ch->FindNextEmptyHDByItemType(itAbsoluteTime, 0, true);
     EXPECT_EQ(empty, "2");
     EXPECT_NE(ch->GetAudioLastModified("1"), 0);
     EXPECT_EQ(cNetClientCmdChannel::UnZipString(cNetClientCmdChannel::ZipString("a b=c")), "a b=c");

@@ -123,7 +123,7 @@ protected:
     void openStation()
     {
         ASSERT_TRUE(connect());
-        ASSERT_EQ(login(), 0);
+        ASSERT_EQ(login(), lsLoggedIn);
         ASSERT_TRUE(mChannel->SelectDatabase(QStringLiteral("Main")));
         ASSERT_TRUE(mEvents.contains(QStringLiteral("Opened")));
         mEvents.clear();
@@ -262,7 +262,7 @@ TEST_F(HostileServer, RepliesThatAnswerNoRequestAreDropped)
     for (const QString& line : unasked)
         mPeer->call([&](peer::StationPeer& p) { p.broadcast(line); });
     // A request round trip: everything sent before it has been read.
-    ASSERT_EQ(login(), 0);
+    ASSERT_EQ(login(), lsLoggedIn);
     EXPECT_FALSE(sent(QStringLiteral("KIVC_SELECTDB")));
     EXPECT_EQ(mEvents.filter(QStringLiteral("Connected")).size(), 1);
     EXPECT_TRUE(mChannel->IsConnected());
@@ -315,12 +315,12 @@ TEST_F(HostileServer, ACloseUnderAWaitingRequestIsReportedAsALostConnection)
         {"during the login", QStringLiteral("KIVC_LOGIN"), [this] { EXPECT_EQ(login(), lsNoAnswer); }},
         {"during the database list", QStringLiteral("KIVC_GETDBLIST"),
          [this] {
-             ASSERT_EQ(login(), 0);
+             ASSERT_EQ(login(), lsLoggedIn);
              mChannel->GetAvailableDatabases();
          }},
         {"during the selection", QStringLiteral("KIVC_SELECTDB"),
          [this] {
-             ASSERT_EQ(login(), 0);
+             ASSERT_EQ(login(), lsLoggedIn);
              mChannel->GetAvailableDatabases();
              waitFor([this] { return !mChannel->IsConnected(); });
          }},
@@ -363,8 +363,8 @@ TEST_F(HostileServer, TheLoginRoadCutAtEveryByteEndsAsALostConnection)
         if (!connect())
             return false;
         const int32_t status = login();
-        EXPECT_TRUE(status == 0 || status == lsNoAnswer) << "no login failure code: " << status;
-        if (status == 0 && mChannel->GetAvailableDatabases()) {
+        EXPECT_TRUE(status == lsLoggedIn || status == lsNoAnswer) << "no login failure code: " << status;
+        if (status == lsLoggedIn && mChannel->GetAvailableDatabases()) {
             kzos::Waiter waiter;
             waiter.wakeOn(mChannel.get(), &cNetClientCmdChannel::DatabaseOpened)
                 .wakeOn(mChannel.get(), &cNetClientCmdChannel::DatabaseClosed);
@@ -399,11 +399,11 @@ TEST_F(HostileServer, AServerClosingAfterRefusingTheLoginLosesNothing)
     // The refusal is the answer; the close that follows it is the server's
     // way of ending the attempt, said once by the refusal alone.
     faults([](peer::PeerFaults& f) {
-        f.LoginFailReason = 1024;
+        f.LoginFailReason = lsBadLogin;
         f.CloseAfter.insert(QStringLiteral("KIVC_LOGIN"));
     });
     ASSERT_TRUE(connect());
-    EXPECT_EQ(login(), 1024);
+    EXPECT_EQ(login(), lsBadLogin);
     EXPECT_TRUE(waitFor([this] { return mChannel->Status() == sckClosed; }));
     EXPECT_FALSE(lostReported()) << mEvents.join('|').toStdString();
 }

@@ -55,14 +55,14 @@ TEST_F(LoginRoad, ConnectLoginAndChooseOfSeveralDatabasesInDocumentedOrder)
     EXPECT_EQ(mLastHDReference, QStringLiteral("203"));
     EXPECT_TRUE(mChannel->AllowClearServerCache);
     EXPECT_TRUE(mChannel->AllowBlankPasswordLogins);
-    EXPECT_EQ(mChannel->Status(), 7);
+    EXPECT_EQ(mChannel->Status(), sckConnected);
     EXPECT_EQ(mChannel->ConnectStatus(), QStringLiteral("Connected"));
     const SentLine connect = lastSent(QStringLiteral("KIVC_CONNECT"));
     EXPECT_FALSE(connect.HasParams);
     EXPECT_FALSE(connect.MsgID.isEmpty());
 
     mEvents.clear();
-    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 0);
+    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), lsLoggedIn);
     EXPECT_EQ(mEvents,
               (QStringList{"NetworkActive:1", "RequestStarted", "NetworkActive:0", "RequestComplete"}));
     const SentLine login = lastSent(QStringLiteral("KIVC_LOGIN"));
@@ -132,7 +132,7 @@ TEST_F(LoginRoad, DatabaseListsOfNoneOneAndSeveral)
          ""},
     };
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
-    ASSERT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 0);
+    ASSERT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), lsLoggedIn);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mPeer->faults().Replace[QStringLiteral("KIVC_GETDBLIST")] = {c.reply};
@@ -173,7 +173,7 @@ TEST_F(LoginRoad, RefusedConnectionsRaiseConnectionFailAndLoginSendsNothing)
         EXPECT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
         EXPECT_TRUE(mEvents.contains(c.expected)) << mEvents.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(mEvents.contains(QStringLiteral("Connected")));
-        EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 16384);
+        EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), lsNoAnswer);
         EXPECT_FALSE(mChannel->IsLogEmpty());
         EXPECT_TRUE(lastSent(QStringLiteral("KIVC_LOGIN")).Keyword.isEmpty());
         EXPECT_TRUE(lastSent(QStringLiteral("KIVC_ISLOGEMPTY")).Keyword.isEmpty());
@@ -190,22 +190,22 @@ TEST_F(LoginRoad, RefusedLoginsGiveTheServersReason)
         int32_t expected;
     };
     const Case cases[] = {
-        {"no rights", 8, "demo", "demo", 8},
-        {"bad password by switch", 1024, "demo", "demo", 1024},
-        {"blank refused by switch", 4096, "demo", "demo", 4096},
-        {"refusal without a reason", -1, "demo", "demo", 16384},
-        {"wrong password", 0, "demo", "wrong", 1024},
-        {"unknown user", 0, "nobody", "demo", 1024},
-        {"user without remote rights", 0, "visitor", "visitor", 8},
-        {"blank password allowed", 0, "guest", "", 0},
+        {"no rights", lsNoRights, "demo", "demo", lsNoRights},
+        {"bad password by switch", lsBadLogin, "demo", "demo", lsBadLogin},
+        {"blank refused by switch", lsBlankPassword, "demo", "demo", lsBlankPassword},
+        {"refusal without a reason", -1, "demo", "demo", lsNoAnswer},
+        {"wrong password", 0, "demo", "wrong", lsBadLogin},
+        {"unknown user", 0, "nobody", "demo", lsBadLogin},
+        {"user without remote rights", 0, "visitor", "visitor", lsNoRights},
+        {"blank password allowed", 0, "guest", "", lsLoggedIn},
     };
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mPeer->faults().LoginFailReason = c.fault;
         EXPECT_EQ(mChannel->Login(c.user, modCrypt::MD5String(c.password)), c.expected);
-        EXPECT_EQ(mChannel->IsConnected(), c.expected == 0);
-        EXPECT_EQ(mChannel->GetAvailableDatabases(), c.expected == 0);
+        EXPECT_EQ(mChannel->IsConnected(), c.expected == lsLoggedIn);
+        EXPECT_EQ(mChannel->GetAvailableDatabases(), c.expected == lsLoggedIn);
     }
 }
 
@@ -214,13 +214,13 @@ TEST_F(LoginRoad, BlankPasswordRefusedWhenTheServerDoesNotAllowIt)
     mPeer->store().setSetting(QStringLiteral("allowblankpasswords"), QStringLiteral("0"));
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
     EXPECT_FALSE(mChannel->AllowBlankPasswordLogins);
-    EXPECT_EQ(mChannel->Login(QStringLiteral("guest"), modCrypt::MD5String(QString())), 4096);
+    EXPECT_EQ(mChannel->Login(QStringLiteral("guest"), modCrypt::MD5String(QString())), lsBlankPassword);
 }
 
 TEST_F(LoginRoad, SelectionRefusedOrUnknownGivesDatabaseOpenFail)
 {
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
-    ASSERT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 0);
+    ASSERT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), lsLoggedIn);
     mPeer->faults().SelectionFailReason = QStringLiteral("Database is being rebuilt");
     EXPECT_TRUE(mChannel->SelectDatabase(QStringLiteral("Main")));
     EXPECT_TRUE(mEvents.contains(QStringLiteral("DatabaseOpenFail:Main:Database is being rebuilt")));
@@ -242,14 +242,14 @@ TEST_F(LoginRoad, UnansweredLoginIsNotLoggedIn)
     mChannel->setRequestIdleLimit(std::chrono::milliseconds(200));
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
     mPeer->faults().Drop.insert(QStringLiteral("KIVC_LOGIN"));
-    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 16384);
+    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), lsNoAnswer);
     EXPECT_FALSE(mCurrentUser);
     // An answer that is neither a login nor a refusal logs nobody in.
     mPeer->faults().Drop.clear();
     mPeer->faults().Replace[QStringLiteral("KIVC_LOGIN")] = {
         QStringLiteral("KIVS_NOSUCHREPLY messageid={id}")};
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
-    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 16384);
+    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), lsNoAnswer);
     EXPECT_FALSE(mChannel->IsConnected());
     EXPECT_FALSE(mChannel->GetAvailableDatabases());
     EXPECT_FALSE(mCurrentUser);
@@ -274,7 +274,7 @@ TEST_F(LoginRoad, BadArgumentsAreRefusedWithoutTouchingTheSocket)
     EXPECT_FALSE(mChannel->Connect(QStringLiteral("127.0.0.1"), 0));
     EXPECT_FALSE(mChannel->Connect(QStringLiteral("127.0.0.1"), -5));
     EXPECT_TRUE(mEvents.isEmpty());
-    EXPECT_EQ(mChannel->Status(), 0);
+    EXPECT_EQ(mChannel->Status(), sckClosed);
     EXPECT_EQ(mChannel->ConnectStatus(), QStringLiteral("Disconnected"));
 }
 
@@ -333,7 +333,7 @@ TEST_F(LoginRoad, AnOversizedProfileLeavesTheOldFile)
     mPeer->faults().Replace[QStringLiteral("KIVC_LOGIN")] = {chtext::addParameter(
         QStringLiteral("KIVS_LOGGEDIN messageid={id}"), QStringLiteral("params"), params)};
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
-    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), 0);
+    EXPECT_EQ(mChannel->Login(QStringLiteral("demo"), demoDigest()), lsLoggedIn);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old profile"));
 }

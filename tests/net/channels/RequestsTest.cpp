@@ -3,6 +3,7 @@
 // read from the reply.
 #include "PeerFixture.h"
 
+#include "engine/TAETypes.h"
 #include "platform/sorrel/cHDItem.h"
 #include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cLogItems.h"
@@ -49,7 +50,7 @@ TEST_F(LogRequests, LogSectionBetweenTwoReferences)
     // A song arrives with its cart, named after the local cache.
     std::shared_ptr<cLogItem> song;
     for (int i = 1; i <= items->Count(); ++i)
-        if (items->Item(i)->ItemType == 7 && !song)
+        if (items->Item(i)->ItemType == itSong && !song)
             song = items->Item(i);
     ASSERT_TRUE(song && song->HDItem);
     EXPECT_FALSE(song->HDItem->Title.isEmpty());
@@ -72,13 +73,13 @@ TEST_F(LogRequests, LogSectionIgnoredWhileNoStationLogIsOpen)
 {
     mStationLogOpen = false;
     EXPECT_FALSE(mChannel->GetLogSection(mDay, mDay + kHour, 10, true));
-    EXPECT_FALSE(mChannel->GetLogItem(itemOfType(7), false));
+    EXPECT_FALSE(mChannel->GetLogItem(itemOfType(itSong), false));
     EXPECT_TRUE(mEvents.filter(QStringLiteral("LogSection:")).isEmpty());
 }
 
 TEST_F(LogRequests, OneItemRequests)
 {
-    const double song = itemOfType(7, 1);
+    const double song = itemOfType(itSong, 1);
     const auto next = store().nextAfter(kMain, song);
     const auto prev = store().previousBefore(kMain, song);
     const auto hourStart = store().hourStartOf(kMain, song);
@@ -154,7 +155,7 @@ TEST_F(LogRequests, IsLogEmptySendsNoParams)
 
 TEST_F(LogRequests, ItemNotes)
 {
-    const double link = itemOfType(3);
+    const double link = itemOfType(itLink);
     ASSERT_NE(link, 0);
     EXPECT_EQ(mChannel->GetLogItemNotes(link, 1), QStringLiteral("Read the travel news"));
     const SentLine sent = lastSent(QStringLiteral("KIVC_GETLOGITEMNOTES"));
@@ -175,9 +176,9 @@ TEST_F(LogRequests, ItemNotes)
 
 TEST_F(LogRequests, LogReferences)
 {
-    const double song = itemOfType(7, 2);
+    const double song = itemOfType(itSong, 2);
     const double hour1 = mDay + kHour;
-    const auto firstBreak = store().firstOfType(kMain, 4, false);
+    const auto firstBreak = store().firstOfType(kMain, itAdvertBreak, false);
     const auto last = store().lastItem(kMain);
     const auto firstOfHour1 = store().firstFrom(kMain, hour1);
     ASSERT_TRUE(firstBreak && last && firstOfHour1);
@@ -229,7 +230,7 @@ TEST_F(LogRequests, LogReferences)
 
 TEST_F(LogRequests, HourInfoFillsItsOutputsAndLeavesTheReference)
 {
-    double ref = itemOfType(7);
+    double ref = itemOfType(itSong);
     const double before = ref;
     float length = -1;
     int32_t mode = -1;
@@ -280,7 +281,7 @@ class LogEditRequests : public LogRequests {};
 
 TEST_F(LogEditRequests, SendLogItemSavesAndAlwaysRaisesLogItemSaved)
 {
-    const double song = itemOfType(7);
+    const double song = itemOfType(itSong);
     auto item = mChannel->GetLogItem(song, false);
     ASSERT_TRUE(item);
     item->ItemTitle = QStringLiteral("Retitled, with \"quotes\" = and commas");
@@ -317,9 +318,9 @@ TEST_F(LogEditRequests, SendLogItemSavesAndAlwaysRaisesLogItemSaved)
 
 TEST_F(LogEditRequests, ChangesOfTheLog)
 {
-    const double song = itemOfType(7, 3);
-    const double songB = itemOfType(7, 4);
-    const double advertBreak = itemOfType(4, 3);
+    const double song = itemOfType(itSong, 3);
+    const double songB = itemOfType(itSong, 4);
+    const double advertBreak = itemOfType(itAdvertBreak, 3);
     struct Case {
         const char* name;
         std::function<bool()> call;
@@ -346,7 +347,7 @@ TEST_F(LogEditRequests, ChangesOfTheLog)
          "KIVC_CONVERTITEMTOVOICELINK",
          {"reference"},
          {D(song)},
-         [&] { return store().item(kMain, song)->Type == 9; }},
+         [&] { return store().item(kMain, song)->Type == itVoiceLink; }},
         {"change hour mode",
          [&] { return mChannel->ChangeHourMode(song, 2, true); },
          "KIVC_CHANGEHOURMODE",
@@ -354,7 +355,7 @@ TEST_F(LogEditRequests, ChangesOfTheLog)
          {D(song), "2", "1"},
          [&] {
              auto h = store().hourOf(kMain, song);
-             return h && h->Mode == 2 && h->AutoFade;
+             return h && h->Mode == TAEFunctions::tmAutomation && h->AutoFade;
          }},
         {"add cart as sweeper",
          [&] { return mChannel->AddHDItemToLog(advertBreak, "101", true, false); },
@@ -412,7 +413,7 @@ TEST_F(LogEditRequests, ChangesOfTheLog)
 
 TEST_F(LogEditRequests, RefusalsAndEmptyCartsGiveFalse)
 {
-    const double song = itemOfType(7, 5);
+    const double song = itemOfType(itSong, 5);
     EXPECT_FALSE(mChannel->AddHDItemToLog(song, "9999", false, false));  // no such cart
     EXPECT_FALSE(mChannel->ConvertToVoiceLinkItem(song + 1e-7));         // no such item
     EXPECT_FALSE(mChannel->DeleteRestoreItem(song + 1e-7, true, false)); // answered, but not deleted
@@ -443,7 +444,7 @@ TEST_F(LogEditRequests, MoveItemGivesItsNewReference)
 
 TEST_F(LogEditRequests, LocksAreSentWithoutWaiting)
 {
-    const double song = itemOfType(7, 6);
+    const double song = itemOfType(itSong, 6);
     mChannel->setRequestIdleLimit(std::chrono::milliseconds(60000));
     EXPECT_TRUE(mChannel->LockItem(song));
     ASSERT_TRUE(waitFor([&] { return !store().lockOwner(kMain, song).isEmpty(); }));
@@ -463,7 +464,7 @@ TEST_F(LogEditRequests, RequestsRefusedAtOnceWhileNotAccepted)
     mPeer->faults().RefuseConnection = peer::PeerFaults::Refusal::ConnectFail;
     ASSERT_TRUE(mChannel->Connect(QStringLiteral("127.0.0.1"), mPeer->commandPort()));
     mPeer->clearReceived();
-    const double song = itemOfType(7);
+    const double song = itemOfType(itSong);
     EXPECT_FALSE(mChannel->GetLogSection(mDay, mDay + kHour, 5, true));
     EXPECT_FALSE(mChannel->GetLogItem(song, true));
     EXPECT_EQ(mChannel->GetLogFirstReference(song), 0);
@@ -477,7 +478,7 @@ TEST_F(LogEditRequests, RequestsRefusedAtOnceWhileNotAccepted)
 
 TEST_F(LogEditRequests, ASoftDeletedEntryIsStillServedWithItsStatusUntilRestored)
 {
-    const double song = itemOfType(7, 2);
+    const double song = itemOfType(itSong, 2);
     const double hour = mDay + 2 * kHour;
     auto inSection = [&]() -> std::shared_ptr<cLogItem> {
         auto items = mChannel->GetLogSection(hour, hour + kHour, 0, true);
@@ -486,14 +487,13 @@ TEST_F(LogEditRequests, ASoftDeletedEntryIsStillServedWithItsStatusUntilRestored
                 return items->Item(i);
         return nullptr;
     };
-    const int32_t kDeleted = 4;
     ASSERT_TRUE(mChannel->DeleteRestoreItem(song, false, false));
     auto shown = inSection();
     ASSERT_TRUE(shown) << "a soft-deleted entry stays in the log";
-    EXPECT_EQ(shown->ItemStatus & kDeleted, kDeleted);
+    EXPECT_EQ(shown->ItemStatus & stDeleted, stDeleted);
     auto one = mChannel->GetLogItem(song, false);
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->ItemStatus & kDeleted, kDeleted);
+    EXPECT_EQ(one->ItemStatus & stDeleted, stDeleted);
     auto next = mChannel->GetNextLogItem(song - 1e-7);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Reference, song);
@@ -501,6 +501,6 @@ TEST_F(LogEditRequests, ASoftDeletedEntryIsStillServedWithItsStatusUntilRestored
     ASSERT_TRUE(mChannel->DeleteRestoreItem(song, false, false)); // the same request restores
     shown = inSection();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->ItemStatus & kDeleted, 0);
+    EXPECT_EQ(shown->ItemStatus & stDeleted, 0);
     EXPECT_FALSE(store().item(kMain, song)->Deleted);
 }

@@ -24,7 +24,7 @@ protected:
     {
         PeerFixture::SetUp();
         openStation();
-        mLink = itemOfType(3);
+        mLink = itemOfType(itLink);
         ASSERT_NE(mLink, 0);
     }
     QString notes() { return mChannel->GetLogItemNotes(mLink, 1); }

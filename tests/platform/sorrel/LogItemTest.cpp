@@ -31,11 +31,11 @@ std::shared_ptr<cLogItem> entry(const QString& text, double reference = 46000.12
 {
     auto e = std::make_shared<cLogItem>();
     e->Reference = reference;
-    e->ItemType = 7;
+    e->ItemType = itSong;
     e->ItemFlags = static_cast<int32_t>(0xFFFF8003);
-    e->ItemStatus = 2;
-    e->ScheduledEndType = 100;
-    e->ActualEndType = 50;
+    e->ItemStatus = stGood;
+    e->ScheduledEndType = etSegue;
+    e->ActualEndType = etAuto;
     e->HDReference = QStringLiteral("42");
     e->ItemTitle = text;
     e->ArtistName(1) = text;
@@ -195,7 +195,7 @@ TEST(LogItem, DerivedDatesAndTexts)
     e.ScheduledDay = 46000;
     e.ScheduledSeconds = 7 * 3600 + 59 * 60;
     EXPECT_EQ(e.ScheduledHour(), QStringLiteral("2025120907"));
-    e.ItemType = 98;
+    e.ItemType = itHourStart;
     EXPECT_EQ(e.ItemTypeDescription(2), QStringLiteral("Hour Start"));
     EXPECT_EQ(e.DescriptionText(0), QStringLiteral("Hour Start"));
     e.ItemTitle = QStringLiteral(" Breakfast ");

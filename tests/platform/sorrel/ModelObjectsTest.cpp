@@ -1,6 +1,7 @@
 // Carts, databases and station settings: text forms and lookups.
 #include "platform/sorrel/cDatabaseList.h"
 #include "platform/sorrel/cHDItems.h"
+#include "platform/sorrel/cLogItem.h"
 #include "platform/sorrel/cStationSettings.h"
 
 #include "Hostile.h"
@@ -108,7 +109,7 @@ TEST(StationSettings, TextFormReadsBackIntoEqualSettings)
         s.NormalisePercentage = -1;
         s.ClientSettingA = 99;
         s.AutoFadeLength = 4.75f;
-        s.AutoFadeItemTypes = {2, 7, 9};
+        s.AutoFadeItemTypes = {itCart, itSong, itVoiceLink};
         s.NearEndAlertItemTypes = {-1};
         s.LogItemFont = text;
         s.CurrencyName = text;
@@ -126,8 +127,8 @@ TEST(StationSettings, TextFormReadsBackIntoEqualSettings)
         cStationSettings read;
         read.LoadFromText(s.SaveToText());
         EXPECT_EQ(read, s);
-        EXPECT_TRUE(read.IsAutoFadeItemType(7));
-        EXPECT_FALSE(read.IsAutoFadeItemType(3));
+        EXPECT_TRUE(read.IsAutoFadeItemType(itSong));
+        EXPECT_FALSE(read.IsAutoFadeItemType(itLink));
     }
 }
 
@@ -135,7 +136,7 @@ TEST(StationSettings, LoadingStartsFromNewSettings)
 {
     cStationSettings s;
     s.TriggerLevel = 40;
-    s.DropFadeItemTypes = {7};
+    s.DropFadeItemTypes = {itSong};
     s.LoadFromText(QStringLiteral("PreCueSeconds=3 Unknown=1 TriggerLevel=abc"));
     cStationSettings expected;
     expected.PreCueSeconds = 3;

@@ -89,8 +89,8 @@ struct SegueRig {
         writePeaks(dir.filePath("100.ppk"), 10, {4000, 4100}, 0);
         writePeaks(dir.filePath("200.ppk"), 8, {0, 0}, 8000);
         writePeaks(dir.filePath("300.ppk"), 3, {0, 0}, 16000);
-        log->items = {logItem(1, 2, "100", "Outgoing Song"), logItem(2, 2, "200", "Incoming Song"),
-                      logItem(3, 2, "", "After")};
+        log->items = {logItem(1, itCart, "100", "Outgoing Song"), logItem(2, itCart, "200", "Incoming Song"),
+                      logItem(3, itCart, "", "After")};
         editor.setPlaySysLog(log);
         editor.setPeakFileSource([this](const QString& cart) { return dir.filePath(cart + ".ppk"); });
         editor.setPlayback([this](const std::vector<tySegueCue>& plan) { return played = plan, true; },
@@ -98,7 +98,10 @@ struct SegueRig {
         editor.resize(400, 30 + 2 * 80);
         record();
     }
-    void withLink() { log->items.insert(log->items.begin() + 1, logItem(1.5, 9, "300", "Voice Link")); }
+    void withLink()
+    {
+        log->items.insert(log->items.begin() + 1, logItem(1.5, itVoiceLink, "300", "Voice Link"));
+    }
     void record()
     {
         auto add = [this](const char* name) { return [this, name] { events.push_back(name); }; };
@@ -324,7 +327,8 @@ TEST_F(SegueEditor, MembersAndEventsFollowTheirContract)
          {"RecordRequested 300"}},
         {"a new link the log would refuse is refused before anything is recorded",
          [](auto& t) {
-             t.log->items = {logItem(1, 5, "", "Studio B on"), logItem(2, 2, "200", "Incoming Song")};
+             t.log->items = {logItem(1, itHardware, "", "Studio B on"),
+                             logItem(2, itCart, "200", "Incoming Song")};
              t.open();
          },
          [](auto& t) { EXPECT_FALSE(t.editor.RecordLink()); },
@@ -378,10 +382,12 @@ TEST_F(SegueEditor, PlayIsOfferedOnlyWhereTheJoinCanBeHeard)
     };
     const std::vector<Case> cases = {
         {"two songs", [](auto&) {}, [](auto&) {}, true},
-        {"an hour's end has no cart", [](auto& t) { t.log->items[0] = logItem(1, 98, "", "End of hour"); },
-         [](auto&) {}, false},
+        {"an hour's end has no cart",
+         [](auto& t) { t.log->items[0] = logItem(1, itHourStart, "", "End of hour"); }, [](auto&) {}, false},
         {"a voice link not recorded yet",
-         [](auto& t) { t.log->items.insert(t.log->items.begin() + 1, logItem(1.5, 9, "", "Link")); },
+         [](auto& t) {
+             t.log->items.insert(t.log->items.begin() + 1, logItem(1.5, itVoiceLink, "", "Link"));
+         },
          [](auto&) {}, false},
         {"a voice link being recorded", [](auto&) {},
          [](auto& t) { ASSERT_TRUE(t.editor.RecordVoiceLink("300")); }, false},
@@ -481,7 +487,7 @@ TEST_F(SegueEditor, ClosedAndOpenedAgainItShowsNoOldMessage)
 // yet, whose extent starts before the view, is drawn beside them, not across.
 TEST_F(SegueEditor, NothingOfTheRowsCrossesTheButtonColumn)
 {
-    auto link = logItem(1.5, 9, "", "Voice Link");
+    auto link = logItem(1.5, itVoiceLink, "", "Voice Link");
     link->ScheduledLength = 30;
     log->items.insert(log->items.begin() + 1, link);
     editor.setVerticalButtons(true);
